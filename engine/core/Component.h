@@ -1,0 +1,65 @@
+// Behaviour attached to an object. The engine calls the hooks in a fixed
+// order: Created for every object of a loaded scene or cloned template (tree
+// order), then Started for all of them, before the first frame in which they
+// are updated; Update once per frame while the object is active; OnDestroyed
+// when the object is removed or its scene unloads.
+#pragma once
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class DrawList;
+class Engine;
+class Object;
+class Task;
+
+class Component {
+public:
+    Component() = default;
+    virtual ~Component() = default;
+    Component(const Component&) = delete;
+    Component& operator=(const Component&) = delete;
+
+    Object& Owner() const { return *owner; }
+    Engine& GetEngine() const;
+
+    virtual void Created() {}
+    virtual void Started() {}
+    virtual void Update(float deltaSeconds) { (void)deltaSeconds; }
+    virtual void OnDestroyed() {}
+
+    // Drawing: called in tree order for active objects; later draws cover
+    // earlier ones.
+    virtual void Draw(DrawList& draw) const { (void)draw; }
+
+    // Pointer input. The input system sends a press to the topmost active
+    // object under the pointer that has a component answering true here
+    // (buttons, fields, scroll views, and panels that cover what lies below).
+    virtual bool IsPointerTarget() const { return false; }
+    virtual void OnPointerDown(Vec2 screen) { (void)screen; }
+    virtual void OnPointerDrag(Vec2 screen, Vec2 delta) {
+        (void)screen;
+        (void)delta;
+    }
+    // sameTarget: the release is over the object that took the press, which
+    // makes the press and release a tap.
+    virtual void OnPointerUp(Vec2 screen, bool sameTarget) {
+        (void)screen;
+        (void)sameTarget;
+    }
+
+    // Starts a step-wise task owned by this component's object: it is
+    // destroyed, never to resume, when the object is removed.
+    void StartTask(Task task);
+
+    bool HasStarted() const { return started; }
+
+private:
+    friend class Object;
+    friend class Scene;
+    Object* owner = nullptr;
+    bool started = false;
+};
+
+}  // namespace engine

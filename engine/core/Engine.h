@@ -1,0 +1,88 @@
+// The engine: owns every platform service, the scenes and the frame loop.
+// One Engine exists at a time; the game's static stores reach it through
+// Engine::Current().
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class Alerts;
+class ComponentRegistry;
+class Config;
+class DataFolder;
+class HttpClient;
+class Input;
+class Localization;
+class Log;
+class Random;
+class Renderer;
+class Resources;
+class SceneManager;
+class Screen;
+class Settings;
+class SystemServices;
+class TaskScheduler;
+class Time;
+
+enum class Backend { Window, Headless };
+
+struct EngineOptions {
+    Backend backend = Backend::Headless;
+    std::filesystem::path assetsDir;  // holds layouts/, sprites/, fonts/, localization/
+    std::filesystem::path dataDir;    // the app's private data folder
+    std::filesystem::path configFile; // empty: no configuration file
+    Vec2 windowSize{540, 960};        // pixels
+    float targetFrameRate = 60;
+};
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static bool HasCurrent();
+
+    const EngineOptions& Options() const { return options; }
+
+    Alerts& GetAlerts();
+    ComponentRegistry& GetRegistry();
+    const Config& GetConfig() const;
+    DataFolder& GetFiles();
+    HttpClient& GetHttp();
+    Input& GetInput();
+    Localization& GetLocalization();
+    Log& GetLog();
+    Random& GetRandom();
+    Renderer& GetRenderer();
+    Resources& GetResources();
+    SceneManager& GetScenes();
+    Screen& GetScreen();
+    Settings& GetSettings();
+    SystemServices& GetSystem();
+    TaskScheduler& GetTasks();
+    Time& GetTime();
+
+    // One frame: events and input, component updates, due tasks, end-of-frame
+    // tasks, deferred removals and scene changes, settings flush, drawing.
+    void RunFrame(float deltaSeconds);
+    // The real-time loop of the app, until the window closes or Quit().
+    int Run();
+    void Quit();
+    bool QuitRequested() const;
+
+private:
+    struct Services;
+    EngineOptions options;
+    std::unique_ptr<Services> services;
+};
+
+}  // namespace engine
