@@ -1,0 +1,35 @@
+// The statement gateway: what the four endpoints do with the statement a
+// client posts. It parses the statement itself, checks it against the
+// per-table policy and runs it as a prepared statement with every literal
+// bound; anything else is refused. Safe to call from many threads at once.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+enum class Endpoint {
+    Content,        // "/Welbo/getcontentjson.php": SELECTs of cards and custom cards
+    StatementPost,  // "/Haldo/querypost.php": likes, dislikes, custom card updates and deletes
+    CardInsert,     // "/Haldo/insertpostgetid.php": a new custom card; answers its id
+    Soft,           // "/Yarro/getcategorycontentpost.php": the soft switch
+};
+
+struct Reply {
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/plain; charset=utf-8";
+};
+
+class Gateway {
+public:
+    virtual ~Gateway() = default;
+    // query: the form field "query"; rownbr: the form field "rownbr" when sent.
+    virtual Reply Handle(Endpoint endpoint, std::string_view query, std::optional<std::string_view> rownbr) = 0;
+};
+
+}  // namespace server
