@@ -1,0 +1,54 @@
+# Sourced by ./run: starts the local content server over HTTPS.
+# Makes a certificate for localhost on first run, imports the catalogue when
+# the database is missing or the catalogue changed, starts the server on a
+# free loopback port and writes the game's configuration pointing at it.
+# Sets server_pid and server_port.
+
+start_local_server() {
+  local state="$1" root="$2"
+  local cert="$state/server-cert.pem" key="$state/server-key.pem"
+  local db="$state/content.db" stamp="$state/catalogue.sha256"
+  local bin="$root/build/bin/contentserver"
+
+  if [[ ! -s "$cert" || ! -s "$key" ]]; then
+    echo "run: making a certificate for the local server in $state"
+    openssl req -x509 -newkey rsa:2048 -nodes -days 825 -subj "/CN=localhost" \
+      -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" \
+      -keyout "$key" -out "$cert" 2>/dev/null
+    chmod 600 "$key"
+  fi
+
+  local sum
+  sum=$(cat "$root"/content/cards/* | sha256sum | cut -d' ' -f1)
+  if [[ ! -s "$db" || ! -f "$stamp" || "$(cat "$stamp")" != "$sum" ]]; then
+    echo "run: importing the card catalogue into $db"
+    "$bin" import --db "$db" "$root"/content/cards/* >/dev/null
+    echo "$sum" > "$stamp"
+  fi
+
+  local log="$state/server.log"
+  "$bin" serve --db "$db" --listen 127.0.0.1:0 --cert "$cert" --key "$key" > "$log" 2>&1 &
+  server_pid=$!
+  server_port=""
+  for _ in $(seq 1 100); do
+    server_port=$(sed -n 's|.*listening on https://127\.0\.0\.1:\([0-9][0-9]*\).*|\1|p' "$log" | head -n1)
+    [[ -n "$server_port" ]] && break
+    if ! kill -0 "$server_pid" 2>/dev/null; then
+      echo "run: the content server did not start:" >&2; cat "$log" >&2; return 1
+    fi
+    sleep 0.1
+  done
+  if [[ -z "$server_port" ]]; then
+    echo "run: the content server did not report its port; see $log" >&2; return 1
+  fi
+  echo "run: content server on https://localhost:$server_port (log: $log)"
+
+  cat > "$state/fendry.conf" <<CONF
+# Written by ./run for the local content server; edit freely for another one.
+content_host = localhost:$server_port
+ca_file = $cert
+store_url = https://store.example.invalid/fendry
+support_base = https://support.example.invalid/
+developer = 1
+CONF
+}
