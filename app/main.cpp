@@ -1,7 +1,11 @@
-// The game's program: opens the window (or runs headless) on the main menu.
-#include <cstdio>
+// The game's program: the window on the first scene, or a headless run.
+#include "app/Components.h"
+#include "engine/program/Program.h"
 
-int main() {
-    std::puts("fendry: not built yet");
-    return 0;
+int main(int argc, char** argv) {
+    engine::ProgramSetup setup;
+    setup.name = "fendry";
+    setup.firstScene = "Sample";
+    setup.registerComponents = RegisterAppComponents;
+    return engine::RunProgram(argc, argv, setup);
 }

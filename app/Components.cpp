@@ -1,0 +1,7 @@
+// The game's components, by the names its layouts use.
+#include "app/Components.h"
+
+#include "app/sample/SampleScreen.h"
+#include "engine/core/ComponentRegistry.h"
+
+void RegisterAppComponents(engine::ComponentRegistry& registry) { registry.Register<SampleScreen>(); }

@@ -1,0 +1,189 @@
+// Argument parsing and the three ways the program runs: in a window, headless
+// with a script, and headless for a moment when there is no display.
+#include "engine/program/Program.h"
+
+#include <SDL.h>
+
+#include <charconv>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/SceneManager.h"
+#include "engine/platform/Config.h"
+#include "engine/ui/Widgets.h"
+
+namespace engine {
+namespace {
+
+struct Arguments {
+    bool headless = false;
+    std::filesystem::path dataDir;
+    std::optional<std::filesystem::path> config;
+    std::filesystem::path assetsDir;
+    std::filesystem::path script;
+    std::filesystem::path screenshot;
+    std::string scene;
+    int frames = 120;
+};
+
+void PrintHelp(const ProgramSetup& setup) {
+    std::printf(
+        "Usage: %s [options]\n"
+        "\n"
+        "Opens the game in a window. Without a display it runs headless for a\n"
+        "moment, saves a screenshot and says where.\n"
+        "\n"
+        "Options:\n"
+        "  --config FILE     configuration file (default: $%s)\n"
+        "  --data-dir DIR    the app's private data folder (default: the per-user folder)\n"
+        "  --assets DIR      assets folder (default: the repository's assets/)\n"
+        "  --scene NAME      open this scene instead of %s\n"
+        "  --headless        draw into memory instead of a window\n"
+        "  --script FILE     run a harness script headless; exit 0 when every step passes\n"
+        "  --screenshot FILE where the headless run saves its picture\n"
+        "  --frames N        frames the headless run shows before its screenshot (default 120)\n"
+        "  -h, --help        this text\n"
+        "\n"
+        "Script steps, one per line (# starts a comment):\n"
+        "  load SCENE | step N [SECONDS] | tap PATH | type PATH \"TEXT\" | drag PATH DX DY\n"
+        "  expect-text PATH \"TEXT\" | expect-active PATH | expect-inactive PATH\n"
+        "  expect-log \"TEXT\" | screenshot FILE\n"
+        "  wait-until active|inactive PATH FRAMES | wait-until text PATH \"TEXT\" FRAMES\n",
+        setup.name.c_str(), std::string(Config::kEnvironmentVariable).c_str(), setup.firstScene.c_str());
+}
+
+std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup, int& exitCode) {
+    Arguments args;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        auto value = [&](std::string_view option) -> const char* {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "%s: %s needs a value (see --help)\n", setup.name.c_str(),
+                             std::string(option).c_str());
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        const char* v = nullptr;
+        if (arg == "-h" || arg == "--help") {
+            PrintHelp(setup);
+            exitCode = 0;
+            return std::nullopt;
+        } else if (arg == "--headless") {
+            args.headless = true;
+            continue;
+        } else if (arg == "--config" || arg == "--data-dir" || arg == "--assets" || arg == "--script" ||
+                   arg == "--screenshot" || arg == "--scene" || arg == "--frames") {
+            if (!(v = value(arg))) {
+                exitCode = 2;
+                return std::nullopt;
+            }
+        } else {
+            std::fprintf(stderr, "%s: unknown option %s (see --help)\n", setup.name.c_str(), argv[i]);
+            exitCode = 2;
+            return std::nullopt;
+        }
+        if (arg == "--config") args.config = v;
+        if (arg == "--data-dir") args.dataDir = v;
+        if (arg == "--assets") args.assetsDir = v;
+        if (arg == "--script") args.script = v;
+        if (arg == "--screenshot") args.screenshot = v;
+        if (arg == "--scene") args.scene = v;
+        if (arg == "--frames") {
+            std::string_view text = v;
+            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), args.frames);
+            if (ec != std::errc() || end != text.data() + text.size() || args.frames < 1) {
+                std::fprintf(stderr, "%s: --frames needs a positive whole number, not %s\n", setup.name.c_str(), v);
+                exitCode = 2;
+                return std::nullopt;
+            }
+        }
+    }
+    if (args.scene.empty()) args.scene = setup.firstScene;
+    if (!args.script.empty()) args.headless = true;
+    return args;
+}
+
+// Whether a real window can open here (a desktop session, not a server).
+bool DisplayAvailable() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    bool real = SDL_GetNumVideoDisplays() > 0 && driver != "dummy" && driver != "offscreen";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return real;
+}
+
+Result<std::optional<std::filesystem::path>> CheckedConfig(const Arguments& args) {
+    auto file = Config::ChooseFile(args.config);
+    if (file) {
+        auto config = Config::Load(*file);
+        if (!config) return Error{config.ErrorText()};
+    }
+    return file;
+}
+
+int RunHeadless(const Arguments& args, const ProgramSetup& setup, const std::filesystem::path& config,
+                bool noDisplay) {
+    HarnessOptions options;
+    options.assetsDir = args.assetsDir;
+    options.dataDir = args.dataDir;
+    options.configFile = config;
+    options.registerComponents = setup.registerComponents;
+    options.echoLog = true;
+    Harness harness(std::move(options));
+    if (!args.script.empty()) return RunScript(harness, args.script);
+
+    if (auto loaded = harness.LoadScene(args.scene); !loaded) {
+        std::fprintf(stderr, "%s: %s\n", setup.name.c_str(), loaded.ErrorText().c_str());
+        return 1;
+    }
+    harness.Step(args.frames);
+    auto shot = args.screenshot.empty() ? std::filesystem::temp_directory_path() / (setup.name + "-headless.png")
+                                        : args.screenshot;
+    if (auto saved = harness.Screenshot(shot); !saved) {
+        std::fprintf(stderr, "%s: screenshot not saved: %s\n", setup.name.c_str(), saved.ErrorText().c_str());
+        return 1;
+    }
+    std::printf("%s: ran %d frames of %s headless; screenshot: %s\n", setup.name.c_str(), args.frames,
+                args.scene.c_str(), std::filesystem::absolute(shot).c_str());
+    if (noDisplay) std::printf("%s: playing needs a display; none was found, so this was a headless run.\n",
+                               setup.name.c_str());
+    return 0;
+}
+
+}  // namespace
+
+int RunProgram(int argc, char** argv, const ProgramSetup& setup) {
+    int exitCode = 0;
+    auto args = Parse(argc, argv, setup, exitCode);
+    if (!args) return exitCode;
+
+    auto config = CheckedConfig(*args);
+    if (!config) {
+        std::fprintf(stderr, "%s: %s\n", setup.name.c_str(), config.ErrorText().c_str());
+        return 2;
+    }
+    std::filesystem::path configFile = config.Value().value_or(std::filesystem::path());
+
+    const bool noDisplay = !args->headless && !DisplayAvailable();
+    if (args->headless || noDisplay) return RunHeadless(*args, setup, configFile, noDisplay);
+
+    EngineOptions options;
+    options.backend = Backend::Window;
+    options.assetsDir = args->assetsDir.empty() ? DefaultAssetsDir() : args->assetsDir;
+    options.dataDir = args->dataDir;
+    options.configFile = configFile;
+    Engine engine(std::move(options));
+    RegisterEngineComponents(engine.GetRegistry());
+    if (setup.registerComponents) setup.registerComponents(engine.GetRegistry());
+    if (auto loaded = engine.GetScenes().LoadNow(args->scene); !loaded) {
+        std::fprintf(stderr, "%s: %s\n", setup.name.c_str(), loaded.ErrorText().c_str());
+        return 1;
+    }
+    return engine.Run();
+}
+
+}  // namespace engine

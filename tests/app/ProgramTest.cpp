@@ -1,0 +1,79 @@
+// The game's program from the command line: scripts that pass and fail, and
+// the headless run without a display.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    std::string output;
+};
+
+Outcome RunFendry(const std::string& arguments) {
+    const char* bin = std::getenv("FENDRY_BIN_DIR");
+    std::string command = std::string(bin ? bin : "build/bin") + "/fendry " + arguments + " 2>&1";
+    Outcome outcome;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return outcome;
+    std::array<char, 4096> buffer;
+    while (size_t n = fread(buffer.data(), 1, buffer.size(), pipe)) outcome.output.append(buffer.data(), n);
+    int status = pclose(pipe);
+    outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() /
+              ("fendry-program-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+};
+
+TEST_F(ProgramTest, SampleScriptPasses) {
+    auto outcome = RunFendry("--headless --data-dir " + dir.string() + " --script tests/scripts/sample.txt");
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_NE(outcome.output.find("11 steps passed"), std::string::npos) << outcome.output;
+    EXPECT_TRUE(std::filesystem::exists("build/sample-script.png"));
+}
+
+TEST_F(ProgramTest, WrongExpectationFailsWithWhatWasFound) {
+    auto outcome = RunFendry("--headless --data-dir " + dir.string() + " --script tests/scripts/wrong-expectation.txt");
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_NE(outcome.output.find("wrong-expectation.txt:4: step failed: expect-text Canvas/Count \"Taps: 5\""),
+              std::string::npos)
+        << outcome.output;
+    EXPECT_NE(outcome.output.find("expected \"Taps: 5\", found \"Taps: 1\""), std::string::npos) << outcome.output;
+}
+
+TEST_F(ProgramTest, HeadlessRunSavesAScreenshotAndSaysWhere) {
+    auto shot = dir / "shot.png";
+    auto outcome = RunFendry("--headless --frames 3 --data-dir " + dir.string() + " --screenshot " + shot.string());
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
+    EXPECT_TRUE(std::filesystem::exists(shot));
+    EXPECT_NE(outcome.output.find(std::filesystem::absolute(shot).string()), std::string::npos) << outcome.output;
+}
+
+TEST_F(ProgramTest, BadArgumentsAreRefusedClearly) {
+    auto unknown = RunFendry("--fly");
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_NE(unknown.output.find("unknown option --fly"), std::string::npos) << unknown.output;
+    auto missing = RunFendry("--headless --script");
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_NE(missing.output.find("--script needs a value"), std::string::npos) << missing.output;
+}
+
+}  // namespace

@@ -1,0 +1,79 @@
+// The sample screen, driven headless as a person would use it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <set>
+
+#include "app/Components.h"
+#include "engine/core/Object.h"
+#include "engine/harness/Harness.h"
+#include "engine/render/Image.h"
+
+namespace {
+
+engine::HarnessOptions SampleOptions() {
+    engine::HarnessOptions options;
+    options.registerComponents = RegisterAppComponents;
+    return options;
+}
+
+class SampleScreenTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(harness.LoadScene("Sample")); }
+    engine::Harness harness{SampleOptions()};
+};
+
+TEST_F(SampleScreenTest, TapsAreCounted) {
+    ASSERT_TRUE(harness.Tap("Canvas/TapButton"));
+    ASSERT_TRUE(harness.Tap("Canvas/TapButton/Label"));  // the label lies on the button
+    EXPECT_EQ(harness.TextOf("Canvas/Count").Value(), "Taps: 2");
+}
+
+TEST_F(SampleScreenTest, TypedNameIsGreetedWhenTheEditEnds) {
+    ASSERT_TRUE(harness.Type("Canvas/NameField", "Zoë"));
+    EXPECT_EQ(harness.TextOf("Canvas/NameField").Value(), "Zoë");
+    EXPECT_EQ(harness.TextOf("Canvas/Greeting").Value(), "Hello, Zoë!");
+    EXPECT_FALSE(harness.IsActive("Canvas/NameField/Placeholder"));
+}
+
+TEST_F(SampleScreenTest, DraggingTheListScrollsItAndMovesTheBar) {
+    ASSERT_TRUE(harness.Drag("Canvas/List/Viewport/Content/Row2", {0, -250}));
+    auto shown = harness.TextOf("Canvas/Position").Value();
+    EXPECT_NE(shown, "List position: 1.00");
+    // The first row has moved up out of the viewport.
+    const auto* row = harness.Find("Canvas/List/Viewport/Content/Row1");
+    const auto* viewport = harness.Find("Canvas/List/Viewport");
+    EXPECT_LT(row->GetTransform().WorldQuad().corner[3].y, viewport->GetTransform().WorldQuad().corner[0].y);
+}
+
+TEST_F(SampleScreenTest, ScreenshotShowsTheScreenWithItsTitle) {
+    auto file = harness.DataDir() / "sample.png";
+    ASSERT_TRUE(harness.Screenshot(file));
+    auto image = engine::LoadPng(file, 3);
+    ASSERT_TRUE(image) << image.ErrorText();
+    EXPECT_EQ(image.Value().width, 540);
+    EXPECT_EQ(image.Value().height, 960);
+
+    std::set<uint32_t> colours;
+    for (int y = 0; y < image.Value().height; y += 3) {
+        for (int x = 0; x < image.Value().width; x += 3) {
+            const uint8_t* p = image.Value().At(x, y);
+            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+        }
+    }
+    EXPECT_GT(colours.size(), 50u) << "the picture is nearly blank";
+
+    // Pixels of the title's colour (1, 0.85, 0.3) inside its rectangle mean
+    // its letters were drawn; the background there is dark blue.
+    const auto quad = harness.Find("Canvas/Title")->GetTransform().WorldQuad();
+    int lettered = 0;
+    for (int y = static_cast<int>(quad.corner[0].y); y < static_cast<int>(quad.corner[2].y); ++y) {
+        for (int x = static_cast<int>(quad.corner[0].x); x < static_cast<int>(quad.corner[2].x); ++x) {
+            const uint8_t* p = image.Value().At(x, y);
+            if (p[0] > 200 && p[1] > 160 && p[2] < 120) ++lettered;
+        }
+    }
+    EXPECT_GT(lettered, 200) << "the title's text was not drawn";
+}
+
+}  // namespace
