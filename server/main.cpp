@@ -7,9 +7,8 @@
 
 #include "server/cli/Commands.h"
 
-#if __has_include("server/http/ServeCommand.h")
+#ifdef FENDRY_HAS_SERVE
 #include "server/http/ServeCommand.h"
-#define FENDRY_HAS_SERVE 1
 #endif
 
 namespace {

@@ -38,6 +38,13 @@ bool Granted(const Grant (&grants)[N], const char* table, const char* column) {
     return false;
 }
 
+bool IsGrantedTable(const char* table) {
+    if (!table) return false;
+    for (const Grant& g : kReadable)
+        if (g.table == table) return true;
+    return false;
+}
+
 bool IsMain(const char* database) { return database && std::strcmp(database, "main") == 0; }
 
 int Authorize(void*, int action, const char* a, const char* b, const char* database, const char* trigger) {
@@ -45,7 +52,11 @@ int Authorize(void*, int action, const char* a, const char* b, const char* datab
     if (trigger) return SQLITE_DENY;
     switch (action) {
         case SQLITE_SELECT: return SQLITE_OK;
-        case SQLITE_READ: return IsMain(database) && Granted(kReadable, a, b) ? SQLITE_OK : SQLITE_DENY;
+        case SQLITE_READ:
+            // A table read for its row ids only (SELECT id ...) is asked with an
+            // empty column name and no database name.
+            if (b && *b == '\0') return IsGrantedTable(a) ? SQLITE_OK : SQLITE_DENY;
+            return IsMain(database) && Granted(kReadable, a, b) ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_UPDATE: return IsMain(database) && Granted(kWritable, a, b) ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_INSERT:
         case SQLITE_DELETE:

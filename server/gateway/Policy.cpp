@@ -47,9 +47,10 @@ const TableDef& CustomTable() {
 
 const TableDef& SoftTable() {
     // `soft` is what the endpoint answers; app, version and platform are what it
-    // may be asked by.
+    // may be asked by; rows are answered in the order of their id.
     static const TableDef table{"Soft_manager",
                                 {{"soft", ColumnType::Boolean},
+                                 {"id", ColumnType::Integer},
                                  {"app", ColumnType::Text},
                                  {"version", ColumnType::Text},
                                  {"platform", ColumnType::Integer}}};
@@ -117,7 +118,7 @@ private:
 using ColumnFilter = bool (*)(std::string_view column);
 
 bool AnyColumn(std::string_view) { return true; }
-bool SoftQueryColumn(std::string_view column) { return column != "soft"; }
+bool SoftQueryColumn(std::string_view column) { return column == "app" || column == "version" || column == "platform"; }
 
 engine::Result<bool> EmitCondition(const Condition& c, const TableDef& table, ColumnFilter filter, Emitter& emit) {
     if (c.kind == Condition::Kind::Compare) {
@@ -238,8 +239,9 @@ engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Se
             emit.Name(*c);
             emit.Text(s.orderBy->descending ? " DESC" : " ASC");
         }
-    } else if (table == &CustomTable()) {
-        // The editor lists a writer's cards in the order they were written.
+    } else if (table != &CardTable()) {
+        // The editor lists a writer's cards in the order they were written;
+        // soft switches come in the order they were made.
         emit.Read(*table->Find("id"));
         emit.Text(" ORDER BY \"id\"");
     }

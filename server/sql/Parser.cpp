@@ -120,8 +120,15 @@ private:
         return SetError("expected '" + std::string(symbol) + "' but found " + Describe(Peek()));
     }
 
-    // A table or column name: a bare word that is no keyword, or a backquoted name.
+    // A column name: a table name that is not called like a function.
     bool Name(std::string& out) {
+        if (!TableName(out)) return false;
+        if (IsSymbol("(")) return SetError("functions are not accepted");
+        return true;
+    }
+
+    // A bare word that is no keyword, or a backquoted name.
+    bool TableName(std::string& out) {
         const Token& t = Peek();
         if (t.kind == Token::Kind::Identifier) {
             out = t.text;
@@ -135,7 +142,6 @@ private:
             if (t.kind == Token::Kind::Word && InList(kRefusedWords, t.text)) return Unexpected();
             return SetError("expected a name but found " + Describe(t));
         }
-        if (IsSymbol("(")) return SetError("functions are not accepted");
         return true;
     }
 
@@ -330,7 +336,7 @@ private:
 
     std::optional<Insert> InsertBody() {
         Insert s;
-        if (!ExpectWord("INTO") || !Name(s.table) || !ExpectSymbol("(") || !List(s.columns, &Parser::Name) ||
+        if (!ExpectWord("INTO") || !TableName(s.table) || !ExpectSymbol("(") || !List(s.columns, &Parser::Name) ||
             !ExpectSymbol(")"))
             return std::nullopt;
         if (IsWord("SELECT")) {
