@@ -2,9 +2,9 @@
 // lets curl do what it can right now and hands over what finished. Every easy
 // handle and the multi handle are owned by unique_ptrs, so a client destroyed
 // with transfers in flight detaches and frees them without calling back.
+#include <curl/curl.h>
 #include <cassert>
 #include <cstdio>
-#include <curl/curl.h>
 #include <map>
 #include <mutex>
 
@@ -94,8 +94,8 @@ public:
                 HttpResult result;
                 curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &result.status);
                 if (message->data.result != CURLE_OK) {
-                    result.transportError =
-                        transfer->errorText[0] ? transfer->errorText : curl_easy_strerror(message->data.result);
+                    result.transportError = transfer->errorText[0] ? transfer->errorText
+                                                                   : curl_easy_strerror(message->data.result);
                 }
                 result.body = std::move(transfer->body);
                 curl_multi_remove_handle(multi.get(), message->easy_handle);
@@ -139,7 +139,9 @@ private:
         CURL* easy = transfer.easy.get();
         if (!easy) return "the transfer could not be created";
         bool ok = true;
-        auto set = [&](CURLoption option, auto value) { ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK; };
+        auto set = [&](CURLoption option, auto value) {
+            ok = ok && curl_easy_setopt(easy, option, value) == CURLE_OK;
+        };
         const std::string body = EncodeForm(request.form);
         transfer.headers.reset(curl_slist_append(nullptr, "Content-Type: application/x-www-form-urlencoded"));
         // No "Expect: 100-continue" round trip before larger forms.
@@ -175,8 +177,8 @@ private:
 };
 
 bool IsUnreserved(unsigned char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_' || c == '~';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
 }
 
 void AppendEncoded(std::string& out, const std::string& text) {

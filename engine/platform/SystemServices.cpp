@@ -3,8 +3,8 @@
 #include "engine/platform/SystemServices.h"
 
 #include <SDL.h>
-#include <fstream>
 #include <sys/utsname.h>
+#include <fstream>
 
 #include "engine/platform/Log.h"
 
@@ -25,7 +25,8 @@ std::string OsReleaseName() {
     while (std::getline(in, line)) {
         if (!line.starts_with("PRETTY_NAME=")) continue;
         std::string value = line.substr(12);
-        if (value.size() >= 2 && value.front() == '"' && value.back() == '"') value = value.substr(1, value.size() - 2);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
         return value;
     }
     return {};
@@ -45,7 +46,8 @@ public:
 private:
     void Open(std::string_view url) {
         const std::string text(url);
-        if (SDL_OpenURL(text.c_str()) != 0) log.Write("System: cannot open an address: " + std::string(SDL_GetError()));
+        if (SDL_OpenURL(text.c_str()) != 0)
+            log.Write("System: cannot open an address: " + std::string(SDL_GetError()));
     }
 
     Log& log;
@@ -60,7 +62,8 @@ DeviceInfo DesktopDeviceInfo() {
     utsname names{};
     const bool haveUname = ::uname(&names) == 0;
     if (info.model.empty()) info.model = haveUname ? std::string(names.machine) + " desktop" : "Desktop";
-    std::string system = haveUname ? std::string(names.sysname) + " " + names.release : std::string(SDL_GetPlatform());
+    std::string system =
+        haveUname ? std::string(names.sysname) + " " + names.release : std::string(SDL_GetPlatform());
     const std::string distribution = OsReleaseName();
     info.operatingSystem = distribution.empty() ? system : distribution + " / " + system;
     return info;

@@ -16,8 +16,8 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <cctype>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -40,7 +40,8 @@ std::string DecodeComponent(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '+') {
             out += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 && HexValue(text[i + 2]) >= 0) {
+        } else if (text[i] == '%' && i + 2 < text.size() && HexValue(text[i + 1]) >= 0 &&
+                   HexValue(text[i + 2]) >= 0) {
             out += static_cast<char>(HexValue(text[i + 1]) * 16 + HexValue(text[i + 2]));
             i += 2;
         } else {
@@ -112,8 +113,8 @@ net::awaitable<void> Serve(Stream& stream, std::function<ScriptedResponse(Receiv
         if (response.fault == ScriptedResponse::Fault::CutBody) {
             const std::string head = "HTTP/1.1 " + std::to_string(response.status) +
                                      " Scripted\r\nContent-Type: " + response.contentType +
-                                     "\r\nContent-Length: " + std::to_string(response.body.size()) + "\r\n\r\n" +
-                                     response.body.substr(0, response.body.size() / 2);
+                                     "\r\nContent-Length: " + std::to_string(response.body.size()) +
+                                     "\r\n\r\n" + response.body.substr(0, response.body.size() / 2);
             co_await net::async_write(stream, net::buffer(head), net::redirect_error(net::use_awaitable, ec));
             co_return;
         }
@@ -160,7 +161,8 @@ ScriptedHttpsServer::ScriptedHttpsServer(const TestCertificate* certificate, boo
         impl->tlsContext.use_certificate_chain_file(certificate->certFile.string(), ec);
         if (!ec) impl->tlsContext.use_private_key_file(certificate->keyFile.string(), ssl::context::pem, ec);
         if (ec) {
-            std::fprintf(stderr, "ScriptedHttpsServer: cannot load the certificate: %s\n", ec.message().c_str());
+            std::fprintf(stderr, "ScriptedHttpsServer: cannot load the certificate: %s\n",
+                         ec.message().c_str());
             std::abort();
         }
     }
@@ -176,10 +178,12 @@ ScriptedHttpsServer::ScriptedHttpsServer(const TestCertificate* certificate, boo
         [this, answer]() -> net::awaitable<void> {
             for (;;) {
                 beast::error_code ec;
-                tcp::socket socket = co_await impl->acceptor.async_accept(net::redirect_error(net::use_awaitable, ec));
+                tcp::socket socket =
+                    co_await impl->acceptor.async_accept(net::redirect_error(net::use_awaitable, ec));
                 if (ec) co_return;
                 if (tls) {
-                    net::co_spawn(impl->io, ServeTls(std::move(socket), impl->tlsContext, answer), net::detached);
+                    net::co_spawn(impl->io, ServeTls(std::move(socket), impl->tlsContext, answer),
+                                  net::detached);
                 } else {
                     net::co_spawn(impl->io, ServePlain(std::move(socket), answer), net::detached);
                 }

@@ -34,8 +34,8 @@ struct ScriptedResponse {
 
 struct ReceivedRequest {
     std::string method;
-    std::string target;                         // path and query, "/query.php"
-    std::map<std::string, std::string> headers; // names in lower case
+    std::string target;                          // path and query, "/query.php"
+    std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
     std::vector<std::pair<std::string, std::string>> form;  // decoded, in order
 };

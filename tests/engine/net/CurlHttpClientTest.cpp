@@ -3,8 +3,8 @@
 // client destroyed or a transfer cancelled while in flight.
 #include "engine/net/HttpClient.h"
 
-#include <chrono>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <thread>
 
 #include "common/ScriptedHttpsServer.h"
@@ -61,7 +61,8 @@ TEST(EncodeForm, PercentEncodesEverythingButUnreservedCharacters) {
         {{{"k", "A-Z_a.z~09"}}, "k=A-Z_a.z~09"},
         {{{"q", "a&b=c+d%e"}}, "q=a%26b%3Dc%2Bd%25e"},
         {{{"q", "WHERE x = 'it''s' AND \"y\""}}, "q=WHERE%20x%20%3D%20%27it%27%27s%27%20AND%20%22y%22"},
-        {{{"q", "back\\slash/slash?#[]@!$()*,;:"}}, "q=back%5Cslash%2Fslash%3F%23%5B%5D%40%21%24%28%29%2A%2C%3B%3A"},
+        {{{"q", "back\\slash/slash?#[]@!$()*,;:"}},
+         "q=back%5Cslash%2Fslash%3F%23%5B%5D%40%21%24%28%29%2A%2C%3B%3A"},
         {{{"q", "line\nbreak\r\ntab\t"}}, "q=line%0Abreak%0D%0Atab%09"},
         {{{"q", "\xC3\xA9t\xC3\xA9 \xF0\x9F\x8E\xB2"}}, "q=%C3%A9t%C3%A9%20%F0%9F%8E%B2"},
         {{{"na me", "v"}, {"&", "="}}, "na%20me=v&%26=%3D"},
@@ -73,7 +74,9 @@ TEST_F(CurlHttpClientTest, FormFieldsArriveExactlyAndInOrder) {
     const Form form = {
         {"query", "INSERT INTO t VALUES ('a & b = c + d %', \"quoted\", 'back\\slash')"},
         {"lines", "first\nsecond\r\nthird\r"},
-        {"accents", "\xC3\xA9l\xC3\xA8ve \xC3\xA0 l'\xC3\xA9" "cole \xF0\x9F\x8E\xB2"},
+        {"accents",
+         "\xC3\xA9l\xC3\xA8ve \xC3\xA0 l'\xC3\xA9"
+         "cole \xF0\x9F\x8E\xB2"},
         {"empty", ""},
         {"plus+space", "1 + 1"},
     };
@@ -132,7 +135,8 @@ TEST_F(CurlHttpClientTest, TlsPeerIsVerifiedAgainstTheCaFile) {
 
     // The certificate names 127.0.0.1 too.
     server.Script({200, "by address"});
-    auto byAddress = Exchange(*client, {"https://127.0.0.1:" + std::to_string(server.Port()) + "/q", {}, 10.0});
+    auto byAddress =
+        Exchange(*client, {"https://127.0.0.1:" + std::to_string(server.Port()) + "/q", {}, 10.0});
     EXPECT_EQ(byAddress.body, "by address") << byAddress.transportError;
 }
 
@@ -191,13 +195,15 @@ TEST_F(CurlHttpClientTest, ConcurrentRequestsEachGetTheirOwnAnswerOnce) {
     EXPECT_EQ(client->InFlight(), static_cast<size_t>(n));
     PumpUntil(*client, [&] { return answers.size() == static_cast<size_t>(n); });
     for (int i = 0; i < 10; ++i) client->Pump();
-    for (int i = 0; i < n; ++i) EXPECT_EQ(answers[i], std::vector<std::string>{"answer " + std::to_string(i)});
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(answers[i], std::vector<std::string>{"answer " + std::to_string(i)});
 }
 
 TEST_F(CurlHttpClientTest, CancelledOrDestroyedTransfersNeverCallBack) {
     server.SetDefault({200, "late", "application/json", std::chrono::milliseconds(400)});
     bool cancelledCalled = false;
-    const auto id = client->Post({server.BaseUrl() + "/q", {}, 10.0}, [&](const engine::HttpResult&) { cancelledCalled = true; });
+    const auto id = client->Post({server.BaseUrl() + "/q", {}, 10.0},
+                                 [&](const engine::HttpResult&) { cancelledCalled = true; });
     std::optional<engine::HttpResult> kept;
     client->Post({server.BaseUrl() + "/q", {}, 10.0}, [&](const engine::HttpResult& r) { kept = r; });
     client->Pump();
@@ -211,7 +217,8 @@ TEST_F(CurlHttpClientTest, CancelledOrDestroyedTransfersNeverCallBack) {
     bool destroyedCalled = false;
     {
         auto doomed = engine::MakeCurlHttpClient(certificate.certFile);
-        doomed->Post({server.BaseUrl() + "/q", {{"query", "q"}}, 10.0}, [&](const engine::HttpResult&) { destroyedCalled = true; });
+        doomed->Post({server.BaseUrl() + "/q", {{"query", "q"}}, 10.0},
+                     [&](const engine::HttpResult&) { destroyedCalled = true; });
         for (int i = 0; i < 20; ++i) doomed->Pump();
         // A failure that would be delivered by the next Pump, which never comes.
         doomed->Post({"ftp://nowhere/", {}, 1.0}, [&](const engine::HttpResult&) { destroyedCalled = true; });
@@ -228,7 +235,8 @@ TEST(CurlHttpClientPlain, PlainHttpWorksAndADoneMayPostAgain) {
     std::vector<std::string> bodies;
     client->Post({server->BaseUrl() + "/a", {}, 5.0}, [&](const engine::HttpResult& r) {
         bodies.push_back(r.body);
-        client->Post({server->BaseUrl() + "/b", {}, 5.0}, [&](const engine::HttpResult& again) { bodies.push_back(again.body); });
+        client->Post({server->BaseUrl() + "/b", {}, 5.0},
+                     [&](const engine::HttpResult& again) { bodies.push_back(again.body); });
     });
     PumpUntil(*client, [&] { return bodies.size() == 2; });
     EXPECT_EQ(bodies, (std::vector<std::string>{"first", "second"}));

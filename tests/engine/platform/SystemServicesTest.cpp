@@ -14,7 +14,8 @@ TEST(SystemServices, RecordingKeepsEveryAddressInOrder) {
     system.OpenWebView("https://support.example/en/18/Model%20X1", "Pelmora Support");
     const std::vector<RecordingSystemServices::Opened> expected = {
         {RecordingSystemServices::Kind::System, "https://store.example/fendry", ""},
-        {RecordingSystemServices::Kind::WebView, "https://support.example/en/18/Model%20X1", "Pelmora Support"},
+        {RecordingSystemServices::Kind::WebView, "https://support.example/en/18/Model%20X1",
+         "Pelmora Support"},
     };
     EXPECT_EQ(system.OpenedAddresses(), expected);
     EXPECT_EQ(system.Device(), (engine::DeviceInfo{"Model X-1", "Android OS 12 / API-31 (AB1.230)"}));
