@@ -24,17 +24,19 @@ bool IsHostPort(std::string_view value) {
     const std::string_view host = value.substr(0, colon);
     const std::string_view port = value.substr(colon + 1);
     for (char c : host) {
-        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                        c == '-' || c == '[' || c == ']' || c == ':';
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                        c == '.' || c == '-' || c == '[' || c == ']' || c == ':';
         if (!ok) return false;
     }
     unsigned number = 0;
     auto [ptr, ec] = std::from_chars(port.data(), port.data() + port.size(), number);
-    return !port.empty() && ec == std::errc() && ptr == port.data() + port.size() && number >= 1 && number <= 65535;
+    return !port.empty() && ec == std::errc() && ptr == port.data() + port.size() && number >= 1 &&
+           number <= 65535;
 }
 
 bool IsWebAddress(std::string_view value) {
-    return (value.starts_with("https://") && value.size() > 8) || (value.starts_with("http://") && value.size() > 7);
+    return (value.starts_with("https://") && value.size() > 8) ||
+           (value.starts_with("http://") && value.size() > 7);
 }
 
 }  // namespace
@@ -82,7 +84,8 @@ Result<Config> Config::Parse(std::string_view text, const std::filesystem::path&
             std::filesystem::path ca = value;
             if (ca.is_relative()) ca = path.parent_path() / ca;
             std::error_code ec;
-            if (!std::filesystem::is_regular_file(ca, ec)) return Error{where + "ca_file " + ca.string() + " does not exist"};
+            if (!std::filesystem::is_regular_file(ca, ec))
+                return Error{where + "ca_file " + ca.string() + " does not exist"};
             config.caFile = ca;
         }
         config.values.emplace(key, value);

@@ -2,9 +2,9 @@
 // line, and how a missing value reads where it is used.
 #include "engine/platform/Config.h"
 
+#include <gtest/gtest.h>
 #include <cstdlib>
 #include <fstream>
-#include <gtest/gtest.h>
 
 #include "engine/platform/TempFolder.h"
 
@@ -40,13 +40,15 @@ TEST(Config, RejectsBadLinesNamingFileAndLine) {
         std::string message;  // expected inside the error
     };
     const Case cases[] = {
-        {"unknown key", "content_host = a:1\nstore_page = https://x/\n", "f.conf:2: unknown key \"store_page\""},
+        {"unknown key", "content_host = a:1\nstore_page = https://x/\n",
+         "f.conf:2: unknown key \"store_page\""},
         {"no equals sign", "# c\ncontent_host localhost:1\n", "f.conf:2: expected \"key = value\""},
         {"given twice", "developer = 0\ndeveloper = 1\n", "f.conf:2: \"developer\" is given twice"},
         {"no value", "store_url =\n", "f.conf:1: \"store_url\" has no value"},
         {"host without port", "content_host = localhost\n", "f.conf:1: content_host must be host:port"},
         {"port out of range", "content_host = localhost:70000\n", "f.conf:1: content_host must be host:port"},
-        {"address with a path in host", "content_host = https://h:1\n", "f.conf:1: content_host must be host:port"},
+        {"address with a path in host", "content_host = https://h:1\n",
+         "f.conf:1: content_host must be host:port"},
         {"store not an address", "store_url = store.example\n", "f.conf:1: store_url must be an http"},
         {"bad developer flag", "developer = yes\n", "f.conf:1: developer must be 0, 1"},
         {"missing CA file", "ca_file = nothere.pem\n", "f.conf:1: ca_file"},
@@ -54,7 +56,8 @@ TEST(Config, RejectsBadLinesNamingFileAndLine) {
     for (const auto& c : cases) {
         auto config = engine::Config::Parse(c.text, dir.Path() / "f.conf");
         ASSERT_FALSE(config.Ok()) << c.label;
-        EXPECT_NE(config.ErrorText().find(c.message), std::string::npos) << c.label << ": " << config.ErrorText();
+        EXPECT_NE(config.ErrorText().find(c.message), std::string::npos)
+            << c.label << ": " << config.ErrorText();
     }
     EXPECT_FALSE(engine::Config::Load(dir.Path() / "absent.conf").Ok());
     EXPECT_TRUE(engine::Config::Parse("ca_file = ca.pem\n", dir.Path() / "f.conf").Ok());
