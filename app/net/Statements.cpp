@@ -1,6 +1,7 @@
 // The fixed statements of the app's traffic with the content server.
 #include "app/net/Statements.h"
 
+#include "app/data/GameData.h"
 #include "app/net/Special.h"
 
 namespace net {
@@ -47,12 +48,10 @@ std::string EditorListStatement(std::string_view writerId) {
 }
 
 std::string SoftStatement() {
-    constexpr std::string_view appName = "Fendry2020";
-    constexpr std::string_view appVersion = "1.3";
     std::string s = "Select soft from Soft_manager where app = '";
-    s += appName;
+    s += GameData::AppName;
     s += "' AND version = '";
-    s += appVersion;
+    s += GameData::AppVersion;
     s += "' AND platform = ";
     s += "1";
     return s;
