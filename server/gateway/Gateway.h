@@ -2,6 +2,13 @@
 // client posts. It parses the statement itself, checks it against the
 // per-table policy and runs it as a prepared statement with every literal
 // bound; anything else is refused. Safe to call from many threads at once.
+//
+// The real implementation: server/gateway/StatementGateway.h,
+//   engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path& dbPath,
+//                                                        GatewayOptions options = {});
+// It creates the schema when the database is new and checks its integrity.
+// server/main.cpp hands "serve" to `int server::http::ServeCommand(int argc, char** argv)`
+// declared in server/http/ServeCommand.h, with argv[0] == "serve".
 #pragma once
 
 #include <filesystem>

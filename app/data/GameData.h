@@ -1,0 +1,88 @@
+// The process-wide store of what crosses scenes: the players, the chosen
+// packs, the adult setting, soft mode and the writer id; the two list files
+// in the data folder; today's finished-game key; card backs and pack colours.
+// Everything is static and used from the main thread only.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/data/Player.h"
+#include "engine/core/Math.h"
+#include "engine/core/Result.h"
+
+namespace engine {
+class DataFolder;
+class Log;
+class Settings;
+class Sprite;
+}  // namespace engine
+
+// The services the store uses. The running game takes them from the engine;
+// tests hand in their own.
+struct GameDataServices {
+    engine::Settings* settings = nullptr;
+    engine::DataFolder* files = nullptr;
+    engine::Log* log = nullptr;
+    // The sprite at a resource path, or nullptr when there is none.
+    std::function<const engine::Sprite*(std::string_view path)> loadSprite;
+    // The store page address, or an error saying it is not configured.
+    std::function<engine::Result<std::string>()> storePage;
+};
+
+class GameData {
+public:
+    // Players are shared records: a roster or dashboard row stays bound to
+    // its player while others are added or removed around it.
+    using PlayerList = std::vector<std::shared_ptr<PlayerClass::Player>>;
+    using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    static constexpr std::string_view AppName = "Fendry2020";
+    static constexpr std::string_view AppVersion = "1.3";
+    static constexpr std::string_view PackFileName = "/PackSelected.json";
+    static constexpr std::string_view PlayersFileName = "/PlayersInfo.json";
+
+    // The chosen packs in ascending order; never empty after LoadPackSelected.
+    static std::vector<int>& PackSelected();
+    static void SetPackSelected(std::vector<int> packs);
+    static PlayerList& PlayersList();
+    static void SetPlayersList(PlayerList players);
+    static bool AdultIsOn();
+    static void SetAdultIsOn(bool on);
+    static bool Soft();
+    static void SetSoft(bool on);
+    static const std::string& WriterId();
+    static void SetWriterId(std::string id);
+
+    // The app's store page from the configuration; empty (and a log line)
+    // when the configuration does not give one.
+    static std::string GetAppUrl();
+
+    // The list files. A missing file gives the empty list (packs: pack 0).
+    // A file that is empty or does not parse gives the same, with a log line,
+    // and stays on disk until the next save replaces it.
+    static void LoadPackSelected();
+    static void SavePackSelected();
+    static void LoadPlayer();
+    static void SavePlayers();
+
+    // "GameFinishedToday" + the local date as yyyyMMdd.
+    static std::string TodayKey();
+    static bool PartyFinishedToday();
+    static void FinishedGame();
+
+    // "AppElements/Cards/Pack" + mode, or its "Soft" variant in soft mode when
+    // that sprite exists; nullptr when neither exists.
+    static const engine::Sprite* GetCardBackSprite(int mode);
+    static engine::Color GetCardColor(int mode);
+
+    // For tests: other services, another clock, and the starting values.
+    static void UseServices(GameDataServices services);
+    static void UseEngineServices();
+    static void SetClock(Clock clock);
+    static void Reset();
+};

@@ -1,0 +1,28 @@
+// Reading what the content server sent back: whether an exchange failed, the
+// text that is logged when it did, id answers and the soft answer. JSON
+// answers are read through JsonHelper by the exchanges themselves.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "engine/net/HttpClient.h"
+
+namespace net {
+
+// A transport error (no connection, name lookup, TLS, time-out, aborted
+// transfer) or an HTTP status of 400 and above. A failed exchange's body is
+// never read.
+bool IsFailed(const engine::HttpResult& result);
+// The line logged for a failed exchange: the transport error, or the status.
+std::string FailureText(const engine::HttpResult& result);
+
+// The body as a decimal 32-bit integer, white space around it and a leading
+// sign allowed; none for any other body.
+std::optional<int> ReadIdAnswer(std::string_view body);
+
+// Soft mode is on exactly when the body is the two characters "11".
+bool ReadSoftAnswer(std::string_view body);
+
+}  // namespace net

@@ -1,0 +1,60 @@
+// The fixed statements of the app's traffic with the content server.
+#include "app/net/Statements.h"
+
+#include "app/data/GameData.h"
+#include "app/net/Special.h"
+
+namespace net {
+
+std::string LikeStatement(int id) { return "UPDATE Quorbel SET good = good+1 WHERE id=" + std::to_string(id); }
+
+std::string DislikeStatement(int id) { return "UPDATE Quorbel SET bad = bad+1 WHERE id=" + std::to_string(id); }
+
+std::string DeleteCustomStatement(int id, std::string_view writerId) {
+    return Special::WithOwner("DELETE FROM QuorbelFromUser where id = " + std::to_string(id), writerId);
+}
+
+std::string SwitchCustomStatement(int id, bool on, std::string_view writerId) {
+    return Special::WithOwner(Special::CreateUpdateString(kCustomTable, {{"ison", on ? "1" : "0"}}, id), writerId);
+}
+
+std::string EditCustomStatement(int id, std::string_view content, std::string_view writerId) {
+    return Special::WithOwner(Special::CreateUpdateString(kCustomTable, {{"content", std::string(content)}}, id),
+                              writerId);
+}
+
+std::string InsertCustomStatement(std::string_view writerId, std::string_view language, std::string_view content) {
+    return Special::CreateInsertString(kCustomTable, {{"user", std::string(writerId)},
+                                                      {"language", std::string(language)},
+                                                      {"content", std::string(content)}});
+}
+
+// The writer id is digits made by the device and the language one of the
+// localisation service's names: both are the app's own, never typed text.
+std::string CustomFetchStatement(std::string_view writerId, std::string_view language) {
+    std::string s = "SELECT id,content,ison FROM QuorbelFromUser WHERE user='";
+    s += writerId;
+    s += "'AND language = '";
+    s += language;
+    s += "'";
+    return s;
+}
+
+std::string EditorListStatement(std::string_view writerId) {
+    std::string s = "SELECT * FROM QuorbelFromUser WHERE user='";
+    s += writerId;
+    s += "'";
+    return s;
+}
+
+std::string SoftStatement() {
+    std::string s = "Select soft from Soft_manager where app = '";
+    s += GameData::AppName;
+    s += "' AND version = '";
+    s += GameData::AppVersion;
+    s += "' AND platform = ";
+    s += "1";
+    return s;
+}
+
+}  // namespace net

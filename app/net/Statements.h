@@ -1,0 +1,37 @@
+// Every statement the app sends that is not a builder's or the content query
+// template's, in one place: the whole traffic with the content server can be
+// read here and in Special and ContentQuery.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace net {
+
+// Table and field names of the custom cards.
+inline constexpr std::string_view kCustomTable = "QuorbelFromUser";
+
+// "UPDATE Quorbel SET good = good+1 WHERE id=" + id. A custom card shown in a
+// game has id -1, whose like changes no row.
+std::string LikeStatement(int id);
+// "UPDATE Quorbel SET bad = bad+1 WHERE id=" + id.
+std::string DislikeStatement(int id);
+
+// The editor's writes, each with the owner condition the server requires.
+// "DELETE FROM QuorbelFromUser where id = " + id + " AND `user` = '<writer>'".
+std::string DeleteCustomStatement(int id, std::string_view writerId);
+// The update builder's statement setting `ison` to '1' or '0'.
+std::string SwitchCustomStatement(int id, bool on, std::string_view writerId);
+// The update builder's statement setting `content` to the text.
+std::string EditCustomStatement(int id, std::string_view content, std::string_view writerId);
+// The insert builder's statement with `user`, `language`, `content` in order.
+std::string InsertCustomStatement(std::string_view writerId, std::string_view language, std::string_view content);
+
+// The session's custom fetch: the writer's cards of one language.
+std::string CustomFetchStatement(std::string_view writerId, std::string_view language);
+// The editor's list: the writer's cards of every language.
+std::string EditorListStatement(std::string_view writerId);
+// The soft switch's question for this app, version and platform.
+std::string SoftStatement();
+
+}  // namespace net

@@ -1,0 +1,48 @@
+// The app's private data folder: whole-file reads and atomic whole-file
+// writes by name. A name is the folder path's continuation, "/PlayersInfo.json",
+// or the full path of a file directly inside the folder; anything that would
+// reach outside the folder is refused.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "engine/core/Result.h"
+
+namespace engine {
+
+class DataFolder {
+public:
+    // The caller picks the folder (the program uses SDL's per-user folder
+    // unless told otherwise). It is created when missing. Temporary files
+    // left by an interrupted write are removed: one process owns the folder.
+    explicit DataFolder(std::filesystem::path folder);
+
+    const std::filesystem::path& Path() const { return folder; }
+    // The folder's path as text without a trailing slash, so that
+    // PathText() + "/PackSelected.json" names a file inside it.
+    std::string PathText() const { return folder.string(); }
+
+    // The file a name stands for, or an error for a name that escapes the
+    // folder, is empty, or names a sub-folder.
+    Result<std::filesystem::path> Resolve(std::string_view name) const;
+
+    bool Exists(std::string_view name) const;
+    Result<std::string> ReadText(std::string_view name) const;
+    // Replaces the whole file atomically: a crash at any moment leaves the
+    // old content or the new, never a mix.
+    Result<void> WriteText(std::string_view name, std::string_view text);
+    Result<void> WriteBytes(std::string_view name, std::string_view bytes);
+    Result<void> Remove(std::string_view name);
+
+private:
+    std::filesystem::path folder;
+};
+
+// The atomic replacement behind WriteText, for callers that hold a full path
+// of their own (a screenshot beside the data folder): a temporary file in the
+// same folder, written, flushed to disk, then renamed over the target.
+Result<void> WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+}  // namespace engine

@@ -1,0 +1,98 @@
+// Localisation files, look-up with the English fall-back, and the remembered
+// language.
+#include "engine/platform/Localization.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/platform/Log.h"
+#include "engine/platform/Settings.h"
+
+namespace engine {
+
+Localization::Localization(const std::filesystem::path& folder, Settings& settings, Log& log)
+    : settings(settings), log(log) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const auto& path = entry.path();
+        if (path.extension() != ".json" || !entry.is_regular_file(ec)) continue;
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        auto json = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+        if (!json.is_object()) {
+            log.Write("Localization: " + path.string() +
+                      " is not an object of term texts; language left out");
+            continue;
+        }
+        Terms terms;
+        for (const auto& [term, value] : json.items()) {
+            if (value.is_string()) {
+                terms.emplace(term, value.get<std::string>());
+            } else {
+                log.Write("Localization: " + path.string() + ": the text of \"" + term +
+                          "\" is not a string");
+            }
+        }
+        languages.emplace(path.stem().string(), std::move(terms));
+    }
+    if (ec) log.Write("Localization: cannot read " + folder.string() + ": " + ec.message());
+    if (languages.find(kFallbackLanguage) == languages.end())
+        log.Write("Localization: no " + std::string(kFallbackLanguage) + " texts in " + folder.string());
+
+    const std::string remembered = settings.GetString(kSettingsKey);
+    if (!remembered.empty()) {
+        if (languages.find(remembered) != languages.end()) {
+            language = remembered;
+        } else {
+            log.Write("Localization: the remembered language \"" + remembered +
+                      "\" is not shipped; using English");
+        }
+    }
+}
+
+const std::string* Localization::Find(std::string_view languageName, std::string_view term) const {
+    auto lang = languages.find(languageName);
+    if (lang == languages.end()) return nullptr;
+    auto it = lang->second.find(term);
+    return it == lang->second.end() ? nullptr : &it->second;
+}
+
+std::string Localization::Text(std::string_view term) {
+    if (const std::string* text = Find(language, term)) return *text;
+    if (reportedMissing.emplace(language, std::string(term)).second)
+        log.Write("Localization: missing term \"" + std::string(term) + "\" in " + language);
+    if (language != kFallbackLanguage) {
+        if (const std::string* text = Find(kFallbackLanguage, term)) return *text;
+        if (reportedMissing.emplace(std::string(kFallbackLanguage), std::string(term)).second)
+            log.Write("Localization: missing term \"" + std::string(term) + "\" in " +
+                      std::string(kFallbackLanguage));
+    }
+    return std::string(term);
+}
+
+bool Localization::HasTerm(std::string_view term) const {
+    return Find(language, term) || Find(kFallbackLanguage, term);
+}
+
+bool Localization::SetLanguage(std::string_view name) {
+    if (languages.find(name) == languages.end()) {
+        log.Write("Localization: no texts for the language \"" + std::string(name) + "\"");
+        return false;
+    }
+    settings.SetString(kSettingsKey, name);
+    if (language != name) {
+        language = std::string(name);
+        ++revision;
+    }
+    return true;
+}
+
+std::vector<std::string> Localization::Languages() const {
+    std::vector<std::string> names;
+    for (const auto& [name, terms] : languages) names.push_back(name);
+    return names;
+}
+
+}  // namespace engine

@@ -1,0 +1,119 @@
+// Settings store: a flat JSON object, integers as numbers and texts as
+// strings, e.g. {"language":"French","todaygamecount":2}.
+#include "engine/platform/Settings.h"
+
+#include <limits>
+#include <nlohmann/json.hpp>
+
+#include "engine/platform/DataFolder.h"
+#include "engine/platform/Log.h"
+
+namespace engine {
+
+Settings::Settings(DataFolder& files, Log& log) : files(files), log(log) {
+    Load();
+}
+
+void Settings::Load() {
+    values.clear();
+    if (!files.Exists(kFileName)) return;
+    auto text = files.ReadText(kFileName);
+    if (!text) {
+        log.Write("Settings: " + text.ErrorText() + "; starting with no settings");
+        return;
+    }
+    auto json = nlohmann::json::parse(text.Value(), nullptr, /*allow_exceptions=*/false);
+    if (!json.is_object()) {
+        log.Write("Settings: " + files.PathText() + std::string(kFileName) +
+                  " is not a settings object; starting with no settings");
+        return;
+    }
+    for (const auto& [key, value] : json.items()) {
+        if (value.is_string()) {
+            values.emplace(key, value.get<std::string>());
+        } else if (value.is_number_integer() &&
+                   value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+                   value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max()) {
+            values.emplace(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
+        } else {
+            log.Write("Settings: ignored the value of \"" + key + "\", neither a text nor a 32-bit integer");
+        }
+    }
+}
+
+int Settings::GetInt(std::string_view key, int fallback) const {
+    auto it = values.find(key);
+    if (it == values.end()) return fallback;
+    if (const auto* number = std::get_if<std::int32_t>(&it->second)) return *number;
+    return fallback;
+}
+
+std::string Settings::GetString(std::string_view key, std::string_view fallback) const {
+    auto it = values.find(key);
+    if (it != values.end()) {
+        if (const auto* text = std::get_if<std::string>(&it->second)) return *text;
+    }
+    return std::string(fallback);
+}
+
+void Settings::SetInt(std::string_view key, int value) {
+    auto it = values.find(key);
+    if (it != values.end()) {
+        if (it->second == Value(static_cast<std::int32_t>(value))) return;
+        it->second = static_cast<std::int32_t>(value);
+    } else {
+        values.emplace(std::string(key), static_cast<std::int32_t>(value));
+    }
+    dirty = true;
+}
+
+void Settings::SetString(std::string_view key, std::string_view value) {
+    auto it = values.find(key);
+    if (it != values.end()) {
+        if (const auto* text = std::get_if<std::string>(&it->second); text && *text == value) return;
+        it->second = std::string(value);
+    } else {
+        values.emplace(std::string(key), std::string(value));
+    }
+    dirty = true;
+}
+
+bool Settings::HasKey(std::string_view key) const {
+    return values.find(key) != values.end();
+}
+
+void Settings::DeleteKey(std::string_view key) {
+    auto it = values.find(key);
+    if (it == values.end()) return;
+    values.erase(it);
+    dirty = true;
+}
+
+void Settings::DeleteAll() {
+    if (values.empty()) return;
+    values.clear();
+    dirty = true;
+}
+
+Result<void> Settings::SaveIfDirty() {
+    if (!dirty) return {};
+    nlohmann::json json = nlohmann::json::object();
+    for (const auto& [key, value] : values) {
+        std::visit([&](const auto& v) { json[key] = v; }, value);
+    }
+    // Replace invalid UTF-8 rather than fail: a key typed by a user must not
+    // stop every later save.
+    std::string text = json.dump(1, '\t', false, nlohmann::json::error_handler_t::replace);
+    text += '\n';
+    auto written = files.WriteText(kFileName, text);
+    if (!written) {
+        if (!lastSaveFailed) log.Write("Settings: " + written.ErrorText());
+        lastSaveFailed = true;
+        return written;
+    }
+    lastSaveFailed = false;
+    dirty = false;
+    return {};
+}
+
+}  // namespace engine

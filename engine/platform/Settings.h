@@ -1,0 +1,58 @@
+// The settings store: integers and texts by key, kept in one JSON file in the
+// data folder. Changes stay in memory until SaveIfDirty(), which the frame
+// loop calls at the end of any frame that changed something and at exit; the
+// file is replaced atomically, so a crash loses at most that frame.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "engine/core/Result.h"
+
+namespace engine {
+
+class DataFolder;
+class Log;
+
+class Settings {
+public:
+    static constexpr std::string_view kFileName = "/Settings.json";
+
+    // Reads the file if there is one; a file that cannot be read or parsed is
+    // logged and the store starts empty (the next save replaces it).
+    Settings(DataFolder& files, Log& log);
+
+    // A key holds one type at a time: setting an integer replaces a text under
+    // the same key and the other way round. Reading a key of the other type
+    // gives the default.
+    int GetInt(std::string_view key, int fallback = 0) const;
+    std::string GetString(std::string_view key, std::string_view fallback = "") const;
+    void SetInt(std::string_view key, int value);
+    void SetString(std::string_view key, std::string_view value);
+    bool HasKey(std::string_view key) const;
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+
+    bool IsDirty() const { return dirty; }
+    // Writes the file when something changed since the last save. A failed
+    // write is logged and the store stays dirty, so the next frame tries again.
+    Result<void> SaveIfDirty();
+
+    size_t Size() const { return values.size(); }
+
+private:
+    using Value = std::variant<std::int32_t, std::string>;
+
+    void Load();
+
+    DataFolder& files;
+    Log& log;
+    std::map<std::string, Value, std::less<>> values;
+    bool dirty = false;
+    bool lastSaveFailed = false;
+};
+
+}  // namespace engine

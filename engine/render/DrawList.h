@@ -1,0 +1,65 @@
+// What one frame draws, in order: components append commands while the
+// scene is walked, a renderer then plays them back. The list keeps its
+// storage between frames, so a steady frame allocates nothing.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/core/Transform.h"
+
+namespace engine {
+
+class Sprite;
+struct TextLayout;
+
+class DrawList {
+public:
+    using Quad = Transform::Quad;
+
+    struct Command {
+        enum class Kind : uint8_t { Quad, Text, Clip };
+        Kind kind = Kind::Quad;
+        Quad quad{};                        // screen pixels, clockwise from top-left
+        Color color;                        // multiplies the texture, or fills
+        const Sprite* sprite = nullptr;     // Quad: null fills with the colour
+        const TextLayout* text = nullptr;   // Text: the block drawn into quad
+        Rect clip;                          // Clip: the region in force from here on
+        bool clipped = false;               // Clip: false lifts clipping
+    };
+
+    // Forgets the commands and the clip stack, keeping the storage.
+    void Clear();
+
+    // A picture (or, without one, a plain colour) stretched over a quad.
+    void AddQuad(const Quad& quad, const Sprite* sprite, Color color);
+    void AddRect(Rect rect, Color color);
+    // A laid-out text whose bounds are mapped onto quad.
+    void AddText(const Quad& quad, const TextLayout& layout, Color color);
+
+    // Clipping to screen rectangles; nested regions intersect. The scene walk
+    // restores the depth after an object's subtree, so a component that
+    // pushes a region clips its own children only.
+    void PushClip(Rect screen);
+    void PopClip();
+    size_t ClipDepth() const { return clipStack.size(); }
+    void PopClipsTo(size_t depth);
+
+    const std::vector<Command>& Commands() const { return commands; }
+    size_t Size() const { return commands.size(); }
+
+    // The quad of an axis-aligned screen rectangle.
+    static Quad QuadOf(Rect rect);
+    // Maps a rectangle given as fractions of a quad (0..1 along its top edge
+    // and its left edge) onto that quad; the quads here are parallelograms.
+    static Quad SubQuad(const Quad& quad, Rect fraction);
+
+private:
+    void EmitClip();
+
+    std::vector<Command> commands;
+    std::vector<Rect> clipStack;
+};
+
+}  // namespace engine

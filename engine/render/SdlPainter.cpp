@@ -1,0 +1,172 @@
+// Quads go through SDL_RenderGeometry (two triangles), which turns and
+// foreshortens textures on the software renderer as well as on a GPU.
+#include "engine/render/SdlPainter.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "engine/render/DrawList.h"
+#include "engine/render/Resources.h"
+#include "engine/render/TextLayout.h"
+
+namespace engine {
+
+namespace {
+
+// Text blocks not drawn for this many frames give their texture back.
+constexpr uint64_t kTextKeepFrames = 120;
+constexpr uint64_t kEvictEvery = 60;
+
+Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+
+SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+struct SurfaceDeleter {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+
+}  // namespace
+
+SdlPainter::SdlPainter(SDL_Renderer* renderer, Resources& resources) : renderer(renderer), resources(resources) {}
+
+SdlPainter::~SdlPainter() {
+    for (auto& [id, c] : sprites) SDL_DestroyTexture(c.texture);
+    for (auto& [id, c] : texts) SDL_DestroyTexture(c.texture);
+}
+
+SDL_Texture* SdlPainter::SpriteTexture(const Sprite& sprite) {
+    auto it = sprites.find(sprite.Id());
+    if (it == sprites.end()) {
+        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, sprite.Surface());
+        if (texture) {
+            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        }
+        it = sprites.emplace(sprite.Id(), Cached{texture, frame}).first;
+    }
+    it->second.lastFrame = frame;
+    return it->second.texture;
+}
+
+SDL_Texture* SdlPainter::TextTexture(const TextLayout& layout) {
+    auto it = texts.find(layout.id);
+    if (it != texts.end()) {
+        it->second.lastFrame = frame;
+        return it->second.texture;
+    }
+    SDL_Texture* texture = nullptr;
+    TTF_Font* font = resources.GetFont(layout.face, layout.pixelSize);
+    const int w = static_cast<int>(layout.bounds.w);
+    const int h = static_cast<int>(layout.bounds.h);
+    if (font && w > 0 && h > 0) {
+        std::unique_ptr<SDL_Surface, SurfaceDeleter> block(
+            SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32));
+        if (block) {
+            // White glyphs on transparent white: blending keeps the colour
+            // white at the glyphs' soft edges, and the draw colour tints it.
+            SDL_FillRect(block.get(), nullptr, SDL_MapRGBA(block->format, 255, 255, 255, 0));
+            for (const TextLine& line : layout.lines) {
+                if (line.text.empty()) continue;
+                std::unique_ptr<SDL_Surface, SurfaceDeleter> rendered(
+                    TTF_RenderUTF8_Blended(font, line.text.c_str(), SDL_Color{255, 255, 255, 255}));
+                if (!rendered) continue;
+                SDL_Rect at{static_cast<int>(std::lround(line.x - layout.bounds.x)),
+                            static_cast<int>(std::lround(line.y - layout.bounds.y)), rendered->w, rendered->h};
+                SDL_SetSurfaceBlendMode(rendered.get(), SDL_BLENDMODE_BLEND);
+                SDL_BlitSurface(rendered.get(), nullptr, block.get(), &at);
+            }
+            texture = SDL_CreateTextureFromSurface(renderer, block.get());
+            if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+        }
+    }
+    texts.emplace(layout.id, Cached{texture, frame});
+    return texture;
+}
+
+void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, Color color) {
+    static constexpr float kU[4] = {0, 1, 1, 0};
+    static constexpr float kV[4] = {0, 0, 1, 1};
+    static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
+    SDL_Vertex vertices[4];
+    const SDL_Color c = ToSdl(color);
+    for (int i = 0; i < 4; ++i) {
+        vertices[i].position = {corner[i].x, corner[i].y};
+        vertices[i].color = c;
+        vertices[i].tex_coord = {kU[i], kV[i]};
+    }
+    SDL_RenderGeometry(renderer, texture, vertices, 4, kIndices, 6);
+}
+
+void SdlPainter::Paint(const DrawList& list, Color background) {
+    ++frame;
+    SDL_RenderSetClipRect(renderer, nullptr);
+    const SDL_Color bg = ToSdl(background);
+    SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, bg.a);
+    SDL_RenderClear(renderer);
+    SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+
+    bool hidden = false;  // an empty clip region shows nothing
+    for (const DrawList::Command& command : list.Commands()) {
+        switch (command.kind) {
+            case DrawList::Command::Kind::Clip: {
+                if (!command.clipped) {
+                    hidden = false;
+                    SDL_RenderSetClipRect(renderer, nullptr);
+                    break;
+                }
+                const Rect& r = command.clip;
+                const int left = static_cast<int>(std::floor(r.x));
+                const int top = static_cast<int>(std::floor(r.y));
+                SDL_Rect clip{left, top, static_cast<int>(std::ceil(r.x + r.w)) - left,
+                              static_cast<int>(std::ceil(r.y + r.h)) - top};
+                hidden = r.w <= 0 || r.h <= 0;
+                if (!hidden) SDL_RenderSetClipRect(renderer, &clip);
+                break;
+            }
+            case DrawList::Command::Kind::Quad:
+                if (hidden) break;
+                DrawQuad(command.quad.corner, command.sprite ? SpriteTexture(*command.sprite) : nullptr,
+                         command.color);
+                break;
+            case DrawList::Command::Kind::Text: {
+                if (hidden || !command.text) break;
+                SDL_Texture* texture = TextTexture(*command.text);
+                if (!texture) break;
+                Vec2 corner[4];
+                std::copy(std::begin(command.quad.corner), std::end(command.quad.corner), corner);
+                // An upright block drawn at its own size is moved onto whole
+                // pixels, which keeps glyphs crisp under filtering.
+                const float w = corner[1].x - corner[0].x;
+                const float h = corner[3].y - corner[0].y;
+                const bool upright = std::abs(corner[1].y - corner[0].y) < 0.01f &&
+                                     std::abs(corner[3].x - corner[0].x) < 0.01f;
+                if (upright && std::abs(w - command.text->bounds.w) < 0.01f &&
+                    std::abs(h - command.text->bounds.h) < 0.01f) {
+                    const float dx = std::round(corner[0].x) - corner[0].x;
+                    const float dy = std::round(corner[0].y) - corner[0].y;
+                    for (Vec2& p : corner) p = {p.x + dx, p.y + dy};
+                }
+                DrawQuad(corner, texture, command.color);
+                break;
+            }
+        }
+    }
+    SDL_RenderSetClipRect(renderer, nullptr);
+    if (frame % kEvictEvery == 0) Evict();
+}
+
+void SdlPainter::Evict() {
+    for (auto it = texts.begin(); it != texts.end();) {
+        if (frame - it->second.lastFrame > kTextKeepFrames) {
+            SDL_DestroyTexture(it->second.texture);
+            it = texts.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+// The renderer without a display: SDL's software renderer drawing into an
+// RGBA surface in memory. Tests, tools and `fendry --headless` use it.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+
+#include "engine/render/Renderer.h"
+#include "engine/render/SdlPainter.h"
+
+namespace engine {
+
+class HeadlessRenderer final : public Renderer {
+public:
+    // Fails when SDL cannot make the surface or the software renderer.
+    static Result<std::unique_ptr<Renderer>> Create(Vec2 size, Resources& resources);
+    ~HeadlessRenderer() override;
+
+    Vec2 OutputSize() const override;
+    float PixelDensity() const override { return 1; }
+    void Present(const DrawList& list) override;
+    Result<Image> Capture() override;
+    void PollEvents(std::vector<WindowEvent>& out) override { (void)out; }
+    void SetTextInput(bool active) override { (void)active; }
+    bool QuitRequested() const override { return false; }
+
+private:
+    HeadlessRenderer(SDL_Surface* surface, SDL_Renderer* renderer, Resources& resources);
+
+    SDL_Surface* surface;
+    SDL_Renderer* renderer;
+    std::unique_ptr<SdlPainter> painter;
+    bool videoStarted = false;
+};
+
+}  // namespace engine

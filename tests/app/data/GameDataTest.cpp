@@ -1,0 +1,249 @@
+// The game-data store over a temporary data folder: the list files and their
+// fall-backs, today's key under a chosen clock, card backs with a recording
+// sprite loader, and the pack colours.
+#include "app/data/GameData.h"
+
+#include <gtest/gtest.h>
+#include <ctime>
+#include <map>
+
+#include "app/data/JsonHelper.h"
+#include "engine/platform/DataFolder.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Settings.h"
+#include "engine/platform/TempFolder.h"
+
+namespace {
+
+using PlayerClass::Player;
+
+// A point in local time, at noon so that no time zone moves it to another day.
+std::chrono::system_clock::time_point LocalNoon(int year, int month, int day) {
+    std::tm tm{};
+    tm.tm_year = year - 1900;
+    tm.tm_mon = month - 1;
+    tm.tm_mday = day;
+    tm.tm_hour = 12;
+    tm.tm_isdst = -1;
+    return std::chrono::system_clock::from_time_t(std::mktime(&tm));
+}
+
+class GameDataTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        GameData::Reset();
+        GameData::UseServices({&settings, &files, &log,
+                               [this](std::string_view path) -> const engine::Sprite* {
+                                   requested.emplace_back(path);
+                                   auto it = sprites.find(std::string(path));
+                                   // The store only hands the pointer on; it is never read.
+                                   return it == sprites.end()
+                                              ? nullptr
+                                              : reinterpret_cast<const engine::Sprite*>(&it->second);
+                               },
+                               [this]() -> engine::Result<std::string> {
+                                   if (storePage.empty())
+                                       return engine::Error{"store_page is not set in test.conf"};
+                                   return storePage;
+                               }});
+    }
+    void TearDown() override {
+        GameData::Reset();
+        GameData::SetClock(nullptr);
+        GameData::UseEngineServices();
+    }
+
+    void WriteFile(std::string_view name, std::string_view text) {
+        ASSERT_TRUE(files.WriteText(name, text).Ok());
+    }
+    std::string ReadFile(std::string_view name) { return files.ReadText(name).Value(); }
+    const engine::Sprite* Sprite(const std::string& path) {
+        return reinterpret_cast<const engine::Sprite*>(&sprites.at(path));
+    }
+
+    TempFolder dir;
+    engine::Log log = engine::Log::MemoryOnly();
+    engine::DataFolder files{dir.Path()};
+    engine::Settings settings{files, log};
+    std::map<std::string, int> sprites;
+    std::vector<std::string> requested;
+    std::string storePage;
+};
+
+TEST_F(GameDataTest, PackFileLoadsByTheStoredListReading) {
+    struct Case {
+        const char* label;
+        std::optional<std::string> file;  // none: no file at all
+        std::vector<int> packs;
+        bool logged;
+    };
+    const Case cases[] = {
+        {"no file", std::nullopt, {0}, false},
+        {"empty list", R"({"array":[]})", {0}, false},
+        {"two packs", R"({"array":[1,3]})", {1, 3}, false},
+        {"quoted digits", R"({"array":["2","4"]})", {2, 4}, false},
+        {"spaces the writer never emits", R"({"array": [1, 3] })", {1, 3}, false},
+        {"a line break after the closing brace", "{\"array\":[1,3]}\n", {0}, true},
+        {"empty file", "", {0}, true},
+        {"not JSON", "pack zero", {0}, true},
+        {"torn", R"({"array":[1,)", {0}, true},
+        {"records of another kind", R"({"array":[{"name":"Ann"}]})", {0}, true},
+    };
+    for (const auto& c : cases) {
+        log.Clear();
+        GameData::SetPackSelected({4});
+        ASSERT_TRUE(files.Remove(GameData::PackFileName).Ok());
+        if (c.file) WriteFile(GameData::PackFileName, *c.file);
+        GameData::LoadPackSelected();
+        EXPECT_EQ(GameData::PackSelected(), c.packs) << c.label;
+        EXPECT_EQ(log.Count("PackSelected.json"), c.logged ? 1u : 0u) << c.label;
+        if (c.file)
+            EXPECT_EQ(ReadFile(GameData::PackFileName), *c.file)
+                << c.label << ": the file stays until a save";
+        else
+            EXPECT_FALSE(files.Exists(GameData::PackFileName)) << c.label << ": loading writes nothing";
+    }
+}
+
+TEST_F(GameDataTest, SavingPacksWritesTheWrappedFormAndReadsBackTheSame) {
+    WriteFile(GameData::PackFileName, R"({"array":[1,3]})");
+    GameData::LoadPackSelected();
+    GameData::SavePackSelected();
+    EXPECT_EQ(ReadFile(GameData::PackFileName), R"({"array":[1,3]})");
+
+    WriteFile(GameData::PackFileName, "broken");
+    GameData::SetPackSelected({0, 2, 4});
+    GameData::SavePackSelected();
+    EXPECT_EQ(ReadFile(GameData::PackFileName), R"({"array":[0,2,4]})") << "a save replaces a bad file";
+    GameData::SetPackSelected({});
+    GameData::LoadPackSelected();
+    EXPECT_EQ(GameData::PackSelected(), (std::vector<int>{0, 2, 4}));
+}
+
+TEST_F(GameDataTest, PlayersRoundTripThroughTheFile) {
+    GameData::LoadPlayer();
+    EXPECT_TRUE(GameData::PlayersList().empty()) << "no file, no default player";
+
+    const std::vector<Player> group = {
+        {"Ann", "female", 0},
+        {"Bob \"the\" \\builder\\", "male", 3},
+        {"Zo\xC3\xA9\nsecond line", "", -1},
+        {"{\"array\":[]}", "", 0},  // the wrapper's own text inside a name
+    };
+    for (const auto& p : group) GameData::PlayersList().push_back(std::make_shared<Player>(p));
+    GameData::SavePlayers();
+    EXPECT_EQ(ReadFile(GameData::PlayersFileName), JsonHelper::ToJson(group));
+
+    GameData::SetPlayersList({});
+    GameData::LoadPlayer();
+    ASSERT_EQ(GameData::PlayersList().size(), group.size());
+    for (size_t i = 0; i < group.size(); ++i)
+        EXPECT_EQ(*GameData::PlayersList()[i], group[i]) << "player " << i;
+}
+
+TEST_F(GameDataTest, ABadPlayersFileGivesAnEmptyGroupAndStaysUntilSaved) {
+    for (const char* text : {"", "{\"array\":[{\"name\":\"Ann\",\"point\":\"many\"}]}", "\xFF\xFE"}) {
+        log.Clear();
+        WriteFile(GameData::PlayersFileName, text);
+        GameData::SetPlayersList({std::make_shared<Player>("Old", "", 0)});
+        GameData::LoadPlayer();
+        EXPECT_TRUE(GameData::PlayersList().empty()) << text;
+        EXPECT_EQ(log.Count("PlayersInfo.json"), 1u) << text;
+        EXPECT_EQ(ReadFile(GameData::PlayersFileName), text);
+    }
+}
+
+TEST_F(GameDataTest, ARowKeepsItsPlayerWhenAnotherIsRemoved) {
+    auto& list = GameData::PlayersList();
+    for (const char* name : {"Ann", "Bob", "Cid"}) list.push_back(std::make_shared<Player>(name, "", 0));
+    const std::shared_ptr<Player> rowOfCid = list[2];
+    list.erase(list.begin());
+    list.push_back(std::make_shared<Player>("Dan", "", 0));
+    rowOfCid->point += 1;
+    EXPECT_EQ(list[1]->name, "Cid");
+    EXPECT_EQ(list[1]->point, 1);
+}
+
+TEST_F(GameDataTest, AFinishedGameCountsForItsLocalDayOnly) {
+    auto now = LocalNoon(2024, 1, 31);
+    GameData::SetClock([&] { return now; });
+    EXPECT_EQ(GameData::TodayKey(), "GameFinishedToday20240131");
+    EXPECT_FALSE(GameData::PartyFinishedToday());
+    GameData::FinishedGame();
+    EXPECT_TRUE(GameData::PartyFinishedToday());
+    EXPECT_EQ(settings.GetInt("GameFinishedToday20240131"), 1);
+
+    now = LocalNoon(2024, 2, 1);
+    EXPECT_EQ(GameData::TodayKey(), "GameFinishedToday20240201");
+    EXPECT_FALSE(GameData::PartyFinishedToday()) << "the next calendar day starts unfinished";
+    EXPECT_TRUE(settings.HasKey("GameFinishedToday20240131")) << "earlier days' keys stay";
+
+    now = LocalNoon(2024, 1, 31) + std::chrono::hours(11);  // 23:00 the same day
+    EXPECT_TRUE(GameData::PartyFinishedToday());
+}
+
+TEST_F(GameDataTest, CardBackPrefersTheSoftSpriteOnlyInSoftMode) {
+    struct Case {
+        const char* label;
+        bool soft;
+        std::vector<std::string> existing;
+        int mode;
+        const char* expected;  // nullptr: no sprite
+        std::vector<std::string> asked;
+    };
+    const std::string base = "AppElements/Cards/Pack";
+    const Case cases[] = {
+        {"soft with a soft back", true, {base + "1", base + "1Soft"}, 1, "1Soft", {base + "1Soft"}},
+        {"soft without a soft back", true, {base + "1"}, 1, "1", {base + "1Soft", base + "1"}},
+        {"not soft never asks for the soft back", false, {base + "1", base + "1Soft"}, 1, "1", {base + "1"}},
+        {"rate-us card", false, {base + "-1"}, -1, "-1", {base + "-1"}},
+        {"custom card in soft mode", true, {base + "-2"}, -2, "-2", {base + "-2Soft", base + "-2"}},
+        {"neither exists", true, {}, 3, nullptr, {base + "3Soft", base + "3"}},
+    };
+    for (const auto& c : cases) {
+        sprites.clear();
+        requested.clear();
+        for (const auto& path : c.existing) sprites[path] = 0;
+        GameData::SetSoft(c.soft);
+        const engine::Sprite* sprite = GameData::GetCardBackSprite(c.mode);
+        EXPECT_EQ(sprite, c.expected ? Sprite(base + c.expected) : nullptr) << c.label;
+        EXPECT_EQ(requested, c.asked) << c.label;
+    }
+}
+
+TEST_F(GameDataTest, PackColours) {
+    struct Case {
+        int mode;
+        engine::Color colour;
+    };
+    const Case cases[] = {
+        {-2, {1, 1, 0, 1}},          {-1, {0, 0, 1, 1}},
+        {0, {0, 0.94140625f, 0, 1}}, {1, {0.28125f, 0.91015625f, 1, 1}},
+        {2, {1, 0, 1, 1}},           {3, {1, 0.44921875f, 0, 1}},
+        {4, {1, 0, 0, 1}},           {-3, {1, 0, 0, 1}},
+        {1000, {1, 0, 0, 1}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(GameData::GetCardColor(c.mode), c.colour) << "mode " << c.mode;
+}
+
+TEST_F(GameDataTest, StorePageComesFromTheConfiguration) {
+    EXPECT_EQ(GameData::GetAppUrl(), "");
+    EXPECT_TRUE(log.Contains("store_page is not set in test.conf"));
+    storePage = "https://store.example/app";
+    EXPECT_EQ(GameData::GetAppUrl(), "https://store.example/app");
+    EXPECT_EQ(GameData::AppName, "Fendry2020");
+    EXPECT_EQ(GameData::AppVersion, "1.3");
+}
+
+TEST_F(GameDataTest, StartingValuesAndWriters) {
+    EXPECT_TRUE(GameData::PackSelected().empty());
+    EXPECT_FALSE(GameData::AdultIsOn());
+    EXPECT_FALSE(GameData::Soft());
+    EXPECT_EQ(GameData::WriterId(), "");
+    GameData::SetAdultIsOn(true);
+    GameData::SetWriterId("1234567890123456789");
+    EXPECT_TRUE(GameData::AdultIsOn());
+    EXPECT_EQ(GameData::WriterId(), "1234567890123456789");
+}
+
+}  // namespace
