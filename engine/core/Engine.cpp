@@ -76,9 +76,9 @@ struct Engine::Services {
     std::unique_ptr<DataFolder> files;
     std::unique_ptr<Settings> settings;
     std::unique_ptr<Localization> localization;
+    std::shared_ptr<HttpClient> http;
     std::unique_ptr<Config> config;
     std::unique_ptr<SystemServices> system;
-    std::shared_ptr<HttpClient> http;
 
     // render
     std::unique_ptr<Resources> resources;
@@ -104,19 +104,21 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
     s.localization = std::make_unique<Localization>(options.assetsDir / "localization", *s.settings, *s.log);
     s.config = std::make_unique<Config>();
     if (!options.configFile.empty()) {
+        // A bad file is reported here; every value it should have given is
+        // then reported again where it is needed.
         auto loaded = Config::Load(options.configFile);
         if (loaded) {
             *s.config = std::move(loaded.Value());
         } else {
-            s.log->Write("Configuration not read: " + loaded.ErrorText());
+            s.log->Write("Configuration: " + loaded.ErrorText());
         }
     }
+    s.http = options.http ? options.http : std::shared_ptr<HttpClient>(MakeCurlHttpClient(s.config->CaFile()));
     if (options.backend == Backend::Window) {
         s.system = MakeDesktopSystemServices(*s.log);
     } else {
         s.system = std::make_unique<RecordingSystemServices>();
     }
-    s.http = options.http ? options.http : std::shared_ptr<HttpClient>(MakeCurlHttpClient(s.config->CaFile()));
 
     // core
     if (options.randomSeed) s.random.Seed(*options.randomSeed);
@@ -187,7 +189,7 @@ Alerts& Engine::GetAlerts() {
 ComponentRegistry& Engine::GetRegistry() { return *services->registry; }
 const Config& Engine::GetConfig() const { return *services->config; }
 DataFolder& Engine::GetFiles() { return *services->files; }
-HttpClient& Engine::GetHttp() { return Need(services->http, "Engine::GetHttp: no HTTP client"); }
+HttpClient& Engine::GetHttp() { return Need(services->http, "Engine::GetHttp: no HTTP client (not available yet)"); }
 Input& Engine::GetInput() { return *services->input; }
 Localization& Engine::GetLocalization() { return *services->localization; }
 Log& Engine::GetLog() { return *services->log; }
