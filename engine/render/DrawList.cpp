@@ -71,6 +71,17 @@ DrawList::Quad DrawList::QuadOf(Rect r) {
     return Quad{{{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}}};
 }
 
+Rect DrawList::BoundsOf(const Quad& q) {
+    float left = q.corner[0].x, right = left, top = q.corner[0].y, bottom = top;
+    for (const Vec2& p : q.corner) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    return {left, top, right - left, bottom - top};
+}
+
 DrawList::Quad DrawList::SubQuad(const Quad& q, Rect f) {
     const Vec2 origin = q.corner[0];
     const Vec2 across{q.corner[1].x - origin.x, q.corner[1].y - origin.y};

@@ -49,8 +49,10 @@ public:
     const std::vector<Command>& Commands() const { return commands; }
     size_t Size() const { return commands.size(); }
 
-    // The quad of an axis-aligned screen rectangle.
+    // The quad of an axis-aligned screen rectangle, and the smallest such
+    // rectangle around a quad.
     static Quad QuadOf(Rect rect);
+    static Rect BoundsOf(const Quad& quad);
     // Maps a rectangle given as fractions of a quad (0..1 along its top edge
     // and its left edge) onto that quad; the quads here are parallelograms.
     static Quad SubQuad(const Quad& quad, Rect fraction);
