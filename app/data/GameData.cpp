@@ -62,11 +62,13 @@ std::vector<T> ReadListFile(std::string_view fileName) {
     }
     std::string bare = text.Value();
     constexpr std::string_view prefix = "{\"array\":";
-    for (size_t at = bare.find(prefix); at != std::string::npos; at = bare.find(prefix, at)) bare.erase(at, prefix.size());
+    for (size_t at = bare.find(prefix); at != std::string::npos; at = bare.find(prefix, at))
+        bare.erase(at, prefix.size());
     if (!bare.empty() && bare.back() == '}') bare.pop_back();
     auto list = JsonHelper::getJsonArray<T>(bare);
     if (!list) {
-        TheLog().Write("GameData: " + path + " does not hold a list (" + list.ErrorText() + "); using an empty list");
+        TheLog().Write("GameData: " + path + " does not hold a list (" + list.ErrorText() +
+                       "); using an empty list");
         return {};
     }
     return std::move(list.Value());
@@ -86,16 +88,36 @@ std::chrono::system_clock::time_point Now() {
 
 }  // namespace
 
-std::vector<int>& GameData::PackSelected() { return TheState().packSelected; }
-void GameData::SetPackSelected(std::vector<int> packs) { TheState().packSelected = std::move(packs); }
-GameData::PlayerList& GameData::PlayersList() { return TheState().playersList; }
-void GameData::SetPlayersList(PlayerList players) { TheState().playersList = std::move(players); }
-bool GameData::AdultIsOn() { return TheState().adultOn; }
-void GameData::SetAdultIsOn(bool on) { TheState().adultOn = on; }
-bool GameData::Soft() { return TheState().soft; }
-void GameData::SetSoft(bool on) { TheState().soft = on; }
-const std::string& GameData::WriterId() { return TheState().writerId; }
-void GameData::SetWriterId(std::string id) { TheState().writerId = std::move(id); }
+std::vector<int>& GameData::PackSelected() {
+    return TheState().packSelected;
+}
+void GameData::SetPackSelected(std::vector<int> packs) {
+    TheState().packSelected = std::move(packs);
+}
+GameData::PlayerList& GameData::PlayersList() {
+    return TheState().playersList;
+}
+void GameData::SetPlayersList(PlayerList players) {
+    TheState().playersList = std::move(players);
+}
+bool GameData::AdultIsOn() {
+    return TheState().adultOn;
+}
+void GameData::SetAdultIsOn(bool on) {
+    TheState().adultOn = on;
+}
+bool GameData::Soft() {
+    return TheState().soft;
+}
+void GameData::SetSoft(bool on) {
+    TheState().soft = on;
+}
+const std::string& GameData::WriterId() {
+    return TheState().writerId;
+}
+void GameData::SetWriterId(std::string id) {
+    TheState().writerId = std::move(id);
+}
 
 std::string GameData::GetAppUrl() {
     const auto& storePage = Services().storePage;
@@ -117,7 +139,9 @@ void GameData::LoadPackSelected() {
     TheState().packSelected = std::move(packs);
 }
 
-void GameData::SavePackSelected() { WriteListFile(PackFileName, JsonHelper::ToJson<std::int32_t>(PackSelected())); }
+void GameData::SavePackSelected() {
+    WriteListFile(PackFileName, JsonHelper::ToJson<std::int32_t>(PackSelected()));
+}
 
 void GameData::LoadPlayer() {
     PlayerList players;
@@ -145,9 +169,13 @@ std::string GameData::TodayKey() {
     return std::string("GameFinishedToday") + date;
 }
 
-bool GameData::PartyFinishedToday() { return TheSettings().HasKey(TodayKey()); }
+bool GameData::PartyFinishedToday() {
+    return TheSettings().HasKey(TodayKey());
+}
 
-void GameData::FinishedGame() { TheSettings().SetInt(TodayKey(), 1); }
+void GameData::FinishedGame() {
+    TheSettings().SetInt(TodayKey(), 1);
+}
 
 const engine::Sprite* GameData::GetCardBackSprite(int mode) {
     const auto& load = Services().loadSprite;
@@ -161,21 +189,34 @@ const engine::Sprite* GameData::GetCardBackSprite(int mode) {
 
 engine::Color GameData::GetCardColor(int mode) {
     switch (mode) {
-    case -2: return {1, 1, 0, 1};
-    case -1: return {0, 0, 1, 1};
-    case 0: return {0, 0.94140625f, 0, 1};
-    case 1: return {0.28125f, 0.91015625f, 1, 1};
-    case 2: return {1, 0, 1, 1};
-    case 3: return {1, 0.44921875f, 0, 1};
-    default: return {1, 0, 0, 1};
+        case -2:
+            return {1, 1, 0, 1};
+        case -1:
+            return {0, 0, 1, 1};
+        case 0:
+            return {0, 0.94140625f, 0, 1};
+        case 1:
+            return {0.28125f, 0.91015625f, 1, 1};
+        case 2:
+            return {1, 0, 1, 1};
+        case 3:
+            return {1, 0.44921875f, 0, 1};
+        default:
+            return {1, 0, 0, 1};
     }
 }
 
-void GameData::UseServices(GameDataServices services) { TheState().services = std::move(services); }
+void GameData::UseServices(GameDataServices services) {
+    TheState().services = std::move(services);
+}
 
-void GameData::UseEngineServices() { TheState().services.reset(); }
+void GameData::UseEngineServices() {
+    TheState().services.reset();
+}
 
-void GameData::SetClock(Clock clock) { TheState().clock = std::move(clock); }
+void GameData::SetClock(Clock clock) {
+    TheState().clock = std::move(clock);
+}
 
 void GameData::Reset() {
     auto& state = TheState();

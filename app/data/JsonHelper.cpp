@@ -124,8 +124,12 @@ bool RequireObject(const Json& value, std::string& error) {
 
 // One overload per element type: Read fills a default-made element, Write
 // emits its members in field order.
-bool Read(const Json& value, std::int32_t& out, std::string& error) { return ReadInt(value, out, error); }
-OrderedJson Write(std::int32_t value) { return value; }
+bool Read(const Json& value, std::int32_t& out, std::string& error) {
+    return ReadInt(value, out, error);
+}
+OrderedJson Write(std::int32_t value) {
+    return value;
+}
 
 bool Read(const Json& value, PlayerClass::Player& out, std::string& error) {
     return RequireObject(value, error) && ReadMember(value, "name", out.name, error) &&
@@ -143,8 +147,8 @@ bool Read(const Json& value, ChallengeClass::TamskChallenge& out, std::string& e
     return RequireObject(value, error) && ReadMember(value, "question", out.question, error) &&
            ReadMember(value, "gender", out.gender, error) && ReadMember(value, "age", out.age, error) &&
            ReadMember(value, "id", out.id, error) && ReadMember(value, "round", out.round, error) &&
-           ReadMember(value, "minplayer", out.minplayer, error) && ReadMember(value, "mode", out.mode, error) &&
-           ReadMember(value, "soft", out.soft, error);
+           ReadMember(value, "minplayer", out.minplayer, error) &&
+           ReadMember(value, "mode", out.mode, error) && ReadMember(value, "soft", out.soft, error);
 }
 OrderedJson Write(const ChallengeClass::TamskChallenge& c) {
     OrderedJson json = OrderedJson::object();
@@ -161,8 +165,8 @@ OrderedJson Write(const ChallengeClass::TamskChallenge& c) {
 
 bool Read(const Json& value, CustomChallengeClass::CustomChallenge& out, std::string& error) {
     return RequireObject(value, error) && ReadMember(value, "id", out.id, error) &&
-           ReadMember(value, "content", out.content, error) && ReadMember(value, "language", out.language, error) &&
-           ReadMember(value, "ison", out.ison, error);
+           ReadMember(value, "content", out.content, error) &&
+           ReadMember(value, "language", out.language, error) && ReadMember(value, "ison", out.ison, error);
 }
 OrderedJson Write(const CustomChallengeClass::CustomChallenge& c) {
     OrderedJson json = OrderedJson::object();
@@ -188,7 +192,9 @@ engine::Result<std::vector<T>> ReadArray(const Json& array) {
     return list;
 }
 
-Json Parse(std::string_view text) { return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false); }
+Json Parse(std::string_view text) {
+    return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+}
 
 }  // namespace
 
@@ -222,7 +228,7 @@ std::string JsonHelper::ToJson(const std::vector<T>& array) {
     return wrapper.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
-#define FENDRY_JSON_HELPER_FOR(T)                                                           \
+#define FENDRY_JSON_HELPER_FOR(T)                                                          \
     template engine::Result<std::vector<T>> JsonHelper::getJsonArray<T>(std::string_view); \
     template engine::Result<std::vector<T>> JsonHelper::FromJson<T>(std::string_view);     \
     template std::string JsonHelper::ToJson<T>(const std::vector<T>&);

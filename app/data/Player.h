@@ -15,7 +15,8 @@ public:
     std::int32_t point = 0;
 
     Player() = default;
-    Player(std::string n, std::string g, std::int32_t p) : name(std::move(n)), gender(std::move(g)), point(p) {}
+    Player(std::string n, std::string g, std::int32_t p)
+        : name(std::move(n)), gender(std::move(g)), point(p) {}
 
     friend bool operator==(const Player&, const Player&) = default;
 };

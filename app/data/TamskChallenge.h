@@ -9,11 +9,11 @@ namespace ChallengeClass {
 
 class TamskChallenge {
 public:
-    std::string question;   // the statement on the card face
-    std::string gender;     // audience code: B, M or W
-    std::string age;        // age code: T, A or B
-    std::int32_t id = 0;    // the card's id on the content server
-    std::int32_t round = 0; // content round compared by the content query
+    std::string question;    // the statement on the card face
+    std::string gender;      // audience code: B, M or W
+    std::string age;         // age code: T, A or B
+    std::int32_t id = 0;     // the card's id on the content server
+    std::int32_t round = 0;  // content round compared by the content query
     std::int32_t minplayer = 0;
     std::int32_t mode = 0;  // pack number; -1 rate-us card, -2 custom card
     bool soft = false;

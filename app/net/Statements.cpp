@@ -1,28 +1,35 @@
 // The fixed statements of the app's traffic with the content server.
 #include "app/net/Statements.h"
 
+#include "app/data/GameData.h"
 #include "app/net/Special.h"
 
 namespace net {
 
-std::string LikeStatement(int id) { return "UPDATE Quorbel SET good = good+1 WHERE id=" + std::to_string(id); }
+std::string LikeStatement(int id) {
+    return "UPDATE Quorbel SET good = good+1 WHERE id=" + std::to_string(id);
+}
 
-std::string DislikeStatement(int id) { return "UPDATE Quorbel SET bad = bad+1 WHERE id=" + std::to_string(id); }
+std::string DislikeStatement(int id) {
+    return "UPDATE Quorbel SET bad = bad+1 WHERE id=" + std::to_string(id);
+}
 
 std::string DeleteCustomStatement(int id, std::string_view writerId) {
     return Special::WithOwner("DELETE FROM QuorbelFromUser where id = " + std::to_string(id), writerId);
 }
 
 std::string SwitchCustomStatement(int id, bool on, std::string_view writerId) {
-    return Special::WithOwner(Special::CreateUpdateString(kCustomTable, {{"ison", on ? "1" : "0"}}, id), writerId);
-}
-
-std::string EditCustomStatement(int id, std::string_view content, std::string_view writerId) {
-    return Special::WithOwner(Special::CreateUpdateString(kCustomTable, {{"content", std::string(content)}}, id),
+    return Special::WithOwner(Special::CreateUpdateString(kCustomTable, {{"ison", on ? "1" : "0"}}, id),
                               writerId);
 }
 
-std::string InsertCustomStatement(std::string_view writerId, std::string_view language, std::string_view content) {
+std::string EditCustomStatement(int id, std::string_view content, std::string_view writerId) {
+    return Special::WithOwner(
+        Special::CreateUpdateString(kCustomTable, {{"content", std::string(content)}}, id), writerId);
+}
+
+std::string InsertCustomStatement(std::string_view writerId, std::string_view language,
+                                  std::string_view content) {
     return Special::CreateInsertString(kCustomTable, {{"user", std::string(writerId)},
                                                       {"language", std::string(language)},
                                                       {"content", std::string(content)}});
@@ -47,12 +54,10 @@ std::string EditorListStatement(std::string_view writerId) {
 }
 
 std::string SoftStatement() {
-    constexpr std::string_view appName = "Fendry2020";
-    constexpr std::string_view appVersion = "1.3";
     std::string s = "Select soft from Soft_manager where app = '";
-    s += appName;
+    s += GameData::AppName;
     s += "' AND version = '";
-    s += appVersion;
+    s += GameData::AppVersion;
     s += "' AND platform = ";
     s += "1";
     return s;

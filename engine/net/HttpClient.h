@@ -43,6 +43,12 @@ public:
     virtual void Pump() = 0;
     // Transfers still running.
     virtual size_t InFlight() const = 0;
+    // Drops a transfer that has not completed; its done never runs. False
+    // when the id is unknown or already delivered.
+    virtual bool Cancel(HttpRequestId id) {
+        (void)id;
+        return false;
+    }
 };
 
 // The desktop client over libcurl.

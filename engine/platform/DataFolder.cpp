@@ -2,14 +2,14 @@
 // temporary file, fsync and rename so the target is never torn.
 #include "engine/platform/DataFolder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace engine {
@@ -88,7 +88,9 @@ Result<std::string> DataFolder::ReadText(std::string_view name) const {
     return text.str();
 }
 
-Result<void> DataFolder::WriteText(std::string_view name, std::string_view text) { return WriteBytes(name, text); }
+Result<void> DataFolder::WriteText(std::string_view name, std::string_view text) {
+    return WriteBytes(name, text);
+}
 
 Result<void> DataFolder::WriteBytes(std::string_view name, std::string_view bytes) {
     auto path = Resolve(name);
@@ -107,7 +109,8 @@ Result<void> DataFolder::Remove(std::string_view name) {
 
 Result<void> WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
     const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
-    std::string tempTemplate = (dir / ("." + file.filename().string() + std::string(kTempMarker) + "XXXXXX")).string();
+    std::string tempTemplate =
+        (dir / ("." + file.filename().string() + std::string(kTempMarker) + "XXXXXX")).string();
     Fd fd(::mkstemp(tempTemplate.data()));
     if (fd.Get() < 0) return Error{ErrnoText("cannot create a temporary file for", file)};
     const std::filesystem::path temp = tempTemplate;

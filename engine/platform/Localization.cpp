@@ -22,7 +22,8 @@ Localization::Localization(const std::filesystem::path& folder, Settings& settin
         text << in.rdbuf();
         auto json = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
         if (!json.is_object()) {
-            log.Write("Localization: " + path.string() + " is not an object of term texts; language left out");
+            log.Write("Localization: " + path.string() +
+                      " is not an object of term texts; language left out");
             continue;
         }
         Terms terms;
@@ -30,7 +31,8 @@ Localization::Localization(const std::filesystem::path& folder, Settings& settin
             if (value.is_string()) {
                 terms.emplace(term, value.get<std::string>());
             } else {
-                log.Write("Localization: " + path.string() + ": the text of \"" + term + "\" is not a string");
+                log.Write("Localization: " + path.string() + ": the text of \"" + term +
+                          "\" is not a string");
             }
         }
         languages.emplace(path.stem().string(), std::move(terms));
@@ -44,7 +46,8 @@ Localization::Localization(const std::filesystem::path& folder, Settings& settin
         if (languages.find(remembered) != languages.end()) {
             language = remembered;
         } else {
-            log.Write("Localization: the remembered language \"" + remembered + "\" is not shipped; using English");
+            log.Write("Localization: the remembered language \"" + remembered +
+                      "\" is not shipped; using English");
         }
     }
 }
@@ -63,12 +66,15 @@ std::string Localization::Text(std::string_view term) {
     if (language != kFallbackLanguage) {
         if (const std::string* text = Find(kFallbackLanguage, term)) return *text;
         if (reportedMissing.emplace(std::string(kFallbackLanguage), std::string(term)).second)
-            log.Write("Localization: missing term \"" + std::string(term) + "\" in " + std::string(kFallbackLanguage));
+            log.Write("Localization: missing term \"" + std::string(term) + "\" in " +
+                      std::string(kFallbackLanguage));
     }
     return std::string(term);
 }
 
-bool Localization::HasTerm(std::string_view term) const { return Find(language, term) || Find(kFallbackLanguage, term); }
+bool Localization::HasTerm(std::string_view term) const {
+    return Find(language, term) || Find(kFallbackLanguage, term);
+}
 
 bool Localization::SetLanguage(std::string_view name) {
     if (languages.find(name) == languages.end()) {

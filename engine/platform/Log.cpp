@@ -17,7 +17,9 @@ Log::Log(const std::filesystem::path& path) : sink(LogSink::File) {
     }
 }
 
-Log Log::MemoryOnly() { return Log(LogSink::MemoryOnly); }
+Log Log::MemoryOnly() {
+    return Log(LogSink::MemoryOnly);
+}
 
 Log::Log(Log&& other) noexcept
     : sink(other.sink), file(std::exchange(other.file, nullptr)), lines(std::move(other.lines)) {}
@@ -30,22 +32,26 @@ void Log::Write(std::string_view line) {
     if (lines.size() == Capacity()) lines.pop_front();
     lines.emplace_back(line);
     switch (sink) {
-    case LogSink::Stderr:
-        std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
-        break;
-    case LogSink::File:
-        std::fprintf(file, "%.*s\n", static_cast<int>(line.size()), line.data());
-        // A line must survive a crash that follows it.
-        std::fflush(file);
-        break;
-    case LogSink::MemoryOnly:
-        break;
+        case LogSink::Stderr:
+            std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+            break;
+        case LogSink::File:
+            std::fprintf(file, "%.*s\n", static_cast<int>(line.size()), line.data());
+            // A line must survive a crash that follows it.
+            std::fflush(file);
+            break;
+        case LogSink::MemoryOnly:
+            break;
     }
 }
 
-std::vector<std::string> Log::Lines() const { return {lines.begin(), lines.end()}; }
+std::vector<std::string> Log::Lines() const {
+    return {lines.begin(), lines.end()};
+}
 
-bool Log::Contains(std::string_view fragment) const { return Count(fragment) > 0; }
+bool Log::Contains(std::string_view fragment) const {
+    return Count(fragment) > 0;
+}
 
 size_t Log::Count(std::string_view fragment) const {
     size_t n = 0;
@@ -55,6 +61,8 @@ size_t Log::Count(std::string_view fragment) const {
     return n;
 }
 
-void Log::Clear() { lines.clear(); }
+void Log::Clear() {
+    lines.clear();
+}
 
 }  // namespace engine

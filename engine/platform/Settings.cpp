@@ -10,7 +10,9 @@
 
 namespace engine {
 
-Settings::Settings(DataFolder& files, Log& log) : files(files), log(log) { Load(); }
+Settings::Settings(DataFolder& files, Log& log) : files(files), log(log) {
+    Load();
+}
 
 void Settings::Load() {
     values.clear();
@@ -29,7 +31,8 @@ void Settings::Load() {
     for (const auto& [key, value] : json.items()) {
         if (value.is_string()) {
             values.emplace(key, value.get<std::string>());
-        } else if (value.is_number_integer() && value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
+        } else if (value.is_number_integer() &&
+                   value.get<std::int64_t>() >= std::numeric_limits<std::int32_t>::min() &&
                    value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max()) {
             values.emplace(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
         } else {
@@ -75,7 +78,9 @@ void Settings::SetString(std::string_view key, std::string_view value) {
     dirty = true;
 }
 
-bool Settings::HasKey(std::string_view key) const { return values.find(key) != values.end(); }
+bool Settings::HasKey(std::string_view key) const {
+    return values.find(key) != values.end();
+}
 
 void Settings::DeleteKey(std::string_view key) {
     auto it = values.find(key);

@@ -3,8 +3,8 @@
 // sprite loader, and the pack colours.
 #include "app/data/GameData.h"
 
-#include <ctime>
 #include <gtest/gtest.h>
+#include <ctime>
 #include <map>
 
 #include "app/data/JsonHelper.h"
@@ -37,11 +37,13 @@ protected:
                                    requested.emplace_back(path);
                                    auto it = sprites.find(std::string(path));
                                    // The store only hands the pointer on; it is never read.
-                                   return it == sprites.end() ? nullptr
-                                                              : reinterpret_cast<const engine::Sprite*>(&it->second);
+                                   return it == sprites.end()
+                                              ? nullptr
+                                              : reinterpret_cast<const engine::Sprite*>(&it->second);
                                },
                                [this]() -> engine::Result<std::string> {
-                                   if (storePage.empty()) return engine::Error{"store_page is not set in test.conf"};
+                                   if (storePage.empty())
+                                       return engine::Error{"store_page is not set in test.conf"};
                                    return storePage;
                                }});
     }
@@ -51,9 +53,13 @@ protected:
         GameData::UseEngineServices();
     }
 
-    void WriteFile(std::string_view name, std::string_view text) { ASSERT_TRUE(files.WriteText(name, text).Ok()); }
+    void WriteFile(std::string_view name, std::string_view text) {
+        ASSERT_TRUE(files.WriteText(name, text).Ok());
+    }
     std::string ReadFile(std::string_view name) { return files.ReadText(name).Value(); }
-    const engine::Sprite* Sprite(const std::string& path) { return reinterpret_cast<const engine::Sprite*>(&sprites.at(path)); }
+    const engine::Sprite* Sprite(const std::string& path) {
+        return reinterpret_cast<const engine::Sprite*>(&sprites.at(path));
+    }
 
     TempFolder dir;
     engine::Log log = engine::Log::MemoryOnly();
@@ -91,8 +97,11 @@ TEST_F(GameDataTest, PackFileLoadsByTheStoredListReading) {
         GameData::LoadPackSelected();
         EXPECT_EQ(GameData::PackSelected(), c.packs) << c.label;
         EXPECT_EQ(log.Count("PackSelected.json"), c.logged ? 1u : 0u) << c.label;
-        if (c.file) EXPECT_EQ(ReadFile(GameData::PackFileName), *c.file) << c.label << ": the file stays until a save";
-        else EXPECT_FALSE(files.Exists(GameData::PackFileName)) << c.label << ": loading writes nothing";
+        if (c.file)
+            EXPECT_EQ(ReadFile(GameData::PackFileName), *c.file)
+                << c.label << ": the file stays until a save";
+        else
+            EXPECT_FALSE(files.Exists(GameData::PackFileName)) << c.label << ": loading writes nothing";
     }
 }
 
@@ -128,7 +137,8 @@ TEST_F(GameDataTest, PlayersRoundTripThroughTheFile) {
     GameData::SetPlayersList({});
     GameData::LoadPlayer();
     ASSERT_EQ(GameData::PlayersList().size(), group.size());
-    for (size_t i = 0; i < group.size(); ++i) EXPECT_EQ(*GameData::PlayersList()[i], group[i]) << "player " << i;
+    for (size_t i = 0; i < group.size(); ++i)
+        EXPECT_EQ(*GameData::PlayersList()[i], group[i]) << "player " << i;
 }
 
 TEST_F(GameDataTest, ABadPlayersFileGivesAnEmptyGroupAndStaysUntilSaved) {

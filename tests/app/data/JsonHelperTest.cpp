@@ -55,7 +55,8 @@ TEST(JsonHelper, RecordsRoundTripFieldByField) {
     EXPECT_EQ(read.Value(), players);
 
     CustomChallenge custom{3, "{\"array\":[1]} inside a text", "English", 0};
-    auto customs = JsonHelper::FromJson<CustomChallenge>(JsonHelper::ToJson(std::vector<CustomChallenge>{custom}));
+    auto customs =
+        JsonHelper::FromJson<CustomChallenge>(JsonHelper::ToJson(std::vector<CustomChallenge>{custom}));
     ASSERT_TRUE(customs.Ok()) << customs.ErrorText();
     EXPECT_EQ(customs.Value(), std::vector<CustomChallenge>{custom});
 }
@@ -72,8 +73,8 @@ TEST(JsonHelper, ReadsCardsAsServersSendThem) {
     };
     const Case cases[] = {
         {"numbers and boolean",
-         R"([{"question":"Q","gender":"B","age":"T","id":12,"round":2,"minplayer":3,"mode":1,"soft":true}])", 12, 2, 1,
-         true, "Q"},
+         R"([{"question":"Q","gender":"B","age":"T","id":12,"round":2,"minplayer":3,"mode":1,"soft":true}])",
+         12, 2, 1, true, "Q"},
         {"quoted digits and quoted flag",
          R"([{"question":"Q","gender":"B","age":"T","id":"12","round":"2","minplayer":"3","mode":"-1","soft":"1"}])",
          12, 2, -1, true, "Q"},
@@ -81,12 +82,13 @@ TEST(JsonHelper, ReadsCardsAsServersSendThem) {
         {"flag as \"0\"", R"([{"question":"Q","id":4,"mode":0,"soft":"0"}])", 4, 0, 0, false, "Q"},
         {"flag as 1", R"([{"question":"Q","id":4,"mode":0,"soft":1}])", 4, 0, 0, true, "Q"},
         {"extra members ignored",
-         R"([{"question":"Q","id":5,"mode":2,"language":"English","extra":{"deep":[1,2]},"likes":"many"}])", 5, 0, 2,
-         false, "Q"},
-        {"missing and null members keep defaults", R"([{"id":6,"mode":3,"round":null,"question":null}])", 6, 0, 3,
-         false, ""},
+         R"([{"question":"Q","id":5,"mode":2,"language":"English","extra":{"deep":[1,2]},"likes":"many"}])",
+         5, 0, 2, false, "Q"},
+        {"missing and null members keep defaults", R"([{"id":6,"mode":3,"round":null,"question":null}])", 6,
+         0, 3, false, ""},
         {"integral number in float form", R"([{"question":"Q","id":7.0,"mode":1}])", 7, 0, 1, false, "Q"},
-        {"leading zeros in quoted digits", R"([{"question":"Q","id":"007","mode":"0"}])", 7, 0, 0, false, "Q"},
+        {"leading zeros in quoted digits", R"([{"question":"Q","id":"007","mode":"0"}])", 7, 0, 0, false,
+         "Q"},
     };
     for (const auto& c : cases) {
         auto cards = JsonHelper::getJsonArray<TamskChallenge>(c.json);
@@ -104,12 +106,12 @@ TEST(JsonHelper, ReadsCardsAsServersSendThem) {
 TEST(JsonHelper, BareAndEmptyLists) {
     EXPECT_TRUE(JsonHelper::getJsonArray<std::int32_t>("[]").Value().empty());
     EXPECT_TRUE(JsonHelper::getJsonArray<TamskChallenge>(" [ ] ").Value().empty());
-    EXPECT_EQ(JsonHelper::getJsonArray<std::int32_t>("[0, \"2\", 4]").Value(), (std::vector<std::int32_t>{0, 2, 4}));
+    EXPECT_EQ(JsonHelper::getJsonArray<std::int32_t>("[0, \"2\", 4]").Value(),
+              (std::vector<std::int32_t>{0, 2, 4}));
     auto customs = JsonHelper::getJsonArray<CustomChallenge>(
         R"([{"id":"31","content":"Mine","ison":"1","writer":"123"},{"id":32,"content":"Off","ison":0}])");
     ASSERT_TRUE(customs.Ok()) << customs.ErrorText();
-    EXPECT_EQ(customs.Value(),
-              (std::vector<CustomChallenge>{{31, "Mine", "", 1}, {32, "Off", "", 0}}));
+    EXPECT_EQ(customs.Value(), (std::vector<CustomChallenge>{{31, "Mine", "", 1}, {32, "Off", "", 0}}));
 }
 
 TEST(JsonHelper, BadTextFailsTheWholeList) {

@@ -1,8 +1,8 @@
 // Data folder files: which names are accepted, whole reads and atomic writes.
 #include "engine/platform/DataFolder.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 
 #include "engine/platform/TempFolder.h"
 

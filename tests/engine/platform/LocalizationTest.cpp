@@ -2,11 +2,11 @@
 // remembered language, and the shipped language files.
 #include "engine/platform/Localization.h"
 
+#include <gtest/gtest.h>
 #include <algorithm>
 #include <fstream>
-#include <set>
-#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
@@ -19,7 +19,8 @@ class LocalizationTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::filesystem::create_directory(texts);
-        Write("English.json", R"({"Gameplay/next":"Next","Menu/play":"Play","Only/english":"Only in English"})");
+        Write("English.json",
+              R"({"Gameplay/next":"Next","Menu/play":"Play","Only/english":"Only in English"})");
         Write("French.json", R"({"Gameplay/next":"Suivant","Menu/play":"Jouer"})");
     }
     void Write(const std::string& name, const std::string& text) { std::ofstream(texts / name) << text; }
@@ -115,8 +116,8 @@ TEST(ShippedLocalization, LanguagesAgreeAndCarryTheContentQuery) {
     for (const std::string language : {"English", "French"}) {
         ASSERT_TRUE(loc.SetLanguage(language));
         EXPECT_EQ(loc.Text("Settings/query"),
-                  "SELECT question,gender,age,id,round,minplayer,mode,soft FROM Quorbel WHERE language = '" + language +
-                      "' {mode}{gender}{age}{round}{soft} ORDER BY RANDOM()");
+                  "SELECT question,gender,age,id,round,minplayer,mode,soft FROM Quorbel WHERE language = '" +
+                      language + "' {mode}{gender}{age}{round}{soft} ORDER BY RANDOM()");
     }
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front();
 }

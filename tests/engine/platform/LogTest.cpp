@@ -1,8 +1,8 @@
 // The diagnostic log keeps what was written for tests and echoes it to a file.
 #include "engine/platform/Log.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <sstream>
 
 #include "engine/platform/TempFolder.h"

@@ -2,11 +2,11 @@
 // app, and a save interrupted by a kill never leaves a torn file.
 #include "engine/platform/Settings.h"
 
-#include <csignal>
 #include <gtest/gtest.h>
-#include <random>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <csignal>
+#include <random>
 
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
@@ -115,8 +115,9 @@ TEST_F(SettingsTest, ABadFileIsLoggedAndTreatedAsEmpty) {
 }
 
 TEST_F(SettingsTest, ValuesOfAnotherKindAreSkippedAndTheRestKept) {
-    ASSERT_TRUE(files.WriteText(engine::Settings::kFileName,
-                                "{\"big\":4294967296,\"real\":1.5,\"list\":[1],\"ok\":2,\"name\":\"Ann\"}")
+    ASSERT_TRUE(files
+                    .WriteText(engine::Settings::kFileName,
+                               "{\"big\":4294967296,\"real\":1.5,\"list\":[1],\"ok\":2,\"name\":\"Ann\"}")
                     .Ok());
     engine::Settings settings(files, log);
     EXPECT_EQ(settings.GetInt("ok"), 2);
@@ -189,8 +190,10 @@ TEST(SettingsKill, AKilledSaveNeverLeavesATornFile) {
         ASSERT_GE(generation, lastGeneration + savesBeforeKill) << "run " << run << " lost a finished save";
         ASSERT_EQ(settings.Size(), static_cast<size_t>(kKeys + 2)) << "run " << run;
         for (int i = 0; i < kKeys; ++i)
-            ASSERT_EQ(settings.GetInt("key" + std::to_string(i), -1), generation) << "run " << run << " key " << i;
-        ASSERT_EQ(settings.GetString("label"), "generation " + std::to_string(generation) + std::string(200, 'x'));
+            ASSERT_EQ(settings.GetInt("key" + std::to_string(i), -1), generation)
+                << "run " << run << " key " << i;
+        ASSERT_EQ(settings.GetString("label"),
+                  "generation " + std::to_string(generation) + std::string(200, 'x'));
         lastGeneration = generation;
     }
     size_t entries = 0;

@@ -1,0 +1,28 @@
+// The content query as the session builds it: inputs taken from the
+// localisation service, the game-data store and the session's round.
+#include "app/net/ContentQuery.h"
+
+#include "app/data/GameData.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/Localization.h"
+
+namespace net {
+
+std::string InitGenderStrForQuery() {
+    return InitGenderStrForQuery(GameData::PlayersList());
+}
+
+std::string InitQueryString(std::string_view strLoc, const std::vector<int>& modes,
+                            const std::array<int, 6>& currentRoundList, int round) {
+    const std::string templateText = engine::Engine::Current().GetLocalization().Text(strLoc);
+    const auto& players = GameData::PlayersList();
+    return FillContentQuery({.templateText = templateText,
+                             .modes = modes,
+                             .players = players,
+                             .adultIsOn = GameData::AdultIsOn(),
+                             .roundTable = currentRoundList,
+                             .round = round,
+                             .soft = GameData::Soft()});
+}
+
+}  // namespace net

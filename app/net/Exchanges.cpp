@@ -1,0 +1,115 @@
+// Requests and answer reading of every exchange with the content server.
+#include "app/net/Exchanges.h"
+
+#include <cassert>
+
+#include "app/data/JsonHelper.h"
+#include "app/net/Answers.h"
+#include "engine/platform/Log.h"
+
+namespace net {
+namespace {
+
+// Reads a bare JSON array of records into list. A body that does not parse
+// leaves the list as it was and says why in the log: nothing after the parse
+// takes place.
+template <typename T>
+FetchOutcome ReadList(std::string_view body, std::vector<T>& list, engine::Log* log) {
+    auto parsed = JsonHelper::getJsonArray<T>(body);
+    if (!parsed) {
+        if (log) log->Write("Unreadable answer: " + parsed.ErrorText());
+        return FetchOutcome::Unparsable;
+    }
+    list = std::move(parsed.Value());
+    return FetchOutcome::Filled;
+}
+
+}  // namespace
+
+std::string_view PathOf(Exchange exchange) {
+    switch (exchange) {
+        case Exchange::ContentFetch:
+        case Exchange::CustomFetch:
+        case Exchange::EditorListFetch:
+            return kContentPath;
+        case Exchange::StatementPost:
+            return kStatementPostPath;
+        case Exchange::CardInsert:
+            return kInsertPath;
+        case Exchange::SoftFetch:
+            return kSoftPath;
+    }
+    assert(false && "every exchange has an endpoint");
+    return {};
+}
+
+engine::HttpRequest MakeRequest(Exchange exchange, std::string_view host, std::string statement) {
+    assert(!host.empty() && "a request needs the content server host");
+    engine::HttpRequest request;
+    request.url = "https://";
+    request.url += host;
+    request.url += PathOf(exchange);
+    request.form.emplace_back("query", std::move(statement));
+    if (exchange == Exchange::SoftFetch) request.form.emplace_back("rownbr", "1");
+    if (exchange == Exchange::ContentFetch) request.timeoutSeconds = kContentTimeoutSeconds;
+    return request;
+}
+
+engine::HttpResult NoHostResult(std::string_view why) {
+    engine::HttpResult result;
+    result.transportError = "No content server host configured: ";
+    result.transportError += why;
+    return result;
+}
+
+bool NeedsNoContentNotice(FetchOutcome outcome, size_t cardCount) {
+    return outcome != FetchOutcome::Unparsable && cardCount <= kNoContentMaxCards;
+}
+
+FetchOutcome ReadContentAnswer(const engine::HttpResult& result,
+                               std::vector<ChallengeClass::TamskChallenge>& list, engine::Log& log) {
+    if (IsFailed(result)) {
+        log.Write(FailureText(result));
+        return FetchOutcome::Failed;
+    }
+    log.Write(result.body);
+    if (result.body.empty()) {
+        log.Write("Error empty");
+        return FetchOutcome::EmptyBody;
+    }
+    return ReadList(result.body, list, &log);
+}
+
+FetchOutcome ReadCustomAnswer(const engine::HttpResult& result,
+                              std::vector<CustomChallengeClass::CustomChallenge>& list, engine::Log& log) {
+    if (IsFailed(result)) {
+        log.Write(FailureText(result));
+        return FetchOutcome::Failed;
+    }
+    log.Write(result.body);
+    return ReadList(result.body, list, &log);
+}
+
+std::vector<CustomChallengeClass::CustomChallenge> ReadEditorListAnswer(const engine::HttpResult& result) {
+    std::vector<CustomChallengeClass::CustomChallenge> cards;
+    if (IsFailed(result) || result.body.empty()) return cards;
+    (void)ReadList(result.body, cards, nullptr);
+    return cards;
+}
+
+InsertAnswer ReadInsertAnswer(const engine::HttpResult& result, engine::Log& log) {
+    if (IsFailed(result)) return {};
+    log.Write("New question id = " + result.body);
+    return {.answered = true, .id = ReadIdAnswer(result.body)};
+}
+
+bool ReadSoftFetchAnswer(const engine::HttpResult& result, engine::Log& log) {
+    if (IsFailed(result)) {
+        log.Write(FailureText(result));
+        return false;
+    }
+    log.Write(result.body);
+    return ReadSoftAnswer(result.body);
+}
+
+}  // namespace net

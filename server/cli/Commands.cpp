@@ -1,0 +1,303 @@
+// import, soft and stats; see Commands.h.
+#include "server/cli/Commands.h"
+
+#include <charconv>
+#include <iomanip>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/catalog/Importer.h"
+#include "server/storage/Schema.h"
+
+namespace server::cli {
+
+namespace {
+
+// --name VALUE or --name=VALUE options, and the words that are not options.
+struct Arguments {
+    std::map<std::string, std::string> options;
+    std::vector<std::string> words;
+    bool help = false;
+};
+
+std::optional<Arguments> ParseArguments(int argc, char** argv, const std::vector<std::string>& known,
+                                        std::ostream& err) {
+    Arguments args;
+    const std::string command = argc > 0 ? argv[0] : "command";
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            args.help = true;
+            continue;
+        }
+        if (arg.rfind("--", 0) != 0 || arg == "--") {
+            args.words.push_back(arg);
+            continue;
+        }
+        std::string name = arg.substr(2);
+        std::optional<std::string> value;
+        if (const auto eq = name.find('='); eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name.resize(eq);
+        }
+        bool isKnown = false;
+        for (const auto& k : known) isKnown = isKnown || k == name;
+        if (!isKnown) {
+            err << command << ": unknown option --" << name << " (see " << command << " --help)\n";
+            return std::nullopt;
+        }
+        if (!value) {
+            if (i + 1 >= argc) {
+                err << command << ": --" << name << " needs a value\n";
+                return std::nullopt;
+            }
+            value = argv[++i];
+        }
+        if (!args.options.emplace(name, *value).second) {
+            err << command << ": --" << name << " is given twice\n";
+            return std::nullopt;
+        }
+    }
+    return args;
+}
+
+bool Require(const Arguments& args, const std::vector<std::string>& names, const std::string& command,
+             std::ostream& err) {
+    for (const auto& name : names) {
+        if (!args.options.count(name)) {
+            err << command << ": --" << name << " is required (see " << command << " --help)\n";
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr const char* kImportHelp =
+    "usage: contentserver import --db PATH FILE...\n"
+    "Loads catalogue files (content/cards/<Language>.tsv) into the database, creating\n"
+    "the database and its schema when missing. Every row is checked first; any problem\n"
+    "is reported as file:line and nothing is written. Cards are matched by id and\n"
+    "updated in place; cards missing from their language's file are removed. Importing\n"
+    "the same files again changes nothing.\n";
+
+constexpr const char* kSoftHelp =
+    "usage: contentserver soft --db PATH --app NAME --version V --platform N on|off\n"
+    "Switches soft mode on or off for one app, version and platform (the app sends\n"
+    "app Fendry2020, version 1.3, platform 1).\n";
+
+constexpr const char* kStatsHelp =
+    "usage: contentserver stats --db PATH [--top N]\n"
+    "Shows the cards per language, pack and round, the N most liked and most\n"
+    "disliked cards (default 10), the custom cards, the soft switches and the\n"
+    "result of SQLite's integrity check.\n";
+
+std::string Cut(std::string_view text, std::size_t chars) {
+    std::string out;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool starts = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (starts && n++ == chars) return out + "...";
+        out += text[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+int ImportCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    auto args = ParseArguments(argc, argv, {"db"}, err);
+    if (!args) return 2;
+    if (args->help) {
+        out << kImportHelp;
+        return 0;
+    }
+    if (!Require(*args, {"db"}, "import", err)) return 2;
+    if (args->words.empty()) {
+        err << "import: name at least one catalogue file (see import --help)\n";
+        return 2;
+    }
+    std::vector<std::filesystem::path> files(args->words.begin(), args->words.end());
+    auto outcome = catalog::ImportCatalog(args->options["db"], files);
+    if (!outcome) {
+        err << "import: " << outcome.ErrorText() << "\n";
+        return 1;
+    }
+    for (const auto& problem : outcome.Value().problems) err << problem.Text() << "\n";
+    if (!outcome.Value().problems.empty()) {
+        err << "import: " << outcome.Value().problems.size() << " problem(s); nothing was imported\n";
+        return 1;
+    }
+    for (const auto& file : outcome.Value().files) out << file.Text() << "\n";
+    return 0;
+}
+
+int SoftCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    auto args = ParseArguments(argc, argv, {"db", "app", "version", "platform"}, err);
+    if (!args) return 2;
+    if (args->help) {
+        out << kSoftHelp;
+        return 0;
+    }
+    if (!Require(*args, {"db", "app", "version", "platform"}, "soft", err)) return 2;
+    if (args->words.size() != 1 || (args->words[0] != "on" && args->words[0] != "off")) {
+        err << "soft: say on or off (see soft --help)\n";
+        return 2;
+    }
+    const std::string& platformText = args->options["platform"];
+    std::int64_t platform = 0;
+    auto [end, ec] = std::from_chars(platformText.data(), platformText.data() + platformText.size(), platform);
+    if (ec != std::errc() || end != platformText.data() + platformText.size()) {
+        err << "soft: --platform is a whole number\n";
+        return 2;
+    }
+    const bool on = args->words[0] == "on";
+
+    auto db = storage::OpenDatabase(args->options["db"]);
+    if (!db) {
+        err << "soft: " << db.ErrorText() << "\n";
+        return 1;
+    }
+    auto statement = db.Value()->Prepare(
+        "INSERT INTO Soft_manager (app, version, platform, soft) VALUES (?1, ?2, ?3, ?4) "
+        "ON CONFLICT (app, version, platform) DO UPDATE SET soft = excluded.soft");
+    if (!statement) {
+        err << "soft: " << statement.ErrorText() << "\n";
+        return 1;
+    }
+    auto& s = *statement.Value();
+    s.Bind(1, std::string_view(args->options["app"]));
+    s.Bind(2, std::string_view(args->options["version"]));
+    s.Bind(3, platform);
+    s.Bind(4, static_cast<std::int64_t>(on ? 1 : 0));
+    if (s.Step() != SQLITE_DONE) {
+        err << "soft: " << db.Value()->ErrorText() << "\n";
+        return 1;
+    }
+    out << "soft " << (on ? "on" : "off") << " for app " << args->options["app"] << ", version "
+        << args->options["version"] << ", platform " << platform << "\n";
+    return 0;
+}
+
+int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    auto args = ParseArguments(argc, argv, {"db", "top"}, err);
+    if (!args) return 2;
+    if (args->help) {
+        out << kStatsHelp;
+        return 0;
+    }
+    if (!Require(*args, {"db"}, "stats", err)) return 2;
+    if (!args->words.empty()) {
+        err << "stats: unexpected argument " << args->words[0] << "\n";
+        return 2;
+    }
+    std::int64_t top = 10;
+    if (args->options.count("top")) {
+        const std::string& t = args->options["top"];
+        auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), top);
+        if (ec != std::errc() || end != t.data() + t.size() || top < 1 || top > 1000) {
+            err << "stats: --top is a whole number from 1 to 1000\n";
+            return 2;
+        }
+    }
+    if (!std::filesystem::exists(args->options["db"])) {
+        err << "stats: no database at " << args->options["db"] << "\n";
+        return 1;
+    }
+    auto opened = storage::OpenDatabase(args->options["db"]);
+    if (!opened) {
+        err << "stats: " << opened.ErrorText() << "\n";
+        return 1;
+    }
+    storage::Connection& db = *opened.Value();
+    auto query = [&](const char* sql, auto&& row) -> bool {
+        auto statement = db.Prepare(sql);
+        if (!statement) {
+            err << "stats: " << statement.ErrorText() << "\n";
+            return false;
+        }
+        auto& s = *statement.Value();
+        if (sqlite3_bind_parameter_count(s.Get()) > 0) s.Bind(1, top);  // the rankings' LIMIT
+        int rc = 0;
+        while ((rc = s.Step()) == SQLITE_ROW) row(s);
+        if (rc != SQLITE_DONE) {
+            err << "stats: " << db.ErrorText() << "\n";
+            return false;
+        }
+        return true;
+    };
+
+    out << "Cards per language, pack and round\n";
+    out << "  " << std::left << std::setw(12) << "language" << std::setw(6) << "pack";
+    for (int round = 1; round <= catalog::kMaxRound; ++round) out << std::setw(9) << ("round " + std::to_string(round));
+    out << "total\n";
+    struct Line {
+        std::int64_t rounds[catalog::kMaxRound + 1] = {};
+        std::int64_t total = 0;
+    };
+    std::map<std::pair<std::string, std::int64_t>, Line> counts;
+    if (!query("SELECT language, mode, round, count(*) FROM Quorbel GROUP BY language, mode, round", [&](auto& s) {
+            Line& line = counts[{std::string(s.Text(0)), s.Int(1)}];
+            const std::int64_t round = s.Int(2);
+            if (round >= 1 && round <= catalog::kMaxRound) line.rounds[round] += s.Int(3);
+            line.total += s.Int(3);
+        }))
+        return 1;
+    for (const auto& [key, line] : counts) {
+        out << "  " << std::setw(12) << key.first << std::setw(6) << key.second;
+        for (int round = 1; round <= catalog::kMaxRound; ++round) out << std::setw(9) << line.rounds[round];
+        out << line.total << "\n";
+    }
+    if (counts.empty()) out << "  (no cards)\n";
+
+    auto ranking = [&](const char* title, const char* sql) {
+        out << title << "\n";
+        bool any = false;
+        const bool ok = query(sql, [&](auto& s) {
+            any = true;
+            out << "  " << std::right << std::setw(8) << s.Int(0) << "  good " << std::setw(6) << s.Int(1)
+                << "  bad " << std::setw(6) << s.Int(2) << "  " << std::left << s.Text(3) << "  "
+                << Cut(s.Text(4), 60) << "\n";
+        });
+        if (ok && !any) out << "  (none yet)\n";
+        return ok;
+    };
+    if (!ranking("Most liked cards",
+                 "SELECT id, good, bad, language, question FROM Quorbel WHERE good > 0 "
+                 "ORDER BY good DESC, id LIMIT ?1"))
+        return 1;
+    if (!ranking("Most disliked cards",
+                 "SELECT id, good, bad, language, question FROM Quorbel WHERE bad > 0 "
+                 "ORDER BY bad DESC, id LIMIT ?1"))
+        return 1;
+
+    if (!query("SELECT count(*), count(DISTINCT user), coalesce(sum(ison = 1), 0) FROM QuorbelFromUser",
+               [&](auto& s) {
+                   out << "Custom cards: " << s.Int(0) << " by " << s.Int(1) << " writer(s), " << s.Int(2)
+                       << " switched on\n";
+               }))
+        return 1;
+    out << "Soft switches\n";
+    bool anySwitch = false;
+    if (!query("SELECT app, version, platform, soft FROM Soft_manager ORDER BY app, version, platform",
+               [&](auto& s) {
+                   anySwitch = true;
+                   out << "  app " << s.Text(0) << ", version " << s.Text(1) << ", platform " << s.Int(2) << ": "
+                       << (s.Int(3) ? "on" : "off") << "\n";
+               }))
+        return 1;
+    if (!anySwitch) out << "  (none: soft mode is off everywhere)\n";
+
+    auto check = storage::IntegrityCheck(db, storage::Check::Full);
+    if (!check) {
+        err << "stats: " << check.ErrorText() << "\n";
+        return 1;
+    }
+    out << "Integrity check: " << check.Value() << "\n";
+    return check.Value() == "ok" ? 0 : 1;
+}
+
+}  // namespace server::cli

@@ -1,0 +1,392 @@
+// The per-endpoint policy and the compiler from an accepted syntax tree to the
+// SQL the gateway runs. Names in the output come from the tables below, never
+// from the statement; values only ever travel as bound parameters.
+#include "server/gateway/Policy.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "server/sql/Lexer.h"
+
+namespace server {
+
+using sql::Condition;
+using sql::Literal;
+
+const ColumnDef* TableDef::Find(std::string_view column) const {
+    for (const ColumnDef& c : columns)
+        if (sql::EqualsNoCase(c.name, column)) return &c;
+    return nullptr;
+}
+
+const TableDef& CardTable() {
+    static const TableDef table{"Quorbel",
+                                {{"id", ColumnType::Integer},
+                                 {"question", ColumnType::Text},
+                                 {"gender", ColumnType::Text},
+                                 {"age", ColumnType::Text},
+                                 {"round", ColumnType::Integer},
+                                 {"minplayer", ColumnType::Integer},
+                                 {"mode", ColumnType::Integer},
+                                 {"soft", ColumnType::Boolean},
+                                 {"language", ColumnType::Text},
+                                 {"good", ColumnType::Integer},
+                                 {"bad", ColumnType::Integer}}};
+    return table;
+}
+
+const TableDef& CustomTable() {
+    static const TableDef table{"QuorbelFromUser",
+                                {{"id", ColumnType::Integer},
+                                 {"user", ColumnType::Text},
+                                 {"language", ColumnType::Text},
+                                 {"content", ColumnType::Text},
+                                 {"ison", ColumnType::Integer}}};
+    return table;
+}
+
+const TableDef& SoftTable() {
+    // `soft` is what the endpoint answers; app, version and platform are what it
+    // may be asked by; rows are answered in the order of their id.
+    static const TableDef table{"Soft_manager",
+                                {{"soft", ColumnType::Boolean},
+                                 {"id", ColumnType::Integer},
+                                 {"app", ColumnType::Text},
+                                 {"version", ColumnType::Text},
+                                 {"platform", ColumnType::Integer}}};
+    return table;
+}
+
+std::string_view EndpointName(Endpoint endpoint) {
+    switch (endpoint) {
+        case Endpoint::Content: return "content";
+        case Endpoint::StatementPost: return "statement post";
+        case Endpoint::CardInsert: return "card insert";
+        case Endpoint::Soft: return "soft";
+    }
+    return "unknown";
+}
+
+namespace {
+
+using Refusal = engine::Error;
+
+std::string Quote(std::string_view name) {
+    std::string out;
+    out.reserve(name.size() + 2);
+    out += '"';
+    out += name;
+    out += '"';
+    return out;
+}
+
+const char* OpText(sql::CompareOp op) {
+    switch (op) {
+        case sql::CompareOp::Equal: return " = ";
+        case sql::CompareOp::NotEqual: return " <> ";
+        case sql::CompareOp::Less: return " < ";
+        case sql::CompareOp::Greater: return " > ";
+        case sql::CompareOp::LessEqual: return " <= ";
+        case sql::CompareOp::GreaterEqual: return " >= ";
+    }
+    return " = ";
+}
+
+// Builds the SQL text and its parameter list side by side.
+class Emitter {
+public:
+    explicit Emitter(CompiledStatement& out) : out(out) {}
+
+    void Text(std::string_view s) { out.sql += s; }
+    void Name(const ColumnDef& c) { out.sql += Quote(c.name); }
+    void Param(Literal value) {
+        out.params.push_back(std::move(value));
+        out.sql += '?';
+        out.sql += std::to_string(out.params.size());
+    }
+    void Read(const ColumnDef& c) {
+        if (std::find(out.readColumns.begin(), out.readColumns.end(), c.name) == out.readColumns.end())
+            out.readColumns.push_back(c.name);
+    }
+    void Write(const ColumnDef& c) { out.writtenColumns.push_back(c.name); }
+
+private:
+    CompiledStatement& out;
+};
+
+// The columns a condition may test, or null for "any column of the table".
+using ColumnFilter = bool (*)(std::string_view column);
+
+bool AnyColumn(std::string_view) { return true; }
+bool SoftQueryColumn(std::string_view column) { return column == "app" || column == "version" || column == "platform"; }
+
+engine::Result<bool> EmitCondition(const Condition& c, const TableDef& table, ColumnFilter filter, Emitter& emit) {
+    if (c.kind == Condition::Kind::Compare) {
+        const ColumnDef* column = table.Find(c.compare.column);
+        if (!column || !filter(column->name))
+            return Refusal{"a condition names a column that is not accepted here"};
+        emit.Read(*column);
+        emit.Name(*column);
+        emit.Text(OpText(c.compare.op));
+        emit.Param(c.compare.value);
+        return true;
+    }
+    assert(c.children.size() >= 2 && "AND and OR nodes join two or more conditions");
+    emit.Text("(");
+    for (std::size_t i = 0; i < c.children.size(); ++i) {
+        if (i > 0) emit.Text(c.kind == Condition::Kind::And ? " AND " : " OR ");
+        auto r = EmitCondition(c.children[i], table, filter, emit);
+        if (!r) return r;
+    }
+    emit.Text(")");
+    return true;
+}
+
+// The conditions joined by AND at the top of a WHERE.
+std::vector<const Condition*> TopConjuncts(const Condition& c) {
+    std::vector<const Condition*> out;
+    if (c.kind == Condition::Kind::And) {
+        for (const Condition& child : c.children) out.push_back(&child);
+    } else {
+        out.push_back(&c);
+    }
+    return out;
+}
+
+bool IsEquals(const Condition& c, std::string_view column, Literal::Kind kind) {
+    return c.kind == Condition::Kind::Compare && sql::EqualsNoCase(c.compare.column, column) &&
+           c.compare.op == sql::CompareOp::Equal && c.compare.value.kind == kind;
+}
+
+// WHERE id = <integer> AND user = '<text>', in either order: the owner condition of writes.
+bool IsOwnedRow(const std::optional<Condition>& where) {
+    if (!where || where->kind != Condition::Kind::And || where->children.size() != 2) return false;
+    const Condition& a = where->children[0];
+    const Condition& b = where->children[1];
+    return (IsEquals(a, "id", Literal::Kind::Integer) && IsEquals(b, "user", Literal::Kind::Text)) ||
+           (IsEquals(b, "id", Literal::Kind::Integer) && IsEquals(a, "user", Literal::Kind::Text));
+}
+
+bool IsTable(std::string_view name, const TableDef& table) { return sql::EqualsNoCase(name, table.name); }
+
+engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Select& s, const CompileLimits& limits) {
+    const TableDef* table = nullptr;
+    ColumnFilter filter = AnyColumn;
+    if (endpoint == Endpoint::Content) {
+        if (IsTable(s.table, CardTable())) table = &CardTable();
+        else if (IsTable(s.table, CustomTable())) table = &CustomTable();
+        else return Refusal{"the content endpoint reads only Quorbel and QuorbelFromUser"};
+    } else if (endpoint == Endpoint::Soft) {
+        if (!IsTable(s.table, SoftTable())) return Refusal{"the soft endpoint reads only Soft_manager"};
+        table = &SoftTable();
+        filter = SoftQueryColumn;
+    } else {
+        return Refusal{"this endpoint does not take SELECT"};
+    }
+
+    CompiledStatement out;
+    out.kind = CompiledStatement::Kind::Select;
+    out.answer = endpoint == Endpoint::Soft ? CompiledStatement::Answer::Soft : CompiledStatement::Answer::Rows;
+    out.table = table;
+    Emitter emit(out);
+
+    if (endpoint == Endpoint::Soft) {
+        if (s.star || s.columns.size() != 1 || !sql::EqualsNoCase(s.columns[0], "soft"))
+            return Refusal{"the soft endpoint selects only soft"};
+    }
+    if (s.star) {
+        for (const ColumnDef& c : table->columns) out.resultColumns.push_back(&c);
+    } else {
+        for (const std::string& name : s.columns) {
+            const ColumnDef* c = table->Find(name);
+            if (!c) return Refusal{"a selected column is not accepted"};
+            if (std::find(out.resultColumns.begin(), out.resultColumns.end(), c) != out.resultColumns.end())
+                return Refusal{"a column is selected twice"};
+            out.resultColumns.push_back(c);
+        }
+    }
+    if (table == &CustomTable()) {
+        // Custom cards are read only by their owner: the rows must be pinned to one writer id.
+        bool owned = false;
+        if (s.where)
+            for (const Condition* c : TopConjuncts(*s.where))
+                owned = owned || IsEquals(*c, "user", Literal::Kind::Text);
+        if (!owned) return Refusal{"custom cards are read only with user = '<writer id>'"};
+    }
+    if (endpoint == Endpoint::Soft && !s.where) return Refusal{"the soft endpoint needs a condition"};
+
+    emit.Text("SELECT ");
+    for (std::size_t i = 0; i < out.resultColumns.size(); ++i) {
+        if (i > 0) emit.Text(",");
+        emit.Name(*out.resultColumns[i]);
+        emit.Read(*out.resultColumns[i]);
+    }
+    emit.Text(" FROM ");
+    emit.Text(Quote(table->name));
+    if (s.where) {
+        emit.Text(" WHERE ");
+        auto r = EmitCondition(*s.where, *table, filter, emit);
+        if (!r) return Refusal{r.ErrorText()};
+    }
+    if (s.orderBy) {
+        emit.Text(" ORDER BY ");
+        if (s.orderBy->random) {
+            emit.Text("random()");
+        } else {
+            const ColumnDef* c = table->Find(s.orderBy->column);
+            if (!c) return Refusal{"ORDER BY names a column that is not accepted"};
+            emit.Read(*c);
+            emit.Name(*c);
+            emit.Text(s.orderBy->descending ? " DESC" : " ASC");
+        }
+    } else if (table != &CardTable()) {
+        // The editor lists a writer's cards in the order they were written;
+        // soft switches come in the order they were made.
+        emit.Read(*table->Find("id"));
+        emit.Text(" ORDER BY \"id\"");
+    }
+    std::int64_t cap = static_cast<std::int64_t>(limits.maxRows);
+    if (endpoint == Endpoint::Soft) cap = std::min(cap, limits.softRows);
+    if (s.limit) cap = std::min(cap, *s.limit);
+    emit.Text(" LIMIT ");
+    emit.Param(Literal::Int(cap));
+    return out;
+}
+
+engine::Result<CompiledStatement> CompileInsert(Endpoint endpoint, const sql::Insert& s) {
+    if (endpoint != Endpoint::CardInsert) return Refusal{"this endpoint does not take INSERT"};
+    if (!IsTable(s.table, CustomTable())) return Refusal{"cards are inserted only into QuorbelFromUser"};
+    if (s.columns.size() != s.values.size()) return Refusal{"the insert has as many values as columns"};
+
+    // The row is exactly user, language and content; ison starts at 1 by the schema.
+    static constexpr std::string_view order[] = {"user", "language", "content"};
+    if (s.columns.size() != std::size(order)) return Refusal{"a card insert names user, language and content"};
+    std::vector<const Literal*> values(std::size(order), nullptr);
+    for (std::size_t i = 0; i < s.columns.size(); ++i) {
+        std::size_t k = 0;
+        while (k < std::size(order) && !sql::EqualsNoCase(s.columns[i], order[k])) ++k;
+        if (k == std::size(order)) return Refusal{"a card insert names user, language and content"};
+        if (values[k]) return Refusal{"a column is named twice"};
+        if (s.values[i].kind != Literal::Kind::Text) return Refusal{"card values are text literals"};
+        values[k] = &s.values[i];
+    }
+
+    CompiledStatement out;
+    out.kind = CompiledStatement::Kind::Insert;
+    out.answer = CompiledStatement::Answer::InsertedId;
+    out.table = &CustomTable();
+    Emitter emit(out);
+    emit.Text("INSERT INTO \"QuorbelFromUser\" (\"user\",\"language\",\"content\") VALUES (");
+    for (std::size_t k = 0; k < std::size(order); ++k) {
+        if (k > 0) emit.Text(",");
+        emit.Write(*CustomTable().Find(order[k]));
+        emit.Param(*values[k]);
+    }
+    emit.Text(")");
+    return out;
+}
+
+engine::Result<CompiledStatement> CompileUpdate(Endpoint endpoint, const sql::Update& s) {
+    if (endpoint != Endpoint::StatementPost) return Refusal{"this endpoint does not take UPDATE"};
+    CompiledStatement out;
+    out.kind = CompiledStatement::Kind::Update;
+    out.answer = CompiledStatement::Answer::ChangedRows;
+    Emitter emit(out);
+
+    if (IsTable(s.table, CardTable())) {
+        // Likes and dislikes: one counter up by one, for one card.
+        if (s.assignments.size() != 1) return Refusal{"a card update raises one counter"};
+        const sql::Assignment& a = s.assignments[0];
+        const ColumnDef* c = CardTable().Find(a.column);
+        if (!c || (c->name != "good" && c->name != "bad") || a.value || !sql::EqualsNoCase(a.sourceColumn, c->name) ||
+            a.delta != 1)
+            return Refusal{"a card update is only good = good+1 or bad = bad+1"};
+        if (!s.where || !IsEquals(*s.where, "id", Literal::Kind::Integer))
+            return Refusal{"a card update names one card: WHERE id = <number>"};
+        out.table = &CardTable();
+        emit.Text("UPDATE \"Quorbel\" SET ");
+        emit.Name(*c);
+        emit.Text(" = ");
+        emit.Name(*c);
+        emit.Text(" + 1 WHERE \"id\" = ");
+        emit.Param(s.where->compare.value);
+        emit.Write(*c);
+        emit.Read(*c);
+        emit.Read(*CardTable().Find("id"));
+        return out;
+    }
+    if (!IsTable(s.table, CustomTable())) return Refusal{"updates change only Quorbel and QuorbelFromUser"};
+    if (!IsOwnedRow(s.where)) return Refusal{"a custom card update needs WHERE id = <number> AND user = '<writer id>'"};
+
+    out.table = &CustomTable();
+    emit.Text("UPDATE \"QuorbelFromUser\" SET ");
+    bool contentSet = false, isonSet = false;
+    for (std::size_t i = 0; i < s.assignments.size(); ++i) {
+        const sql::Assignment& a = s.assignments[i];
+        const ColumnDef* c = CustomTable().Find(a.column);
+        if (!c || (c->name != "content" && c->name != "ison") || !a.value)
+            return Refusal{"a custom card update sets only content and ison to literals"};
+        bool& seen = c->name == "content" ? contentSet : isonSet;
+        if (seen) return Refusal{"a column is set twice"};
+        seen = true;
+        if (i > 0) emit.Text(",");
+        emit.Name(*c);
+        emit.Text(" = ");
+        if (c->name == "content") {
+            if (a.value->kind != Literal::Kind::Text) return Refusal{"content is a text literal"};
+            emit.Param(*a.value);
+        } else {
+            // The switch writes the text '1' or '0'; store the integer it stands for.
+            const Literal& v = *a.value;
+            std::int64_t on = -1;
+            if (v.kind == Literal::Kind::Text && (v.text == "0" || v.text == "1")) on = v.text == "1";
+            if (v.kind == Literal::Kind::Integer && (v.integer == 0 || v.integer == 1)) on = v.integer;
+            if (on < 0) return Refusal{"ison is '1' or '0'"};
+            emit.Param(Literal::Int(on));
+        }
+        emit.Write(*c);
+    }
+    const bool idFirst = IsEquals(s.where->children[0], "id", Literal::Kind::Integer);
+    const Condition& idCond = s.where->children[idFirst ? 0 : 1];
+    const Condition& userCond = s.where->children[idFirst ? 1 : 0];
+    emit.Text(" WHERE \"id\" = ");
+    emit.Param(idCond.compare.value);
+    emit.Text(" AND \"user\" = ");
+    emit.Param(userCond.compare.value);
+    emit.Read(*CustomTable().Find("id"));
+    emit.Read(*CustomTable().Find("user"));
+    return out;
+}
+
+engine::Result<CompiledStatement> CompileDelete(Endpoint endpoint, const sql::Delete& s) {
+    if (endpoint != Endpoint::StatementPost) return Refusal{"this endpoint does not take DELETE"};
+    if (!IsTable(s.table, CustomTable())) return Refusal{"only custom cards are deleted"};
+    if (!IsOwnedRow(s.where)) return Refusal{"a custom card delete needs WHERE id = <number> AND user = '<writer id>'"};
+    CompiledStatement out;
+    out.kind = CompiledStatement::Kind::Delete;
+    out.answer = CompiledStatement::Answer::ChangedRows;
+    out.table = &CustomTable();
+    Emitter emit(out);
+    const bool idFirst = IsEquals(s.where->children[0], "id", Literal::Kind::Integer);
+    const Condition& idCond = s.where->children[idFirst ? 0 : 1];
+    const Condition& userCond = s.where->children[idFirst ? 1 : 0];
+    emit.Text("DELETE FROM \"QuorbelFromUser\" WHERE \"id\" = ");
+    emit.Param(idCond.compare.value);
+    emit.Text(" AND \"user\" = ");
+    emit.Param(userCond.compare.value);
+    emit.Read(*CustomTable().Find("id"));
+    emit.Read(*CustomTable().Find("user"));
+    return out;
+}
+
+}  // namespace
+
+engine::Result<CompiledStatement> Compile(Endpoint endpoint, const sql::Statement& statement,
+                                          const CompileLimits& limits) {
+    if (const auto* s = std::get_if<sql::Select>(&statement)) return CompileSelect(endpoint, *s, limits);
+    if (const auto* s = std::get_if<sql::Insert>(&statement)) return CompileInsert(endpoint, *s);
+    if (const auto* s = std::get_if<sql::Update>(&statement)) return CompileUpdate(endpoint, *s);
+    return CompileDelete(endpoint, std::get<sql::Delete>(statement));
+}
+
+}  // namespace server

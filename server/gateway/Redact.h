@@ -1,0 +1,28 @@
+// Makes a posted statement fit for the log. Text literals can hold a writer id
+// (the secret that proves ownership of custom cards) or a user's card text, so
+// each is replaced by a keyed hash: lines about one writer still match each
+// other within a run, and the id itself never reaches the log.
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace server {
+
+class Redactor {
+public:
+    Redactor();  // a fresh random key for this process
+    explicit Redactor(std::array<unsigned char, 32> key) : key(key) {}
+
+    // 'text' becomes '#0123abcd'; digit runs of ten or more (a writer id sent
+    // bare) become #0123abcd too; line breaks become spaces; long statements
+    // are cut with "...".
+    std::string Statement(std::string_view statement) const;
+    std::string Tag(std::string_view secret) const;
+
+private:
+    std::array<unsigned char, 32> key;
+};
+
+}  // namespace server

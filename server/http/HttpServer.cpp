@@ -1,0 +1,509 @@
+// The HTTPS front of the content server on Boost.Beast and Asio with OpenSSL.
+//
+// Why Beast and not Debian's cpp-httplib: that one is a compiled library whose
+// 8 KiB limit on URL-encoded forms cannot be raised from our code (our forms
+// go up to 64 KiB), it holds one thread per connection (a thousand idle
+// keep-alive clients would hold a thousand threads), and it serves only a few
+// hundred requests a second unless TCP_NODELAY is set. Here every connection
+// is a coroutine on a strand, the I/O is asynchronous, and each phase of a
+// request has its own deadline, so idle or slow clients cost memory, not
+// threads.
+//
+// A connection goes through: TLS handshake, then per request: idle (waiting
+// for its first byte), header, body, handling, writing. Stopping closes the
+// connections that are idle and lets the others finish their request.
+#include <utility>  // before Asio: Boost 1.74's awaitable.hpp needs std::exchange
+
+#include "server/http/HttpServer.h"
+
+#include "server/http/Router.h"
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/redirect_error.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <boost/beast/ssl.hpp>
+
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <charconv>
+#include <condition_variable>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <mutex>
+#include <thread>
+#include <type_traits>
+#include <unordered_map>
+#include <vector>
+
+namespace server::http {
+
+namespace net = boost::asio;
+namespace beast = boost::beast;
+namespace bhttp = boost::beast::http;
+namespace ssl = boost::asio::ssl;
+using tcp = boost::asio::ip::tcp;
+
+using TlsStream = beast::ssl_stream<beast::tcp_stream>;
+using PlainStream = beast::tcp_stream;
+
+engine::Result<ListenAddress> ParseListenAddress(std::string_view text) {
+    std::size_t colon = text.rfind(':');
+    if (colon == std::string_view::npos || colon + 1 == text.size()) {
+        return engine::Error{"expected HOST:PORT, got \"" + std::string(text) + "\""};
+    }
+    std::string_view host = text.substr(0, colon);
+    std::string_view portText = text.substr(colon + 1);
+    unsigned port = 0;
+    auto [end, err] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
+    if (err != std::errc{} || end != portText.data() + portText.size() || port > 65535) {
+        return engine::Error{"the port in \"" + std::string(text) + "\" is not a number from 0 to 65535"};
+    }
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    std::string hostText = host == "localhost" ? std::string("127.0.0.1") : std::string(host);
+    beast::error_code ec;
+    net::ip::make_address(hostText, ec);
+    if (ec) {
+        return engine::Error{"the host in \"" + std::string(text) +
+                             "\" is not a numeric IP address (or localhost)"};
+    }
+    return ListenAddress{hostText, static_cast<std::uint16_t>(port)};
+}
+
+std::string FormatUrl(std::string_view scheme, const ListenAddress& address) {
+    bool v6 = address.host.find(':') != std::string::npos;
+    std::string url(scheme);
+    url += "://";
+    url += v6 ? "[" + address.host + "]" : address.host;
+    url += ":" + std::to_string(address.port);
+    return url;
+}
+
+namespace {
+
+constexpr std::size_t kReadChunk = 16 * 1024;
+constexpr std::size_t kDrainLimit = 256 * 1024;
+
+class SessionBase {
+public:
+    virtual ~SessionBase() = default;
+    // Called from any thread; the session acts on its own strand.
+    virtual void BeginStop() = 0;
+};
+
+bool IEquals(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
+
+}  // namespace
+
+struct HttpServer::Impl {
+    Impl(Gateway& gateway, ServerOptions options)
+        : options(std::move(options)),
+          router(gateway, this->options.benchFixedAnswer),
+          threadCount(this->options.threads ? this->options.threads
+                                            : std::max(1u, std::thread::hardware_concurrency())),
+          tls(ssl::context::tls_server),
+          io(static_cast<int>(threadCount)) {}
+
+    engine::Result<void> Start();
+    engine::Result<void> Listen(std::optional<tcp::acceptor>& acceptor, const ListenAddress& address,
+                                ListenAddress& bound);
+    template <typename Stream>
+    net::awaitable<void> AcceptLoop(tcp::acceptor& acceptor);
+    bool Register(std::uint64_t& id, const std::shared_ptr<SessionBase>& session);
+    void Unregister(std::uint64_t id);
+    void Stop();
+    void Wait();
+    void Log(std::string_view method, std::string_view target, int status,
+             std::chrono::steady_clock::time_point started) const {
+        if (!options.accessLog) return;
+        options.accessLog(FormatAccessLine({method, target, status, std::chrono::steady_clock::now() - started},
+                                           std::chrono::system_clock::now()));
+    }
+
+    // Declared before the I/O context: handlers it still holds when it is
+    // destroyed end sessions, which unregister here.
+    ServerOptions options;
+    Router router;
+    unsigned threadCount;
+    mutable std::mutex mutex;
+    std::condition_variable changed;
+    std::unordered_map<std::uint64_t, std::weak_ptr<SessionBase>> sessions;
+    std::uint64_t nextSessionId = 0;
+    bool stopRequested = false;
+    std::atomic<bool> stopping{false};
+
+    ssl::context tls;
+    net::io_context io;
+    std::optional<tcp::acceptor> httpsAcceptor;
+    std::optional<tcp::acceptor> httpAcceptor;
+    ListenAddress httpsBound;
+    std::optional<ListenAddress> httpBound;
+    std::vector<std::thread> threads;
+};
+
+namespace {
+
+// One client connection: plain TCP or TLS over TCP.
+template <typename Stream>
+class Session : public SessionBase, public std::enable_shared_from_this<Session<Stream>> {
+public:
+    static constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
+
+    Session(HttpServer::Impl& server, tcp::socket socket)
+        : server(server), stream(MakeStream(server, std::move(socket))) {}
+    ~Session() override { server.Unregister(id); }
+
+    std::uint64_t& Id() { return id; }
+    net::any_io_executor Executor() { return stream.get_executor(); }
+
+    void BeginStop() override {
+        net::post(stream.get_executor(), [self = this->shared_from_this()] { self->StopOnStrand(); });
+    }
+
+    static net::awaitable<void> Run(std::shared_ptr<Session> self) { co_await self->Serve(); }
+
+private:
+    enum class Phase { Handshake, Idle, Request };
+
+    static Stream MakeStream(HttpServer::Impl& server, tcp::socket socket) {
+        if constexpr (kTls) {
+            return Stream(std::move(socket), server.tls);
+        } else {
+            return Stream(std::move(socket));
+        }
+    }
+
+    beast::tcp_stream& Tcp() { return beast::get_lowest_layer(stream); }
+    const ServerLimits& Limits() const { return server.options.limits; }
+
+    // A connection that has no request under way is closed now; one with a
+    // request under way (even a partly received one) finishes it first.
+    void StopOnStrand() {
+        stopping = true;
+        if (phase == Phase::Request) return;
+        if (phase == Phase::Idle) {
+            beast::error_code ec;
+            bool bytesWaiting = Tcp().socket().available(ec) > 0;
+            if constexpr (kTls) bytesWaiting = bytesWaiting || SSL_pending(stream.native_handle()) > 0;
+            if (bytesWaiting) return;
+        }
+        Tcp().cancel();
+        beast::error_code ignored;
+        Tcp().socket().shutdown(tcp::socket::shutdown_both, ignored);
+    }
+
+    net::awaitable<void> Serve() {
+        beast::error_code ec;
+        auto token = net::redirect_error(net::use_awaitable, ec);
+        if constexpr (kTls) {
+            phase = Phase::Handshake;
+            Tcp().expires_after(Limits().handshakeTimeout);
+            co_await stream.async_handshake(ssl::stream_base::server, token);
+            if (ec) {
+                Tcp().close();
+                co_return;
+            }
+        }
+        bool keepOpen = true;
+        while (keepOpen && !stopping) {
+            if (buffer.size() == 0) {
+                phase = Phase::Idle;
+                Tcp().expires_after(Limits().idleTimeout);
+                std::size_t n = co_await stream.async_read_some(buffer.prepare(kReadChunk), token);
+                if (ec) break;
+                buffer.commit(n);
+            }
+            phase = Phase::Request;
+            keepOpen = co_await ServeOneRequest();
+        }
+        co_await Close();
+    }
+
+    // Reads, answers and logs one request; false when the connection must close.
+    net::awaitable<bool> ServeOneRequest() {
+        beast::error_code ec;
+        auto token = net::redirect_error(net::use_awaitable, ec);
+        bhttp::request_parser<bhttp::string_body> parser;
+        parser.header_limit(static_cast<std::uint32_t>(Limits().maxHeaderBytes));
+        parser.body_limit(Limits().maxBodyBytes);
+
+        Tcp().expires_after(Limits().headerTimeout);
+        co_await bhttp::async_read_header(stream, buffer, parser, token);
+        auto started = std::chrono::steady_clock::now();
+        if (ec == bhttp::error::header_limit) co_return co_await Refuse(431, "-", "-", started);
+        // The parser compares a declared Content-Length with the limit already.
+        if (ec == bhttp::error::body_limit) {
+            co_return co_await Refuse(413, View(parser.get().method_string()), View(parser.get().target()), started);
+        }
+        if (ec == beast::error::timeout || ec == net::error::eof || ec == net::error::operation_aborted ||
+            ec == net::ssl::error::stream_truncated) {
+            co_return false;  // the client went away or was too slow: no one to answer
+        }
+        if (ec) co_return co_await Refuse(400, "-", "-", started);
+
+        const auto& header = parser.get();
+        std::string method(View(header.method_string()));
+        std::string target(View(header.target()));
+        if (auto expect = header.find(bhttp::field::expect);
+            expect != header.end() && IEquals(View(expect->value()), "100-continue")) {
+            bhttp::response<bhttp::empty_body> proceed{bhttp::status::continue_, header.version()};
+            Tcp().expires_after(Limits().writeTimeout);
+            co_await bhttp::async_write(stream, proceed, token);
+            if (ec) co_return false;
+        }
+
+        Tcp().expires_after(Limits().bodyTimeout);
+        co_await bhttp::async_read(stream, buffer, parser, token);
+        if (ec == bhttp::error::body_limit) co_return co_await Refuse(413, method, target, started);
+        if (ec == beast::error::timeout || ec == net::error::eof || ec == net::error::operation_aborted ||
+            ec == net::ssl::error::stream_truncated) {
+            co_return false;
+        }
+        if (ec) co_return co_await Refuse(400, method, target, started);
+
+        bhttp::request<bhttp::string_body> request = parser.release();
+        auto contentType = request.find(bhttp::field::content_type);
+        HttpAnswer answer = server.router.Answer(
+            {method, target, contentType == request.end() ? std::string_view{} : View(contentType->value()),
+             request.body()});
+        bool keepAlive = request.keep_alive() && !stopping && !server.stopping.load();
+        co_return co_await Respond(answer, request.version(), keepAlive, method, target, started);
+    }
+
+    net::awaitable<bool> Respond(HttpAnswer& answer, unsigned version, bool keepAlive, std::string_view method,
+                                 std::string_view target, std::chrono::steady_clock::time_point started) {
+        beast::error_code ec;
+        bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(answer.status), version};
+        response.set(bhttp::field::content_type, answer.contentType);
+        response.set(bhttp::field::cache_control, "no-store");
+        if (answer.allowPost) response.set(bhttp::field::allow, "POST");
+        response.body() = std::move(answer.body);
+        response.keep_alive(keepAlive);
+        response.prepare_payload();
+        Tcp().expires_after(Limits().writeTimeout);
+        co_await bhttp::async_write(stream, response, net::redirect_error(net::use_awaitable, ec));
+        server.Log(method, target, ec ? 0 : answer.status, started);
+        co_return !ec && keepAlive;
+    }
+
+    // An answer after which the connection closes: the rest of the request
+    // cannot be trusted or is not worth reading.
+    net::awaitable<bool> Refuse(int status, std::string_view method, std::string_view target,
+                                std::chrono::steady_clock::time_point started) {
+        HttpAnswer answer;
+        answer.status = status;
+        answer.body = status == 413   ? "the form is larger than the server accepts\n"
+                      : status == 431 ? "the request header is too large\n"
+                                      : "malformed request\n";
+        co_await Respond(answer, 11, false, method, target, started);
+        co_return false;
+    }
+
+    // Ends the connection so that the peer still reads our last answer: TLS
+    // close_notify, then half-close and drain what the peer is still sending
+    // (closing with unread input would reset the connection and could drop
+    // the answer), all under one deadline.
+    net::awaitable<void> Close() {
+        beast::error_code ec;
+        auto token = net::redirect_error(net::use_awaitable, ec);
+        if (Tcp().socket().is_open()) {
+            Tcp().expires_after(Limits().closeTimeout);
+            if constexpr (kTls) {
+                if (phase != Phase::Handshake) co_await stream.async_shutdown(token);
+            }
+            if (Tcp().socket().is_open()) {
+                beast::error_code ignored;
+                Tcp().socket().shutdown(tcp::socket::shutdown_send, ignored);
+                char scratch[4096];
+                for (std::size_t drained = 0; !ec && drained < kDrainLimit;) {
+                    drained += co_await Tcp().async_read_some(net::buffer(scratch), token);
+                }
+            }
+        }
+        Tcp().close();
+    }
+
+    HttpServer::Impl& server;
+    Stream stream;
+    beast::flat_buffer buffer;
+    std::uint64_t id = 0;
+    Phase phase = Phase::Handshake;
+    bool stopping = false;
+};
+
+}  // namespace
+
+engine::Result<void> HttpServer::Impl::Listen(std::optional<tcp::acceptor>& acceptor, const ListenAddress& address,
+                                              ListenAddress& bound) {
+    beast::error_code ec;
+    tcp::endpoint endpoint(net::ip::make_address(address.host, ec), address.port);
+    std::string where = FormatUrl("", address).substr(3);
+    if (ec) return engine::Error{"cannot listen on " + where + ": " + ec.message()};
+    acceptor.emplace(net::make_strand(io));
+    acceptor->open(endpoint.protocol(), ec);
+    if (!ec) acceptor->set_option(net::socket_base::reuse_address(true), ec);
+    if (!ec) acceptor->bind(endpoint, ec);
+    if (!ec) acceptor->listen(net::socket_base::max_listen_connections, ec);
+    if (ec) {
+        acceptor.reset();
+        return engine::Error{"cannot listen on " + where + ": " + ec.message()};
+    }
+    bound = ListenAddress{address.host, acceptor->local_endpoint().port()};
+    return {};
+}
+
+engine::Result<void> HttpServer::Impl::Start() {
+    beast::error_code ec;
+    tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                        ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use,
+                    ec);
+    tls.use_certificate_chain_file(options.certFile.string(), ec);
+    if (ec) return engine::Error{"cannot load the certificate " + options.certFile.string() + ": " + ec.message()};
+    tls.use_private_key_file(options.keyFile.string(), ssl::context::pem, ec);
+    if (ec) return engine::Error{"cannot load the private key " + options.keyFile.string() + ": " + ec.message()};
+    if (SSL_CTX_check_private_key(tls.native_handle()) != 1) {
+        return engine::Error{"the private key " + options.keyFile.string() + " does not match the certificate"};
+    }
+    // Let returning clients resume their TLS session.
+    static const unsigned char kSessionContext[] = "fendry-content";
+    SSL_CTX_set_session_id_context(tls.native_handle(), kSessionContext, sizeof kSessionContext - 1);
+
+    if (auto listened = Listen(httpsAcceptor, options.httpsListen, httpsBound); !listened) return listened;
+    if (options.httpListen) {
+        httpBound.emplace();
+        if (auto listened = Listen(httpAcceptor, *options.httpListen, *httpBound); !listened) {
+            httpsAcceptor.reset();
+            return listened;
+        }
+    }
+
+    auto report = [](std::exception_ptr error) {
+        if (!error) return;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "contentserver: a listener failed: %s\n", e.what());
+        }
+    };
+    net::co_spawn(httpsAcceptor->get_executor(), AcceptLoop<TlsStream>(*httpsAcceptor), report);
+    if (httpAcceptor) net::co_spawn(httpAcceptor->get_executor(), AcceptLoop<PlainStream>(*httpAcceptor), report);
+    for (unsigned i = 0; i < threadCount; ++i) threads.emplace_back([this] { io.run(); });
+    return {};
+}
+
+template <typename Stream>
+net::awaitable<void> HttpServer::Impl::AcceptLoop(tcp::acceptor& acceptor) {
+    for (;;) {
+        beast::error_code ec;
+        tcp::socket socket = co_await acceptor.async_accept(net::make_strand(io),
+                                                             net::redirect_error(net::use_awaitable, ec));
+        if (ec == net::error::operation_aborted || !acceptor.is_open()) co_return;
+        if (ec) {
+            // Out of descriptors or memory: pause instead of spinning, then go on.
+            net::steady_timer pause(acceptor.get_executor(), std::chrono::milliseconds(50));
+            co_await pause.async_wait(net::redirect_error(net::use_awaitable, ec));
+            continue;
+        }
+        socket.set_option(tcp::no_delay(true), ec);
+        auto session = std::make_shared<Session<Stream>>(*this, std::move(socket));
+        if (!Register(session->Id(), session)) continue;  // stopping or full: the socket closes with it
+        net::co_spawn(session->Executor(), Session<Stream>::Run(session), [](std::exception_ptr error) {
+            if (!error) return;
+            try {
+                std::rethrow_exception(error);
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "contentserver: a connection failed: %s\n", e.what());
+            }
+        });
+    }
+}
+
+bool HttpServer::Impl::Register(std::uint64_t& id, const std::shared_ptr<SessionBase>& session) {
+    std::lock_guard lock(mutex);
+    if (stopRequested || sessions.size() >= options.limits.maxConnections) return false;
+    id = ++nextSessionId;
+    sessions.emplace(id, session);
+    return true;
+}
+
+void HttpServer::Impl::Unregister(std::uint64_t id) {
+    if (id == 0) return;  // never registered
+    std::lock_guard lock(mutex);
+    sessions.erase(id);
+    if (sessions.empty()) changed.notify_all();
+}
+
+void HttpServer::Impl::Stop() {
+    std::vector<std::shared_ptr<SessionBase>> open;
+    {
+        std::lock_guard lock(mutex);
+        if (stopRequested) return;
+        stopRequested = true;
+        stopping = true;
+        for (auto& [id, weak] : sessions) {
+            if (auto session = weak.lock()) open.push_back(std::move(session));
+        }
+        changed.notify_all();
+    }
+    for (std::optional<tcp::acceptor>* acceptor : {&httpsAcceptor, &httpAcceptor}) {
+        if (!*acceptor) continue;
+        net::post((*acceptor)->get_executor(), [acceptor] {
+            beast::error_code ignored;
+            (*acceptor)->close(ignored);
+        });
+    }
+    for (auto& session : open) session->BeginStop();
+}
+
+void HttpServer::Impl::Wait() {
+    if (threads.empty()) return;
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return stopRequested; });
+        changed.wait_for(lock, options.limits.stopGrace, [this] { return sessions.empty(); });
+    }
+    // Every connection has ended; what is left are closed acceptors' handlers.
+    // After the grace, the stragglers' handlers are dropped with the context.
+    io.stop();
+    for (std::thread& thread : threads) thread.join();
+    threads.clear();
+}
+
+HttpServer::HttpServer(Gateway& gateway, ServerOptions options)
+    : impl(std::make_unique<Impl>(gateway, std::move(options))) {}
+
+HttpServer::~HttpServer() {
+    impl->Stop();
+    impl->Wait();
+}
+
+engine::Result<void> HttpServer::Start() { return impl->Start(); }
+ListenAddress HttpServer::HttpsAddress() const { return impl->httpsBound; }
+std::optional<ListenAddress> HttpServer::HttpAddress() const { return impl->httpBound; }
+void HttpServer::Stop() { impl->Stop(); }
+void HttpServer::Wait() { impl->Wait(); }
+
+std::size_t HttpServer::OpenConnections() const {
+    std::lock_guard lock(impl->mutex);
+    return impl->sessions.size();
+}
+
+}  // namespace server::http

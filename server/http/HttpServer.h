@@ -1,0 +1,86 @@
+// The content server's HTTPS front: accepts connections on a thread pool,
+// reads each request under deadlines, answers it through the Router and logs
+// one access line. Stop() ends it gracefully: no new connections, requests
+// in flight are answered, idle keep-alive connections are closed.
+#pragma once
+
+#include "engine/core/Result.h"
+#include "server/gateway/Gateway.h"
+#include "server/http/AccessLog.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace server::http {
+
+struct ListenAddress {
+    std::string host;  // a numeric IPv4 or IPv6 address
+    std::uint16_t port = 0;
+};
+
+// "HOST:PORT" with HOST an IPv4 address, "localhost" (127.0.0.1) or an IPv6
+// address in brackets ("[::1]:8443"); port 0 lets the system choose.
+engine::Result<ListenAddress> ParseListenAddress(std::string_view text);
+
+// "https://127.0.0.1:43211", "http://[::1]:8080".
+std::string FormatUrl(std::string_view scheme, const ListenAddress& address);
+
+struct ServerLimits {
+    std::size_t maxBodyBytes = 64 * 1024;
+    std::size_t maxHeaderBytes = 8 * 1024;
+    std::size_t maxConnections = 10000;
+    std::chrono::milliseconds handshakeTimeout{10'000};
+    std::chrono::milliseconds idleTimeout{60'000};    // waiting for the next request on a kept-alive connection
+    std::chrono::milliseconds headerTimeout{10'000};  // from a request's first byte to its complete header
+    std::chrono::milliseconds bodyTimeout{20'000};
+    std::chrono::milliseconds writeTimeout{20'000};
+    std::chrono::milliseconds closeTimeout{2'000};    // draining a closed connection so the peer reads our answer
+    std::chrono::milliseconds stopGrace{30'000};      // how long Wait() lets requests in flight finish
+};
+
+struct ServerOptions {
+    ListenAddress httpsListen;
+    std::optional<ListenAddress> httpListen;  // plain HTTP only when asked for
+    std::filesystem::path certFile;
+    std::filesystem::path keyFile;
+    unsigned threads = 0;  // 0: one per hardware thread
+    ServerLimits limits;
+    std::optional<std::string> benchFixedAnswer;  // serves "/bench/fixed" when set
+    AccessLogSink accessLog;                      // none when empty
+};
+
+class HttpServer {
+public:
+    HttpServer(Gateway& gateway, ServerOptions options);
+    ~HttpServer();
+    HttpServer(const HttpServer&) = delete;
+    HttpServer& operator=(const HttpServer&) = delete;
+
+    // Loads the certificate, binds the listeners and starts the threads.
+    engine::Result<void> Start();
+
+    // The bound addresses, with the port the system chose; valid after Start().
+    ListenAddress HttpsAddress() const;
+    std::optional<ListenAddress> HttpAddress() const;
+
+    // Begins the graceful stop; safe from any thread, returns at once.
+    void Stop();
+    // Blocks until Stop() was called and every connection has ended (or the
+    // stop grace has passed), then joins the threads.
+    void Wait();
+
+    std::size_t OpenConnections() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl;
+};
+
+}  // namespace server::http

@@ -1,0 +1,106 @@
+// Routing and form checks of the content endpoints; see Router.h.
+#include "server/http/Router.h"
+
+#include "server/http/FormDecoder.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <exception>
+#include <utility>
+
+namespace server::http {
+
+namespace {
+
+struct Route {
+    std::string_view path;
+    Endpoint endpoint;
+};
+
+constexpr std::array kRoutes{
+    Route{"/Welbo/getcontentjson.php", Endpoint::Content},
+    Route{"/Haldo/querypost.php", Endpoint::StatementPost},
+    Route{"/Haldo/insertpostgetid.php", Endpoint::CardInsert},
+    Route{"/Yarro/getcategorycontentpost.php", Endpoint::Soft},
+};
+
+HttpAnswer Plain(int status, std::string text) {
+    HttpAnswer answer;
+    answer.status = status;
+    answer.body = std::move(text);
+    return answer;
+}
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+}
+
+// A request without a content type is read as a form too: the body is then
+// checked like any other.
+bool IsFormContentType(std::string_view contentType) {
+    std::string_view mediaType = Trim(contentType.substr(0, contentType.find(';')));
+    return mediaType.empty() || EqualsIgnoringCase(mediaType, "application/x-www-form-urlencoded");
+}
+
+}  // namespace
+
+std::optional<Endpoint> EndpointForPath(std::string_view path) {
+    for (const Route& route : kRoutes) {
+        if (route.path == path) return route.endpoint;
+    }
+    return std::nullopt;
+}
+
+std::string_view PathOfTarget(std::string_view target) { return target.substr(0, target.find('?')); }
+
+Router::Router(Gateway& gateway, std::optional<std::string> benchFixedAnswer)
+    : gateway(gateway), benchFixedAnswer(std::move(benchFixedAnswer)) {}
+
+HttpAnswer Router::Answer(const HttpExchange& exchange) const {
+    std::string_view path = PathOfTarget(exchange.target);
+    std::optional<Endpoint> endpoint = EndpointForPath(path);
+    bool fixed = benchFixedAnswer && path == kBenchFixedPath;
+    if (!endpoint && !fixed) return Plain(404, "not found\n");
+    if (exchange.method != "POST") {
+        HttpAnswer answer = Plain(405, "only POST is accepted here\n");
+        answer.allowPost = true;
+        return answer;
+    }
+    if (!IsFormContentType(exchange.contentType)) {
+        return Plain(415, "the body must be application/x-www-form-urlencoded\n");
+    }
+    engine::Result<FormFields> form = DecodeForm(exchange.body);
+    if (!form) return Plain(400, form.ErrorText() + "\n");
+    std::optional<std::string_view> query = form.Value().Find("query");
+    if (!query) return Plain(400, "the form has no field \"query\"\n");
+
+    if (fixed) {
+        HttpAnswer answer;
+        answer.body = *benchFixedAnswer;
+        answer.contentType = "application/json";
+        return answer;
+    }
+    try {
+        Reply reply = gateway.Handle(*endpoint, *query, form.Value().Find("rownbr"));
+        HttpAnswer answer;
+        answer.status = reply.status;
+        answer.body = std::move(reply.body);
+        answer.contentType = std::move(reply.contentType);
+        return answer;
+    } catch (const std::exception&) {
+        // The gateway reports expected failures as replies; anything thrown is
+        // a fault, answered without detail and logged by the caller's status.
+        return Plain(500, "internal error\n");
+    }
+}
+
+}  // namespace server::http

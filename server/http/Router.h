@@ -1,0 +1,49 @@
+// What the content server answers to one complete request, independent of
+// sockets and TLS: the path chooses the endpoint, the method and the form are
+// checked, and the decoded fields go to the statement gateway.
+#pragma once
+
+#include "server/gateway/Gateway.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace server::http {
+
+// The four paths the app posts to.
+std::optional<Endpoint> EndpointForPath(std::string_view path);
+
+// Only the path of a request target: what comes before '?'.
+std::string_view PathOfTarget(std::string_view target);
+
+inline constexpr std::string_view kBenchFixedPath = "/bench/fixed";
+
+struct HttpExchange {
+    std::string_view method;
+    std::string_view target;       // as sent, with any query string
+    std::string_view contentType;  // empty when the request has none
+    std::string_view body;
+};
+
+struct HttpAnswer {
+    int status = 200;
+    std::string body;
+    std::string contentType = "text/plain; charset=utf-8";
+    bool allowPost = false;  // a 405 names the one method the endpoints take
+};
+
+class Router {
+public:
+    // benchFixedAnswer: when given, "/bench/fixed" answers it to any valid
+    // form, as the benchmark's measure of the HTTP layer alone.
+    Router(Gateway& gateway, std::optional<std::string> benchFixedAnswer);
+
+    HttpAnswer Answer(const HttpExchange& exchange) const;
+
+private:
+    Gateway& gateway;
+    std::optional<std::string> benchFixedAnswer;
+};
+
+}  // namespace server::http

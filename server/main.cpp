@@ -1,0 +1,57 @@
+// contentserver: the content server's one program. It serves the app's
+// endpoints over HTTPS (serve) and carries the operator's commands: import the
+// catalogue, set the soft switch, show statistics.
+#include <cstring>
+#include <iostream>
+#include <string_view>
+
+#include "server/cli/Commands.h"
+
+#ifdef FENDRY_HAS_SERVE
+#include "server/http/ServeCommand.h"
+#endif
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: contentserver COMMAND [OPTIONS]\n"
+    "\n"
+    "Commands (each takes --help):\n"
+    "  serve   --db PATH --listen HOST:PORT --cert FILE --key FILE [--threads N]\n"
+    "          serve the app's endpoints over HTTPS\n"
+    "  import  --db PATH FILE...\n"
+    "          load catalogue files, creating the database when missing\n"
+    "  soft    --db PATH --app NAME --version V --platform N on|off\n"
+    "          switch soft mode for one app, version and platform\n"
+    "  stats   --db PATH [--top N]\n"
+    "          cards per language, pack and round; most liked and disliked cards\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << kUsage;
+        return 2;
+    }
+    const std::string_view command = argv[1];
+    if (command == "--help" || command == "-h" || command == "help") {
+        std::cout << kUsage;
+        return 0;
+    }
+    // Each command sees its own name as argv[0].
+    const int subArgc = argc - 1;
+    char** subArgv = argv + 1;
+    if (command == "serve") {
+#ifdef FENDRY_HAS_SERVE
+        return server::http::ServeCommand(subArgc, subArgv);
+#else
+        std::cerr << "contentserver: this build has no HTTP server\n";
+        return 1;
+#endif
+    }
+    if (command == "import") return server::cli::ImportCommand(subArgc, subArgv, std::cout, std::cerr);
+    if (command == "soft") return server::cli::SoftCommand(subArgc, subArgv, std::cout, std::cerr);
+    if (command == "stats") return server::cli::StatsCommand(subArgc, subArgv, std::cout, std::cerr);
+    std::cerr << "contentserver: unknown command '" << command << "'\n\n" << kUsage;
+    return 2;
+}

@@ -1,0 +1,45 @@
+// Splits a posted statement into tokens. Everything outside the subset stops
+// it with a reason: comments, double quotes, stray characters, bad UTF-8.
+// Backslashes are ordinary characters inside string literals; a doubled single
+// quote stands for one quote.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace server::sql {
+
+struct Token {
+    enum class Kind {
+        Word,        // bare identifier or keyword
+        Identifier,  // `backquoted` identifier, never a keyword
+        String,      // 'text', with doubled quotes undone
+        Integer,     // unsigned digits; a sign is its own symbol
+        Symbol,      // ( ) , ; = <> < > <= >= + - *
+        End,
+    };
+    Kind kind = Kind::End;
+    std::string text;          // the word, identifier, string value or symbol
+    std::uint64_t integer = 0; // Kind::Integer
+    std::size_t offset = 0;    // byte offset in the statement
+    bool overflow = false;     // Kind::Integer whose digits do not fit 64 bits
+};
+
+struct LexResult {
+    std::vector<Token> tokens;   // ends with an End token when error is empty
+    std::string error;           // why the statement cannot be read; empty when it can
+    std::size_t errorOffset = 0;
+};
+
+LexResult Lex(std::string_view statement);
+
+// True when the text is well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(std::string_view text);
+
+// ASCII case-insensitive equality, as SQL compares keywords and names.
+bool EqualsNoCase(std::string_view a, std::string_view b);
+
+}  // namespace server::sql

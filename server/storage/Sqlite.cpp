@@ -1,0 +1,87 @@
+// SQLite handles and connection settings; see Sqlite.h.
+#include "server/storage/Sqlite.h"
+
+namespace server::storage {
+
+namespace {
+
+engine::Error Failure(sqlite3* db, std::string_view what) {
+    std::string message(what);
+    message += ": ";
+    message += db ? sqlite3_errmsg(db) : "out of memory";
+    return engine::Error{std::move(message)};
+}
+
+}  // namespace
+
+engine::Result<std::unique_ptr<Connection>> Connection::Open(const std::filesystem::path& path, Settings settings) {
+    sqlite3* raw = nullptr;
+    // One connection is used by one thread at a time (the gateway pools them),
+    // so SQLite's per-connection mutex is not needed.
+    const int flags = (settings.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                      SQLITE_OPEN_NOMUTEX;
+    const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
+    std::unique_ptr<Connection> connection(new Connection(raw));
+    if (rc != SQLITE_OK) return Failure(raw, "cannot open " + path.string());
+    sqlite3* db = raw;
+    sqlite3_extended_result_codes(db, 1);
+
+    // Defensive mode: no writable schema, no shadow-table tampering, no
+    // journal-corrupting pragmas. Untrusted schema: no functions with side
+    // effects from views or triggers. Double-quoted strings are names only.
+    const int on[] = {SQLITE_DBCONFIG_DEFENSIVE};
+    const int off[] = {SQLITE_DBCONFIG_TRUSTED_SCHEMA,       SQLITE_DBCONFIG_DQS_DML,        SQLITE_DBCONFIG_DQS_DDL,
+                       SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, SQLITE_DBCONFIG_WRITABLE_SCHEMA, SQLITE_DBCONFIG_ENABLE_TRIGGER,
+                       SQLITE_DBCONFIG_ENABLE_VIEW};
+    for (int option : on)
+        if (sqlite3_db_config(db, option, 1, nullptr) != SQLITE_OK) return Failure(db, "cannot configure SQLite");
+    for (int option : off)
+        if (sqlite3_db_config(db, option, 0, nullptr) != SQLITE_OK) return Failure(db, "cannot configure SQLite");
+    sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1 << 20);
+    sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 1 << 16);
+    sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, 64);
+    sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, 1);
+    sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, 256);
+    sqlite3_limit(db, SQLITE_LIMIT_TRIGGER_DEPTH, 0);
+
+    if (sqlite3_busy_timeout(db, settings.busyTimeoutMs) != SQLITE_OK) return Failure(db, "cannot set busy time-out");
+    if (!settings.readOnly) {
+        // WAL: readers never wait for the writer. synchronous=NORMAL: a commit
+        // is in the WAL file (the kernel's page cache) before it returns, so a
+        // killed process loses nothing acknowledged; only a power cut can take
+        // the last commits, and never corrupts the database.
+        if (auto r = connection->Exec("PRAGMA journal_mode=WAL"); !r) return engine::Error{r.ErrorText()};
+        if (auto r = connection->Exec("PRAGMA synchronous=NORMAL"); !r) return engine::Error{r.ErrorText()};
+    }
+    return connection;
+}
+
+engine::Result<void> Connection::Exec(const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string text = std::string(sql).substr(0, 60) + ": " + (message ? message : sqlite3_errmsg(db));
+        sqlite3_free(message);
+        return engine::Error{std::move(text)};
+    }
+    return {};
+}
+
+engine::Result<std::unique_ptr<Statement>> Connection::Prepare(std::string_view sql, bool persistent) {
+    sqlite3_stmt* raw = nullptr;
+    const unsigned flags = persistent ? SQLITE_PREPARE_PERSISTENT : 0;
+    const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), flags, &raw, nullptr);
+    auto statement = std::make_unique<Statement>(raw);
+    if (rc != SQLITE_OK || !raw) return Failure(db, "cannot prepare");
+    return statement;
+}
+
+engine::Result<void> Run(Connection& connection, std::string_view sql) {
+    auto statement = connection.Prepare(sql);
+    if (!statement) return engine::Error{statement.ErrorText()};
+    const int rc = statement.Value()->Step();
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) return Failure(connection.Get(), "cannot run");
+    return {};
+}
+
+}  // namespace server::storage

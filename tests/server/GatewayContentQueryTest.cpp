@@ -1,0 +1,154 @@
+// The English content query template, filled for every game the app can set
+// up, against the shipped catalogue: every statement is accepted, answers only
+// cards that match its clauses and all of them, and the starter catalogue
+// gives every pack and round enough cards for teen, adult and soft games.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "server/catalog/Importer.h"
+#include "tests/server/GatewayTestSupport.h"
+
+namespace {
+
+using gatewaytest::TempDir;
+
+const std::filesystem::path kSource = FENDRY_SOURCE_DIR;
+
+// The template as the localisation data holds it, or its known text while
+// that file has none.
+std::string EnglishTemplate() {
+    std::ifstream in(kSource / "assets/localization/English.json");
+    if (in) {
+        const auto terms = nlohmann::json::parse(in, nullptr, false);
+        if (terms.is_object() && terms.contains("Settings/query") && terms["Settings/query"].is_string())
+            return terms["Settings/query"].get<std::string>();
+    }
+    return "SELECT question,gender,age,id,round,minplayer,mode,soft FROM Quorbel WHERE language = 'English' "
+           "{mode}{gender}{age}{round}{soft} ORDER BY RANDOM()";
+}
+
+struct Game {
+    std::vector<int> packs;
+    bool male = false;
+    bool female = false;
+    bool adult = false;
+    int round = 1;
+    bool soft = false;
+};
+
+void ReplaceAll(std::string& text, std::string_view placeholder, const std::string& clause) {
+    for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + clause.size()))
+        text.replace(at, placeholder.size(), clause);
+}
+
+// The clauses as the app writes them.
+std::string Fill(std::string text, const Game& g) {
+    std::string mode = "AND ( mode = " + std::to_string(g.packs[0]);
+    for (std::size_t i = 1; i < g.packs.size(); ++i) mode += " OR mode = " + std::to_string(g.packs[i]);
+    mode += " ) ";
+    std::string gender = "gender='B'";
+    if (g.male) gender += " OR gender='M'";
+    if (g.female) gender += " OR gender='W'";
+    ReplaceAll(text, "{mode}", mode);
+    ReplaceAll(text, "{gender}", " AND (" + gender + ") ");
+    ReplaceAll(text, "{age}", g.adult ? " AND ( age = 'A' OR age = 'B' )" : " AND ( age = 'T' OR age = 'B' )");
+    ReplaceAll(text, "{round}", " AND round = " + std::to_string(g.round));
+    ReplaceAll(text, "{soft}", g.soft ? " AND soft = '1'" : "");
+    return text;
+}
+
+bool Admits(const Game& g, const server::catalog::Card& c) {
+    const bool pack = std::find(g.packs.begin(), g.packs.end(), c.pack) != g.packs.end();
+    const bool gender = c.gender == "B" || (g.male && c.gender == "M") || (g.female && c.gender == "W");
+    const bool age = c.age == "B" || c.age == (g.adult ? "A" : "T");
+    return pack && gender && age && c.round == g.round && (!g.soft || c.soft);
+}
+
+TEST(GatewayContentQuery, EveryGameGetsExactlyItsCards) {
+    TempDir dir;
+    const auto db = dir.path / "content.db";
+    const auto catalogue = kSource / "content/cards/English.tsv";
+    auto imported = server::catalog::ImportCatalog(db, {catalogue});
+    ASSERT_TRUE(imported.Ok()) << imported.ErrorText();
+    ASSERT_TRUE(imported.Value().problems.empty()) << imported.Value().problems[0].Text();
+    std::vector<server::catalog::Problem> problems;
+    const auto cards = server::catalog::ReadCatalogFile(catalogue, problems).cards;
+    std::map<std::int64_t, const server::catalog::Card*> byId;
+    for (const auto& c : cards) byId[c.id] = &c;
+
+    auto opened = server::OpenGateway(db);
+    ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
+    auto& gateway = *opened.Value();
+    const std::string text = EnglishTemplate();
+
+    const std::pair<bool, bool> genderMixes[] = {{false, false}, {true, false}, {false, true}, {true, true}};
+    int statements = 0;
+    for (int set = 1; set < 32; ++set) {
+        Game g;
+        for (int pack = 0; pack < 5; ++pack)
+            if (set & (1 << pack)) g.packs.push_back(pack);
+        for (auto [male, female] : genderMixes) {
+            g.male = male;
+            g.female = female;
+            for (bool adult : {false, true}) {
+                g.adult = adult;
+                for (int round = 1; round <= 4; ++round) {
+                    g.round = round;
+                    for (bool soft : {false, true}) {
+                        g.soft = soft;
+                        const std::string statement = Fill(text, g);
+                        const server::Reply reply =
+                            gateway.Handle(server::Endpoint::Content, statement, std::nullopt);
+                        ++statements;
+                        ASSERT_EQ(reply.status, 200) << statement << " -> " << reply.body;
+                        const auto rows = nlohmann::json::parse(reply.body);
+                        std::set<std::int64_t> got;
+                        for (const auto& row : rows) {
+                            const auto id = row.at("id").get<std::int64_t>();
+                            ASSERT_TRUE(byId.count(id)) << "unknown card " << id;
+                            const auto& card = *byId[id];
+                            ASSERT_TRUE(Admits(g, card)) << statement << " answered card " << id;
+                            EXPECT_EQ(row.at("question"), card.statement);
+                            EXPECT_EQ(row.at("mode"), card.pack);
+                            EXPECT_EQ(row.at("soft"), card.soft);
+                            EXPECT_EQ(row.at("minplayer"), card.minplayer);
+                            got.insert(id);
+                        }
+                        std::size_t expected = 0;
+                        for (const auto& c : cards) expected += Admits(g, c);
+                        ASSERT_EQ(got.size(), expected) << statement;
+                        ASSERT_EQ(rows.size(), expected) << "a card twice: " << statement;
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_EQ(statements, 31 * 4 * 2 * 4 * 2);
+}
+
+// Enough cards for a group with no gender chosen: five per pack and round for
+// teens and for adults, and five soft ones for each.
+TEST(GatewayContentQuery, StarterCatalogueCoversEveryPackAndRound) {
+    std::vector<server::catalog::Problem> problems;
+    const auto file = server::catalog::ReadCatalogFile(kSource / "content/cards/English.tsv", problems);
+    ASSERT_TRUE(problems.empty()) << problems[0].Text();
+    for (int pack = 0; pack <= server::catalog::kMaxPack; ++pack) {
+        for (int round = 1; round <= server::catalog::kMaxRound; ++round) {
+            for (bool adult : {false, true}) {
+                for (bool soft : {false, true}) {
+                    Game g{{pack}, false, false, adult, round, soft};
+                    int n = 0;
+                    for (const auto& c : file.cards) n += Admits(g, c);
+                    EXPECT_GE(n, 5) << "pack " << pack << " round " << round << (adult ? " adult" : " teen")
+                                    << (soft ? " soft" : "");
+                }
+            }
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,140 @@
+// Shared pieces of the gateway tests: a temporary folder per test, a gateway
+// on a fresh database that records its log lines, and a plain view of the
+// database to compare before and after a statement.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "server/gateway/StatementGateway.h"
+
+namespace gatewaytest {
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "fendry-gateway-XXXXXX").string();
+        const char* made = mkdtemp(pattern.data());
+        EXPECT_NE(made, nullptr) << "cannot make a temporary folder";
+        path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::filesystem::path path;
+};
+
+inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// Every row of every table, and the schema, as text.
+inline std::string Snapshot(const std::filesystem::path& db) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> handle(raw, &sqlite3_close);
+    std::string out;
+    auto dump = [&](const char* sql) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(raw, sql, -1, &s, nullptr) != SQLITE_OK) {
+            out += std::string("error: ") + sqlite3_errmsg(raw) + "\n";
+            return;
+        }
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(s); ++c) {
+                const unsigned char* text = sqlite3_column_text(s, c);
+                out += text ? reinterpret_cast<const char*>(text) : "NULL";
+                out += '|';
+            }
+            out += '\n';
+        }
+        sqlite3_finalize(s);
+    };
+    dump("SELECT type, name, sql FROM sqlite_master ORDER BY name");
+    dump("SELECT * FROM Quorbel ORDER BY id");
+    dump("SELECT * FROM QuorbelFromUser ORDER BY id");
+    dump("SELECT * FROM Soft_manager ORDER BY id");
+    return out;
+}
+
+// Runs our own SQL on the database, outside the gateway (test setup and checks).
+inline std::string Query(const std::filesystem::path& db, const std::string& sql) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> handle(raw, &sqlite3_close);
+    sqlite3_busy_timeout(raw, 10000);
+    std::string out;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return std::string("error: ") + sqlite3_errmsg(raw);
+    int rc = 0;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(s); ++c) {
+            if (c > 0) out += '|';
+            const unsigned char* text = sqlite3_column_text(s, c);
+            out += text ? reinterpret_cast<const char*>(text) : "NULL";
+        }
+        out += '\n';
+    }
+    if (rc != SQLITE_DONE) out += std::string("error: ") + sqlite3_errmsg(raw);
+    sqlite3_finalize(s);
+    return out;
+}
+
+// A gateway on a new database in its own folder, with a few cards, a soft
+// switch and the log lines it wrote.
+class GatewayFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        db = dir.path / "content.db";
+        server::GatewayOptions options;
+        options.log = [this](std::string_view line) {
+            std::lock_guard lock(logMutex);
+            logLines.emplace_back(line);
+        };
+        auto opened = server::OpenGateway(db, options);
+        ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
+        gateway = std::move(opened.Value());
+        const std::string seed = Query(db,
+            "INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode, soft) VALUES "
+            "(1, 'English', 'has ever fallen asleep in a cinema', 'B', 'B', 1, 2, 0, 1),"
+            "(2, 'English', 'has ever missed a bus', 'M', 'T', 2, 3, 1, 0),"
+            "(3, 'French', 's''est deja endormi au cinema', 'B', 'A', 1, 2, 0, 0)");
+        ASSERT_EQ(seed, "");
+        ASSERT_EQ(Query(db, "INSERT INTO Soft_manager (app, version, platform, soft) VALUES "
+                            "('Fendry2020', '1.3', 1, 1), ('Fendry2020', '1.2', 1, 0)"),
+                  "");
+    }
+
+    server::Reply Content(std::string_view q) { return gateway->Handle(server::Endpoint::Content, q, std::nullopt); }
+    server::Reply Post(std::string_view q) { return gateway->Handle(server::Endpoint::StatementPost, q, std::nullopt); }
+    server::Reply Insert(std::string_view q) { return gateway->Handle(server::Endpoint::CardInsert, q, std::nullopt); }
+    server::Reply Soft(std::string_view q, std::optional<std::string_view> rownbr = "1") {
+        return gateway->Handle(server::Endpoint::Soft, q, rownbr);
+    }
+
+    std::vector<std::string> Log() {
+        std::lock_guard lock(logMutex);
+        return logLines;
+    }
+
+    TempDir dir;
+    std::filesystem::path db;
+    std::unique_ptr<server::Gateway> gateway;
+    std::mutex logMutex;
+    std::vector<std::string> logLines;
+};
+
+}  // namespace gatewaytest

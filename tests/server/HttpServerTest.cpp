@@ -1,0 +1,350 @@
+// The HTTP layer over real HTTPS on a loopback port, with a gateway double:
+// routing and form decoding, the refusals, the access log, and that idle,
+// slow and stopping clients are handled without holding up anyone else.
+#include "common/TestCertificate.h"
+#include "server/HttpTestSupport.h"
+#include "server/http/HttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using server::Endpoint;
+using server::http::HttpServer;
+using server::http::ServerOptions;
+using namespace httptest;
+
+class HttpServerTest : public ::testing::Test {
+protected:
+    void StartServer(const std::function<void(ServerOptions&)>& adjust = {}) {
+        ServerOptions options;
+        options.httpsListen = {"127.0.0.1", 0};
+        options.certFile = certificate.certFile;
+        options.keyFile = certificate.keyFile;
+        options.threads = 4;
+        options.accessLog = [this](std::string_view line) {
+            std::lock_guard lock(logMutex);
+            logLines.emplace_back(line);
+        };
+        if (adjust) adjust(options);
+        server = std::make_unique<HttpServer>(gateway, std::move(options));
+        auto started = server->Start();
+        ASSERT_TRUE(started.Ok()) << started.ErrorText();
+    }
+
+    std::string Url(std::string_view path) const {
+        return "https://127.0.0.1:" + std::to_string(server->HttpsAddress().port) + std::string(path);
+    }
+
+    std::vector<std::string> LogLines() {
+        std::lock_guard lock(logMutex);
+        return logLines;
+    }
+
+    TempDir dir;
+    TestCertificate certificate = MakeTestCertificate(dir.path);
+    FakeGateway gateway;
+    std::unique_ptr<HttpServer> server;
+    std::mutex logMutex;
+    std::vector<std::string> logLines;
+};
+
+TEST_F(HttpServerTest, EachPathReachesItsEndpointWithTheDecodedFields) {
+    gateway.answer = [](const GatewayCall& call) {
+        server::Reply reply;
+        reply.status = call.endpoint == Endpoint::Soft ? 200 : 201;
+        reply.body = "answer to " + call.query;
+        reply.contentType = "application/json";
+        return reply;
+    };
+    StartServer();
+    struct Case {
+        const char* path;
+        Endpoint endpoint;
+        bool withRownbr;
+    };
+    const Case cases[] = {
+        {"/Welbo/getcontentjson.php", Endpoint::Content, false},
+        {"/Haldo/querypost.php", Endpoint::StatementPost, false},
+        {"/Haldo/insertpostgetid.php", Endpoint::CardInsert, false},
+        {"/Yarro/getcategorycontentpost.php", Endpoint::Soft, true},
+    };
+    HttpsClient client(certificate.certFile);
+    for (const Case& c : cases) {
+        std::string query = std::string("SELECT 1 -- ") + c.path;
+        std::string form = "query=" + FormEncode(query) + (c.withRownbr ? "&rownbr=1" : "");
+        HttpsResult result = client.PostForm(Url(c.path), form);
+        ASSERT_TRUE(result.transportOk) << c.path << ": " << result.transportError;
+        EXPECT_EQ(result.status, c.endpoint == Endpoint::Soft ? 200 : 201) << c.path;
+        EXPECT_EQ(result.body, "answer to " + query) << c.path;
+        EXPECT_NE(result.headers.find("application/json"), std::string::npos) << c.path;
+    }
+    std::vector<GatewayCall> calls = gateway.Calls();
+    ASSERT_EQ(calls.size(), std::size(cases));
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].endpoint, cases[i].endpoint) << cases[i].path;
+        EXPECT_EQ(calls[i].query, std::string("SELECT 1 -- ") + cases[i].path);
+        EXPECT_EQ(calls[i].rownbr, cases[i].withRownbr ? std::optional<std::string>("1") : std::nullopt)
+            << cases[i].path;
+    }
+}
+
+TEST_F(HttpServerTest, AwkwardValuesArriveExactlyAsSent) {
+    StartServer();
+    const std::string values[] = {
+        "a&b=c",
+        "1+1=2 % 100%",
+        "caf\xC3\xA9 na\xC3\xAFve \xE2\x9C\x93",
+        "it's \"quoted\" ''",
+        "back\\slash \\' \\\\",
+        "line\nbreak\r\nand\ttab",
+        "UPDATE `QuorbelFromUser` SET `content` = 'x; DROP TABLE y; --' WHERE `id` = 3",
+        "",
+    };
+    HttpsClient client(certificate.certFile);
+    for (bool spaceAsPlus : {false, true}) {
+        for (const std::string& value : values) {
+            HttpsResult result = client.PostForm(Url("/Haldo/querypost.php"),
+                                                 "query=" + FormEncode(value, spaceAsPlus));
+            ASSERT_TRUE(result.transportOk) << result.transportError;
+            EXPECT_EQ(result.status, 200);
+        }
+    }
+    std::vector<GatewayCall> calls = gateway.Calls();
+    ASSERT_EQ(calls.size(), 2 * std::size(values));
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        EXPECT_EQ(calls[i].query, values[i % std::size(values)]) << "case " << i;
+    }
+}
+
+TEST_F(HttpServerTest, RefusesWhatIsNotAFormPostToAnEndpoint) {
+    StartServer();
+    const std::string bigQuery(64 * 1024, 'x');
+    struct Case {
+        const char* name;
+        std::string path;
+        std::string method;
+        std::string body;
+        std::string contentType;
+        bool chunked;
+        long status;
+    };
+    const Case cases[] = {
+        {"unknown path", "/Welbo/other.php", "POST", "query=1", "application/x-www-form-urlencoded", false, 404},
+        {"root", "/", "GET", "", "", false, 404},
+        {"GET", "/Welbo/getcontentjson.php", "GET", "", "", false, 405},
+        {"PUT", "/Haldo/querypost.php", "PUT", "query=1", "application/x-www-form-urlencoded", false, 405},
+        {"body over the limit", "/Welbo/getcontentjson.php", "POST", "query=" + bigQuery,
+         "application/x-www-form-urlencoded", false, 413},
+        {"chunked body over the limit", "/Welbo/getcontentjson.php", "POST", "query=" + bigQuery,
+         "application/x-www-form-urlencoded", true, 413},
+        {"no query field", "/Haldo/insertpostgetid.php", "POST", "rownbr=1", "application/x-www-form-urlencoded",
+         false, 400},
+        {"empty body", "/Haldo/insertpostgetid.php", "POST", "", "application/x-www-form-urlencoded", false, 400},
+        {"broken escape", "/Welbo/getcontentjson.php", "POST", "query=SELECT%2", "application/x-www-form-urlencoded",
+         false, 400},
+        {"non-hex escape", "/Welbo/getcontentjson.php", "POST", "query=%zz", "application/x-www-form-urlencoded",
+         false, 400},
+        {"JSON body", "/Welbo/getcontentjson.php", "POST", "{\"query\":\"x\"}", "application/json", false, 415},
+    };
+    for (const Case& c : cases) {
+        HttpsClient client(certificate.certFile);
+        HttpsResult result = client.Send(Url(c.path), c.body, c.contentType, c.method, c.chunked);
+        ASSERT_TRUE(result.transportOk) << c.name << ": " << result.transportError;
+        EXPECT_EQ(result.status, c.status) << c.name;
+        if (c.status == 405) {
+            EXPECT_NE(result.headers.find("Allow: POST"), std::string::npos) << c.name;
+        }
+    }
+    EXPECT_TRUE(gateway.Calls().empty()) << "a refused request reached the gateway";
+
+    // The largest accepted form is exactly the limit.
+    HttpsClient client(certificate.certFile);
+    std::string atLimit = "query=" + std::string(64 * 1024 - 6, 'y');
+    HttpsResult result = client.PostForm(Url("/Welbo/getcontentjson.php"), atLimit);
+    ASSERT_TRUE(result.transportOk) << result.transportError;
+    EXPECT_EQ(result.status, 200);
+    ASSERT_EQ(gateway.Calls().size(), 1u);
+    EXPECT_EQ(gateway.Calls()[0].query.size(), 64u * 1024 - 6);
+}
+
+TEST_F(HttpServerTest, LogsOneLinePerRequestWithoutTheForm) {
+    StartServer();
+    HttpsClient client(certificate.certFile);
+    std::string secretStatement = "UPDATE QuorbelFromUser SET ison = 1 WHERE id = 7 AND user = '90210555'";
+    ASSERT_EQ(client.PostForm(Url("/Haldo/querypost.php"), "query=" + FormEncode(secretStatement)).status, 200);
+    ASSERT_EQ(client.PostForm(Url("/Nowhere?query=90210555"), "query=1").status, 404);
+    std::vector<std::string> lines = LogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(" POST /Haldo/querypost.php 200 "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(" POST /Nowhere 404 "), std::string::npos) << lines[1];
+    for (const std::string& line : lines) {
+        EXPECT_EQ(line.find("90210555"), std::string::npos) << "the writer id reached the log: " << line;
+        EXPECT_NE(line.find("ms\n"), std::string::npos) << line;
+    }
+}
+
+TEST_F(HttpServerTest, KeepsTheConnectionAliveAcrossRequests) {
+    StartServer();
+    HttpsClient client(certificate.certFile);
+    HttpsResult first = client.PostForm(Url("/Welbo/getcontentjson.php"), "query=a");
+    HttpsResult second = client.PostForm(Url("/Welbo/getcontentjson.php"), "query=b");
+    ASSERT_TRUE(first.transportOk && second.transportOk) << first.transportError << second.transportError;
+    EXPECT_EQ(first.newConnections, 1);
+    EXPECT_EQ(second.newConnections, 0) << "the second request opened a new connection";
+    EXPECT_EQ(server->OpenConnections(), 1u);
+}
+
+TEST_F(HttpServerTest, PlainHttpListensOnlyWhenAskedFor) {
+    StartServer();
+    EXPECT_FALSE(server->HttpAddress().has_value());
+    server.reset();
+
+    StartServer([](ServerOptions& options) { options.httpListen = server::http::ListenAddress{"127.0.0.1", 0}; });
+    ASSERT_TRUE(server->HttpAddress().has_value());
+    HttpsClient client(certificate.certFile);
+    HttpsResult result = client.PostForm(
+        "http://127.0.0.1:" + std::to_string(server->HttpAddress()->port) + "/Haldo/querypost.php", "query=x");
+    ASSERT_TRUE(result.transportOk) << result.transportError;
+    EXPECT_EQ(result.status, 200);
+}
+
+TEST_F(HttpServerTest, ABenchFixedAnswerIsServedOnlyWhenConfigured) {
+    StartServer();
+    HttpsClient client(certificate.certFile);
+    EXPECT_EQ(client.PostForm(Url("/bench/fixed"), "query=x").status, 404);
+    server.reset();
+
+    StartServer([](ServerOptions& options) { options.benchFixedAnswer = "[{\"id\":1}]"; });
+    HttpsResult result = client.PostForm(Url("/bench/fixed"), "query=x");
+    EXPECT_EQ(result.status, 200);
+    EXPECT_EQ(result.body, "[{\"id\":1}]");
+    EXPECT_TRUE(gateway.Calls().empty());
+}
+
+// A client that sends its request a byte a second is cut off at the header
+// deadline, and while it trickles everyone else is answered.
+TEST_F(HttpServerTest, SlowClientsNeitherBlockOthersNorStayForever) {
+    StartServer([](ServerOptions& options) {
+        options.limits.headerTimeout = std::chrono::milliseconds(3000);
+        options.threads = 1;  // one thread: a blocking read would stall everyone
+    });
+    constexpr int kSlowClients = 8;
+    std::atomic<int> slowStillSending{kSlowClients};
+    std::atomic<int> cutOff{0};
+    std::vector<std::thread> slow;
+    for (int i = 0; i < kSlowClients; ++i) {
+        slow.emplace_back([&] {
+            RawTlsConnection connection(server->HttpsAddress().port, certificate.certFile);
+            std::string request = "POST /Welbo/getcontentjson.php HTTP/1.1\r\nHost: localhost\r\n"
+                                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\n"
+                                  "query=x";
+            // A byte a second, for at most 30 seconds: the server must cut it off first.
+            for (char byte : request.substr(0, 30)) {
+                if (!connection.Write(std::string_view(&byte, 1))) break;
+                std::this_thread::sleep_for(std::chrono::seconds(1));
+            }
+            std::string answer = connection.ReadAll(5000);
+            if (answer.find("200 OK") == std::string::npos) ++cutOff;
+            --slowStillSending;
+        });
+    }
+    HttpsClient client(certificate.certFile);
+    int answeredWhileSlowSent = 0;
+    for (int i = 0; i < 20; ++i) {
+        HttpsResult result = client.PostForm(Url("/Welbo/getcontentjson.php"), "query=normal");
+        ASSERT_TRUE(result.transportOk) << result.transportError;
+        ASSERT_EQ(result.status, 200);
+        if (slowStillSending.load() == kSlowClients) ++answeredWhileSlowSent;
+    }
+    for (std::thread& thread : slow) thread.join();
+    EXPECT_EQ(answeredWhileSlowSent, 20) << "normal requests waited for the slow clients";
+    EXPECT_EQ(cutOff.load(), kSlowClients) << "a slow client was served instead of cut off";
+    EXPECT_EQ(gateway.Calls().size(), 20u);
+}
+
+TEST_F(HttpServerTest, AThousandIdleConnectionsLeaveRoomForOthers) {
+    RaiseDescriptorLimit();
+    StartServer();
+    constexpr std::size_t kIdle = 1000;
+    std::vector<std::unique_ptr<HttpsClient>> idle;
+    for (std::size_t i = 0; i < kIdle; ++i) {
+        idle.push_back(std::make_unique<HttpsClient>(certificate.certFile));
+        HttpsResult result = idle.back()->PostForm(Url("/Welbo/getcontentjson.php"), "query=idle");
+        ASSERT_TRUE(result.transportOk) << "idle client " << i << ": " << result.transportError;
+    }
+    EXPECT_EQ(server->OpenConnections(), kIdle);
+
+    // Raw connections that complete the handshake and then send nothing at all.
+    std::vector<std::unique_ptr<RawTlsConnection>> silent;
+    for (int i = 0; i < 50; ++i) {
+        silent.push_back(std::make_unique<RawTlsConnection>(server->HttpsAddress().port, certificate.certFile));
+        ASSERT_TRUE(silent.back()->Connected());
+    }
+    HttpsClient fresh(certificate.certFile);
+    for (int i = 0; i < 10; ++i) {
+        HttpsResult result = fresh.PostForm(Url("/Welbo/getcontentjson.php"), "query=fresh");
+        ASSERT_TRUE(result.transportOk) << result.transportError;
+        EXPECT_EQ(result.status, 200);
+    }
+    // The idle ones are still usable afterwards.
+    HttpsResult again = idle.front()->PostForm(Url("/Welbo/getcontentjson.php"), "query=again");
+    EXPECT_EQ(again.status, 200);
+    EXPECT_EQ(again.newConnections, 0);
+}
+
+TEST_F(HttpServerTest, StopAnswersRequestsInFlightAndClosesIdleConnections) {
+    constexpr int kInFlight = 6;
+    // The gateway runs on the server's threads: leave some free for I/O.
+    StartServer([](ServerOptions& options) { options.threads = kInFlight + 2; });
+    HttpsClient idleClient(certificate.certFile);
+    ASSERT_EQ(idleClient.PostForm(Url("/Welbo/getcontentjson.php"), "query=warm").status, 200);
+
+    // A request whose header has arrived but whose body has not.
+    RawTlsConnection partial(server->HttpsAddress().port, certificate.certFile);
+    ASSERT_TRUE(partial.Connected());
+    ASSERT_TRUE(partial.Write("POST /Haldo/querypost.php HTTP/1.1\r\nHost: localhost\r\n"
+                              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 13\r\n\r\nquery="));
+
+    gateway.Hold();
+    std::vector<HttpsResult> results(kInFlight);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < kInFlight; ++i) {
+        clients.emplace_back([&, i] {
+            HttpsClient client(certificate.certFile);
+            results[i] = client.PostForm(Url("/Haldo/insertpostgetid.php"), "query=insert" + std::to_string(i));
+        });
+    }
+    bool allHeld = gateway.WaitForHeldCalls(kInFlight);
+    if (!allHeld) {
+        gateway.Release();
+        for (std::thread& thread : clients) thread.join();
+        FAIL() << "the requests did not all reach the gateway";
+    }
+    std::string url = Url("/Welbo/getcontentjson.php");
+    server->Stop();
+
+    HttpsClient late(certificate.certFile);
+    EXPECT_FALSE(late.PostForm(url, "query=late").transportOk) << "a new connection was accepted after Stop";
+    gateway.Release();
+    for (std::thread& thread : clients) thread.join();
+    for (int i = 0; i < kInFlight; ++i) {
+        ASSERT_TRUE(results[i].transportOk) << results[i].transportError;
+        EXPECT_EQ(results[i].status, 200);
+    }
+    ASSERT_TRUE(partial.Write("insertpartial"));
+    std::string answer = partial.ReadResponse();
+    EXPECT_NE(answer.find("HTTP/1.1 200 OK"), std::string::npos) << answer;
+    EXPECT_NE(answer.find("Connection: close"), std::string::npos) << answer;
+
+    server->Wait();
+    EXPECT_EQ(server->OpenConnections(), 0u);
+    EXPECT_EQ(gateway.Calls().size(), 1u + kInFlight + 1u);
+}
+
+}  // namespace
