@@ -23,13 +23,14 @@ void DrawList::Clear() {
     clipStack.clear();
 }
 
-void DrawList::AddQuad(const Quad& quad, const Sprite* sprite, Color color) {
+void DrawList::AddQuad(const Quad& quad, const Sprite* sprite, Color color, Rect uv) {
     if (color.a <= 0) return;
     Command& c = commands.emplace_back();
     c.kind = Command::Kind::Quad;
     c.quad = quad;
     c.sprite = sprite;
     c.color = color;
+    c.uv = uv;
 }
 
 void DrawList::AddRect(Rect rect, Color color) { AddQuad(QuadOf(rect), nullptr, color); }

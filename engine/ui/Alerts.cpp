@@ -57,15 +57,18 @@ void Alerts::Build() {
     Object& panel = Place(alert, "Panel", {0.07f, 0.33f}, {0.93f, 0.67f});
     Image& panelImage = panel.AddComponent<Image>();
     panelImage.SetSprite("UI/Rounded");
+    panelImage.SetSlice(24);
     panelImage.SetColor({0.98f, 0.98f, 0.98f, 1});
 
-    Label(Place(alert, "Title", {0.12f, 0.345f}, {0.88f, 0.415f}), 26, true, kInk);
-    Label(Place(alert, "Message", {0.12f, 0.42f}, {0.88f, 0.585f}), 20, false, kInk);
+    Label(Place(alert, "Title", {0.12f, 0.345f}, {0.88f, 0.405f}), 26, true, kInk);
+    Label(Place(alert, "Message", {0.12f, 0.415f}, {0.88f, 0.585f}), 20, false, kInk)
+        .SetAlignment(TextAlign::Center, TextVerticalAlign::Top);
 
     auto button = [&](const char* name, float left, float right, Color color, bool positive) {
         Object& object = Place(alert, name, {left, 0.595f}, {right, 0.65f});
         Image& image = object.AddComponent<Image>();
         image.SetSprite("UI/Rounded");
+        image.SetSlice(24);
         image.SetColor(color);
         object.AddComponent<Button>().AddListener([this, positive] { Choose(positive); });
         Label(Place(object, "Label", {0.05f, 0}, {0.95f, 1}), 20, true, {1, 1, 1, 1});

@@ -1,6 +1,9 @@
 // A picture stretched over its object's rectangle, multiplied by a colour.
 // Without a sprite path it is a plain rectangle of that colour; with a path
 // that names no sprite it draws nothing (a missing sprite leaves it empty).
+// With slice set, the sprite is drawn as nine parts: corners of `slice`
+// sprite pixels keep their shape (one layout unit a pixel) and only the
+// edges and middle stretch, so one rounded sprite serves every button size.
 #pragma once
 
 #include <string>
@@ -19,6 +22,7 @@ public:
         f.Add("sprite", &Image::sprite);
         f.Add("color", &Image::color);
         f.Add("blocksPointer", &Image::blocksPointer);
+        f.Add("slice", &Image::slice);
     }
 
     const std::string& GetSprite() const { return sprite; }
@@ -26,6 +30,9 @@ public:
     void SetSprite(std::string path);
     // Whether the current path names an existing sprite ("" counts as none).
     bool HasSprite() const;
+
+    // Border of the nine-part drawing, in sprite pixels; 0 stretches the whole sprite.
+    void SetSlice(float pixels) { slice = pixels; }
 
     Color GetColor() const { return color; }
     void SetColor(Color value) { color = value; }
@@ -47,6 +54,7 @@ private:
     Color color;
     Color stateTint;
     bool blocksPointer = false;
+    float slice = 0;
 
     mutable const Sprite* resolved = nullptr;
     mutable std::string resolvedPath;
