@@ -23,10 +23,13 @@
 #include "engine/platform/Settings.h"
 #include "engine/platform/SystemServices.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/DrawScene.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Resources.h"
 #include "engine/task/Task.h"
 #include "engine/task/TaskScheduler.h"
+#include "engine/ui/Alerts.h"
+#include "engine/ui/Widgets.h"
 
 namespace engine {
 namespace {
@@ -44,14 +47,6 @@ std::filesystem::path DefaultDataDir() {
     std::filesystem::path path(pref);
     SDL_free(pref);
     return path;
-}
-
-void DrawTreeOf(const Object& object, DrawList& list) {
-    if (!object.ActiveSelf()) return;
-    const size_t depth = list.ClipDepth();
-    for (const auto& component : object.Components()) component->Draw(list);
-    for (size_t i = 0; i < object.ChildCount(); ++i) DrawTreeOf(*object.Child(i), list);
-    list.PopClipsTo(depth);
 }
 
 }  // namespace
@@ -83,6 +78,9 @@ struct Engine::Services {
     // render
     std::unique_ptr<Resources> resources;
     std::unique_ptr<Renderer> renderer;
+
+    // ui
+    std::unique_ptr<Alerts> alerts;
 };
 
 Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::make_unique<Services>()) {
@@ -125,6 +123,7 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
     if (options.randomSeed) s.random.Seed(*options.randomSeed);
     s.time.SetTargetFrameRate(options.targetFrameRate);
     s.registry = std::make_unique<ComponentRegistry>();
+    RegisterEngineComponents(*s.registry);
     s.tasks = std::make_unique<TaskScheduler>(s.time);
     s.tasks->SetHttpClient(s.http.get());
     s.scenes = std::make_unique<SceneManager>(*this, options.assetsDir / "layouts", *s.registry);
@@ -186,8 +185,8 @@ T& Need(const std::shared_ptr<T>& service, const char* message) {
 }  // namespace
 
 Alerts& Engine::GetAlerts() {
-    assert(false && "Engine::GetAlerts: alerts are not available yet");
-    std::abort();
+    if (!services->alerts) services->alerts = std::make_unique<Alerts>(*this);
+    return *services->alerts;
 }
 ComponentRegistry& Engine::GetRegistry() {
     return *services->registry;
@@ -285,6 +284,7 @@ void Engine::RunFrame(float deltaSeconds) {
         }
     }
     if (s.http) s.http->Pump();
+    if (s.alerts) s.alerts->KeepOnTop();
     s.input->Dispatch();
 
     s.scenes->UpdateAll(deltaSeconds);
@@ -297,7 +297,7 @@ void Engine::RunFrame(float deltaSeconds) {
 
     if (s.renderer) {
         s.drawList.Clear();
-        s.scenes->ForEachRoot([&s](Object& root) { DrawTreeOf(root, s.drawList); });
+        s.scenes->ForEachRoot([&s](Object& root) { DrawTree(root, s.drawList); });
         s.renderer->Present(s.drawList);
     }
     s.inFrame = false;

@@ -23,13 +23,14 @@ void DrawList::Clear() {
     clipStack.clear();
 }
 
-void DrawList::AddQuad(const Quad& quad, const Sprite* sprite, Color color) {
+void DrawList::AddQuad(const Quad& quad, const Sprite* sprite, Color color, Rect uv) {
     if (color.a <= 0) return;
     Command& c = commands.emplace_back();
     c.kind = Command::Kind::Quad;
     c.quad = quad;
     c.sprite = sprite;
     c.color = color;
+    c.uv = uv;
 }
 
 void DrawList::AddRect(Rect rect, Color color) { AddQuad(QuadOf(rect), nullptr, color); }
@@ -69,6 +70,17 @@ void DrawList::EmitClip() {
 
 DrawList::Quad DrawList::QuadOf(Rect r) {
     return Quad{{{r.x, r.y}, {r.x + r.w, r.y}, {r.x + r.w, r.y + r.h}, {r.x, r.y + r.h}}};
+}
+
+Rect DrawList::BoundsOf(const Quad& q) {
+    float left = q.corner[0].x, right = left, top = q.corner[0].y, bottom = top;
+    for (const Vec2& p : q.corner) {
+        left = std::min(left, p.x);
+        right = std::max(right, p.x);
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    return {left, top, right - left, bottom - top};
 }
 
 DrawList::Quad DrawList::SubQuad(const Quad& q, Rect f) {

@@ -24,6 +24,7 @@ public:
         Quad quad{};                        // screen pixels, clockwise from top-left
         Color color;                        // multiplies the texture, or fills
         const Sprite* sprite = nullptr;     // Quad: null fills with the colour
+        Rect uv{0, 0, 1, 1};                // Quad: the part of the sprite, as fractions
         const TextLayout* text = nullptr;   // Text: the block drawn into quad
         Rect clip;                          // Clip: the region in force from here on
         bool clipped = false;               // Clip: false lifts clipping
@@ -33,7 +34,7 @@ public:
     void Clear();
 
     // A picture (or, without one, a plain colour) stretched over a quad.
-    void AddQuad(const Quad& quad, const Sprite* sprite, Color color);
+    void AddQuad(const Quad& quad, const Sprite* sprite, Color color, Rect uv = {0, 0, 1, 1});
     void AddRect(Rect rect, Color color);
     // A laid-out text whose bounds are mapped onto quad.
     void AddText(const Quad& quad, const TextLayout& layout, Color color);
@@ -49,8 +50,10 @@ public:
     const std::vector<Command>& Commands() const { return commands; }
     size_t Size() const { return commands.size(); }
 
-    // The quad of an axis-aligned screen rectangle.
+    // The quad of an axis-aligned screen rectangle, and the smallest such
+    // rectangle around a quad.
     static Quad QuadOf(Rect rect);
+    static Rect BoundsOf(const Quad& quad);
     // Maps a rectangle given as fractions of a quad (0..1 along its top edge
     // and its left edge) onto that quad; the quads here are parallelograms.
     static Quad SubQuad(const Quad& quad, Rect fraction);

@@ -86,14 +86,18 @@ SDL_Texture* SdlPainter::TextTexture(const TextLayout& layout) {
     return texture;
 }
 
-void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, Color color) {
-    static constexpr float kU[4] = {0, 1, 1, 0};
-    static constexpr float kV[4] = {0, 0, 1, 1};
+void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, Color color, const Rect& uv) {
+    const float kU[4] = {uv.x, uv.x + uv.w, uv.x + uv.w, uv.x};
+    const float kV[4] = {uv.y, uv.y, uv.y + uv.h, uv.y + uv.h};
     static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
     SDL_Vertex vertices[4];
     const SDL_Color c = ToSdl(color);
+    // Upright quads land on whole pixels: neighbours (the parts of a sliced
+    // image, rows of a list) then share exact edges, with no seam between.
+    const bool upright = std::abs(corner[1].y - corner[0].y) < 0.001f && std::abs(corner[3].x - corner[0].x) < 0.001f;
     for (int i = 0; i < 4; ++i) {
-        vertices[i].position = {corner[i].x, corner[i].y};
+        vertices[i].position = upright ? SDL_FPoint{std::round(corner[i].x), std::round(corner[i].y)}
+                                       : SDL_FPoint{corner[i].x, corner[i].y};
         vertices[i].color = c;
         vertices[i].tex_coord = {kU[i], kV[i]};
     }
@@ -129,7 +133,7 @@ void SdlPainter::Paint(const DrawList& list, Color background) {
             case DrawList::Command::Kind::Quad:
                 if (hidden) break;
                 DrawQuad(command.quad.corner, command.sprite ? SpriteTexture(*command.sprite) : nullptr,
-                         command.color);
+                         command.color, command.uv);
                 break;
             case DrawList::Command::Kind::Text: {
                 if (hidden || !command.text) break;
@@ -149,7 +153,7 @@ void SdlPainter::Paint(const DrawList& list, Color background) {
                     const float dy = std::round(corner[0].y) - corner[0].y;
                     for (Vec2& p : corner) p = {p.x + dx, p.y + dy};
                 }
-                DrawQuad(corner, texture, command.color);
+                DrawQuad(corner, texture, command.color, Rect{0, 0, 1, 1});
                 break;
             }
         }

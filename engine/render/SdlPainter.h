@@ -39,7 +39,7 @@ private:
 
     SDL_Texture* SpriteTexture(const Sprite& sprite);
     SDL_Texture* TextTexture(const TextLayout& layout);
-    void DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, Color color);
+    void DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, Color color, const Rect& uv);
     void Evict();
 
     SDL_Renderer* renderer;

@@ -1,0 +1,65 @@
+// Children are anchored at the parent's top-left corner and positioned by
+// their centre, so each child's own pivot and anchors are overwritten.
+#include "engine/ui/GridLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/Object.h"
+
+namespace engine {
+
+int GridLayout::ColumnCount() const {
+    if (columns > 0) return columns;
+    const float width = Owner().GetTransform().RectSize().x - padding.x;
+    if (cellSize.x <= 0) return 1;
+    const int fit = static_cast<int>(std::floor((width + spacing.x) / (cellSize.x + spacing.x) + 1e-4f));
+    return std::max(1, fit);
+}
+
+void GridLayout::Apply() {
+    Object& self = Owner();
+    const int cols = ColumnCount();
+    const float width = self.GetTransform().RectSize().x;
+    float left = padding.x;
+    if (center) {
+        const float used = static_cast<float>(cols) * cellSize.x + static_cast<float>(cols - 1) * spacing.x;
+        left = (width - used) / 2;
+    }
+    int index = 0;
+    for (size_t i = 0; i < self.ChildCount(); ++i) {
+        Object* child = self.Child(i);
+        if (!child->ActiveSelf() || child->IsDestroyPending()) continue;
+        const int row = index / cols;
+        const int col = index % cols;
+        ++index;
+        Transform& t = child->GetTransform();
+        t.anchorMin = {0, 0};
+        t.anchorMax = {0, 0};
+        t.pivot = {0.5f, 0.5f};
+        t.sizeDelta = cellSize;
+        t.anchoredPosition = {left + static_cast<float>(col) * (cellSize.x + spacing.x) + cellSize.x / 2,
+                              padding.y + static_cast<float>(row) * (cellSize.y + spacing.y) + cellSize.y / 2};
+    }
+    if (fitHeight) {
+        const int rows = (index + cols - 1) / cols;
+        const float height =
+            padding.y + static_cast<float>(rows) * cellSize.y + static_cast<float>(std::max(0, rows - 1)) * spacing.y;
+        Transform& t = self.GetTransform();
+        const Vec2 size = t.RectSize();
+        if (size.y != height) t.SetRectSize({size.x, height});
+    }
+}
+
+void GridLayout::Update(float deltaSeconds) {
+    (void)deltaSeconds;
+    Apply();
+}
+
+void GridLayout::Draw(DrawList& draw) const {
+    (void)draw;
+    // Children cloned after this frame's update are placed before they are drawn.
+    const_cast<GridLayout*>(this)->Apply();
+}
+
+}  // namespace engine
