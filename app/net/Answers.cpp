@@ -6,11 +6,15 @@
 namespace net {
 namespace {
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 
 }  // namespace
 
-bool IsFailed(const engine::HttpResult& result) { return !result.transportError.empty() || result.status >= 400; }
+bool IsFailed(const engine::HttpResult& result) {
+    return !result.transportError.empty() || result.status >= 400;
+}
 
 std::string FailureText(const engine::HttpResult& result) {
     if (!result.transportError.empty()) return result.transportError;
@@ -28,6 +32,8 @@ std::optional<int> ReadIdAnswer(std::string_view body) {
     return value;
 }
 
-bool ReadSoftAnswer(std::string_view body) { return body == "11"; }
+bool ReadSoftAnswer(std::string_view body) {
+    return body == "11";
+}
 
 }  // namespace net

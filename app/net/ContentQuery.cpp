@@ -45,8 +45,10 @@ std::string FillContentQuery(const ContentQueryInputs& in) {
     std::string text(in.templateText);
     ReplaceAll(text, "{mode}", ModeClause(in.modes));
     ReplaceAll(text, "{gender}", " AND (" + InitGenderStrForQuery(in.players) + ") ");
-    ReplaceAll(text, "{age}", in.adultIsOn ? " AND ( age = 'A' OR age = 'B' )" : " AND ( age = 'T' OR age = 'B' )");
-    ReplaceAll(text, "{round}", " AND round = " + std::to_string(in.roundTable[static_cast<size_t>(in.round)]));
+    ReplaceAll(text, "{age}",
+               in.adultIsOn ? " AND ( age = 'A' OR age = 'B' )" : " AND ( age = 'T' OR age = 'B' )");
+    ReplaceAll(text, "{round}",
+               " AND round = " + std::to_string(in.roundTable[static_cast<size_t>(in.round)]));
     ReplaceAll(text, "{soft}", in.soft ? " AND soft = '1'" : "");
     return text;
 }

@@ -18,8 +18,8 @@ namespace net {
 
 // Everything the builder reads, taken at the moment of building.
 struct ContentQueryInputs {
-    std::string_view templateText;                 // the text of "Settings/query"
-    std::span<const int> modes;                    // selected packs, at least one
+    std::string_view templateText;                                  // the text of "Settings/query"
+    std::span<const int> modes;                                     // selected packs, at least one
     std::span<const std::shared_ptr<PlayerClass::Player>> players;  // the group
     bool adultIsOn = false;
     std::span<const int, 6> roundTable;  // content round by game round

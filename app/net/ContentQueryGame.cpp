@@ -8,7 +8,9 @@
 
 namespace net {
 
-std::string InitGenderStrForQuery() { return InitGenderStrForQuery(GameData::PlayersList()); }
+std::string InitGenderStrForQuery() {
+    return InitGenderStrForQuery(GameData::PlayersList());
+}
 
 std::string InitQueryString(std::string_view strLoc, const std::vector<int>& modes,
                             const std::array<int, 6>& currentRoundList, int round) {

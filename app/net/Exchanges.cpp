@@ -30,10 +30,14 @@ std::string_view PathOf(Exchange exchange) {
     switch (exchange) {
         case Exchange::ContentFetch:
         case Exchange::CustomFetch:
-        case Exchange::EditorListFetch: return kContentPath;
-        case Exchange::StatementPost: return kStatementPostPath;
-        case Exchange::CardInsert: return kInsertPath;
-        case Exchange::SoftFetch: return kSoftPath;
+        case Exchange::EditorListFetch:
+            return kContentPath;
+        case Exchange::StatementPost:
+            return kStatementPostPath;
+        case Exchange::CardInsert:
+            return kInsertPath;
+        case Exchange::SoftFetch:
+            return kSoftPath;
     }
     assert(false && "every exchange has an endpoint");
     return {};
@@ -51,9 +55,10 @@ engine::HttpRequest MakeRequest(Exchange exchange, std::string_view host, std::s
     return request;
 }
 
-engine::HttpResult NoHostResult() {
+engine::HttpResult NoHostResult(std::string_view why) {
     engine::HttpResult result;
-    result.transportError = std::string(kNoHostError);
+    result.transportError = "No content server host configured: ";
+    result.transportError += why;
     return result;
 }
 
@@ -61,8 +66,8 @@ bool NeedsNoContentNotice(FetchOutcome outcome, size_t cardCount) {
     return outcome != FetchOutcome::Unparsable && cardCount <= kNoContentMaxCards;
 }
 
-FetchOutcome ReadContentAnswer(const engine::HttpResult& result, std::vector<ChallengeClass::TamskChallenge>& list,
-                               engine::Log& log) {
+FetchOutcome ReadContentAnswer(const engine::HttpResult& result,
+                               std::vector<ChallengeClass::TamskChallenge>& list, engine::Log& log) {
     if (IsFailed(result)) {
         log.Write(FailureText(result));
         return FetchOutcome::Failed;
@@ -75,8 +80,8 @@ FetchOutcome ReadContentAnswer(const engine::HttpResult& result, std::vector<Cha
     return ReadList(result.body, list, &log);
 }
 
-FetchOutcome ReadCustomAnswer(const engine::HttpResult& result, std::vector<CustomChallengeClass::CustomChallenge>& list,
-                              engine::Log& log) {
+FetchOutcome ReadCustomAnswer(const engine::HttpResult& result,
+                              std::vector<CustomChallengeClass::CustomChallenge>& list, engine::Log& log) {
     if (IsFailed(result)) {
         log.Write(FailureText(result));
         return FetchOutcome::Failed;

@@ -37,11 +37,10 @@ std::string_view PathOf(Exchange exchange);
 // carries the owner condition of a writer's cards.
 engine::HttpRequest MakeRequest(Exchange exchange, std::string_view host, std::string statement);
 
-// The text a failed exchange carries when no content server host is
-// configured; nothing is sent then.
-inline constexpr std::string_view kNoHostError = "No content server host configured";
-// The result that stands for an exchange that could not be sent.
-engine::HttpResult NoHostResult();
+// The result that stands for an exchange that was not sent because no content
+// server host is configured: a transport error "No content server host
+// configured: " + why.
+engine::HttpResult NoHostResult(std::string_view why);
 
 // How a list fetch ended.
 enum class FetchOutcome {
@@ -58,20 +57,20 @@ bool NeedsNoContentNotice(FetchOutcome outcome, size_t cardCount);
 
 // Content fetch answer. Logs the error text; or the empty body and
 // "Error empty"; or the body. The list is replaced only when the body parses.
-FetchOutcome ReadContentAnswer(const engine::HttpResult& result, std::vector<ChallengeClass::TamskChallenge>& list,
-                               engine::Log& log);
+FetchOutcome ReadContentAnswer(const engine::HttpResult& result,
+                               std::vector<ChallengeClass::TamskChallenge>& list, engine::Log& log);
 // Custom fetch answer. Logs the error text or the body; an empty body does
 // not parse.
-FetchOutcome ReadCustomAnswer(const engine::HttpResult& result, std::vector<CustomChallengeClass::CustomChallenge>& list,
-                              engine::Log& log);
+FetchOutcome ReadCustomAnswer(const engine::HttpResult& result,
+                              std::vector<CustomChallengeClass::CustomChallenge>& list, engine::Log& log);
 // Editor list fetch answer: the cards, none when the exchange failed or the
 // body is empty or does not parse. Logs nothing.
 std::vector<CustomChallengeClass::CustomChallenge> ReadEditorListAnswer(const engine::HttpResult& result);
 
 // Card insert answer.
 struct InsertAnswer {
-    bool answered = false;   // false: the exchange failed
-    std::optional<int> id;   // set when the body reads as an integer
+    bool answered = false;  // false: the exchange failed
+    std::optional<int> id;  // set when the body reads as an integer
 };
 // Logs "New question id = " followed by the body when answered.
 InsertAnswer ReadInsertAnswer(const engine::HttpResult& result, engine::Log& log);

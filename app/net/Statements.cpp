@@ -6,24 +6,30 @@
 
 namespace net {
 
-std::string LikeStatement(int id) { return "UPDATE Quorbel SET good = good+1 WHERE id=" + std::to_string(id); }
+std::string LikeStatement(int id) {
+    return "UPDATE Quorbel SET good = good+1 WHERE id=" + std::to_string(id);
+}
 
-std::string DislikeStatement(int id) { return "UPDATE Quorbel SET bad = bad+1 WHERE id=" + std::to_string(id); }
+std::string DislikeStatement(int id) {
+    return "UPDATE Quorbel SET bad = bad+1 WHERE id=" + std::to_string(id);
+}
 
 std::string DeleteCustomStatement(int id, std::string_view writerId) {
     return Special::WithOwner("DELETE FROM QuorbelFromUser where id = " + std::to_string(id), writerId);
 }
 
 std::string SwitchCustomStatement(int id, bool on, std::string_view writerId) {
-    return Special::WithOwner(Special::CreateUpdateString(kCustomTable, {{"ison", on ? "1" : "0"}}, id), writerId);
-}
-
-std::string EditCustomStatement(int id, std::string_view content, std::string_view writerId) {
-    return Special::WithOwner(Special::CreateUpdateString(kCustomTable, {{"content", std::string(content)}}, id),
+    return Special::WithOwner(Special::CreateUpdateString(kCustomTable, {{"ison", on ? "1" : "0"}}, id),
                               writerId);
 }
 
-std::string InsertCustomStatement(std::string_view writerId, std::string_view language, std::string_view content) {
+std::string EditCustomStatement(int id, std::string_view content, std::string_view writerId) {
+    return Special::WithOwner(
+        Special::CreateUpdateString(kCustomTable, {{"content", std::string(content)}}, id), writerId);
+}
+
+std::string InsertCustomStatement(std::string_view writerId, std::string_view language,
+                                  std::string_view content) {
     return Special::CreateInsertString(kCustomTable, {{"user", std::string(writerId)},
                                                       {"language", std::string(language)},
                                                       {"content", std::string(content)}});

@@ -25,7 +25,8 @@ std::string SwitchCustomStatement(int id, bool on, std::string_view writerId);
 // The update builder's statement setting `content` to the text.
 std::string EditCustomStatement(int id, std::string_view content, std::string_view writerId);
 // The insert builder's statement with `user`, `language`, `content` in order.
-std::string InsertCustomStatement(std::string_view writerId, std::string_view language, std::string_view content);
+std::string InsertCustomStatement(std::string_view writerId, std::string_view language,
+                                  std::string_view content);
 
 // The session's custom fetch: the writer's cards of one language.
 std::string CustomFetchStatement(std::string_view writerId, std::string_view language);

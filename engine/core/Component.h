@@ -5,6 +5,8 @@
 // when the object is removed or its scene unloads.
 #pragma once
 
+#include <string_view>
+
 #include "engine/core/Math.h"
 
 namespace engine {
@@ -48,17 +50,36 @@ public:
         (void)screen;
         (void)sameTarget;
     }
+    // Whether this component takes drags. A press on an object none of whose
+    // components wants drags hands its drag, once the pointer has moved past
+    // a small threshold, to the nearest active ancestor with a component that
+    // does (a scroll view under a button); the press then ends as no tap.
+    // Without such an ancestor the pressed object gets the drags itself.
+    virtual bool WantsPointerDrag() const { return false; }
+    // Whether points outside this object's rectangle miss its descendants
+    // (a scroll view's viewport, which also clips their drawing).
+    virtual bool ClipsPointerToRect() const { return false; }
+
+    // Keyboard focus (Input::SetFocus): the focused component receives typed
+    // text and the key presses of the frame (editing keys such as
+    // "backspace" and "return" among them).
+    virtual void OnFocusChanged(bool focused) { (void)focused; }
+    virtual void OnTextInput(std::string_view utf8) { (void)utf8; }
+    virtual void OnKeyDown(std::string_view key) { (void)key; }
 
     // Starts a step-wise task owned by this component's object: it is
     // destroyed, never to resume, when the object is removed.
     void StartTask(Task task);
 
     bool HasStarted() const { return started; }
+    bool HasBeenCreated() const { return created; }
 
 private:
     friend class Object;
     friend class Scene;
+    friend class SceneManager;
     Object* owner = nullptr;
+    bool created = false;
     bool started = false;
 };
 

@@ -3,6 +3,7 @@
 // Engine::Current().
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -27,6 +28,7 @@ class SceneManager;
 class Screen;
 class Settings;
 class SystemServices;
+class Task;
 class TaskScheduler;
 class Time;
 
@@ -34,11 +36,21 @@ enum class Backend { Window, Headless };
 
 struct EngineOptions {
     Backend backend = Backend::Headless;
-    std::filesystem::path assetsDir;  // holds layouts/, sprites/, fonts/, localization/
-    std::filesystem::path dataDir;    // the app's private data folder
-    std::filesystem::path configFile; // empty: no configuration file
-    Vec2 windowSize{540, 960};        // pixels
+    std::filesystem::path assetsDir;   // holds layouts/, sprites/, fonts/, localization/
+    std::filesystem::path dataDir;     // the app's private data folder
+    std::filesystem::path configFile;  // empty: no configuration file
+    Vec2 windowSize{540, 960};         // pixels
     float targetFrameRate = 60;
+
+    // Tests: an HTTP client of their own (a fake that answers when told);
+    // null: the curl client.
+    std::shared_ptr<HttpClient> http;
+    // Tests: a fixed seed for Random; none: seeded from the system.
+    std::optional<std::uint64_t> randomSeed;
+    // Diagnostic log: a file to append to; empty: stderr. With quietLog the
+    // lines are only kept in memory (tests read them through GetLog()).
+    std::filesystem::path logFile;
+    bool quietLog = false;
 };
 
 class Engine {
@@ -71,9 +83,17 @@ public:
     TaskScheduler& GetTasks();
     Time& GetTime();
 
+    // Starts a task that belongs to no object: it runs to its end whatever
+    // happens to scenes.
+    void StartDetached(Task task);
+
     // One frame: events and input, component updates, due tasks, end-of-frame
     // tasks, deferred removals and scene changes, settings flush, drawing.
     void RunFrame(float deltaSeconds);
+    // Several frames of one duration (tests).
+    void RunFrames(int count, float deltaSeconds);
+    // Whether a frame is being run (scene changes then wait for its end).
+    bool InFrame() const;
     // The real-time loop of the app, until the window closes or Quit().
     int Run();
     void Quit();

@@ -40,8 +40,14 @@ public:
     Object* Child(size_t index) const { return children[index].get(); }
     // Children found by name, "a/b/c" walking down; nullptr when absent.
     Object* Find(std::string_view path) const;
-    // Appends as the last child and returns it.
+    // Appends as the last child and returns it. A child added to an object
+    // of a running scene is created and started at once, before this returns.
     Object& AddChild(std::unique_ptr<Object> child);
+    // Index among the parent's children (0 for a root).
+    size_t SiblingIndex() const;
+    // Moves this object among its siblings; later siblings draw over earlier
+    // ones and are hit first. The index is clamped to the last place.
+    void SetSiblingIndex(size_t index);
     // Moves this object under another parent, appended as the last child.
     void SetParent(Object& newParent, KeepWorld keep);
     // Path from the scene root, for messages ("Canvas/safearea/back_btn").
@@ -53,7 +59,8 @@ public:
     bool ActiveInHierarchy() const;
     void SetActive(bool value);
 
-    // Components, in the order they were added.
+    // Components, in the order they were added. A component added to an
+    // object of a running scene is created and started at once.
     template <typename T, typename... Args>
     T& AddComponent(Args&&... args);
     template <typename T>
@@ -62,6 +69,8 @@ public:
     template <typename T>
     T* GetComponentInChildren() const;
     const std::vector<std::unique_ptr<Component>>& Components() const { return components; }
+    // Adds a component made elsewhere (the layout loader, cloning).
+    Component& AttachComponent(std::unique_ptr<Component> component);
 
     // Removal takes effect at the end of the current frame; until then the
     // object can still be read. Its tasks are destroyed with it.
@@ -72,13 +81,18 @@ public:
     void SetSurvivesSceneChange(bool value) { survivesSceneChange = value; }
     bool SurvivesSceneChange() const { return survivesSceneChange; }
 
-    // The engine this object lives in; null while it is detached.
+    // The engine this object lives in; null while it is detached. Setting it
+    // sets it for the whole subtree.
     Engine* GetEngine() const;
     void SetEngine(Engine* value);
 
+    // Whether the object belongs to a running scene (its components have been
+    // created), as opposed to a tree still being built.
+    bool IsInWorld() const { return inWorld; }
+
 private:
     friend class Scene;
-    Component& AttachComponent(std::unique_ptr<Component> component);
+    friend class SceneManager;
 
     std::string name;
     Transform transform{*this};
@@ -89,6 +103,7 @@ private:
     bool active = true;
     bool destroyPending = false;
     bool survivesSceneChange = false;
+    bool inWorld = false;
 };
 
 }  // namespace engine

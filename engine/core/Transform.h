@@ -54,8 +54,14 @@ public:
         Vec2 corner[4];
     };
     Quad WorldQuad() const;
-    // Hit test against the rotated, scaled rectangle.
+    // Hit test against the rotated, scaled rectangle; a rectangle seen
+    // edge-on (no area on screen) contains nothing.
     bool ContainsScreenPoint(Vec2 point) const;
+    // The centre of the drawn rectangle on screen (where a test taps).
+    Vec2 WorldCenter() const;
+    // Screen pixels per layout unit of this object's canvas (1 while the
+    // object has no engine).
+    float CanvasScale() const;
 
     Object& Owner() const { return owner; }
 

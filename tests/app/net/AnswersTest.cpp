@@ -13,6 +13,7 @@ TEST(Answers, ReadsIdAnswers) {
         std::string body;
         std::optional<int> id;
     };
+    // clang-format off
     const Case cases[] = {
         {"42", 42},           {" 42 ", 42},         {"42\n", 42},         {"\r\n\t42\r\n", 42},
         {"+42", 42},          {"-7", -7},           {"0", 0},             {"2147483647", 2147483647},
@@ -21,6 +22,7 @@ TEST(Answers, ReadsIdAnswers) {
         {"+-1", std::nullopt}, {"+", std::nullopt},  {"-", std::nullopt},  {"0x10", std::nullopt},
         {"<html>error</html>", std::nullopt},       {"4.2", std::nullopt},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(net::ReadIdAnswer(c.body), c.id) << "body \"" << c.body << "\"";
     }
@@ -39,6 +41,7 @@ TEST(Answers, FailedMeansTransportErrorOrStatusFrom400) {
         bool failed;
         std::string text;
     };
+    // clang-format off
     const Case cases[] = {
         {{"Couldn't connect to server", 0, ""}, true, "Couldn't connect to server"},
         {{"Timeout was reached", 200, "[]"}, true, "Timeout was reached"},
@@ -49,6 +52,7 @@ TEST(Answers, FailedMeansTransportErrorOrStatusFrom400) {
         {{"", 200, ""}, false, ""},
         {{"", 200, "<html>error page</html>"}, false, ""},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(net::IsFailed(c.result), c.failed) << c.text << " status " << c.result.status;
         if (c.failed) {

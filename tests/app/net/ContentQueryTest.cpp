@@ -28,10 +28,14 @@ struct QueryCase {
     std::string expected;
 };
 
-std::shared_ptr<Player> P(const char* gender) { return std::make_shared<Player>("n", gender, 0); }
+std::shared_ptr<Player> P(const char* gender) {
+    return std::make_shared<Player>("n", gender, 0);
+}
 
 TEST(ContentQuery, FillsEveryPlaceholderInOrder) {
-    const std::string full = "SELECT * FROM Quorbel WHERE language = 'English' {mode}{gender}{age}{round}{soft} LIMIT 9";
+    const std::string full =
+        "SELECT * FROM Quorbel WHERE language = 'English' {mode}{gender}{age}{round}{soft} LIMIT 9";
+    // clang-format off
     const QueryCase cases[] = {
         {"single pack 2, no gender, teen, first round of the day's first game", full, {2}, {P(""), P("")}, false, roundB,
          1, false,
@@ -63,6 +67,7 @@ TEST(ContentQuery, FillsEveryPlaceholderInOrder) {
          "SELECT 1"},
         {"an unknown brace word is left alone", "{Mode}{rounds}", {0}, {}, false, roundA, 1, false, "{Mode}{rounds}"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         const std::string filled = net::FillContentQuery({.templateText = c.templateText,
                                                           .modes = c.modes,

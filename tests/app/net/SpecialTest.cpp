@@ -15,6 +15,7 @@ struct BuilderCase {
 };
 
 TEST(Special, BuildsStatementsByteForByte) {
+    // clang-format off
     const BuilderCase cases[] = {
         {"insert with the editor's three pairs in order",
          Special::CreateInsertString("QuorbelFromUser", {{"user", "123"}, {"language", "English"}, {"content", "Hi"}}),
@@ -59,6 +60,7 @@ TEST(Special, BuildsStatementsByteForByte) {
         {"soft statement", net::SoftStatement(),
          "Select soft from Soft_manager where app = 'Fendry2020' AND version = '1.3' AND platform = 1"},
     };
+    // clang-format on
     for (const auto& c : cases) {
         EXPECT_EQ(c.built, c.expected) << c.name;
     }

@@ -1,0 +1,334 @@
+// The engine: builds the services in dependency order, runs the frame loop
+// and tears everything down in the reverse order.
+#include "engine/core/Engine.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cassert>
+#include <chrono>
+#include <thread>
+
+#include "engine/core/ComponentRegistry.h"
+#include "engine/core/Random.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Screen.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/net/HttpClient.h"
+#include "engine/platform/Config.h"
+#include "engine/platform/DataFolder.h"
+#include "engine/platform/Localization.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Settings.h"
+#include "engine/platform/SystemServices.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Resources.h"
+#include "engine/task/Task.h"
+#include "engine/task/TaskScheduler.h"
+
+namespace engine {
+namespace {
+
+Engine* current = nullptr;
+
+// The frame loop never lets one frame stand for more than this; a stall (a
+// debugger, a suspended laptop) must not fast-forward every animation.
+constexpr float kLongestRealFrame = 0.25f;
+
+std::filesystem::path DefaultDataDir() {
+    // SDL's per-user folder for the app, as on a phone's private storage.
+    char* pref = SDL_GetPrefPath("Fendry", "Fendry2020");
+    if (!pref) return std::filesystem::temp_directory_path() / "fendry-data";
+    std::filesystem::path path(pref);
+    SDL_free(pref);
+    return path;
+}
+
+void DrawTreeOf(const Object& object, DrawList& list) {
+    if (!object.ActiveSelf()) return;
+    const size_t depth = list.ClipDepth();
+    for (const auto& component : object.Components()) component->Draw(list);
+    for (size_t i = 0; i < object.ChildCount(); ++i) DrawTreeOf(*object.Child(i), list);
+    list.PopClipsTo(depth);
+}
+
+}  // namespace
+
+// One member per service, grouped by the engineer whose files make it; each
+// line stands alone so that wiring a new service is a one-line change.
+struct Engine::Services {
+    // core
+    Screen screen;
+    Time time;
+    Random random;
+    std::unique_ptr<ComponentRegistry> registry;
+    std::unique_ptr<TaskScheduler> tasks;
+    std::unique_ptr<SceneManager> scenes;
+    std::unique_ptr<Input> input;
+    DrawList drawList;
+    bool quit = false;
+    bool inFrame = false;
+
+    // platform
+    std::unique_ptr<Log> log;
+    std::unique_ptr<DataFolder> files;
+    std::unique_ptr<Settings> settings;
+    std::unique_ptr<Localization> localization;
+    std::shared_ptr<HttpClient> http;
+    std::unique_ptr<Config> config;
+    std::unique_ptr<SystemServices> system;
+
+    // render
+    std::unique_ptr<Resources> resources;
+    std::unique_ptr<Renderer> renderer;
+};
+
+Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::make_unique<Services>()) {
+    assert(!current && "only one Engine exists at a time");
+    current = this;
+    Services& s = *services;
+
+    // platform
+    if (options.quietLog) {
+        s.log = std::make_unique<Log>(Log::MemoryOnly());
+    } else if (!options.logFile.empty()) {
+        s.log = std::make_unique<Log>(options.logFile);
+    } else {
+        s.log = std::make_unique<Log>();
+    }
+    if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
+    s.files = std::make_unique<DataFolder>(options.dataDir);
+    s.settings = std::make_unique<Settings>(*s.files, *s.log);
+    s.localization = std::make_unique<Localization>(options.assetsDir / "localization", *s.settings, *s.log);
+    s.config = std::make_unique<Config>();
+    if (!options.configFile.empty()) {
+        // A bad file is reported here; every value it should have given is
+        // then reported again where it is needed.
+        auto loaded = Config::Load(options.configFile);
+        if (loaded) {
+            *s.config = std::move(loaded.Value());
+        } else {
+            s.log->Write("Configuration: " + loaded.ErrorText());
+        }
+    }
+    s.http =
+        options.http ? options.http : std::shared_ptr<HttpClient>(MakeCurlHttpClient(s.config->CaFile()));
+    if (options.backend == Backend::Window) {
+        s.system = MakeDesktopSystemServices(*s.log);
+    } else {
+        s.system = std::make_unique<RecordingSystemServices>();
+    }
+
+    // core
+    if (options.randomSeed) s.random.Seed(*options.randomSeed);
+    s.time.SetTargetFrameRate(options.targetFrameRate);
+    s.registry = std::make_unique<ComponentRegistry>();
+    s.tasks = std::make_unique<TaskScheduler>(s.time);
+    s.tasks->SetHttpClient(s.http.get());
+    s.scenes = std::make_unique<SceneManager>(*this, options.assetsDir / "layouts", *s.registry);
+    s.input = std::make_unique<Input>(*s.scenes);
+
+    // render
+    s.resources = std::make_unique<Resources>(options.assetsDir);
+    auto renderer = CreateRenderer(options.backend, options.windowSize, *s.resources, "Fendry");
+    if (renderer) {
+        s.renderer = std::move(renderer.Value());
+        s.screen.SetSize(s.renderer->OutputSize());
+        s.screen.SetPixelDensity(s.renderer->PixelDensity());
+        s.input->SetTextInputListener([r = s.renderer.get()](bool active) { r->SetTextInput(active); });
+    } else {
+        s.log->Write("No renderer: " + renderer.ErrorText());
+        s.screen.SetSize(options.windowSize);
+    }
+}
+
+Engine::~Engine() {
+    Services& s = *services;
+    // Objects first, while every service their teardown might use exists.
+    s.scenes.reset();
+    s.tasks->CancelAll();
+    if (s.settings) {
+        auto saved = s.settings->SaveIfDirty();
+        if (!saved) s.log->Write("Settings not saved: " + saved.ErrorText());
+    }
+    s.input.reset();
+    s.tasks.reset();
+    s.renderer.reset();
+    s.resources.reset();
+    services.reset();
+    current = nullptr;
+}
+
+Engine& Engine::Current() {
+    assert(current && "Engine::Current: no engine exists");
+    return *current;
+}
+
+bool Engine::HasCurrent() {
+    return current != nullptr;
+}
+
+namespace {
+template <typename T>
+T& Need(const std::unique_ptr<T>& service, const char* message) {
+    assert(service && message);
+    (void)message;
+    return *service;
+}
+template <typename T>
+T& Need(const std::shared_ptr<T>& service, const char* message) {
+    assert(service && message);
+    (void)message;
+    return *service;
+}
+}  // namespace
+
+Alerts& Engine::GetAlerts() {
+    assert(false && "Engine::GetAlerts: alerts are not available yet");
+    std::abort();
+}
+ComponentRegistry& Engine::GetRegistry() {
+    return *services->registry;
+}
+const Config& Engine::GetConfig() const {
+    return *services->config;
+}
+DataFolder& Engine::GetFiles() {
+    return *services->files;
+}
+HttpClient& Engine::GetHttp() {
+    return Need(services->http, "Engine::GetHttp: no HTTP client (not available yet)");
+}
+Input& Engine::GetInput() {
+    return *services->input;
+}
+Localization& Engine::GetLocalization() {
+    return *services->localization;
+}
+Log& Engine::GetLog() {
+    return *services->log;
+}
+Random& Engine::GetRandom() {
+    return services->random;
+}
+Renderer& Engine::GetRenderer() {
+    return Need(services->renderer, "Engine::GetRenderer: no renderer");
+}
+Resources& Engine::GetResources() {
+    return *services->resources;
+}
+SceneManager& Engine::GetScenes() {
+    return *services->scenes;
+}
+Screen& Engine::GetScreen() {
+    return services->screen;
+}
+Settings& Engine::GetSettings() {
+    return *services->settings;
+}
+SystemServices& Engine::GetSystem() {
+    return *services->system;
+}
+TaskScheduler& Engine::GetTasks() {
+    return *services->tasks;
+}
+Time& Engine::GetTime() {
+    return services->time;
+}
+
+void Engine::StartDetached(Task task) {
+    services->tasks->StartDetached(std::move(task));
+}
+
+bool Engine::InFrame() const {
+    return services->inFrame;
+}
+
+void Engine::RunFrame(float deltaSeconds) {
+    Services& s = *services;
+    assert(!s.inFrame && "Engine::RunFrame: a frame cannot run inside a frame");
+    s.inFrame = true;
+    s.time.BeginFrame(deltaSeconds);
+    s.input->BeginFrame();
+
+    // Events and input.
+    if (s.renderer) {
+        std::vector<WindowEvent> events;
+        s.renderer->PollEvents(events);
+        for (auto& e : events) {
+            switch (e.kind) {
+                case WindowEvent::Kind::PointerDown:
+                    s.input->PointerDown(e.position);
+                    break;
+                case WindowEvent::Kind::PointerMove:
+                    s.input->PointerMove(e.position);
+                    break;
+                case WindowEvent::Kind::PointerUp:
+                    s.input->PointerUp(e.position);
+                    break;
+                case WindowEvent::Kind::Text:
+                    s.input->TextInput(std::move(e.text));
+                    break;
+                case WindowEvent::Kind::KeyDown:
+                    s.input->KeyDown(std::move(e.text));
+                    break;
+                case WindowEvent::Kind::Resized:
+                    s.screen.SetSize(s.renderer->OutputSize());
+                    s.screen.SetPixelDensity(s.renderer->PixelDensity());
+                    break;
+                case WindowEvent::Kind::Quit:
+                    s.quit = true;
+                    break;
+            }
+        }
+    }
+    if (s.http) s.http->Pump();
+    s.input->Dispatch();
+
+    s.scenes->UpdateAll(deltaSeconds);
+    s.tasks->RunDue();
+    s.tasks->RunEndOfFrame();
+    s.scenes->EndOfFrame();
+
+    auto saved = s.settings->SaveIfDirty();
+    if (!saved) s.log->Write("Settings not saved: " + saved.ErrorText());
+
+    if (s.renderer) {
+        s.drawList.Clear();
+        s.scenes->ForEachRoot([&s](Object& root) { DrawTreeOf(root, s.drawList); });
+        s.renderer->Present(s.drawList);
+    }
+    s.inFrame = false;
+}
+
+void Engine::RunFrames(int count, float deltaSeconds) {
+    for (int i = 0; i < count; ++i) RunFrame(deltaSeconds);
+}
+
+int Engine::Run() {
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    float delta = 0;
+    while (!QuitRequested()) {
+        const auto start = Clock::now();
+        RunFrame(delta);
+        const float rate = services->time.TargetFrameRate();
+        if (rate > 0) std::this_thread::sleep_until(start + std::chrono::duration<double>(1.0 / rate));
+        const auto now = Clock::now();
+        delta = std::min(std::chrono::duration<float>(now - last).count(), kLongestRealFrame);
+        last = now;
+    }
+    return 0;
+}
+
+void Engine::Quit() {
+    services->quit = true;
+}
+
+bool Engine::QuitRequested() const {
+    return services->quit || (services->renderer && services->renderer->QuitRequested());
+}
+
+}  // namespace engine

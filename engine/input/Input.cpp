@@ -1,0 +1,236 @@
+// Pointer routing with the rotation-aware hit test, keys and text focus.
+#include "engine/input/Input.h"
+
+#include <cmath>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "engine/core/SceneManager.h"
+
+namespace engine {
+namespace {
+
+bool IsTarget(const Object& object) {
+    for (const auto& c : object.Components()) {
+        if (c->IsPointerTarget()) return true;
+    }
+    return false;
+}
+
+bool WantsDrag(const Object& object) {
+    for (const auto& c : object.Components()) {
+        if (c->WantsPointerDrag()) return true;
+    }
+    return false;
+}
+
+bool Clips(const Object& object) {
+    for (const auto& c : object.Components()) {
+        if (c->ClipsPointerToRect()) return true;
+    }
+    return false;
+}
+
+// Tree order, so the last hit found is the topmost.
+void HitWalk(Object& object, Vec2 p, Object*& hit) {
+    if (!object.ActiveSelf() || object.IsDestroyPending()) return;
+    const Transform& t = object.GetTransform();
+    const bool inside = t.ContainsScreenPoint(p);
+    if (inside && IsTarget(object)) hit = &object;
+    if (!inside && Clips(object)) return;
+    for (size_t i = 0; i < object.ChildCount(); ++i) HitWalk(*object.Child(i), p, hit);
+}
+
+template <typename F>
+void ForTargets(Object& object, F&& each) {
+    for (const auto& c : object.Components()) {
+        if (c->IsPointerTarget()) each(*c);
+    }
+}
+
+template <typename F>
+void ForDragTakers(Object& object, F&& each) {
+    for (const auto& c : object.Components()) {
+        if (c->WantsPointerDrag()) each(*c);
+    }
+}
+
+float Distance(Vec2 a, Vec2 b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+}  // namespace
+
+Input::Input(SceneManager& scenes) : scenes(scenes) {}
+
+void Input::PointerDown(Vec2 screen) {
+    queue.push_back({Event::Kind::Down, screen, {}});
+}
+void Input::PointerMove(Vec2 screen) {
+    queue.push_back({Event::Kind::Move, screen, {}});
+}
+void Input::PointerUp(Vec2 screen) {
+    queue.push_back({Event::Kind::Up, screen, {}});
+}
+void Input::KeyDown(std::string key) {
+    queue.push_back({Event::Kind::Key, {}, std::move(key)});
+}
+void Input::TextInput(std::string utf8) {
+    queue.push_back({Event::Kind::Text, {}, std::move(utf8)});
+}
+
+void Input::Tap(Vec2 screen) {
+    PointerDown(screen);
+    PointerUp(screen);
+}
+
+void Input::TapObject(const Object& object) {
+    Tap(object.GetTransform().WorldCenter());
+}
+
+void Input::Drag(Vec2 from, Vec2 delta, int steps) {
+    PointerDown(from);
+    if (steps < 1) steps = 1;
+    for (int i = 1; i <= steps; ++i) {
+        const float f = static_cast<float>(i) / static_cast<float>(steps);
+        PointerMove({from.x + delta.x * f, from.y + delta.y * f});
+    }
+    PointerUp({from.x + delta.x, from.y + delta.y});
+}
+
+bool Input::KeyPressed(std::string_view key) const {
+    for (const auto& k : keysThisFrame) {
+        if (k == key) return true;
+    }
+    return false;
+}
+
+Object* Input::HitTest(Vec2 screen) const {
+    Object* hit = nullptr;
+    scenes.ForEachRoot([&](Object& root) { HitWalk(root, screen, hit); });
+    return hit;
+}
+
+void Input::SetFocus(Component* component) {
+    if (component == focused) return;
+    Component* old = focused;
+    focused = component;
+    if (old) old->OnFocusChanged(false);
+    // The old holder may have moved the focus on while it was told.
+    if (focused == component && component) component->OnFocusChanged(true);
+    if (textInputListener) textInputListener(focused != nullptr);
+}
+
+void Input::BeginFrame() {
+    keysThisFrame.clear();
+}
+
+void Input::Dispatch() {
+    // Handlers may feed more events (a test's helper); those wait for the
+    // next frame.
+    handling.clear();
+    handling.swap(queue);
+    for (const Event& e : handling) {
+        switch (e.kind) {
+            case Event::Kind::Down:
+                HandleDown(e.position);
+                break;
+            case Event::Kind::Move:
+                HandleMove(e.position);
+                break;
+            case Event::Kind::Up:
+                HandleUp(e.position);
+                break;
+            case Event::Kind::Key:
+                HandleKey(e.text);
+                break;
+            case Event::Kind::Text:
+                if (focused) focused->OnTextInput(e.text);
+                break;
+        }
+    }
+    handling.clear();
+}
+
+void Input::HandleDown(Vec2 p) {
+    pointer = p;
+    if (held) return;  // one pointer at a time
+    held = true;
+    pressedAt = lastAt = p;
+    dragOwner = nullptr;
+    pressed = HitTest(p);
+    if (focused && (!pressed || &focused->Owner() != pressed)) SetFocus(nullptr);
+    if (pressed) ForTargets(*pressed, [p](Component& c) { c.OnPointerDown(p); });
+}
+
+void Input::HandleMove(Vec2 p) {
+    pointer = p;
+    if (!held) return;
+    const Vec2 delta{p.x - lastAt.x, p.y - lastAt.y};
+    lastAt = p;
+    if (dragOwner) {
+        ForDragTakers(*dragOwner, [&](Component& c) { c.OnPointerDrag(p, delta); });
+        return;
+    }
+    if (!pressed) return;
+    if (WantsDrag(*pressed)) {
+        ForTargets(*pressed, [&](Component& c) { c.OnPointerDrag(p, delta); });
+        return;
+    }
+    Object* taker = nullptr;
+    for (Object* up = pressed->Parent(); up; up = up->Parent()) {
+        if (up->ActiveInHierarchy() && !up->IsDestroyPending() && WantsDrag(*up)) {
+            taker = up;
+            break;
+        }
+    }
+    if (!taker) {
+        ForTargets(*pressed, [&](Component& c) { c.OnPointerDrag(p, delta); });
+        return;
+    }
+    if (Distance(p, pressedAt) < DragThreshold) return;
+    // The drag belongs to the ancestor from here on; the press ends as no tap.
+    Object* was = pressed;
+    pressed = nullptr;
+    dragOwner = taker;
+    ForTargets(*was, [p](Component& c) { c.OnPointerUp(p, false); });
+    const Vec2 start = pressedAt;
+    const Vec2 moved{p.x - start.x, p.y - start.y};
+    ForDragTakers(*taker, [&](Component& c) {
+        c.OnPointerDown(start);
+        c.OnPointerDrag(p, moved);
+    });
+}
+
+void Input::HandleUp(Vec2 p) {
+    pointer = p;
+    if (!held) return;
+    held = false;
+    if (dragOwner) {
+        Object* owner = dragOwner;
+        dragOwner = nullptr;
+        ForDragTakers(*owner, [p](Component& c) { c.OnPointerUp(p, false); });
+        return;
+    }
+    Object* was = pressed;
+    pressed = nullptr;
+    if (!was) return;
+    const bool same = HitTest(p) == was;
+    ForTargets(*was, [&](Component& c) { c.OnPointerUp(p, same); });
+}
+
+void Input::HandleKey(const std::string& key) {
+    keysThisFrame.push_back(key);
+    if (focused) focused->OnKeyDown(key);
+}
+
+void Input::Forget(const Object& object) {
+    if (pressed == &object) pressed = nullptr;
+    if (dragOwner == &object) dragOwner = nullptr;
+    if (focused && &focused->Owner() == &object) {
+        focused = nullptr;
+        if (textInputListener) textInputListener(false);
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,105 @@
+// Pointer, keyboard and text input. The window backend (and the test
+// harness) feed events between frames; the frame loop hands them out in its
+// input step, in the order they came.
+//
+// A press goes to the pointer target: the topmost active object under the
+// pointer (later in tree order is on top; the persistent root lies over the
+// scene) that has a component answering IsPointerTarget(). Its rectangle is
+// hit as drawn, rotation and scale of the whole chain included, and an
+// ancestor whose component ClipsPointerToRect() hides its descendants outside
+// its own rectangle. So a panel with a pointer-target component covers
+// everything below it. Moves while pressed are drags (see
+// Component::WantsPointerDrag); the release tells the pressed object whether
+// it ended over the same target, which makes a tap.
+//
+// Keys: "key pressed this frame" by name (Renderer.h lists the names). Text:
+// one focused component receives typed text and every key press.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class Component;
+class Object;
+class SceneManager;
+
+class Input {
+public:
+    // Screen pixels of movement before a press hands its drag to an ancestor.
+    static constexpr float DragThreshold = 10;
+
+    explicit Input(SceneManager& scenes);
+
+    // Feeding, in screen pixels; handled in the next frame's input step.
+    void PointerDown(Vec2 screen);
+    void PointerMove(Vec2 screen);
+    void PointerUp(Vec2 screen);
+    void KeyDown(std::string key);
+    void TextInput(std::string utf8);
+    // A press and a release at one point.
+    void Tap(Vec2 screen);
+    // A tap at the centre of an object as drawn; it lands on whatever is on
+    // top there, as a finger's would.
+    void TapObject(const Object& object);
+    // A press at from, moves in steps to from + delta, and a release.
+    void Drag(Vec2 from, Vec2 delta, int steps = 5);
+
+    // Queries for this frame.
+    bool KeyPressed(std::string_view key) const;
+    Vec2 PointerPosition() const { return pointer; }
+    bool PointerHeld() const { return held; }
+    // The object that took the current press; null when none.
+    Object* PressedObject() const { return pressed; }
+    // The object a press at this point would go to.
+    Object* HitTest(Vec2 screen) const;
+
+    // Text focus. Giving focus tells the old holder (OnFocusChanged(false))
+    // and then the new one. A press on another object takes the focus away.
+    void SetFocus(Component* component);
+    Component* Focused() const { return focused; }
+    // Told whether a component holds the focus (the window turns text input
+    // on and off with it).
+    void SetTextInputListener(std::function<void(bool)> listener) { textInputListener = std::move(listener); }
+
+    // Frame loop.
+    void BeginFrame();
+    void Dispatch();
+    // An object that is about to be deleted: it no longer takes the press or
+    // the focus.
+    void Forget(const Object& object);
+    size_t QueuedEvents() const { return queue.size(); }
+
+private:
+    struct Event {
+        enum class Kind { Down, Move, Up, Key, Text };
+        Kind kind;
+        Vec2 position;
+        std::string text;
+    };
+
+    void HandleDown(Vec2 p);
+    void HandleMove(Vec2 p);
+    void HandleUp(Vec2 p);
+    void HandleKey(const std::string& key);
+
+    SceneManager& scenes;
+    std::vector<Event> queue;
+    std::vector<Event> handling;
+    std::vector<std::string> keysThisFrame;
+    Vec2 pointer;
+    bool held = false;
+    Object* pressed = nullptr;
+    Object* dragOwner = nullptr;  // the ancestor that took over the drag
+    Vec2 pressedAt;
+    Vec2 lastAt;
+    Component* focused = nullptr;
+    std::function<void(bool)> textInputListener;
+};
+
+}  // namespace engine
