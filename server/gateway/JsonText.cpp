@@ -42,6 +42,18 @@ void AppendJsonString(std::string& out, std::string_view text) {
     out += '"';
     std::size_t i = 0;
     while (i < text.size()) {
+        // Plain printable ASCII goes over in one piece.
+        std::size_t run = i;
+        while (run < text.size()) {
+            const auto r = static_cast<unsigned char>(text[run]);
+            if (r < 0x20 || r >= 0x7F || r == '"' || r == '\\') break;
+            ++run;
+        }
+        if (run > i) {
+            out.append(text.substr(i, run - i));
+            i = run;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
             const std::size_t length = SequenceLength(text, i);

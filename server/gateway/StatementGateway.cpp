@@ -168,6 +168,7 @@ private:
 
     Reply Rows(Session& session, storage::Statement& statement, const CompiledStatement& compiled) {
         std::string body = "[";
+        body.reserve(4096);
         int rc = 0;
         bool first = true;
         while ((rc = statement.Step()) == SQLITE_ROW) {

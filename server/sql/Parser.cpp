@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <unordered_set>
 
 #include "server/sql/Lexer.h"
 
@@ -27,11 +28,17 @@ constexpr std::array kKeywords = {
     "INTO",   "VALUES", "UPDATE", "SET", "DELETE", "ASC", "DESC",
 };
 
+// Every word of a statement is looked up here, so the lists are hashed once.
 template <std::size_t N>
 bool InList(const std::array<const char*, N>& list, std::string_view word) {
-    for (const char* w : list)
-        if (EqualsNoCase(word, w)) return true;
-    return false;
+    static const std::unordered_set<std::string_view> set(list.begin(), list.end());
+    char upper[16];
+    if (word.size() > sizeof upper) return false;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        const char c = word[i];
+        upper[i] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    }
+    return set.count(std::string_view(upper, word.size())) > 0;
 }
 
 std::string Upper(std::string_view word) {

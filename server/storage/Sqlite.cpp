@@ -46,6 +46,9 @@ engine::Result<std::unique_ptr<Connection>> Connection::Open(const std::filesyst
     sqlite3_limit(db, SQLITE_LIMIT_TRIGGER_DEPTH, 0);
 
     if (sqlite3_busy_timeout(db, settings.busyTimeoutMs) != SQLITE_OK) return Failure(db, "cannot set busy time-out");
+    // The content query's ORDER BY RANDOM() sorts in a temporary b-tree; in
+    // memory it costs a third of what a temporary file does.
+    if (auto r = connection->Exec("PRAGMA temp_store=MEMORY"); !r) return engine::Error{r.ErrorText()};
     if (!settings.readOnly) {
         // WAL: readers never wait for the writer. synchronous=NORMAL: a commit
         // is in the WAL file (the kernel's page cache) before it returns, so a
