@@ -7,9 +7,12 @@
 #include <optional>
 
 #include "app/data/JsonHelper.h"
+#include "engine/core/Engine.h"
+#include "engine/platform/Config.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/Resources.h"
 
 namespace {
 
@@ -28,10 +31,22 @@ State& TheState() {
     return state;
 }
 
+// The services tests handed in, else the running engine's.
 const GameDataServices& Services() {
     auto& state = TheState();
-    assert(state.services && "GameData used before its services were given (GameData::UseServices)");
-    return *state.services;
+    if (state.services) return *state.services;
+    static GameDataServices fromEngine;
+    auto& e = engine::Engine::Current();
+    fromEngine.settings = &e.GetSettings();
+    fromEngine.files = &e.GetFiles();
+    fromEngine.log = &e.GetLog();
+    if (!fromEngine.loadSprite) {
+        fromEngine.loadSprite = [](std::string_view path) {
+            return engine::Engine::Current().GetResources().GetSprite(path);
+        };
+        fromEngine.storePage = [] { return engine::Engine::Current().GetConfig().StoreUrl(); };
+    }
+    return fromEngine;
 }
 
 engine::Log& TheLog() {

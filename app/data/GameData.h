@@ -22,8 +22,9 @@ class Settings;
 class Sprite;
 }  // namespace engine
 
-// The services the store uses. The running game takes them from the engine;
-// tests hand in their own.
+// The services the store uses. Unless UseServices gave others, they are the
+// current engine's (Engine::Current()): its settings, data folder, log,
+// resources and configuration.
 struct GameDataServices {
     engine::Settings* settings = nullptr;
     engine::DataFolder* files = nullptr;
@@ -80,7 +81,9 @@ public:
     static const engine::Sprite* GetCardBackSprite(int mode);
     static engine::Color GetCardColor(int mode);
 
-    // For tests: other services, another clock, and the starting values.
+    // For tests: other services (UseEngineServices goes back to the
+    // engine's), another clock (null: the system clock), and the starting
+    // values.
     static void UseServices(GameDataServices services);
     static void UseEngineServices();
     static void SetClock(Clock clock);

@@ -16,10 +16,12 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/net/HttpClient.h"
+#include "engine/platform/Config.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Settings.h"
+#include "engine/platform/SystemServices.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Resources.h"
@@ -75,6 +77,8 @@ struct Engine::Services {
     std::unique_ptr<Settings> settings;
     std::unique_ptr<Localization> localization;
     std::shared_ptr<HttpClient> http;
+    std::unique_ptr<Config> config;
+    std::unique_ptr<SystemServices> system;
 
     // render
     std::unique_ptr<Resources> resources;
@@ -98,7 +102,23 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
     s.files = std::make_unique<DataFolder>(options.dataDir);
     s.settings = std::make_unique<Settings>(*s.files, *s.log);
     s.localization = std::make_unique<Localization>(options.assetsDir / "localization", *s.settings, *s.log);
-    s.http = options.http;
+    s.config = std::make_unique<Config>();
+    if (!options.configFile.empty()) {
+        // A bad file is reported here; every value it should have given is
+        // then reported again where it is needed.
+        auto loaded = Config::Load(options.configFile);
+        if (loaded) {
+            *s.config = std::move(loaded.Value());
+        } else {
+            s.log->Write("Configuration: " + loaded.ErrorText());
+        }
+    }
+    s.http = options.http ? options.http : std::shared_ptr<HttpClient>(MakeCurlHttpClient(s.config->CaFile()));
+    if (options.backend == Backend::Window) {
+        s.system = MakeDesktopSystemServices(*s.log);
+    } else {
+        s.system = std::make_unique<RecordingSystemServices>();
+    }
 
     // core
     if (options.randomSeed) s.random.Seed(*options.randomSeed);
@@ -167,10 +187,7 @@ Alerts& Engine::GetAlerts() {
     std::abort();
 }
 ComponentRegistry& Engine::GetRegistry() { return *services->registry; }
-const Config& Engine::GetConfig() const {
-    assert(false && "Engine::GetConfig: the configuration is not available yet");
-    std::abort();
-}
+const Config& Engine::GetConfig() const { return *services->config; }
 DataFolder& Engine::GetFiles() { return *services->files; }
 HttpClient& Engine::GetHttp() { return Need(services->http, "Engine::GetHttp: no HTTP client (not available yet)"); }
 Input& Engine::GetInput() { return *services->input; }
@@ -182,10 +199,7 @@ Resources& Engine::GetResources() { return *services->resources; }
 SceneManager& Engine::GetScenes() { return *services->scenes; }
 Screen& Engine::GetScreen() { return services->screen; }
 Settings& Engine::GetSettings() { return *services->settings; }
-SystemServices& Engine::GetSystem() {
-    assert(false && "Engine::GetSystem: system services are not available yet");
-    std::abort();
-}
+SystemServices& Engine::GetSystem() { return *services->system; }
 TaskScheduler& Engine::GetTasks() { return *services->tasks; }
 Time& Engine::GetTime() { return services->time; }
 

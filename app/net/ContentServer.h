@@ -1,0 +1,80 @@
+// The exchanges with the content server as awaitable operations, for the
+// step-wise tasks of the session, the editor and the soft switch:
+//
+//   engine::Task GameManage::ieLoadContent(int) {
+//       auto outcome = co_await net::FetchContent(net::InitQueryString(...), ChallengeList);
+//       if (net::NeedsNoContentNotice(outcome, ChallengeList.size())) { ...notice, HideWaiting... }
+//   }
+//
+// Each operation prepares its exchange when it is called (logs what is logged
+// before sending, empties the target list) and posts it when awaited. A task
+// owned by a screen that is removed meanwhile never resumes, so its list is
+// never touched after the screen is gone. With no content server host
+// configured an operation sends nothing, logs why, and completes at once as a
+// failed exchange.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/data/CustomChallenge.h"
+#include "app/data/TamskChallenge.h"
+#include "app/net/Exchanges.h"
+#include "engine/core/Result.h"
+#include "engine/task/Task.h"
+
+namespace net {
+
+// "host:port" of the content server from the engine's configuration, or why
+// there is none.
+engine::Result<std::string> ContentServerHost();
+
+// One exchange awaited by a task; its value is what Read makes of the result.
+template <typename Value>
+class [[nodiscard]] ExchangeAwaiter {
+public:
+    using Read = std::function<Value(const engine::HttpResult&)>;
+
+    // A request to send, or the failed result that stands for one that
+    // could not be sent.
+    ExchangeAwaiter(std::optional<engine::HttpRequest> request, engine::HttpResult unsent, Read read)
+        : unsent(std::move(unsent)), read(std::move(read)) {
+        if (request) http.emplace(std::move(*request));
+    }
+
+    bool await_ready() const noexcept { return !http.has_value(); }
+    void await_suspend(engine::Task::Handle waiting) { http->await_suspend(waiting); }
+    Value await_resume() { return read(http ? http->await_resume() : unsent); }
+
+private:
+    std::optional<engine::Http> http;
+    engine::HttpResult unsent;
+    Read read;
+};
+
+// Content fetch of a round: logs the statement, empties list, posts with the
+// 6-second time-out, then reads the answer into list (see ReadContentAnswer).
+ExchangeAwaiter<FetchOutcome> FetchContent(std::string statement,
+                                           std::vector<ChallengeClass::TamskChallenge>& list);
+
+// Custom fetch of a game (statement: CustomFetchStatement): empties list,
+// posts with no time-out of its own, reads the answer into list.
+ExchangeAwaiter<FetchOutcome> FetchCustomCards(std::string statement,
+                                               std::vector<CustomChallengeClass::CustomChallenge>& list);
+
+// Editor list fetch (statement: EditorListStatement): the writer's cards, none
+// when it failed or the body is empty or unreadable. Logs nothing.
+ExchangeAwaiter<std::vector<CustomChallengeClass::CustomChallenge>> FetchEditorList(std::string statement);
+
+// Card insert (statement: InsertCustomStatement): whether it was answered and
+// the id the body holds.
+ExchangeAwaiter<InsertAnswer> InsertCard(std::string statement);
+
+// Soft fetch with the soft statement: true when soft mode is on. Logs the
+// error text or the body; the caller sets the flag.
+ExchangeAwaiter<bool> FetchSoft();
+
+}  // namespace net

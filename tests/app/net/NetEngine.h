@@ -1,0 +1,52 @@
+// A headless engine for the content server client's tests: a temporary data
+// folder, the real localisation and a test layouts folder, a configuration
+// file that points at a loopback server (or configures no host), and frame
+// stepping so tasks and HTTP run as they do in the app.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/Engine.h"
+
+class NetEngine {
+public:
+    struct Options {
+        std::optional<std::string> host;  // content_host; none: not configured
+        std::optional<std::filesystem::path> caFile;
+    };
+
+    explicit NetEngine(const Options& options);
+    ~NetEngine();
+    NetEngine(const NetEngine&) = delete;
+    NetEngine& operator=(const NetEngine&) = delete;
+
+    engine::Engine& Get() { return *engine; }
+
+    // Runs frames until done() holds, at most maxFrames; false when the cap
+    // was reached. Frames wait a millisecond each so transfers get real time.
+    bool StepUntil(const std::function<bool()>& done, int maxFrames = 30000);
+    // Runs frames until no HTTP transfer is in flight.
+    bool StepUntilIdle(int maxFrames = 30000);
+
+    // Log lines written since the last call (or since the engine started).
+    std::vector<std::string> TakeLines();
+
+    // Writes layouts/<name>.json of the test layouts folder.
+    void WriteLayout(const std::string& name, const std::string& json);
+
+private:
+    std::filesystem::path dir;
+    std::unique_ptr<engine::Engine> engine;
+    size_t linesSeen = 0;
+};
+
+// A new, empty temporary folder.
+std::filesystem::path MakeTempFolder();
+
+// A loopback port on which nothing listens.
+std::uint16_t UnusedPort();

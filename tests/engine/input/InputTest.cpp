@@ -1,0 +1,165 @@
+// Pointer routing: the rotation-aware hit test, covering panels, taps,
+// drags handed to an ancestor, clipping; keys and text focus.
+#include <gtest/gtest.h>
+
+#include "engine/core/TestWorld.h"
+#include "engine/input/Input.h"
+
+using engine::Object;
+using engine::Vec2;
+
+namespace {
+
+using Events = std::vector<std::string>;
+
+class Target : public engine::Component {
+public:
+    static constexpr const char* TypeName = "Target";
+    static void DescribeFields(engine::FieldList<Target>& f) {
+        f.Add("tag", &Target::tag);
+        f.Add("drags", &Target::drags);
+        f.Add("clips", &Target::clips);
+    }
+    bool IsPointerTarget() const override { return true; }
+    bool WantsPointerDrag() const override { return drags; }
+    bool ClipsPointerToRect() const override { return clips; }
+    void OnPointerDown(Vec2) override { events.push_back("down:" + tag); }
+    void OnPointerDrag(Vec2, Vec2 delta) override {
+        events.push_back("drag:" + tag + ":" + std::to_string(static_cast<int>(delta.y)));
+    }
+    void OnPointerUp(Vec2, bool same) override { events.push_back("up:" + tag + (same ? ":tap" : ":away")); }
+    void OnFocusChanged(bool focused) override { events.push_back((focused ? "focus:" : "blur:") + tag); }
+    void OnTextInput(std::string_view text) override { events.push_back("text:" + tag + ":" + std::string(text)); }
+    void OnKeyDown(std::string_view key) override { events.push_back("key:" + tag + ":" + std::string(key)); }
+
+    std::string tag;
+    bool drags = false;
+    bool clips = false;
+};
+
+class InputTest : public ::testing::Test {
+protected:
+    void SetUp() override { world.engine->GetRegistry().Register<Target>(); }
+    engine::Input& In() { return world.engine->GetInput(); }
+    void Load(const std::string& json) {
+        world.WriteLayout("Main", json);
+        world.LoadNow("Main");
+        events.clear();
+    }
+    TestWorld world;
+};
+
+TEST_F(InputTest, TheHitTestFollowsTheRotatedRectangleOfTheWholeChain) {
+    // 20 + 25 = 45 degrees; scale 2 * 0.5 = 1, so the card is 100 x 100 px
+    // centred on the window's centre (270, 480), a diamond with corners 70.7
+    // px from the centre along the axes.
+    Load(R"({"name": "Canvas", "children": [{"name": "Table", "rotation": 20, "scale": 2, "children": [
+        {"name": "Card", "rotation": 25, "scale": 0.5, "components": [{"type": "Target", "tag": "card"}]}]}]})");
+    Object& card = world.Get("Canvas/Table/Card");
+    struct Case {
+        Vec2 point;
+        bool hits;
+        const char* what;
+    };
+    const Case cases[] = {
+        {{270, 480}, true, "centre"},
+        {{270, 480 - 68}, true, "near the top corner, inside"},
+        {{270 + 68, 480}, true, "near the right corner, inside"},
+        {{270, 480 - 73}, false, "just past the top corner"},
+        {{270 + 40, 480 - 40}, false, "inside the unturned square's corner, outside the diamond"},
+        {{270 + 34, 480 - 34}, true, "just inside the diamond's edge"},
+        {{270 + 37, 480 - 37}, false, "just outside the diamond's edge"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(card.GetTransform().ContainsScreenPoint(c.point), c.hits) << c.what;
+        EXPECT_EQ(In().HitTest(c.point), c.hits ? &card : nullptr) << c.what;
+    }
+}
+
+TEST_F(InputTest, ACoveringPanelBlocksTheButtonBelowUntilItIsHidden) {
+    Load(R"({"name": "Canvas", "children": [
+        {"name": "Button", "components": [{"type": "Target", "tag": "button"}]},
+        {"name": "Panel", "components": [{"type": "Target", "tag": "panel"}]}]})");
+    Object& button = world.Get("Canvas/Button");
+    world.Get("Canvas/Panel").GetTransform().anchorMin = {0, 0};
+    world.Get("Canvas/Panel").GetTransform().anchorMax = {1, 1};
+    world.Get("Canvas/Panel").GetTransform().sizeDelta = {0, 0};
+
+    In().TapObject(button);
+    world.Frame();
+    EXPECT_EQ(events, (Events{"down:panel", "up:panel:tap"}));
+
+    events.clear();
+    world.Get("Canvas/Panel").SetActive(false);
+    In().TapObject(button);
+    world.Frame();
+    EXPECT_EQ(events, (Events{"down:button", "up:button:tap"}));
+}
+
+TEST_F(InputTest, APressReleasedElsewhereIsNoTap) {
+    Load(R"({"name": "Canvas", "children": [
+        {"name": "A", "pos": [-150, 0], "components": [{"type": "Target", "tag": "a"}]},
+        {"name": "B", "pos": [150, 0], "components": [{"type": "Target", "tag": "b"}]}]})");
+    In().PointerDown({120, 480});
+    In().PointerUp({420, 480});
+    world.Frame();
+    EXPECT_EQ(events, (Events{"down:a", "up:a:away"}));
+}
+
+TEST_F(InputTest, ADragFromAButtonGoesToTheScrollViewAboveItAndCancelsTheTap) {
+    Load(R"({"name": "Canvas", "children": [
+        {"name": "List", "size": [400, 400], "components": [{"type": "Target", "tag": "list", "drags": true}],
+         "children": [{"name": "Row", "size": [300, 50], "components": [{"type": "Target", "tag": "row"}]}]}]})");
+    // A small wobble stays a tap.
+    In().Drag({270, 480}, {0, 4}, 2);
+    world.Frame();
+    EXPECT_EQ(events, (Events{"down:row", "up:row:tap"}));
+
+    events.clear();
+    In().Drag({270, 480}, {0, -60}, 3);
+    world.Frame();
+    EXPECT_EQ(events, (Events{"down:row", "up:row:away", "down:list", "drag:list:-20", "drag:list:-20",
+                              "drag:list:-20", "up:list:away"}));
+}
+
+TEST_F(InputTest, AClippingViewportHidesItsContentOutsideIt) {
+    Load(R"({"name": "Canvas", "children": [
+        {"name": "Viewport", "size": [200, 100], "components": [{"type": "Target", "tag": "viewport", "clips": true}],
+         "children": [{"name": "Item", "size": [200, 100], "pos": [0, 100],
+                       "components": [{"type": "Target", "tag": "item"}]}]}]})");
+    EXPECT_EQ(In().HitTest({270, 580}), nullptr);  // the item's centre, below the viewport
+    world.Get("Canvas/Viewport/Item").GetTransform().anchoredPosition = {0, 40};
+    EXPECT_EQ(In().HitTest({270, 500}), world.Scenes().Find("Canvas/Viewport/Item"));
+}
+
+TEST_F(InputTest, TextAndKeysGoToTheFocusedComponentUntilAPressElsewhere) {
+    Load(R"({"name": "Canvas", "children": [
+        {"name": "Field", "pos": [0, -200], "components": [{"type": "Target", "tag": "field"}]},
+        {"name": "Other", "pos": [0, 200], "components": [{"type": "Target", "tag": "other"}]}]})");
+    auto* field = world.Get("Canvas/Field").GetComponent<Target>();
+    In().SetFocus(field);
+    EXPECT_EQ(In().Focused(), field);
+    In().TextInput("Zoé");
+    In().KeyDown("backspace");
+    In().KeyDown("k");
+    world.Frame();
+    EXPECT_TRUE(In().KeyPressed("k"));
+    EXPECT_FALSE(In().KeyPressed("j"));
+    world.Frame();
+    EXPECT_FALSE(In().KeyPressed("k")) << "a key counts in the frame it came only";
+
+    In().TapObject(world.Get("Canvas/Other"));
+    In().TextInput("lost");
+    world.Frame();
+    EXPECT_EQ(events, (Events{"focus:field", "text:field:Zoé", "key:field:backspace", "key:field:k", "blur:field",
+                              "down:other", "up:other:tap"}));
+    EXPECT_EQ(In().Focused(), nullptr);
+
+    // A focused object that is removed lets go of the focus.
+    In().SetFocus(field);
+    world.Get("Canvas/Field").Destroy();
+    world.Frame();
+    EXPECT_EQ(In().Focused(), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,56 @@
+// The platform services as the engine builds them: the configuration from
+// its file, a bad file reported in the log, and a headless engine that records
+// addresses instead of opening them.
+#include <gtest/gtest.h>
+#include <fstream>
+
+#include "engine/core/Engine.h"
+#include "engine/net/HttpClient.h"
+#include "engine/platform/Config.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/SystemServices.h"
+#include "engine/platform/TempFolder.h"
+
+namespace {
+
+engine::EngineOptions HeadlessOptions(const TempFolder& dir, const std::string& configText) {
+    engine::EngineOptions options;
+    options.backend = engine::Backend::Headless;
+    options.assetsDir = std::filesystem::path(FENDRY_SOURCE_DIR) / "assets";
+    options.dataDir = dir.Path() / "data";
+    options.configFile = dir.Path() / "fendry.conf";
+    std::ofstream(options.configFile) << configText;
+    options.quietLog = true;
+    return options;
+}
+
+TEST(PlatformInEngine, TheConfigurationFileIsReadAtStart) {
+    TempFolder dir;
+    engine::Engine engine(HeadlessOptions(dir, "content_host = localhost:8443\ndeveloper = 1\n"));
+    EXPECT_EQ(engine.GetConfig().ContentHost().Value(), "localhost:8443");
+    EXPECT_TRUE(engine.GetConfig().Developer());
+    auto support = engine.GetConfig().SupportBase();
+    ASSERT_FALSE(support.Ok());
+    EXPECT_NE(support.ErrorText().find("fendry.conf"), std::string::npos) << support.ErrorText();
+    EXPECT_FALSE(engine.GetLog().Contains("Configuration:"));
+}
+
+TEST(PlatformInEngine, ABadConfigurationIsLoggedAndNothingIsConfigured) {
+    TempFolder dir;
+    engine::Engine engine(HeadlessOptions(dir, "content_host = localhost:8443\nserver = x\n"));
+    EXPECT_TRUE(engine.GetLog().Contains("fendry.conf:2: unknown key \"server\""));
+    EXPECT_FALSE(engine.GetConfig().ContentHost().Ok());
+}
+
+TEST(PlatformInEngine, AHeadlessEngineRecordsOpenedAddresses) {
+    TempFolder dir;
+    engine::Engine engine(HeadlessOptions(dir, ""));
+    engine.GetSystem().OpenUrl("https://store.example/fendry");
+    auto* recording = dynamic_cast<engine::RecordingSystemServices*>(&engine.GetSystem());
+    ASSERT_NE(recording, nullptr);
+    ASSERT_EQ(recording->OpenedAddresses().size(), 1u);
+    EXPECT_EQ(recording->OpenedAddresses()[0].url, "https://store.example/fendry");
+    EXPECT_EQ(engine.GetHttp().InFlight(), 0u) << "an HTTP client is there without being handed one";
+}
+
+}  // namespace
