@@ -89,6 +89,7 @@ Result<void> SceneManager::Load(std::string_view name) {
 }
 
 Result<void> SceneManager::LoadNow(std::string_view name) {
+    assert(!engine.InFrame() && "SceneManager::LoadNow: inside a frame, use Load (the swap waits for the frame's end)");
     auto loaded = Load(name);
     if (!loaded) return loaded;
     EndOfFrame();
