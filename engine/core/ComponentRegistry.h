@@ -80,7 +80,9 @@ void ComponentRegistry::Register() {
         type.fields.push_back(ComponentType::Field{
             f.name,
             [set = f.set](Component& c, const nlohmann::json& v) { return set(static_cast<T&>(c), v); },
-            [copy = f.copy](Component& d, const Component& s) { copy(static_cast<T&>(d), static_cast<const T&>(s)); },
+            [copy = f.copy](Component& d, const Component& s) {
+                copy(static_cast<T&>(d), static_cast<const T&>(s));
+            },
             [refs = f.refs](Component& c, std::vector<ObjectRef*>& out) { refs(static_cast<T&>(c), out); },
             [templates = f.templates](Component& c, std::vector<TemplateRef*>& out) {
                 templates(static_cast<T&>(c), out);

@@ -113,7 +113,8 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
             s.log->Write("Configuration: " + loaded.ErrorText());
         }
     }
-    s.http = options.http ? options.http : std::shared_ptr<HttpClient>(MakeCurlHttpClient(s.config->CaFile()));
+    s.http =
+        options.http ? options.http : std::shared_ptr<HttpClient>(MakeCurlHttpClient(s.config->CaFile()));
     if (options.backend == Backend::Window) {
         s.system = MakeDesktopSystemServices(*s.log);
     } else {
@@ -165,7 +166,9 @@ Engine& Engine::Current() {
     return *current;
 }
 
-bool Engine::HasCurrent() { return current != nullptr; }
+bool Engine::HasCurrent() {
+    return current != nullptr;
+}
 
 namespace {
 template <typename T>
@@ -186,26 +189,62 @@ Alerts& Engine::GetAlerts() {
     assert(false && "Engine::GetAlerts: alerts are not available yet");
     std::abort();
 }
-ComponentRegistry& Engine::GetRegistry() { return *services->registry; }
-const Config& Engine::GetConfig() const { return *services->config; }
-DataFolder& Engine::GetFiles() { return *services->files; }
-HttpClient& Engine::GetHttp() { return Need(services->http, "Engine::GetHttp: no HTTP client (not available yet)"); }
-Input& Engine::GetInput() { return *services->input; }
-Localization& Engine::GetLocalization() { return *services->localization; }
-Log& Engine::GetLog() { return *services->log; }
-Random& Engine::GetRandom() { return services->random; }
-Renderer& Engine::GetRenderer() { return Need(services->renderer, "Engine::GetRenderer: no renderer"); }
-Resources& Engine::GetResources() { return *services->resources; }
-SceneManager& Engine::GetScenes() { return *services->scenes; }
-Screen& Engine::GetScreen() { return services->screen; }
-Settings& Engine::GetSettings() { return *services->settings; }
-SystemServices& Engine::GetSystem() { return *services->system; }
-TaskScheduler& Engine::GetTasks() { return *services->tasks; }
-Time& Engine::GetTime() { return services->time; }
+ComponentRegistry& Engine::GetRegistry() {
+    return *services->registry;
+}
+const Config& Engine::GetConfig() const {
+    return *services->config;
+}
+DataFolder& Engine::GetFiles() {
+    return *services->files;
+}
+HttpClient& Engine::GetHttp() {
+    return Need(services->http, "Engine::GetHttp: no HTTP client (not available yet)");
+}
+Input& Engine::GetInput() {
+    return *services->input;
+}
+Localization& Engine::GetLocalization() {
+    return *services->localization;
+}
+Log& Engine::GetLog() {
+    return *services->log;
+}
+Random& Engine::GetRandom() {
+    return services->random;
+}
+Renderer& Engine::GetRenderer() {
+    return Need(services->renderer, "Engine::GetRenderer: no renderer");
+}
+Resources& Engine::GetResources() {
+    return *services->resources;
+}
+SceneManager& Engine::GetScenes() {
+    return *services->scenes;
+}
+Screen& Engine::GetScreen() {
+    return services->screen;
+}
+Settings& Engine::GetSettings() {
+    return *services->settings;
+}
+SystemServices& Engine::GetSystem() {
+    return *services->system;
+}
+TaskScheduler& Engine::GetTasks() {
+    return *services->tasks;
+}
+Time& Engine::GetTime() {
+    return services->time;
+}
 
-void Engine::StartDetached(Task task) { services->tasks->StartDetached(std::move(task)); }
+void Engine::StartDetached(Task task) {
+    services->tasks->StartDetached(std::move(task));
+}
 
-bool Engine::InFrame() const { return services->inFrame; }
+bool Engine::InFrame() const {
+    return services->inFrame;
+}
 
 void Engine::RunFrame(float deltaSeconds) {
     Services& s = *services;
@@ -284,7 +323,9 @@ int Engine::Run() {
     return 0;
 }
 
-void Engine::Quit() { services->quit = true; }
+void Engine::Quit() {
+    services->quit = true;
+}
 
 bool Engine::QuitRequested() const {
     return services->quit || (services->renderer && services->renderer->QuitRequested());

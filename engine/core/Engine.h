@@ -36,10 +36,10 @@ enum class Backend { Window, Headless };
 
 struct EngineOptions {
     Backend backend = Backend::Headless;
-    std::filesystem::path assetsDir;  // holds layouts/, sprites/, fonts/, localization/
-    std::filesystem::path dataDir;    // the app's private data folder
-    std::filesystem::path configFile; // empty: no configuration file
-    Vec2 windowSize{540, 960};        // pixels
+    std::filesystem::path assetsDir;   // holds layouts/, sprites/, fonts/, localization/
+    std::filesystem::path dataDir;     // the app's private data folder
+    std::filesystem::path configFile;  // empty: no configuration file
+    Vec2 windowSize{540, 960};         // pixels
     float targetFrameRate = 60;
 
     // Tests: an HTTP client of their own (a fake that answers when told);

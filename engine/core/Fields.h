@@ -82,14 +82,18 @@ Result<void> ReadField(const nlohmann::json& value, std::vector<M>& out) {
     return {};
 }
 
-inline void CollectRefs(ObjectRef& ref, std::vector<ObjectRef*>& out) { out.push_back(&ref); }
+inline void CollectRefs(ObjectRef& ref, std::vector<ObjectRef*>& out) {
+    out.push_back(&ref);
+}
 inline void CollectRefs(std::vector<ObjectRef>& refs, std::vector<ObjectRef*>& out) {
     for (auto& ref : refs) out.push_back(&ref);
 }
 template <typename M>
 void CollectRefs(M&, std::vector<ObjectRef*>&) {}
 
-inline void CollectTemplates(TemplateRef& ref, std::vector<TemplateRef*>& out) { out.push_back(&ref); }
+inline void CollectTemplates(TemplateRef& ref, std::vector<TemplateRef*>& out) {
+    out.push_back(&ref);
+}
 inline void CollectTemplates(std::vector<TemplateRef>& refs, std::vector<TemplateRef*>& out) {
     for (auto& ref : refs) out.push_back(&ref);
 }
@@ -124,7 +128,9 @@ public:
             return detail::ReadField(value, target.*member);
         };
         field.copy = [member](T& target, const T& source) { target.*member = source.*member; };
-        field.refs = [member](T& target, std::vector<ObjectRef*>& out) { detail::CollectRefs(target.*member, out); };
+        field.refs = [member](T& target, std::vector<ObjectRef*>& out) {
+            detail::CollectRefs(target.*member, out);
+        };
         field.templates = [member](T& target, std::vector<TemplateRef*>& out) {
             detail::CollectTemplates(target.*member, out);
         };

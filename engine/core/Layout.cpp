@@ -37,7 +37,8 @@ public:
 private:
     Error Fail(const std::string& message) const { return Error{context.label + ": " + message}; }
 
-    Result<std::unique_ptr<Object>> BuildObject(const json& node, const std::string& parentPath, bool isRoot) {
+    Result<std::unique_ptr<Object>> BuildObject(const json& node, const std::string& parentPath,
+                                                bool isRoot) {
         const std::string here = parentPath.empty() ? std::string("<root>") : parentPath + "/<unnamed>";
         if (!node.is_object()) return Fail(here + ": expected an object");
         auto nameIt = node.find("name");
@@ -138,7 +139,8 @@ private:
             field->templates(*component, templates);
             for (TemplateRef* ref : templates) {
                 if (ref->name.empty()) continue;
-                if (!IsLayoutName(ref->name)) return Fail(where + ": \"" + ref->name + "\" is not a layout name");
+                if (!IsLayoutName(ref->name))
+                    return Fail(where + ": \"" + ref->name + "\" is not a layout name");
                 if (context.templateExists && !context.templateExists(ref->name)) {
                     return Fail(where + ": no layout \"" + ref->name + "\"");
                 }
@@ -203,11 +205,12 @@ bool IsLayoutName(std::string_view name) {
     size_t start = 0;
     while (start <= name.size()) {
         const size_t slash = name.find('/', start);
-        const std::string_view segment = name.substr(start, slash == std::string_view::npos ? name.npos : slash - start);
+        const std::string_view segment =
+            name.substr(start, slash == std::string_view::npos ? name.npos : slash - start);
         if (segment.empty() || segment == "." || segment == "..") return false;
         for (char c : segment) {
-            const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                            c == '-' || c == ' ' || c == '.';
+            const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                            c == '_' || c == '-' || c == ' ' || c == '.';
             if (!ok) return false;
         }
         if (slash == std::string_view::npos) break;

@@ -81,15 +81,19 @@ void Object::SetParent(Object& newParent, KeepWorld keep) {
     const Vec3 worldScale = transform.WorldScale();
 
     std::unique_ptr<Object> self = parent ? Scene::Detach(*this) : nullptr;
-    assert(self && "Object::SetParent: only an object with a parent can be moved (roots are owned elsewhere)");
+    assert(self &&
+           "Object::SetParent: only an object with a parent can be moved (roots are owned elsewhere)");
     Object& moved = Scene::AppendDetached(newParent, std::move(self));
 
     if (keep == KeepWorld::Yes) {
         const Transform& p = newParent.GetTransform();
         transform.localEuler.z = worldRotation - p.WorldRotationZ();
         const Vec3 ps = p.WorldScale();
-        auto ratio = [](float world, float parentScale) { return parentScale != 0 ? world / parentScale : world; };
-        transform.localScale = {ratio(worldScale.x, ps.x), ratio(worldScale.y, ps.y), ratio(worldScale.z, ps.z)};
+        auto ratio = [](float world, float parentScale) {
+            return parentScale != 0 ? world / parentScale : world;
+        };
+        transform.localScale = {ratio(worldScale.x, ps.x), ratio(worldScale.y, ps.y),
+                                ratio(worldScale.z, ps.z)};
         transform.SetWorldPosition(worldPosition);
     }
     if (newParent.inWorld && !moved.inWorld) Scene::BringToLife(moved);
@@ -108,7 +112,9 @@ bool Object::ActiveInHierarchy() const {
     return true;
 }
 
-void Object::SetActive(bool value) { active = value; }
+void Object::SetActive(bool value) {
+    active = value;
+}
 
 Component& Object::AttachComponent(std::unique_ptr<Component> component) {
     assert(component && "Object::AttachComponent: no component");
@@ -136,7 +142,9 @@ void Object::Destroy() {
     }
 }
 
-Engine* Object::GetEngine() const { return engine; }
+Engine* Object::GetEngine() const {
+    return engine;
+}
 
 void Object::SetEngine(Engine* value) {
     engine = value;

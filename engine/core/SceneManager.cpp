@@ -50,7 +50,9 @@ SceneManager::SceneManager(Engine& engine, std::filesystem::path layoutsDir, Com
     Scene::SetInWorld(*persistent, true);
 }
 
-SceneManager::~SceneManager() { UnloadAll(); }
+SceneManager::~SceneManager() {
+    UnloadAll();
+}
 
 std::filesystem::path SceneManager::LayoutFile(std::string_view layoutName) const {
     return layoutsDir / (std::string(layoutName) + ".json");
@@ -89,7 +91,8 @@ Result<void> SceneManager::Load(std::string_view name) {
 }
 
 Result<void> SceneManager::LoadNow(std::string_view name) {
-    assert(!engine.InFrame() && "SceneManager::LoadNow: inside a frame, use Load (the swap waits for the frame's end)");
+    assert(!engine.InFrame() &&
+           "SceneManager::LoadNow: inside a frame, use Load (the swap waits for the frame's end)");
     auto loaded = Load(name);
     if (!loaded) return loaded;
     EndOfFrame();
@@ -99,7 +102,8 @@ Result<void> SceneManager::LoadNow(std::string_view name) {
 Object* SceneManager::Find(std::string_view path) const {
     const size_t slash = path.find('/');
     const std::string_view first = path.substr(0, slash);
-    const std::string_view rest = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    const std::string_view rest =
+        slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
     if (root && root->Name() == first) return root->Find(rest);
     if (persistent->Name() == first) return persistent->Find(rest);
     return nullptr;
@@ -117,7 +121,9 @@ Object& SceneManager::Place(std::unique_ptr<Object> tree, Object& parent) {
     return placed;
 }
 
-Object* SceneManager::Clone(const TemplateRef& layout, Object* parent) { return Clone(layout.name, parent); }
+Object* SceneManager::Clone(const TemplateRef& layout, Object* parent) {
+    return Clone(layout.name, parent);
+}
 
 Object* SceneManager::Clone(std::string_view layoutName, Object* parent) {
     auto built = Build(layoutName);
@@ -144,7 +150,8 @@ Object* SceneManager::Clone(const TemplateRef& layout, Object* parent, Vec3 worl
     return &placed;
 }
 
-std::unique_ptr<Object> SceneManager::Copy(const Object& original, std::vector<std::pair<const Object*, Object*>>& map) {
+std::unique_ptr<Object> SceneManager::Copy(const Object& original,
+                                           std::vector<std::pair<const Object*, Object*>>& map) {
     auto copy = std::make_unique<Object>(original.Name());
     copy->SetActive(original.ActiveSelf());
     copy->SetSurvivesSceneChange(original.SurvivesSceneChange());
@@ -160,7 +167,8 @@ std::unique_ptr<Object> SceneManager::Copy(const Object& original, std::vector<s
     map.emplace_back(&original, copy.get());
     for (const auto& component : original.Components()) {
         const ComponentType* type = registry.TypeOf(*component);
-        assert(type && "SceneManager::Clone: an object with a component of an unregistered type cannot be copied");
+        assert(type &&
+               "SceneManager::Clone: an object with a component of an unregistered type cannot be copied");
         std::unique_ptr<Component> made = type->make();
         for (const auto& field : type->fields) field.copy(*made, *component);
         copy->AttachComponent(std::move(made));

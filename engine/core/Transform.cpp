@@ -41,7 +41,9 @@ Affine Compose(const Affine& a, const Affine& b) {
     return r;
 }
 
-float Radians(float degrees) { return degrees * std::numbers::pi_v<float> / 180.0f; }
+float Radians(float degrees) {
+    return degrees * std::numbers::pi_v<float> / 180.0f;
+}
 
 // Rotation about z, clockwise on a y-down screen, then x, then y.
 Affine Rotation(Vec3 euler) {
@@ -96,7 +98,9 @@ Affine LocalMatrix(const Transform& t) {
 // The frame the object's local matrix is expressed in, mapped to screen.
 Affine ParentFrame(const Transform& t);
 
-Affine WorldMatrix(const Transform& t) { return Compose(ParentFrame(t), LocalMatrix(t)); }
+Affine WorldMatrix(const Transform& t) {
+    return Compose(ParentFrame(t), LocalMatrix(t));
+}
 
 Affine ParentFrame(const Transform& t) {
     if (const Object* parent = t.Owner().Parent()) return WorldMatrix(parent->GetTransform());
@@ -106,7 +110,9 @@ Affine ParentFrame(const Transform& t) {
     return canvas;
 }
 
-float Cross(Vec2 a, Vec2 b, Vec2 p) { return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x); }
+float Cross(Vec2 a, Vec2 b, Vec2 p) {
+    return (b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x);
+}
 
 }  // namespace
 

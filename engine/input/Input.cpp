@@ -55,24 +55,38 @@ void ForDragTakers(Object& object, F&& each) {
     }
 }
 
-float Distance(Vec2 a, Vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float Distance(Vec2 a, Vec2 b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 }  // namespace
 
 Input::Input(SceneManager& scenes) : scenes(scenes) {}
 
-void Input::PointerDown(Vec2 screen) { queue.push_back({Event::Kind::Down, screen, {}}); }
-void Input::PointerMove(Vec2 screen) { queue.push_back({Event::Kind::Move, screen, {}}); }
-void Input::PointerUp(Vec2 screen) { queue.push_back({Event::Kind::Up, screen, {}}); }
-void Input::KeyDown(std::string key) { queue.push_back({Event::Kind::Key, {}, std::move(key)}); }
-void Input::TextInput(std::string utf8) { queue.push_back({Event::Kind::Text, {}, std::move(utf8)}); }
+void Input::PointerDown(Vec2 screen) {
+    queue.push_back({Event::Kind::Down, screen, {}});
+}
+void Input::PointerMove(Vec2 screen) {
+    queue.push_back({Event::Kind::Move, screen, {}});
+}
+void Input::PointerUp(Vec2 screen) {
+    queue.push_back({Event::Kind::Up, screen, {}});
+}
+void Input::KeyDown(std::string key) {
+    queue.push_back({Event::Kind::Key, {}, std::move(key)});
+}
+void Input::TextInput(std::string utf8) {
+    queue.push_back({Event::Kind::Text, {}, std::move(utf8)});
+}
 
 void Input::Tap(Vec2 screen) {
     PointerDown(screen);
     PointerUp(screen);
 }
 
-void Input::TapObject(const Object& object) { Tap(object.GetTransform().WorldCenter()); }
+void Input::TapObject(const Object& object) {
+    Tap(object.GetTransform().WorldCenter());
+}
 
 void Input::Drag(Vec2 from, Vec2 delta, int steps) {
     PointerDown(from);
@@ -107,7 +121,9 @@ void Input::SetFocus(Component* component) {
     if (textInputListener) textInputListener(focused != nullptr);
 }
 
-void Input::BeginFrame() { keysThisFrame.clear(); }
+void Input::BeginFrame() {
+    keysThisFrame.clear();
+}
 
 void Input::Dispatch() {
     // Handlers may feed more events (a test's helper); those wait for the

@@ -26,7 +26,9 @@ detail::TaskRecord& RecordOf(Task::Handle waiting) {
 
 TaskScheduler::TaskScheduler(const Time& time) : time(time) {}
 
-TaskScheduler::~TaskScheduler() { CancelAll(); }
+TaskScheduler::~TaskScheduler() {
+    CancelAll();
+}
 
 void TaskScheduler::Start(Task task, Object* owner) {
     if (!task.Valid()) return;
@@ -79,7 +81,8 @@ bool TaskScheduler::IsDue(const detail::TaskRecord& record) const {
         case Wait::NextFrame:
             return time.FrameCount() > record.sinceFrame;
         case Wait::Delay:
-            return time.FrameCount() > record.sinceFrame && time.TimeSinceStart() + kTimeSlack >= record.wakeAt;
+            return time.FrameCount() > record.sinceFrame &&
+                   time.TimeSinceStart() + kTimeSlack >= record.wakeAt;
         case Wait::Http:
             return record.httpReady;
         case Wait::Running:
@@ -108,7 +111,8 @@ void TaskScheduler::RunEndOfFrame() {
     ++busy;
     due.clear();
     for (const auto& record : records) {
-        if (!record->finished && !record->cancelled && record->wait == Wait::EndOfFrame) due.push_back(record);
+        if (!record->finished && !record->cancelled && record->wait == Wait::EndOfFrame)
+            due.push_back(record);
     }
     for (size_t i = 0; i < due.size(); ++i) {
         auto& record = due[i];
@@ -130,7 +134,9 @@ void TaskScheduler::CancelDestroyedOwners() {
     --busy;
 }
 
-void TaskScheduler::ReleaseCancelled() { Compact(); }
+void TaskScheduler::ReleaseCancelled() {
+    Compact();
+}
 
 void TaskScheduler::CancelAll() {
     ++busy;

@@ -25,7 +25,8 @@ TEST(AllLayoutsTest, EveryShippedLayoutBuilds) {
     int checked = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(layouts)) {
         if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
-        std::string name = std::filesystem::relative(entry.path(), layouts).replace_extension().generic_string();
+        std::string name =
+            std::filesystem::relative(entry.path(), layouts).replace_extension().generic_string();
         auto built = engine.GetScenes().Build(name);
         EXPECT_TRUE(built.Ok()) << built.ErrorText();
         ++checked;

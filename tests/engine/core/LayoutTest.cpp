@@ -112,9 +112,11 @@ TEST_F(LayoutTest, BrokenLayoutsAreRejectedWithTheFileAndObjectPath) {
          R"({"name": "Canvas", "children": [{"name": "safearea", "children": [
              {"name": "back_btn", "components": [{"type": "Everything", "colour": [1, 1, 1, 1]}]}]}]})",
          "Canvas/safearea/back_btn: Everything: unknown field \"colour\""},
-        {"bool given a string", R"({"name": "Canvas", "components": [{"type": "Everything", "flag": "yes"}]})",
+        {"bool given a string",
+         R"({"name": "Canvas", "components": [{"type": "Everything", "flag": "yes"}]})",
          "Canvas: Everything: field \"flag\": expected true or false"},
-        {"int given a fraction", R"({"name": "Canvas", "components": [{"type": "Everything", "count": 1.5}]})",
+        {"int given a fraction",
+         R"({"name": "Canvas", "components": [{"type": "Everything", "count": 1.5}]})",
          "Canvas: Everything: field \"count\": expected an integer"},
         {"colour of three numbers",
          R"({"name": "Canvas", "children": [{"name": "X", "components": [{"type": "Everything", "tint": [1, 1, 1]}]}]})",
@@ -139,7 +141,8 @@ TEST_F(LayoutTest, BrokenLayoutsAreRejectedWithTheFileAndObjectPath) {
          "Canvas/X: \"pos\": expected an array of two numbers"},
         {"bad rotation", R"({"name": "Canvas", "children": [{"name": "X", "rotation": "left"}]})",
          "Canvas/X: \"rotation\": expected degrees about z, or [x, y, z]"},
-        {"child without a name", R"({"name": "Canvas", "children": [{"name": "A", "children": [{"pos": [0, 0]}]}]})",
+        {"child without a name",
+         R"({"name": "Canvas", "children": [{"name": "A", "children": [{"pos": [0, 0]}]}]})",
          "Canvas/A/<unnamed>: missing \"name\""},
         {"children not a list", R"({"name": "Canvas", "children": {"name": "A"}})",
          "Canvas: \"children\": expected an array"},
@@ -162,7 +165,8 @@ TEST_F(LayoutTest, AMissingSceneOrTemplateIsAnErrorAndLeavesTheCurrentSceneInPla
     world.LoadNow("Main");
     auto missing = world.Scenes().Load("Nowhere");
     ASSERT_FALSE(missing.Ok());
-    EXPECT_NE(missing.ErrorText().find("Nowhere.json: cannot be read"), std::string::npos) << missing.ErrorText();
+    EXPECT_NE(missing.ErrorText().find("Nowhere.json: cannot be read"), std::string::npos)
+        << missing.ErrorText();
     world.Frame();
     EXPECT_EQ(world.Scenes().CurrentName(), "Main");
 

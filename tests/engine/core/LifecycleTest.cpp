@@ -73,8 +73,8 @@ TEST_F(LifecycleTest, SceneObjectsAreAllCreatedThenAllStartedInTreeOrderBeforeTh
             {"name": "B", "components": [{"type": "Probe", "tag": "b1"}, {"type": "Probe", "tag": "b2"}]}
         ]})");
     world.LoadNow("Main");
-    EXPECT_EQ(events, (Events{"created:root", "created:a", "created:a1", "created:b1", "created:b2", "started:root",
-                              "started:a", "started:a1", "started:b1", "started:b2"}));
+    EXPECT_EQ(events, (Events{"created:root", "created:a", "created:a1", "created:b1", "created:b2",
+                              "started:root", "started:a", "started:a1", "started:b1", "started:b2"}));
     events.clear();
     world.Frame();
     // The inactive object was created and started but is not updated.
@@ -89,8 +89,8 @@ TEST_F(LifecycleTest, ACloneMadeWhileTheSceneStartsIsCreatedThenStartedWithoutDi
             {"name": "After", "components": [{"type": "Probe", "tag": "after"}]}
         ]})");
     world.LoadNow("Main");
-    EXPECT_EQ(events, (Events{"created:after", "started:spawner", "created:panel", "created:inner", "started:panel",
-                              "started:inner", "started:after"}));
+    EXPECT_EQ(events, (Events{"created:after", "started:spawner", "created:panel", "created:inner",
+                              "started:panel", "started:inner", "started:after"}));
     // The clone was appended after the scene's own children, so it updates last.
     events.clear();
     world.Frame();
@@ -125,7 +125,8 @@ TEST_F(LifecycleTest, AnObjectRemovedDuringAFrameIsReadableUntilTheFrameEnds) {
     world.Frame();
     // Read after removal in the same frame; not updated once removed; its
     // subtree's teardown runs at the end of the frame.
-    EXPECT_EQ(events, (Events{"killed:Victim:pending", "read:Victim:Part", "destroyed:victim", "destroyed:part"}));
+    EXPECT_EQ(events,
+              (Events{"killed:Victim:pending", "read:Victim:Part", "destroyed:victim", "destroyed:part"}));
     EXPECT_EQ(world.Scenes().Find("Canvas/Victim"), nullptr);
     EXPECT_EQ(world.Get("Canvas").ChildCount(), 2u);
 }
@@ -147,7 +148,8 @@ TEST_F(LifecycleTest, LoadingASceneRemovesTheOldOneAndKeepsObjectsMarkedToSurviv
     EXPECT_EQ(world.Scenes().CurrentName(), "Two");
     // The old scene updated in its last frame, then went; the survivor was
     // neither destroyed nor created again.
-    EXPECT_EQ(events, (Events{"update:gone", "update:overlay", "destroyed:gone", "created:two", "started:two"}));
+    EXPECT_EQ(events,
+              (Events{"update:gone", "update:overlay", "destroyed:gone", "created:two", "started:two"}));
     EXPECT_EQ(world.Scenes().Find("Canvas/Group"), nullptr);
     EXPECT_NE(world.Scenes().Find("Persistent/Overlay"), nullptr);
 

@@ -34,7 +34,8 @@ TEST_F(TransformTest, TheCanvasMatchesTheWindowWidthAndRectanglesFollowAnchorsPi
     ExpectNear(canvas.RectSize(), {540, 960}, "canvas in units");
     const auto& bar = world.Get("Canvas/Bar").GetTransform();
     ExpectNear(bar.RectSize(), {500, 100}, "stretched width minus 40");
-    ExpectNear({bar.WorldPosition().x, bar.WorldPosition().y}, {540, 20}, "pivot at the top centre, 10 units down");
+    ExpectNear({bar.WorldPosition().x, bar.WorldPosition().y}, {540, 20},
+               "pivot at the top centre, 10 units down");
     const auto quad = world.Get("Canvas/Bar/Icon").GetTransform().WorldQuad();
     ExpectNear(quad.corner[0], {(20 + 500 - 5 - 50) * 2.0f, (10 + 25) * 2.0f}, "icon top-left");
     ExpectNear(quad.corner[2], {(20 + 500 - 5) * 2.0f, (10 + 75) * 2.0f}, "icon bottom-right");

@@ -29,7 +29,9 @@ public:
     }
     void OnPointerUp(Vec2, bool same) override { events.push_back("up:" + tag + (same ? ":tap" : ":away")); }
     void OnFocusChanged(bool focused) override { events.push_back((focused ? "focus:" : "blur:") + tag); }
-    void OnTextInput(std::string_view text) override { events.push_back("text:" + tag + ":" + std::string(text)); }
+    void OnTextInput(std::string_view text) override {
+        events.push_back("text:" + tag + ":" + std::string(text));
+    }
     void OnKeyDown(std::string_view key) override { events.push_back("key:" + tag + ":" + std::string(key)); }
 
     std::string tag;
@@ -151,8 +153,8 @@ TEST_F(InputTest, TextAndKeysGoToTheFocusedComponentUntilAPressElsewhere) {
     In().TapObject(world.Get("Canvas/Other"));
     In().TextInput("lost");
     world.Frame();
-    EXPECT_EQ(events, (Events{"focus:field", "text:field:Zoé", "key:field:backspace", "key:field:k", "blur:field",
-                              "down:other", "up:other:tap"}));
+    EXPECT_EQ(events, (Events{"focus:field", "text:field:Zoé", "key:field:backspace", "key:field:k",
+                              "blur:field", "down:other", "up:other:tap"}));
     EXPECT_EQ(In().Focused(), nullptr);
 
     // A focused object that is removed lets go of the focus.

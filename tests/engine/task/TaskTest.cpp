@@ -2,8 +2,8 @@
 // owner (and never hear a late HTTP answer), and tasks without an owner.
 #include <gtest/gtest.h>
 
-#include "engine/core/Time.h"
 #include "engine/core/TestWorld.h"
+#include "engine/core/Time.h"
 #include "engine/task/Task.h"
 #include "engine/task/TaskScheduler.h"
 
@@ -20,7 +20,9 @@ namespace {
 
 using Events = std::vector<std::string>;
 
-std::string Frame(engine::Engine& e) { return std::to_string(e.GetTime().FrameCount()); }
+std::string Frame(engine::Engine& e) {
+    return std::to_string(e.GetTime().FrameCount());
+}
 
 // Logs when its coroutine frame is destroyed, whether it ran to the end or not.
 struct FrameGuard {
@@ -71,8 +73,8 @@ TEST_F(TaskTest, EachWaitResumesAtItsPlaceInTheFrame) {
     events.clear();
     world.Frame();  // frame 2: updates come before due tasks; end of frame after both
     world.Frame();  // frame 3
-    EXPECT_EQ(events, (Events{"update:part", "update:other", "next frame @2", "end of frame @2", "update:part",
-                              "update:other", "next frame @3"}));
+    EXPECT_EQ(events, (Events{"update:part", "update:other", "next frame @2", "end of frame @2",
+                              "update:part", "update:other", "next frame @3"}));
     EXPECT_EQ(E().GetTasks().Count(), 0u);
 }
 
