@@ -116,6 +116,15 @@ float Cross(Vec2 a, Vec2 b, Vec2 p) {
 
 }  // namespace
 
+Vec3 Transform::LocalEulerNormalized() const {
+    auto wrap = [](float degrees) {
+        float a = std::fmod(degrees, 360.0f);
+        if (a < 0) a += 360.0f;
+        return a >= 360.0f ? 0.0f : a;
+    };
+    return {wrap(localEuler.x), wrap(localEuler.y), wrap(localEuler.z)};
+}
+
 float Transform::CanvasScale() const {
     Engine* engine = owner.GetEngine();
     return engine ? engine->GetScreen().CanvasScale() : 1.0f;

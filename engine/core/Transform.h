@@ -33,6 +33,10 @@ public:
     Vec3 localEuler;  // degrees
     Vec3 localScale{1, 1, 1};
 
+    // localEuler with each angle brought into [0, 360), the form in which
+    // animations read a rotation (so -30 reads as 330).
+    Vec3 LocalEulerNormalized() const;
+
     // Width and height of the rectangle in layout units, anchors resolved.
     Vec2 RectSize() const;
     // Makes the resolved rectangle this size (adjusts sizeDelta).

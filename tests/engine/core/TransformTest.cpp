@@ -82,6 +82,9 @@ TEST_F(TransformTest, SetWorldPositionAndSetParentKeepWhatIsOnScreen) {
                "same place under the new parent");
     EXPECT_NEAR(card.GetTransform().WorldScale().x, 2, 1e-5);
 
+    card.GetTransform().localEuler = {-30, 720, 359.5f};
+    EXPECT_EQ(card.GetTransform().LocalEulerNormalized(), (engine::Vec3{330, 0, 359.5f}));
+
     card.SetParent(a, engine::KeepWorld::No);
     EXPECT_EQ(card.Path(), "Canvas/A/Card");
 }
