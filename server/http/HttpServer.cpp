@@ -194,20 +194,29 @@ private:
     beast::tcp_stream& Tcp() { return beast::get_lowest_layer(stream); }
     const ServerLimits& Limits() const { return server.options.limits; }
 
-    // A connection that has no request under way is closed now; one with a
-    // request under way (even a partly received one) finishes it first.
+    // What a request left the connection in.
+    enum class Outcome { KeepOpen, Answered, Gone };
+
+    // Bytes of a next request that have reached us but not the parser: in the
+    // socket, in the TLS engine's input, or decrypted and waiting.
+    bool BytesWaiting() {
+        beast::error_code ec;
+        if (Tcp().socket().available(ec) > 0) return true;
+        if constexpr (kTls) {
+            SSL* tlsState = stream.native_handle();
+            if (SSL_has_pending(tlsState) == 1) return true;
+            if (BIO* input = SSL_get_rbio(tlsState); input && BIO_ctrl_pending(input) > 0) return true;
+        }
+        return false;
+    }
+
+    // An idle connection with nothing sent is closed now; one that has a
+    // request under way (even a partly received one, or one whose handshake
+    // is not done) finishes it first. Cancelling, not closing, lets a read
+    // that has already taken bytes complete with them.
     void StopOnStrand() {
         stopping = true;
-        if (phase == Phase::Request) return;
-        if (phase == Phase::Idle) {
-            beast::error_code ec;
-            bool bytesWaiting = Tcp().socket().available(ec) > 0;
-            if constexpr (kTls) bytesWaiting = bytesWaiting || SSL_pending(stream.native_handle()) > 0;
-            if (bytesWaiting) return;
-        }
-        Tcp().cancel();
-        beast::error_code ignored;
-        Tcp().socket().shutdown(tcp::socket::shutdown_both, ignored);
+        if (phase == Phase::Idle && !BytesWaiting()) Tcp().cancel();
     }
 
     net::awaitable<void> Serve() {
@@ -222,23 +231,31 @@ private:
                 co_return;
             }
         }
-        bool keepOpen = true;
-        while (keepOpen && !stopping) {
+        Outcome outcome = Outcome::KeepOpen;
+        while (outcome == Outcome::KeepOpen) {
             if (buffer.size() == 0) {
+                if (stopping && !BytesWaiting()) {
+                    outcome = Outcome::Gone;
+                    break;
+                }
                 phase = Phase::Idle;
                 Tcp().expires_after(Limits().idleTimeout);
                 std::size_t n = co_await stream.async_read_some(buffer.prepare(kReadChunk), token);
-                if (ec) break;
+                if (ec) {
+                    outcome = Outcome::Gone;
+                    break;
+                }
                 buffer.commit(n);
             }
             phase = Phase::Request;
-            keepOpen = co_await ServeOneRequest();
+            outcome = co_await ServeOneRequest();
         }
-        co_await Close();
+        if (outcome == Outcome::Answered) co_await CloseAfterAnswer();
+        Tcp().close();
     }
 
-    // Reads, answers and logs one request; false when the connection must close.
-    net::awaitable<bool> ServeOneRequest() {
+    // Reads, answers and logs one request.
+    net::awaitable<Outcome> ServeOneRequest() {
         beast::error_code ec;
         auto token = net::redirect_error(net::use_awaitable, ec);
         bhttp::request_parser<bhttp::string_body> parser;
@@ -255,7 +272,7 @@ private:
         }
         if (ec == beast::error::timeout || ec == net::error::eof || ec == net::error::operation_aborted ||
             ec == net::ssl::error::stream_truncated) {
-            co_return false;  // the client went away or was too slow: no one to answer
+            co_return Outcome::Gone;  // the client went away or was too slow: no one to answer
         }
         if (ec) co_return co_await Refuse(400, "-", "-", started);
 
@@ -267,7 +284,7 @@ private:
             bhttp::response<bhttp::empty_body> proceed{bhttp::status::continue_, header.version()};
             Tcp().expires_after(Limits().writeTimeout);
             co_await bhttp::async_write(stream, proceed, token);
-            if (ec) co_return false;
+            if (ec) co_return Outcome::Gone;
         }
 
         Tcp().expires_after(Limits().bodyTimeout);
@@ -275,7 +292,7 @@ private:
         if (ec == bhttp::error::body_limit) co_return co_await Refuse(413, method, target, started);
         if (ec == beast::error::timeout || ec == net::error::eof || ec == net::error::operation_aborted ||
             ec == net::ssl::error::stream_truncated) {
-            co_return false;
+            co_return Outcome::Gone;
         }
         if (ec) co_return co_await Refuse(400, method, target, started);
 
@@ -288,8 +305,8 @@ private:
         co_return co_await Respond(answer, request.version(), keepAlive, method, target, started);
     }
 
-    net::awaitable<bool> Respond(HttpAnswer& answer, unsigned version, bool keepAlive, std::string_view method,
-                                 std::string_view target, std::chrono::steady_clock::time_point started) {
+    net::awaitable<Outcome> Respond(HttpAnswer& answer, unsigned version, bool keepAlive, std::string_view method,
+                                    std::string_view target, std::chrono::steady_clock::time_point started) {
         beast::error_code ec;
         bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(answer.status), version};
         response.set(bhttp::field::content_type, answer.contentType);
@@ -301,44 +318,40 @@ private:
         Tcp().expires_after(Limits().writeTimeout);
         co_await bhttp::async_write(stream, response, net::redirect_error(net::use_awaitable, ec));
         server.Log(method, target, ec ? 0 : answer.status, started);
-        co_return !ec && keepAlive;
+        if (ec) co_return Outcome::Gone;
+        co_return keepAlive ? Outcome::KeepOpen : Outcome::Answered;
     }
 
     // An answer after which the connection closes: the rest of the request
     // cannot be trusted or is not worth reading.
-    net::awaitable<bool> Refuse(int status, std::string_view method, std::string_view target,
-                                std::chrono::steady_clock::time_point started) {
+    net::awaitable<Outcome> Refuse(int status, std::string_view method, std::string_view target,
+                                   std::chrono::steady_clock::time_point started) {
         HttpAnswer answer;
         answer.status = status;
         answer.body = status == 413   ? "the form is larger than the server accepts\n"
                       : status == 431 ? "the request header is too large\n"
                                       : "malformed request\n";
-        co_await Respond(answer, 11, false, method, target, started);
-        co_return false;
+        co_return co_await Respond(answer, 11, false, method, target, started);
     }
 
-    // Ends the connection so that the peer still reads our last answer: TLS
-    // close_notify, then half-close and drain what the peer is still sending
-    // (closing with unread input would reset the connection and could drop
-    // the answer), all under one deadline.
-    net::awaitable<void> Close() {
+    // After a last answer, ends the connection so that the peer still reads
+    // it: TLS close_notify, then half-close and drain what the peer is still
+    // sending (closing with unread input would reset the connection and could
+    // drop the answer), all under one deadline. A peer that closes on
+    // "Connection: close", as clients do, ends this at once.
+    net::awaitable<void> CloseAfterAnswer() {
         beast::error_code ec;
         auto token = net::redirect_error(net::use_awaitable, ec);
-        if (Tcp().socket().is_open()) {
-            Tcp().expires_after(Limits().closeTimeout);
-            if constexpr (kTls) {
-                if (phase != Phase::Handshake) co_await stream.async_shutdown(token);
-            }
-            if (Tcp().socket().is_open()) {
-                beast::error_code ignored;
-                Tcp().socket().shutdown(tcp::socket::shutdown_send, ignored);
-                char scratch[4096];
-                for (std::size_t drained = 0; !ec && drained < kDrainLimit;) {
-                    drained += co_await Tcp().async_read_some(net::buffer(scratch), token);
-                }
-            }
+        Tcp().expires_after(Limits().closeTimeout);
+        if constexpr (kTls) co_await stream.async_shutdown(token);
+        if (!Tcp().socket().is_open()) co_return;  // the deadline passed
+        ec = {};  // a peer that skipped close_notify or still sends is drained all the same
+        beast::error_code ignored;
+        Tcp().socket().shutdown(tcp::socket::shutdown_send, ignored);
+        char scratch[4096];
+        for (std::size_t drained = 0; !ec && drained < kDrainLimit;) {
+            drained += co_await Tcp().async_read_some(net::buffer(scratch), token);
         }
-        Tcp().close();
     }
 
     HttpServer::Impl& server;

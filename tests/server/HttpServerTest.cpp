@@ -179,7 +179,12 @@ TEST_F(HttpServerTest, LogsOneLinePerRequestWithoutTheForm) {
     std::string secretStatement = "UPDATE QuorbelFromUser SET ison = 1 WHERE id = 7 AND user = '90210555'";
     ASSERT_EQ(client.PostForm(Url("/Haldo/querypost.php"), "query=" + FormEncode(secretStatement)).status, 200);
     ASSERT_EQ(client.PostForm(Url("/Nowhere?query=90210555"), "query=1").status, 404);
+    // A line is written once the answer is out, so it may trail the answer a little.
     std::vector<std::string> lines = LogLines();
+    for (int i = 0; i < 2000 && lines.size() < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        lines = LogLines();
+    }
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find(" POST /Haldo/querypost.php 200 "), std::string::npos) << lines[0];
     EXPECT_NE(lines[1].find(" POST /Nowhere 404 "), std::string::npos) << lines[1];

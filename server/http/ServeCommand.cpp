@@ -1,0 +1,211 @@
+// The serve command: parses its options, opens the statement gateway, starts
+// the HTTP layer and waits for a stop signal. Once listening it prints one
+// line per listener on standard output, which scripts and tests read:
+//   listening on https://127.0.0.1:43211
+//   listening on http://127.0.0.1:43212      (only with --http-listen)
+// Access log lines follow on standard output; errors go to standard error.
+#include "server/http/ServeCommand.h"
+
+#include "server/gateway/StatementGateway.h"
+#include "server/http/HttpServer.h"
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <charconv>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+namespace server::http {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: contentserver serve --db PATH --listen HOST:PORT --cert FILE --key FILE\n"
+    "                           [--threads N] [--http-listen HOST:PORT] [--max-connections N]\n"
+    "\n"
+    "Serves the content endpoints over HTTPS until SIGINT or SIGTERM, then answers\n"
+    "the requests in flight and exits 0.\n"
+    "\n"
+    "  --db PATH               the SQLite database (created with its schema when missing)\n"
+    "  --listen HOST:PORT      HTTPS address; HOST is a numeric IP or localhost, [::1] for\n"
+    "                          IPv6; port 0 lets the system choose\n"
+    "  --cert FILE             PEM certificate chain\n"
+    "  --key FILE              PEM private key\n"
+    "  --threads N             worker threads (default: one per hardware thread)\n"
+    "  --http-listen HOST:PORT also serve plain HTTP there (off by default)\n"
+    "  --max-connections N     open connections at most (default 10000)\n"
+    "\n"
+    "Once listening, prints \"listening on https://HOST:PORT\" (and \"listening on\n"
+    "http://HOST:PORT\" for the plain listener) on standard output, then one access\n"
+    "line per request: time, method, path, status, duration.\n";
+
+struct ServeArguments {
+    std::optional<std::string> db;
+    std::optional<ListenAddress> listen;
+    std::optional<std::string> cert;
+    std::optional<std::string> key;
+    std::optional<ListenAddress> httpListen;
+    unsigned threads = 0;
+    std::size_t maxConnections = ServerLimits{}.maxConnections;
+    std::optional<std::string> benchFixedAnswer;
+    bool help = false;
+};
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "contentserver serve: %s\n(see contentserver serve --help)\n", message.c_str());
+    return 2;
+}
+
+std::optional<unsigned long> ParseCount(std::string_view text, unsigned long max) {
+    unsigned long value = 0;
+    auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (err != std::errc{} || end != text.data() + text.size() || value == 0 || value > max) return std::nullopt;
+    return value;
+}
+
+// Fills args from argv; returns an error message, empty when all is well.
+std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
+    for (int i = 1; i < argc; ++i) {
+        std::string_view option = argv[i];
+        if (option == "--help" || option == "-h") {
+            args.help = true;
+            return {};
+        }
+        std::string_view value;
+        if (auto equals = option.find('='); option.starts_with("--") && equals != std::string_view::npos) {
+            value = option.substr(equals + 1);
+            option = option.substr(0, equals);
+        } else if (option.starts_with("--")) {
+            if (i + 1 >= argc) return std::string(option) + " needs a value";
+            value = argv[++i];
+        } else {
+            return "unexpected argument \"" + std::string(option) + "\"";
+        }
+        auto address = [&](std::optional<ListenAddress>& target) -> std::string {
+            auto parsed = ParseListenAddress(value);
+            if (!parsed) return std::string(option) + ": " + parsed.ErrorText();
+            target = parsed.Value();
+            return {};
+        };
+        std::string error;
+        if (value.empty()) {
+            error = std::string(option) + " needs a value";
+        } else if (option == "--db") {
+            args.db = std::string(value);
+        } else if (option == "--listen") {
+            error = address(args.listen);
+        } else if (option == "--http-listen") {
+            error = address(args.httpListen);
+        } else if (option == "--cert") {
+            args.cert = std::string(value);
+        } else if (option == "--key") {
+            args.key = std::string(value);
+        } else if (option == "--threads") {
+            auto count = ParseCount(value, 1024);
+            if (!count) error = "--threads takes a number from 1 to 1024";
+            else args.threads = static_cast<unsigned>(*count);
+        } else if (option == "--max-connections") {
+            auto count = ParseCount(value, 1'000'000);
+            if (!count) error = "--max-connections takes a number from 1 to 1000000";
+            else args.maxConnections = *count;
+        } else if (option == "--bench-fixed-answer") {
+            // Benchmarks only: "/bench/fixed" answers this file's content,
+            // to measure the HTTP layer without the gateway.
+            args.benchFixedAnswer = std::string(value);
+        } else {
+            error = "unknown option " + std::string(option);
+        }
+        if (!error.empty()) return error;
+    }
+    if (!args.db) return "--db is required";
+    if (!args.listen) return "--listen is required";
+    if (!args.cert) return "--cert is required";
+    if (!args.key) return "--key is required";
+    return {};
+}
+
+std::optional<std::string> ReadWholeFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// Each connection takes a descriptor; the default soft limit (often 1024)
+// would refuse clients long before the connection cap.
+void RaiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur < limit.rlim_max) {
+        limit.rlim_cur = limit.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+}
+
+}  // namespace
+
+int ServeCommand(int argc, char** argv) {
+    ServeArguments args;
+    if (std::string error = ParseArguments(argc, argv, args); !error.empty()) return UsageError(error);
+    if (args.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+
+    // Stop signals are taken by sigwait() below; blocked before any thread
+    // starts, so every thread inherits the mask and none is interrupted.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+    RaiseDescriptorLimit();
+
+    ServerOptions options;
+    options.httpsListen = *args.listen;
+    options.httpListen = args.httpListen;
+    options.certFile = *args.cert;
+    options.keyFile = *args.key;
+    options.threads = args.threads;
+    options.limits.maxConnections = args.maxConnections;
+    options.accessLog = StandardOutputAccessLog();
+    if (args.benchFixedAnswer) {
+        options.benchFixedAnswer = ReadWholeFile(*args.benchFixedAnswer);
+        if (!options.benchFixedAnswer) {
+            std::fprintf(stderr, "contentserver serve: cannot read %s\n", args.benchFixedAnswer->c_str());
+            return 1;
+        }
+    }
+
+    auto gateway = OpenGateway(*args.db);
+    if (!gateway) {
+        std::fprintf(stderr, "contentserver serve: %s\n", gateway.ErrorText().c_str());
+        return 1;
+    }
+    HttpServer httpServer(*gateway.Value(), std::move(options));
+    if (auto started = httpServer.Start(); !started) {
+        std::fprintf(stderr, "contentserver serve: %s\n", started.ErrorText().c_str());
+        return 1;
+    }
+    AccessLogSink out = StandardOutputAccessLog();
+    out("listening on " + FormatUrl("https", httpServer.HttpsAddress()) + "\n");
+    if (auto plain = httpServer.HttpAddress()) out("listening on " + FormatUrl("http", *plain) + "\n");
+
+    int received = 0;
+    while (sigwait(&stopSignals, &received) != 0) {
+    }
+    std::fprintf(stderr, "contentserver serve: %s received, stopping\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+    httpServer.Stop();
+    httpServer.Wait();
+    std::fprintf(stderr, "contentserver serve: stopped\n");
+    return 0;
+}
+
+}  // namespace server::http

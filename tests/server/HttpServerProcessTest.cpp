@@ -1,0 +1,233 @@
+// The real contentserver program over HTTPS: its command line, a graceful
+// stop on SIGTERM with requests in flight, no answered insert lost to a
+// SIGKILL, and no like lost among many concurrent clients.
+#include "common/ServerProcess.h"
+#include "server/HttpTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using namespace httptest;
+
+std::unique_ptr<ServerProcess> StartServer(ServerProcessOptions options = {}) {
+    auto started = ServerProcess::Start(std::move(options));
+    EXPECT_TRUE(started.Ok()) << (started.Ok() ? "" : started.ErrorText());
+    return started.Ok() ? std::move(started.Value()) : nullptr;
+}
+
+std::vector<std::filesystem::path> CatalogueFiles() {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(FENDRY_SOURCE_DIR "/content/cards")) {
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Runs one SQL text on the database file, outside the server, and returns the
+// first column of each row.
+std::vector<std::string> QueryDatabase(const std::filesystem::path& db, const std::string& sql) {
+    std::vector<std::string> rows;
+    sqlite3* handle = nullptr;
+    if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << "cannot open " << db << ": " << sqlite3_errmsg(handle);
+        sqlite3_close(handle);
+        return rows;
+    }
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+        ADD_FAILURE() << sql << ": " << sqlite3_errmsg(handle);
+    } else {
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(statement, 0);
+            rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+        }
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+    return rows;
+}
+
+std::string ContentPath() { return "/Welbo/getcontentjson.php"; }
+
+TEST(HttpServeCommand, HelpAndBadArguments) {
+    std::string bin = (ProjectBinDir() / "contentserver").string();
+    std::string output;
+    ASSERT_EQ(RunProgram({bin, "serve", "--help"}, output), 0) << output;
+    EXPECT_NE(output.find("--listen HOST:PORT"), std::string::npos) << output;
+    EXPECT_NE(output.find("listening on https://"), std::string::npos) << output;
+
+    TempDir dir;
+    TestCertificate certificate = MakeTestCertificate(dir.path);
+    std::string db = (dir.path / "content.db").string();
+    std::string cert = certificate.certFile.string();
+    std::string key = certificate.keyFile.string();
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"no --db", {"--listen", "127.0.0.1:0", "--cert", cert, "--key", key}, 2, "--db"},
+        {"no --cert", {"--db", db, "--listen", "127.0.0.1:0", "--key", key}, 2, "--cert"},
+        {"port too large", {"--db", db, "--listen", "127.0.0.1:70000", "--cert", cert, "--key", key}, 2, "port"},
+        {"host name", {"--db", db, "--listen", "example.org:1", "--cert", cert, "--key", key}, 2, "numeric"},
+        {"unknown option", {"--db", db, "--listen", "127.0.0.1:0", "--cert", cert, "--key", key, "--fast"}, 2,
+         "--fast"},
+        {"zero threads", {"--db", db, "--listen", "127.0.0.1:0", "--cert", cert, "--key", key, "--threads", "0"}, 2,
+         "--threads"},
+        {"missing value", {"--db", db, "--listen"}, 2, "--listen needs a value"},
+        {"missing certificate", {"--db", db, "--listen", "127.0.0.1:0", "--cert", db + ".none", "--key", key}, 1,
+         "certificate"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{bin, "serve"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        EXPECT_EQ(RunProgram(arguments, output), c.code) << c.name << ": " << output;
+        EXPECT_NE(output.find(c.message), std::string::npos) << c.name << ": " << output;
+    }
+}
+
+TEST(HttpServerProcess, SigtermAnswersRequestsInFlightThenExitsZero) {
+    auto server = StartServer();
+    ASSERT_TRUE(server);
+    HttpsClient idle(server->Certificate().certFile);
+    HttpsResult warm = idle.PostForm(server->BaseUrl() + ContentPath(),
+                                     "query=" + FormEncode("SELECT * FROM QuorbelFromUser WHERE user = '5'"));
+    ASSERT_TRUE(warm.transportOk) << warm.transportError;
+    ASSERT_EQ(warm.status, 200) << warm.body;
+
+    // Requests whose header and part of the body have arrived when the signal comes.
+    const std::string form = "query=" + FormEncode("SELECT id, content FROM QuorbelFromUser WHERE user = '5'");
+    const std::size_t split = form.size() / 2;
+    std::vector<std::unique_ptr<RawTlsConnection>> inFlight;
+    for (int i = 0; i < 8; ++i) {
+        inFlight.push_back(std::make_unique<RawTlsConnection>(server->Port(), server->Certificate().certFile));
+        ASSERT_TRUE(inFlight.back()->Connected());
+        ASSERT_TRUE(inFlight.back()->Write("POST /Welbo/getcontentjson.php HTTP/1.1\r\nHost: localhost\r\n"
+                                           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                           std::to_string(form.size()) + "\r\n\r\n" + form.substr(0, split)));
+    }
+    ASSERT_EQ(::kill(server->Pid(), SIGTERM), 0);
+    for (int i = 0; i < 2000 && server->Errors().find("stopping") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_NE(server->Errors().find("stopping"), std::string::npos) << server->Errors();
+
+    HttpsClient late(server->Certificate().certFile);
+    EXPECT_FALSE(late.PostForm(server->BaseUrl() + ContentPath(), form).transportOk)
+        << "a new connection was served after SIGTERM";
+    for (auto& connection : inFlight) {
+        ASSERT_TRUE(connection->Write(form.substr(split)));
+        std::string answer = connection->ReadResponse();
+        EXPECT_NE(answer.find("HTTP/1.1 200 OK"), std::string::npos) << answer;
+        EXPECT_NE(answer.find("\r\n\r\n[]"), std::string::npos) << answer;
+    }
+    EXPECT_EQ(server->Terminate(), 0) << server->Errors();
+}
+
+// Inserts stream in from several clients; the server dies with SIGKILL in the
+// middle. Every insert that was answered with an id must be there after a
+// restart, and the database must be sound.
+TEST(HttpServerProcess, NoAnsweredInsertIsLostToSigkill) {
+    auto server = StartServer();
+    ASSERT_TRUE(server);
+    constexpr int kClients = 4;
+    std::mutex mutex;
+    std::map<std::string, std::string> answered;  // id -> content
+    std::atomic<int> answeredCount{0};
+    std::atomic<bool> refusedOtherwise{false};
+    std::vector<std::thread> clients;
+    const std::string url = server->BaseUrl() + "/Haldo/insertpostgetid.php";
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&, c] {
+            HttpsClient client(server->Certificate().certFile);
+            for (int i = 0; i < 100000; ++i) {
+                std::string content = "card " + std::to_string(c) + "-" + std::to_string(i);
+                HttpsResult result = client.PostForm(
+                    url, "query=" + FormEncode("INSERT INTO QuorbelFromUser (`user`, `language`, `content`) VALUES "
+                                               "('4242', 'English', '" + content + "')"));
+                if (!result.transportOk) return;  // the server is gone
+                if (result.status != 200) {
+                    refusedOtherwise = true;
+                    return;
+                }
+                std::lock_guard lock(mutex);
+                answered[std::to_string(std::stol(result.body))] = content;
+                ++answeredCount;
+            }
+        });
+    }
+    for (int i = 0; i < 6000 && answeredCount.load() < 300 && !refusedOtherwise; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    server->Kill();
+    for (std::thread& thread : clients) thread.join();
+    ASSERT_FALSE(refusedOtherwise.load()) << "an insert was refused";
+    ASSERT_GE(answeredCount.load(), 300);
+
+    // SQLite recovers the WAL on the first open after the crash.
+    ASSERT_TRUE(server->Restart().Ok()) << server->Errors();
+    HttpsClient reader(server->Certificate().certFile);
+    HttpsResult list = reader.PostForm(server->BaseUrl() + ContentPath(),
+                                       "query=" + FormEncode("SELECT * FROM QuorbelFromUser WHERE user = '4242'"));
+    ASSERT_EQ(list.status, 200) << list.body;
+    EXPECT_EQ(server->Terminate(), 0);
+
+    std::vector<std::string> stored =
+        QueryDatabase(server->DatabasePath(), "SELECT id || '=' || content FROM QuorbelFromUser WHERE user = '4242'");
+    std::set<std::string> storedSet(stored.begin(), stored.end());
+    for (const auto& [id, content] : answered) {
+        EXPECT_TRUE(storedSet.count(id + "=" + content)) << "answered insert " << id << " (" << content << ") is lost";
+        EXPECT_NE(list.body.find("\"" + content + "\""), std::string::npos) << content << " is not served";
+    }
+    EXPECT_EQ(QueryDatabase(server->DatabasePath(), "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+}
+
+TEST(HttpServerProcess, ConcurrentLikesAreAllCounted) {
+    ServerProcessOptions options;
+    options.catalogueFiles = CatalogueFiles();
+    options.threads = 8;
+    auto server = StartServer(options);
+    ASSERT_TRUE(server);
+    std::vector<std::string> card = QueryDatabase(server->DatabasePath(), "SELECT id FROM Quorbel ORDER BY id LIMIT 1");
+    ASSERT_EQ(card.size(), 1u);
+    const std::string goodSql = "SELECT good FROM Quorbel WHERE id = " + card[0];
+    long before = std::stol(QueryDatabase(server->DatabasePath(), goodSql).at(0));
+
+    constexpr int kClients = 32;
+    constexpr int kLikes = 200;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> clients;
+    const std::string url = server->BaseUrl() + "/Haldo/querypost.php";
+    const std::string form = "query=" + FormEncode("UPDATE Quorbel SET good = good+1 WHERE id=" + card[0]);
+    for (int c = 0; c < kClients; ++c) {
+        clients.emplace_back([&] {
+            HttpsClient client(server->Certificate().certFile);
+            for (int i = 0; i < kLikes; ++i) {
+                HttpsResult result = client.PostForm(url, form);
+                if (!result.transportOk || result.status != 200) ++failures;
+            }
+        });
+    }
+    for (std::thread& thread : clients) thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(server->Terminate(), 0) << server->Errors();
+    long after = std::stol(QueryDatabase(server->DatabasePath(), goodSql).at(0));
+    EXPECT_EQ(after - before, kClients * kLikes);
+}
+
+}  // namespace
