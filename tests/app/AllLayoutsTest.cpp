@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/Components.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/TempFolder.h"
@@ -21,6 +22,7 @@ TEST(AllLayoutsTest, EveryShippedLayoutBuilds) {
     options.dataDir = data.Path();
     options.quietLog = true;
     engine::Engine engine(options);
+    RegisterAppComponents(engine.GetRegistry());
 
     int checked = 0;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(layouts)) {
