@@ -109,6 +109,11 @@ std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup,
 
 // Whether a real window can open here (a desktop session, not a server).
 bool DisplayAvailable() {
+#if defined(__linux__)
+    // Without a desktop session SDL would only try its drivers and complain
+    // about them on the terminal.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
+#endif
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
     std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     bool real = SDL_GetNumVideoDisplays() > 0 && driver != "dummy" && driver != "offscreen";

@@ -20,9 +20,13 @@ namespace {
 constexpr uint64_t kTextKeepFrames = 120;
 constexpr uint64_t kEvictEvery = 60;
 
-Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+Uint8 Channel(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
-SDL_Color ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+SDL_Color ToSdl(Color c) {
+    return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)};
+}
 
 struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
@@ -30,7 +34,8 @@ struct SurfaceDeleter {
 
 }  // namespace
 
-SdlPainter::SdlPainter(SDL_Renderer* renderer, Resources& resources) : renderer(renderer), resources(resources) {}
+SdlPainter::SdlPainter(SDL_Renderer* renderer, Resources& resources)
+    : renderer(renderer), resources(resources) {}
 
 SdlPainter::~SdlPainter() {
     for (auto& [id, c] : sprites) SDL_DestroyTexture(c.texture);
@@ -74,7 +79,8 @@ SDL_Texture* SdlPainter::TextTexture(const TextLayout& layout) {
                     TTF_RenderUTF8_Blended(font, line.text.c_str(), SDL_Color{255, 255, 255, 255}));
                 if (!rendered) continue;
                 SDL_Rect at{static_cast<int>(std::lround(line.x - layout.bounds.x)),
-                            static_cast<int>(std::lround(line.y - layout.bounds.y)), rendered->w, rendered->h};
+                            static_cast<int>(std::lround(line.y - layout.bounds.y)), rendered->w,
+                            rendered->h};
                 SDL_SetSurfaceBlendMode(rendered.get(), SDL_BLENDMODE_BLEND);
                 SDL_BlitSurface(rendered.get(), nullptr, block.get(), &at);
             }
@@ -86,6 +92,43 @@ SDL_Texture* SdlPainter::TextTexture(const TextLayout& layout) {
     return texture;
 }
 
+bool SdlPainter::DrawUpright(const Vec2 (&corner)[4], SDL_Texture* texture, SDL_Color color, const Rect& uv) {
+    // The corners round as the triangles' do, so neighbours still share edges.
+    const int left = static_cast<int>(std::lround(corner[0].x));
+    const int top = static_cast<int>(std::lround(corner[0].y));
+    const SDL_Rect to{left, top, static_cast<int>(std::lround(corner[1].x)) - left,
+                      static_cast<int>(std::lround(corner[3].y)) - top};
+    if (to.w <= 0 || to.h <= 0) return false;  // mirrored or empty
+    if (!texture) {
+        // Opaque fills replace the pixels: the same result as blending, without the per-pixel blend.
+        SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
+        if (color.a == 255) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
+        SDL_RenderFillRect(renderer, &to);
+        SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
+        return true;
+    }
+    // Only a copy at the texture's own size: a scaled copy would filter
+    // differently from the triangles and change what the frame looks like.
+    int width = 0;
+    int height = 0;
+    if (SDL_QueryTexture(texture, nullptr, nullptr, &width, &height) != 0) return false;
+    const float from[4] = {uv.x * static_cast<float>(width), uv.y * static_cast<float>(height),
+                           uv.w * static_cast<float>(width), uv.h * static_cast<float>(height)};
+    for (float v : from) {
+        if (std::abs(v - std::round(v)) > 0.01f) return false;
+    }
+    const SDL_Rect source{static_cast<int>(std::lround(from[0])), static_cast<int>(std::lround(from[1])),
+                          static_cast<int>(std::lround(from[2])), static_cast<int>(std::lround(from[3]))};
+    if (source.w != to.w || source.h != to.h) return false;
+    SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(texture, color.a);
+    SDL_RenderCopy(renderer, texture, &source, &to);
+    // Triangles take their colour from the vertices; leave the texture untinted for them.
+    SDL_SetTextureColorMod(texture, 255, 255, 255);
+    SDL_SetTextureAlphaMod(texture, 255);
+    return true;
+}
+
 void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, Color color, const Rect& uv) {
     const float kU[4] = {uv.x, uv.x + uv.w, uv.x + uv.w, uv.x};
     const float kV[4] = {uv.y, uv.y, uv.y + uv.h, uv.y + uv.h};
@@ -94,7 +137,11 @@ void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, Color c
     const SDL_Color c = ToSdl(color);
     // Upright quads land on whole pixels: neighbours (the parts of a sliced
     // image, rows of a list) then share exact edges, with no seam between.
-    const bool upright = std::abs(corner[1].y - corner[0].y) < 0.001f && std::abs(corner[3].x - corner[0].x) < 0.001f;
+    const bool upright =
+        std::abs(corner[1].y - corner[0].y) < 0.001f && std::abs(corner[3].x - corner[0].x) < 0.001f;
+    // Two triangles cost the software renderer several times what a rectangle
+    // fill or a plain copy does, so upright quads take those where they can.
+    if (upright && DrawUpright(corner, texture, c, uv)) return;
     for (int i = 0; i < 4; ++i) {
         vertices[i].position = upright ? SDL_FPoint{std::round(corner[i].x), std::round(corner[i].y)}
                                        : SDL_FPoint{corner[i].x, corner[i].y};

@@ -40,6 +40,9 @@ private:
     SDL_Texture* SpriteTexture(const Sprite& sprite);
     SDL_Texture* TextTexture(const TextLayout& layout);
     void DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, Color color, const Rect& uv);
+    // The same as DrawQuad for an upright quad, through SDL's rectangle fill or
+    // copy; false (nothing drawn) where that would not give the same pixels.
+    bool DrawUpright(const Vec2 (&corner)[4], SDL_Texture* texture, SDL_Color color, const Rect& uv);
     void Evict();
 
     SDL_Renderer* renderer;

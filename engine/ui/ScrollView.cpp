@@ -97,8 +97,10 @@ void ScrollView::Update(float deltaSeconds) {
 
 void ScrollView::Draw(DrawList& draw) const {
     // Rows added after this frame's update are placed before they are drawn.
+    // The viewport's Mask clips the rows; clipping here would also hide the
+    // scroll bar and anything else the view holds beside its viewport.
+    (void)draw;
     const_cast<ScrollView*>(this)->Apply();
-    draw.PushClip(DrawList::BoundsOf(Viewport()->GetTransform().WorldQuad()));
 }
 
 void ScrollView::OnPointerDrag(Vec2 screen, Vec2 delta) {

@@ -63,17 +63,21 @@ TEST_F(SampleScreenTest, ScreenshotShowsTheScreenWithItsTitle) {
     }
     EXPECT_GT(colours.size(), 50u) << "the picture is nearly blank";
 
-    // Pixels of the title's colour (1, 0.85, 0.3) inside its rectangle mean
-    // its letters were drawn; the background there is dark blue.
-    const auto quad = harness.Find("Canvas/Title")->GetTransform().WorldQuad();
-    int lettered = 0;
-    for (int y = static_cast<int>(quad.corner[0].y); y < static_cast<int>(quad.corner[2].y); ++y) {
-        for (int x = static_cast<int>(quad.corner[0].x); x < static_cast<int>(quad.corner[2].x); ++x) {
-            const uint8_t* p = image.Value().At(x, y);
-            if (p[0] > 200 && p[1] > 160 && p[2] < 120) ++lettered;
+    // The title's letters and the scroll bar's handle share a yellow
+    // (1, 0.85, 0.3) that appears nowhere else on the dark screen.
+    const auto yellowIn = [&](const char* path) {
+        const auto quad = harness.Find(path)->GetTransform().WorldQuad();
+        int count = 0;
+        for (int y = static_cast<int>(quad.corner[0].y); y < static_cast<int>(quad.corner[2].y); ++y) {
+            for (int x = static_cast<int>(quad.corner[0].x); x < static_cast<int>(quad.corner[2].x); ++x) {
+                const uint8_t* p = image.Value().At(x, y);
+                if (p[0] > 200 && p[1] > 160 && p[2] < 120) ++count;
+            }
         }
-    }
-    EXPECT_GT(lettered, 200) << "the title's text was not drawn";
+        return count;
+    };
+    EXPECT_GT(yellowIn("Canvas/Title"), 200) << "the title's text was not drawn";
+    EXPECT_GT(yellowIn("Canvas/List/Scrollbar/Handle"), 20 * 100) << "the scroll bar's handle was not drawn";
 }
 
 }  // namespace
