@@ -292,8 +292,9 @@ void Engine::RunFrame(float deltaSeconds) {
     s.tasks->RunEndOfFrame();
     s.scenes->EndOfFrame();
 
-    auto saved = s.settings->SaveIfDirty();
-    if (!saved) s.log->Write("Settings not saved: " + saved.ErrorText());
+    // A failed save stays dirty and is retried next frame; the store logs the
+    // first failure only, so a full disk does not flood the log.
+    (void)s.settings->SaveIfDirty();
 
     if (s.renderer) {
         s.drawList.Clear();

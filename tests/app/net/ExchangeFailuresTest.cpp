@@ -328,6 +328,18 @@ TEST_F(ExchangeFailures, EachExchangePostsItsFormToItsEndpoint) {
     EXPECT_EQ(net.Get().GetLog().Count(awkward), 1u);
 }
 
+// A post that cannot reach the server is dropped without a word beyond its
+// statement: nobody waits for it and nothing of it stays behind.
+TEST_F(ExchangeFailures, AStatementPostToAnUnreachableServerLogsOnlyItsStatement) {
+    NetEngine app(ServerOptions(UnusedPort()));
+    const std::string like = net::LikeStatement(5);
+    Special::SendEventDiv(like);
+    EXPECT_EQ(app.Get().GetHttp().InFlight(), 1u);
+    ASSERT_TRUE(app.StepUntilIdle()) << "the failed post never ended";
+    app.Get().RunFrames(3, 1.0f / 60.0f);
+    EXPECT_EQ(app.TakeLines(), std::vector<std::string>{like});
+}
+
 // Without a content server host nothing is sent: each exchange fails in the
 // step that awaits it and says why.
 TEST(ExchangesWithoutHost, FailAtOnceWithAClearLine) {

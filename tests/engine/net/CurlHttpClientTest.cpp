@@ -141,13 +141,18 @@ TEST_F(CurlHttpClientTest, TlsPeerIsVerifiedAgainstTheCaFile) {
 }
 
 TEST_F(CurlHttpClientTest, ATimeOutEndsTheExchangeWithATransportError) {
-    server.Script({200, "too late", "application/json", std::chrono::milliseconds(5000)});
-    auto late = Exchange(*client, {server.BaseUrl() + "/q", {{"query", "q"}}, 0.2});
+    // Each answer is scripted for its own path: on a loaded machine the short
+    // time-out can end the first exchange before the server has even read its
+    // request, and a shared queue would then hand the late answer to the
+    // second exchange. The late answer comes far beyond the time-out, so no
+    // stall of the test thread lets it arrive in time.
+    server.ScriptFor("/late", {200, "too late", "application/json", std::chrono::milliseconds(30000)});
+    server.ScriptFor("/patient", {200, "worth the wait", "application/json", std::chrono::milliseconds(300)});
+    auto late = Exchange(*client, {server.BaseUrl() + "/late", {{"query", "q"}}, 0.2});
     EXPECT_NE(late.transportError, "");
     EXPECT_EQ(late.body, "");
 
-    server.Script({200, "worth the wait", "application/json", std::chrono::milliseconds(300)});
-    auto patient = Exchange(*client, {server.BaseUrl() + "/q", {{"query", "q"}}, std::nullopt});
+    auto patient = Exchange(*client, {server.BaseUrl() + "/patient", {{"query", "q"}}, std::nullopt});
     EXPECT_EQ(patient.transportError, "");
     EXPECT_EQ(patient.body, "worth the wait");
 }
