@@ -187,6 +187,12 @@ void BlendTriangle(SDL_Surface& target, const SDL_Rect& clip, Corner a, Corner b
     }
 }
 
+// Upright or mirrored; a quarter turn stays triangles.
+bool AlongTheAxes(const Vec2 (&corner)[4]) {
+    return corner[0].y == corner[1].y && corner[1].x == corner[2].x && corner[2].y == corner[3].y &&
+           corner[3].x == corner[0].x;
+}
+
 }  // namespace
 
 bool BlendSoftwareQuad(SDL_Surface& target, const SDL_Rect& clip, const Vec2 (&corner)[4],
@@ -202,6 +208,10 @@ bool BlendSoftwareQuad(SDL_Surface& target, const SDL_Rect& clip, const Vec2 (&c
     for (const Vec2& p : corner) {
         if (!(std::abs(p.x) < kReach && std::abs(p.y) < kReach)) return false;
     }
+
+    // SDL draws a quad that lies along the axes as a rectangle copy or fill,
+    // which filters and picks texels by other rules than its triangles.
+    if (AlongTheAxes(corner)) return false;
 
     Texels texels;
     if (picture)

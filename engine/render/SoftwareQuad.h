@@ -15,7 +15,8 @@ namespace engine {
 // tint, or, without a picture, tint alone. Corners are cut to whole pixels
 // and texels picked without filtering, as SDL's software renderer does, so a
 // frame looks the same whichever draws it. False (nothing drawn) unless the
-// target and the picture are RGBA32.
+// target and the picture are RGBA32, and for a quad along the axes, which
+// SDL draws by other rules.
 bool BlendSoftwareQuad(SDL_Surface& target, const SDL_Rect& clip, const Vec2 (&corner)[4],
                        const SDL_Surface* picture, SDL_Color tint);
 
