@@ -10,6 +10,7 @@
 
 #include "engine/render/DrawList.h"
 #include "engine/render/Resources.h"
+#include "engine/render/SoftwareQuad.h"
 #include "engine/render/TextLayout.h"
 
 namespace engine {
@@ -34,8 +35,8 @@ struct SurfaceDeleter {
 
 }  // namespace
 
-SdlPainter::SdlPainter(SDL_Renderer* renderer, Resources& resources)
-    : renderer(renderer), resources(resources) {}
+SdlPainter::SdlPainter(SDL_Renderer* renderer, Resources& resources, SDL_Surface* softwareTarget)
+    : renderer(renderer), resources(resources), softwareTarget(softwareTarget) {}
 
 SdlPainter::~SdlPainter() {
     for (auto& [id, c] : sprites) SDL_DestroyTexture(c.texture);
@@ -129,7 +130,8 @@ bool SdlPainter::DrawUpright(const Vec2 (&corner)[4], SDL_Texture* texture, SDL_
     return true;
 }
 
-void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, Color color, const Rect& uv) {
+void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, const SDL_Surface* picture,
+                          Color color, const Rect& uv) {
     const float kU[4] = {uv.x, uv.x + uv.w, uv.x + uv.w, uv.x};
     const float kV[4] = {uv.y, uv.y, uv.y + uv.h, uv.y + uv.h};
     static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
@@ -142,9 +144,19 @@ void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, Color c
     // Two triangles cost the software renderer several times what a rectangle
     // fill or a plain copy does, so upright quads take those where they can.
     if (upright && DrawUpright(corner, texture, c, uv)) return;
+    Vec2 at[4];
     for (int i = 0; i < 4; ++i) {
-        vertices[i].position = upright ? SDL_FPoint{std::round(corner[i].x), std::round(corner[i].y)}
-                                       : SDL_FPoint{corner[i].x, corner[i].y};
+        at[i] = upright ? Vec2{std::round(corner[i].x), std::round(corner[i].y)} : corner[i];
+    }
+    // Fills and whole pictures only: for part of a picture SDL picks its
+    // texels by a rule this does not follow.
+    const bool wholePicture = picture && uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1;
+    if (softwareTarget && (!texture || wholePicture)) {
+        SDL_RenderFlush(renderer);  // what SDL has queued lies beneath
+        if (BlendSoftwareQuad(*softwareTarget, clip, at, texture ? picture : nullptr, c)) return;
+    }
+    for (int i = 0; i < 4; ++i) {
+        vertices[i].position = {at[i].x, at[i].y};
         vertices[i].color = c;
         vertices[i].tex_coord = {kU[i], kV[i]};
     }
@@ -153,7 +165,7 @@ void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, Color c
 
 void SdlPainter::Paint(const DrawList& list, Color background) {
     ++frame;
-    SDL_RenderSetClipRect(renderer, nullptr);
+    SetClip(nullptr);
     const SDL_Color bg = ToSdl(background);
     SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, bg.a);
     SDL_RenderClear(renderer);
@@ -165,22 +177,22 @@ void SdlPainter::Paint(const DrawList& list, Color background) {
             case DrawList::Command::Kind::Clip: {
                 if (!command.clipped) {
                     hidden = false;
-                    SDL_RenderSetClipRect(renderer, nullptr);
+                    SetClip(nullptr);
                     break;
                 }
                 const Rect& r = command.clip;
                 const int left = static_cast<int>(std::floor(r.x));
                 const int top = static_cast<int>(std::floor(r.y));
-                SDL_Rect clip{left, top, static_cast<int>(std::ceil(r.x + r.w)) - left,
-                              static_cast<int>(std::ceil(r.y + r.h)) - top};
+                const SDL_Rect region{left, top, static_cast<int>(std::ceil(r.x + r.w)) - left,
+                                      static_cast<int>(std::ceil(r.y + r.h)) - top};
                 hidden = r.w <= 0 || r.h <= 0;
-                if (!hidden) SDL_RenderSetClipRect(renderer, &clip);
+                if (!hidden) SetClip(&region);
                 break;
             }
             case DrawList::Command::Kind::Quad:
                 if (hidden) break;
                 DrawQuad(command.quad.corner, command.sprite ? SpriteTexture(*command.sprite) : nullptr,
-                         command.color, command.uv);
+                         command.sprite ? command.sprite->Surface() : nullptr, command.color, command.uv);
                 break;
             case DrawList::Command::Kind::Text: {
                 if (hidden || !command.text) break;
@@ -200,13 +212,19 @@ void SdlPainter::Paint(const DrawList& list, Color background) {
                     const float dy = std::round(corner[0].y) - corner[0].y;
                     for (Vec2& p : corner) p = {p.x + dx, p.y + dy};
                 }
-                DrawQuad(corner, texture, command.color, Rect{0, 0, 1, 1});
+                DrawQuad(corner, texture, nullptr, command.color, Rect{0, 0, 1, 1});
                 break;
             }
         }
     }
-    SDL_RenderSetClipRect(renderer, nullptr);
+    SetClip(nullptr);
     if (frame % kEvictEvery == 0) Evict();
+}
+
+void SdlPainter::SetClip(const SDL_Rect* rect) {
+    SDL_RenderSetClipRect(renderer, rect);
+    if (!softwareTarget) return;
+    clip = rect ? *rect : SDL_Rect{0, 0, softwareTarget->w, softwareTarget->h};
 }
 
 void SdlPainter::Evict() {

@@ -20,7 +20,10 @@ struct TextLayout;
 
 class SdlPainter {
 public:
-    SdlPainter(SDL_Renderer* renderer, Resources& resources);
+    // With softwareTarget (the surface a software renderer draws into),
+    // turned and scaled pictures are drawn into it directly, which is many
+    // times faster than SDL's software triangles and gives the same pixels.
+    SdlPainter(SDL_Renderer* renderer, Resources& resources, SDL_Surface* softwareTarget = nullptr);
     ~SdlPainter();
     SdlPainter(const SdlPainter&) = delete;
     SdlPainter& operator=(const SdlPainter&) = delete;
@@ -39,14 +42,19 @@ private:
 
     SDL_Texture* SpriteTexture(const Sprite& sprite);
     SDL_Texture* TextTexture(const TextLayout& layout);
-    void DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, Color color, const Rect& uv);
+    // picture is the texture's pixels where the painter has them (sprites).
+    void DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, const SDL_Surface* picture, Color color,
+                  const Rect& uv);
     // The same as DrawQuad for an upright quad, through SDL's rectangle fill or
     // copy; false (nothing drawn) where that would not give the same pixels.
     bool DrawUpright(const Vec2 (&corner)[4], SDL_Texture* texture, SDL_Color color, const Rect& uv);
+    void SetClip(const SDL_Rect* rect);
     void Evict();
 
     SDL_Renderer* renderer;
     Resources& resources;
+    SDL_Surface* softwareTarget;
+    SDL_Rect clip{};  // in force on softwareTarget
     std::unordered_map<uint64_t, Cached> sprites;
     std::unordered_map<uint64_t, Cached> texts;
     uint64_t frame = 0;

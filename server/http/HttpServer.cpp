@@ -20,6 +20,7 @@
 
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
@@ -109,7 +110,9 @@ bool IEquals(std::string_view a, std::string_view b) {
     });
 }
 
-std::string_view View(beast::string_view text) { return {text.data(), text.size()}; }
+std::string_view View(beast::string_view text) {
+    return {text.data(), text.size()};
+}
 
 }  // namespace
 
@@ -134,8 +137,9 @@ struct HttpServer::Impl {
     void Log(std::string_view method, std::string_view target, int status,
              std::chrono::steady_clock::time_point started) const {
         if (!options.accessLog) return;
-        options.accessLog(FormatAccessLine({method, target, status, std::chrono::steady_clock::now() - started},
-                                           std::chrono::system_clock::now()));
+        options.accessLog(
+            FormatAccessLine({method, target, status, std::chrono::steady_clock::now() - started},
+                             std::chrono::system_clock::now()));
     }
 
     // Declared before the I/O context: handlers it still holds when it is
@@ -152,6 +156,11 @@ struct HttpServer::Impl {
 
     ssl::context tls;
     net::io_context io;
+    // Keeps the threads running until Wait() ends them: between the last
+    // connection closing and Stop()'s handlers being posted, the context can
+    // have no work, and run() returning then would leave those handlers (and
+    // the sessions they hold) unrun until the stop grace passes.
+    std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
     std::optional<tcp::acceptor> httpsAcceptor;
     std::optional<tcp::acceptor> httpAcceptor;
     ListenAddress httpsBound;
@@ -268,7 +277,8 @@ private:
         if (ec == bhttp::error::header_limit) co_return co_await Refuse(431, "-", "-", started);
         // The parser compares a declared Content-Length with the limit already.
         if (ec == bhttp::error::body_limit) {
-            co_return co_await Refuse(413, View(parser.get().method_string()), View(parser.get().target()), started);
+            co_return co_await Refuse(413, View(parser.get().method_string()), View(parser.get().target()),
+                                      started);
         }
         if (ec == beast::error::timeout || ec == net::error::eof || ec == net::error::operation_aborted ||
             ec == net::ssl::error::stream_truncated) {
@@ -305,8 +315,9 @@ private:
         co_return co_await Respond(answer, request.version(), keepAlive, method, target, started);
     }
 
-    net::awaitable<Outcome> Respond(HttpAnswer& answer, unsigned version, bool keepAlive, std::string_view method,
-                                    std::string_view target, std::chrono::steady_clock::time_point started) {
+    net::awaitable<Outcome> Respond(HttpAnswer& answer, unsigned version, bool keepAlive,
+                                    std::string_view method, std::string_view target,
+                                    std::chrono::steady_clock::time_point started) {
         beast::error_code ec;
         bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(answer.status), version};
         response.set(bhttp::field::content_type, answer.contentType);
@@ -364,8 +375,8 @@ private:
 
 }  // namespace
 
-engine::Result<void> HttpServer::Impl::Listen(std::optional<tcp::acceptor>& acceptor, const ListenAddress& address,
-                                              ListenAddress& bound) {
+engine::Result<void> HttpServer::Impl::Listen(std::optional<tcp::acceptor>& acceptor,
+                                              const ListenAddress& address, ListenAddress& bound) {
     beast::error_code ec;
     tcp::endpoint endpoint(net::ip::make_address(address.host, ec), address.port);
     std::string where = FormatUrl("", address).substr(3);
@@ -389,11 +400,15 @@ engine::Result<void> HttpServer::Impl::Start() {
                         ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use,
                     ec);
     tls.use_certificate_chain_file(options.certFile.string(), ec);
-    if (ec) return engine::Error{"cannot load the certificate " + options.certFile.string() + ": " + ec.message()};
+    if (ec)
+        return engine::Error{"cannot load the certificate " + options.certFile.string() + ": " +
+                             ec.message()};
     tls.use_private_key_file(options.keyFile.string(), ssl::context::pem, ec);
-    if (ec) return engine::Error{"cannot load the private key " + options.keyFile.string() + ": " + ec.message()};
+    if (ec)
+        return engine::Error{"cannot load the private key " + options.keyFile.string() + ": " + ec.message()};
     if (SSL_CTX_check_private_key(tls.native_handle()) != 1) {
-        return engine::Error{"the private key " + options.keyFile.string() + " does not match the certificate"};
+        return engine::Error{"the private key " + options.keyFile.string() +
+                             " does not match the certificate"};
     }
     // Let returning clients resume their TLS session.
     static const unsigned char kSessionContext[] = "fendry-content";
@@ -417,7 +432,9 @@ engine::Result<void> HttpServer::Impl::Start() {
         }
     };
     net::co_spawn(httpsAcceptor->get_executor(), AcceptLoop<TlsStream>(*httpsAcceptor), report);
-    if (httpAcceptor) net::co_spawn(httpAcceptor->get_executor(), AcceptLoop<PlainStream>(*httpAcceptor), report);
+    if (httpAcceptor)
+        net::co_spawn(httpAcceptor->get_executor(), AcceptLoop<PlainStream>(*httpAcceptor), report);
+    keepRunning.emplace(io.get_executor());
     for (unsigned i = 0; i < threadCount; ++i) threads.emplace_back([this] { io.run(); });
     return {};
 }
@@ -426,8 +443,8 @@ template <typename Stream>
 net::awaitable<void> HttpServer::Impl::AcceptLoop(tcp::acceptor& acceptor) {
     for (;;) {
         beast::error_code ec;
-        tcp::socket socket = co_await acceptor.async_accept(net::make_strand(io),
-                                                             net::redirect_error(net::use_awaitable, ec));
+        tcp::socket socket =
+            co_await acceptor.async_accept(net::make_strand(io), net::redirect_error(net::use_awaitable, ec));
         if (ec == net::error::operation_aborted || !acceptor.is_open()) co_return;
         if (ec) {
             // Out of descriptors or memory: pause instead of spinning, then go on.
@@ -495,6 +512,7 @@ void HttpServer::Impl::Wait() {
     }
     // Every connection has ended; what is left are closed acceptors' handlers.
     // After the grace, the stragglers' handlers are dropped with the context.
+    keepRunning.reset();
     io.stop();
     for (std::thread& thread : threads) thread.join();
     threads.clear();
@@ -508,11 +526,21 @@ HttpServer::~HttpServer() {
     impl->Wait();
 }
 
-engine::Result<void> HttpServer::Start() { return impl->Start(); }
-ListenAddress HttpServer::HttpsAddress() const { return impl->httpsBound; }
-std::optional<ListenAddress> HttpServer::HttpAddress() const { return impl->httpBound; }
-void HttpServer::Stop() { impl->Stop(); }
-void HttpServer::Wait() { impl->Wait(); }
+engine::Result<void> HttpServer::Start() {
+    return impl->Start();
+}
+ListenAddress HttpServer::HttpsAddress() const {
+    return impl->httpsBound;
+}
+std::optional<ListenAddress> HttpServer::HttpAddress() const {
+    return impl->httpBound;
+}
+void HttpServer::Stop() {
+    impl->Stop();
+}
+void HttpServer::Wait() {
+    impl->Wait();
+}
 
 std::size_t HttpServer::OpenConnections() const {
     std::lock_guard lock(impl->mutex);

@@ -1,6 +1,8 @@
 // SQLite handles and connection settings; see Sqlite.h.
 #include "server/storage/Sqlite.h"
 
+#include <mutex>
+
 namespace server::storage {
 
 namespace {
@@ -12,14 +14,26 @@ engine::Error Failure(sqlite3* db, std::string_view what) {
     return engine::Error{std::move(message)};
 }
 
+// SQLite's memory statistics take one process-wide mutex on every allocation;
+// the content query allocates for its sort on every request, so with many
+// threads that mutex was where the server spent its time. Nothing reads the
+// statistics. Takes effect only before SQLite initialises; later it is a no-op.
+void TurnOffMemoryStatistics() {
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 }  // namespace
 
-engine::Result<std::unique_ptr<Connection>> Connection::Open(const std::filesystem::path& path, Settings settings) {
+engine::Result<std::unique_ptr<Connection>> Connection::Open(const std::filesystem::path& path,
+                                                             Settings settings) {
+    TurnOffMemoryStatistics();
     sqlite3* raw = nullptr;
     // One connection is used by one thread at a time (the gateway pools them),
     // so SQLite's per-connection mutex is not needed.
-    const int flags = (settings.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                      SQLITE_OPEN_NOMUTEX;
+    const int flags =
+        (settings.readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+        SQLITE_OPEN_NOMUTEX;
     const int rc = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     std::unique_ptr<Connection> connection(new Connection(raw));
     if (rc != SQLITE_OK) return Failure(raw, "cannot open " + path.string());
@@ -30,13 +44,16 @@ engine::Result<std::unique_ptr<Connection>> Connection::Open(const std::filesyst
     // journal-corrupting pragmas. Untrusted schema: no functions with side
     // effects from views or triggers. Double-quoted strings are names only.
     const int on[] = {SQLITE_DBCONFIG_DEFENSIVE};
-    const int off[] = {SQLITE_DBCONFIG_TRUSTED_SCHEMA,       SQLITE_DBCONFIG_DQS_DML,        SQLITE_DBCONFIG_DQS_DDL,
-                       SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, SQLITE_DBCONFIG_WRITABLE_SCHEMA, SQLITE_DBCONFIG_ENABLE_TRIGGER,
+    const int off[] = {SQLITE_DBCONFIG_TRUSTED_SCHEMA,  SQLITE_DBCONFIG_DQS_DML,
+                       SQLITE_DBCONFIG_DQS_DDL,         SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION,
+                       SQLITE_DBCONFIG_WRITABLE_SCHEMA, SQLITE_DBCONFIG_ENABLE_TRIGGER,
                        SQLITE_DBCONFIG_ENABLE_VIEW};
     for (int option : on)
-        if (sqlite3_db_config(db, option, 1, nullptr) != SQLITE_OK) return Failure(db, "cannot configure SQLite");
+        if (sqlite3_db_config(db, option, 1, nullptr) != SQLITE_OK)
+            return Failure(db, "cannot configure SQLite");
     for (int option : off)
-        if (sqlite3_db_config(db, option, 0, nullptr) != SQLITE_OK) return Failure(db, "cannot configure SQLite");
+        if (sqlite3_db_config(db, option, 0, nullptr) != SQLITE_OK)
+            return Failure(db, "cannot configure SQLite");
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1 << 20);
     sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 1 << 16);
@@ -45,7 +62,8 @@ engine::Result<std::unique_ptr<Connection>> Connection::Open(const std::filesyst
     sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, 256);
     sqlite3_limit(db, SQLITE_LIMIT_TRIGGER_DEPTH, 0);
 
-    if (sqlite3_busy_timeout(db, settings.busyTimeoutMs) != SQLITE_OK) return Failure(db, "cannot set busy time-out");
+    if (sqlite3_busy_timeout(db, settings.busyTimeoutMs) != SQLITE_OK)
+        return Failure(db, "cannot set busy time-out");
     // The content query's ORDER BY RANDOM() sorts in a temporary b-tree; in
     // memory it costs a third of what a temporary file does.
     if (auto r = connection->Exec("PRAGMA temp_store=MEMORY"); !r) return engine::Error{r.ErrorText()};

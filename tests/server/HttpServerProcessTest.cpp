@@ -8,13 +8,13 @@
 #include <signal.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <algorithm>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace {
@@ -60,11 +60,23 @@ std::vector<std::string> QueryDatabase(const std::filesystem::path& db, const st
     return rows;
 }
 
-std::string ContentPath() { return "/Welbo/getcontentjson.php"; }
+std::string ContentPath() {
+    return "/Welbo/getcontentjson.php";
+}
 
 TEST(HttpServeCommand, HelpAndBadArguments) {
     std::string bin = (ProjectBinDir() / "contentserver").string();
     std::string output;
+    for (const char* command : {"serve", "import", "soft", "stats"}) {
+        ASSERT_EQ(RunProgram({bin, command, "--help"}, output), 0) << command << ": " << output;
+        EXPECT_EQ(output.rfind(std::string("usage: contentserver ") + command + " --db PATH", 0), 0u)
+            << output;
+    }
+    ASSERT_EQ(RunProgram({bin, "--help"}, output), 0) << output;
+    for (const char* command : {"serve", "import", "soft", "stats"}) {
+        EXPECT_NE(output.find(std::string("  ") + command + " "), std::string::npos)
+            << command << ": " << output;
+    }
     ASSERT_EQ(RunProgram({bin, "serve", "--help"}, output), 0) << output;
     EXPECT_NE(output.find("--listen HOST:PORT"), std::string::npos) << output;
     EXPECT_NE(output.find("listening on https://"), std::string::npos) << output;
@@ -83,14 +95,23 @@ TEST(HttpServeCommand, HelpAndBadArguments) {
     const Case cases[] = {
         {"no --db", {"--listen", "127.0.0.1:0", "--cert", cert, "--key", key}, 2, "--db"},
         {"no --cert", {"--db", db, "--listen", "127.0.0.1:0", "--key", key}, 2, "--cert"},
-        {"port too large", {"--db", db, "--listen", "127.0.0.1:70000", "--cert", cert, "--key", key}, 2, "port"},
+        {"port too large",
+         {"--db", db, "--listen", "127.0.0.1:70000", "--cert", cert, "--key", key},
+         2,
+         "port"},
         {"host name", {"--db", db, "--listen", "example.org:1", "--cert", cert, "--key", key}, 2, "numeric"},
-        {"unknown option", {"--db", db, "--listen", "127.0.0.1:0", "--cert", cert, "--key", key, "--fast"}, 2,
+        {"unknown option",
+         {"--db", db, "--listen", "127.0.0.1:0", "--cert", cert, "--key", key, "--fast"},
+         2,
          "--fast"},
-        {"zero threads", {"--db", db, "--listen", "127.0.0.1:0", "--cert", cert, "--key", key, "--threads", "0"}, 2,
+        {"zero threads",
+         {"--db", db, "--listen", "127.0.0.1:0", "--cert", cert, "--key", key, "--threads", "0"},
+         2,
          "--threads"},
         {"missing value", {"--db", db, "--listen"}, 2, "--listen needs a value"},
-        {"missing certificate", {"--db", db, "--listen", "127.0.0.1:0", "--cert", db + ".none", "--key", key}, 1,
+        {"missing certificate",
+         {"--db", db, "--listen", "127.0.0.1:0", "--cert", db + ".none", "--key", key},
+         1,
          "certificate"},
     };
     for (const Case& c : cases) {
@@ -101,7 +122,11 @@ TEST(HttpServeCommand, HelpAndBadArguments) {
     }
 }
 
-TEST(HttpServerProcess, SigtermAnswersRequestsInFlightThenExitsZero) {
+// SIGINT (Ctrl-C) and SIGTERM (a service manager) stop the server alike.
+class HttpServerStopSignal : public ::testing::TestWithParam<int> {};
+
+TEST_P(HttpServerStopSignal, AnswersRequestsInFlightThenExitsZero) {
+    const int stopSignal = GetParam();
     auto server = StartServer();
     ASSERT_TRUE(server);
     HttpsClient idle(server->Certificate().certFile);
@@ -111,17 +136,20 @@ TEST(HttpServerProcess, SigtermAnswersRequestsInFlightThenExitsZero) {
     ASSERT_EQ(warm.status, 200) << warm.body;
 
     // Requests whose header and part of the body have arrived when the signal comes.
-    const std::string form = "query=" + FormEncode("SELECT id, content FROM QuorbelFromUser WHERE user = '5'");
+    const std::string form =
+        "query=" + FormEncode("SELECT id, content FROM QuorbelFromUser WHERE user = '5'");
     const std::size_t split = form.size() / 2;
     std::vector<std::unique_ptr<RawTlsConnection>> inFlight;
     for (int i = 0; i < 8; ++i) {
-        inFlight.push_back(std::make_unique<RawTlsConnection>(server->Port(), server->Certificate().certFile));
+        inFlight.push_back(
+            std::make_unique<RawTlsConnection>(server->Port(), server->Certificate().certFile));
         ASSERT_TRUE(inFlight.back()->Connected());
-        ASSERT_TRUE(inFlight.back()->Write("POST /Welbo/getcontentjson.php HTTP/1.1\r\nHost: localhost\r\n"
-                                           "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
-                                           std::to_string(form.size()) + "\r\n\r\n" + form.substr(0, split)));
+        ASSERT_TRUE(
+            inFlight.back()->Write("POST /Welbo/getcontentjson.php HTTP/1.1\r\nHost: localhost\r\n"
+                                   "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                                   std::to_string(form.size()) + "\r\n\r\n" + form.substr(0, split)));
     }
-    ASSERT_EQ(::kill(server->Pid(), SIGTERM), 0);
+    ASSERT_EQ(::kill(server->Pid(), stopSignal), 0);
     for (int i = 0; i < 2000 && server->Errors().find("stopping") == std::string::npos; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -129,7 +157,7 @@ TEST(HttpServerProcess, SigtermAnswersRequestsInFlightThenExitsZero) {
 
     HttpsClient late(server->Certificate().certFile);
     EXPECT_FALSE(late.PostForm(server->BaseUrl() + ContentPath(), form).transportOk)
-        << "a new connection was served after SIGTERM";
+        << "a new connection was served after the stop signal";
     for (auto& connection : inFlight) {
         ASSERT_TRUE(connection->Write(form.substr(split)));
         std::string answer = connection->ReadResponse();
@@ -137,7 +165,15 @@ TEST(HttpServerProcess, SigtermAnswersRequestsInFlightThenExitsZero) {
         EXPECT_NE(answer.find("\r\n\r\n[]"), std::string::npos) << answer;
     }
     EXPECT_EQ(server->Terminate(), 0) << server->Errors();
+    EXPECT_NE(server->Errors().find(stopSignal == SIGINT ? "SIGINT received" : "SIGTERM received"),
+              std::string::npos)
+        << server->Errors();
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, HttpServerStopSignal, ::testing::Values(SIGTERM, SIGINT),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
+                         });
 
 // Inserts stream in from several clients; the server dies with SIGKILL in the
 // middle. Every insert that was answered with an id must be there after a
@@ -158,8 +194,10 @@ TEST(HttpServerProcess, NoAnsweredInsertIsLostToSigkill) {
             for (int i = 0; i < 100000; ++i) {
                 std::string content = "card " + std::to_string(c) + "-" + std::to_string(i);
                 HttpsResult result = client.PostForm(
-                    url, "query=" + FormEncode("INSERT INTO QuorbelFromUser (`user`, `language`, `content`) VALUES "
-                                               "('4242', 'English', '" + content + "')"));
+                    url, "query=" +
+                             FormEncode("INSERT INTO QuorbelFromUser (`user`, `language`, `content`) VALUES "
+                                        "('4242', 'English', '" +
+                                        content + "')"));
                 if (!result.transportOk) return;  // the server is gone
                 if (result.status != 200) {
                     refusedOtherwise = true;
@@ -182,19 +220,22 @@ TEST(HttpServerProcess, NoAnsweredInsertIsLostToSigkill) {
     // SQLite recovers the WAL on the first open after the crash.
     ASSERT_TRUE(server->Restart().Ok()) << server->Errors();
     HttpsClient reader(server->Certificate().certFile);
-    HttpsResult list = reader.PostForm(server->BaseUrl() + ContentPath(),
-                                       "query=" + FormEncode("SELECT * FROM QuorbelFromUser WHERE user = '4242'"));
+    HttpsResult list =
+        reader.PostForm(server->BaseUrl() + ContentPath(),
+                        "query=" + FormEncode("SELECT * FROM QuorbelFromUser WHERE user = '4242'"));
     ASSERT_EQ(list.status, 200) << list.body;
     EXPECT_EQ(server->Terminate(), 0);
 
-    std::vector<std::string> stored =
-        QueryDatabase(server->DatabasePath(), "SELECT id || '=' || content FROM QuorbelFromUser WHERE user = '4242'");
+    std::vector<std::string> stored = QueryDatabase(
+        server->DatabasePath(), "SELECT id || '=' || content FROM QuorbelFromUser WHERE user = '4242'");
     std::set<std::string> storedSet(stored.begin(), stored.end());
     for (const auto& [id, content] : answered) {
-        EXPECT_TRUE(storedSet.count(id + "=" + content)) << "answered insert " << id << " (" << content << ") is lost";
+        EXPECT_TRUE(storedSet.count(id + "=" + content))
+            << "answered insert " << id << " (" << content << ") is lost";
         EXPECT_NE(list.body.find("\"" + content + "\""), std::string::npos) << content << " is not served";
     }
-    EXPECT_EQ(QueryDatabase(server->DatabasePath(), "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    EXPECT_EQ(QueryDatabase(server->DatabasePath(), "PRAGMA integrity_check"),
+              std::vector<std::string>{"ok"});
 }
 
 TEST(HttpServerProcess, ConcurrentLikesAreAllCounted) {
@@ -203,7 +244,8 @@ TEST(HttpServerProcess, ConcurrentLikesAreAllCounted) {
     options.threads = 8;
     auto server = StartServer(options);
     ASSERT_TRUE(server);
-    std::vector<std::string> card = QueryDatabase(server->DatabasePath(), "SELECT id FROM Quorbel ORDER BY id LIMIT 1");
+    std::vector<std::string> card =
+        QueryDatabase(server->DatabasePath(), "SELECT id FROM Quorbel ORDER BY id LIMIT 1");
     ASSERT_EQ(card.size(), 1u);
     const std::string goodSql = "SELECT good FROM Quorbel WHERE id = " + card[0];
     long before = std::stol(QueryDatabase(server->DatabasePath(), goodSql).at(0));

@@ -49,9 +49,10 @@ protected:
     TempDir dir;
     TestCertificate certificate = MakeTestCertificate(dir.path);
     FakeGateway gateway;
-    std::unique_ptr<HttpServer> server;
+    // Before the server: it may still log while it stops, so they must outlive it.
     std::mutex logMutex;
     std::vector<std::string> logLines;
+    std::unique_ptr<HttpServer> server;
 };
 
 TEST_F(HttpServerTest, EachPathReachesItsEndpointWithTheDecodedFields) {
@@ -109,8 +110,8 @@ TEST_F(HttpServerTest, AwkwardValuesArriveExactlyAsSent) {
     HttpsClient client(certificate.certFile);
     for (bool spaceAsPlus : {false, true}) {
         for (const std::string& value : values) {
-            HttpsResult result = client.PostForm(Url("/Haldo/querypost.php"),
-                                                 "query=" + FormEncode(value, spaceAsPlus));
+            HttpsResult result =
+                client.PostForm(Url("/Haldo/querypost.php"), "query=" + FormEncode(value, spaceAsPlus));
             ASSERT_TRUE(result.transportOk) << result.transportError;
             EXPECT_EQ(result.status, 200);
         }
@@ -135,7 +136,8 @@ TEST_F(HttpServerTest, RefusesWhatIsNotAFormPostToAnEndpoint) {
         long status;
     };
     const Case cases[] = {
-        {"unknown path", "/Welbo/other.php", "POST", "query=1", "application/x-www-form-urlencoded", false, 404},
+        {"unknown path", "/Welbo/other.php", "POST", "query=1", "application/x-www-form-urlencoded", false,
+         404},
         {"root", "/", "GET", "", "", false, 404},
         {"GET", "/Welbo/getcontentjson.php", "GET", "", "", false, 405},
         {"PUT", "/Haldo/querypost.php", "PUT", "query=1", "application/x-www-form-urlencoded", false, 405},
@@ -143,14 +145,16 @@ TEST_F(HttpServerTest, RefusesWhatIsNotAFormPostToAnEndpoint) {
          "application/x-www-form-urlencoded", false, 413},
         {"chunked body over the limit", "/Welbo/getcontentjson.php", "POST", "query=" + bigQuery,
          "application/x-www-form-urlencoded", true, 413},
-        {"no query field", "/Haldo/insertpostgetid.php", "POST", "rownbr=1", "application/x-www-form-urlencoded",
-         false, 400},
-        {"empty body", "/Haldo/insertpostgetid.php", "POST", "", "application/x-www-form-urlencoded", false, 400},
-        {"broken escape", "/Welbo/getcontentjson.php", "POST", "query=SELECT%2", "application/x-www-form-urlencoded",
-         false, 400},
-        {"non-hex escape", "/Welbo/getcontentjson.php", "POST", "query=%zz", "application/x-www-form-urlencoded",
-         false, 400},
-        {"JSON body", "/Welbo/getcontentjson.php", "POST", "{\"query\":\"x\"}", "application/json", false, 415},
+        {"no query field", "/Haldo/insertpostgetid.php", "POST", "rownbr=1",
+         "application/x-www-form-urlencoded", false, 400},
+        {"empty body", "/Haldo/insertpostgetid.php", "POST", "", "application/x-www-form-urlencoded", false,
+         400},
+        {"broken escape", "/Welbo/getcontentjson.php", "POST", "query=SELECT%2",
+         "application/x-www-form-urlencoded", false, 400},
+        {"non-hex escape", "/Welbo/getcontentjson.php", "POST", "query=%zz",
+         "application/x-www-form-urlencoded", false, 400},
+        {"JSON body", "/Welbo/getcontentjson.php", "POST", "{\"query\":\"x\"}", "application/json", false,
+         415},
     };
     for (const Case& c : cases) {
         HttpsClient client(certificate.certFile);
@@ -177,7 +181,8 @@ TEST_F(HttpServerTest, LogsOneLinePerRequestWithoutTheForm) {
     StartServer();
     HttpsClient client(certificate.certFile);
     std::string secretStatement = "UPDATE QuorbelFromUser SET ison = 1 WHERE id = 7 AND user = '90210555'";
-    ASSERT_EQ(client.PostForm(Url("/Haldo/querypost.php"), "query=" + FormEncode(secretStatement)).status, 200);
+    ASSERT_EQ(client.PostForm(Url("/Haldo/querypost.php"), "query=" + FormEncode(secretStatement)).status,
+              200);
     ASSERT_EQ(client.PostForm(Url("/Nowhere?query=90210555"), "query=1").status, 404);
     // A line is written once the answer is out, so it may trail the answer a little.
     std::vector<std::string> lines = LogLines();
@@ -210,11 +215,14 @@ TEST_F(HttpServerTest, PlainHttpListensOnlyWhenAskedFor) {
     EXPECT_FALSE(server->HttpAddress().has_value());
     server.reset();
 
-    StartServer([](ServerOptions& options) { options.httpListen = server::http::ListenAddress{"127.0.0.1", 0}; });
+    StartServer([](ServerOptions& options) {
+        options.httpListen = server::http::ListenAddress{"127.0.0.1", 0};
+    });
     ASSERT_TRUE(server->HttpAddress().has_value());
     HttpsClient client(certificate.certFile);
     HttpsResult result = client.PostForm(
-        "http://127.0.0.1:" + std::to_string(server->HttpAddress()->port) + "/Haldo/querypost.php", "query=x");
+        "http://127.0.0.1:" + std::to_string(server->HttpAddress()->port) + "/Haldo/querypost.php",
+        "query=x");
     ASSERT_TRUE(result.transportOk) << result.transportError;
     EXPECT_EQ(result.status, 200);
 }
@@ -246,9 +254,10 @@ TEST_F(HttpServerTest, SlowClientsNeitherBlockOthersNorStayForever) {
     for (int i = 0; i < kSlowClients; ++i) {
         slow.emplace_back([&] {
             RawTlsConnection connection(server->HttpsAddress().port, certificate.certFile);
-            std::string request = "POST /Welbo/getcontentjson.php HTTP/1.1\r\nHost: localhost\r\n"
-                                  "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\n"
-                                  "query=x";
+            std::string request =
+                "POST /Welbo/getcontentjson.php HTTP/1.1\r\nHost: localhost\r\n"
+                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\n"
+                "query=x";
             // A byte a second, for at most 30 seconds: the server must cut it off first.
             for (char byte : request.substr(0, 30)) {
                 if (!connection.Write(std::string_view(&byte, 1))) break;
@@ -288,7 +297,8 @@ TEST_F(HttpServerTest, AThousandIdleConnectionsLeaveRoomForOthers) {
     // Raw connections that complete the handshake and then send nothing at all.
     std::vector<std::unique_ptr<RawTlsConnection>> silent;
     for (int i = 0; i < 50; ++i) {
-        silent.push_back(std::make_unique<RawTlsConnection>(server->HttpsAddress().port, certificate.certFile));
+        silent.push_back(
+            std::make_unique<RawTlsConnection>(server->HttpsAddress().port, certificate.certFile));
         ASSERT_TRUE(silent.back()->Connected());
     }
     HttpsClient fresh(certificate.certFile);
@@ -313,8 +323,9 @@ TEST_F(HttpServerTest, StopAnswersRequestsInFlightAndClosesIdleConnections) {
     // A request whose header has arrived but whose body has not.
     RawTlsConnection partial(server->HttpsAddress().port, certificate.certFile);
     ASSERT_TRUE(partial.Connected());
-    ASSERT_TRUE(partial.Write("POST /Haldo/querypost.php HTTP/1.1\r\nHost: localhost\r\n"
-                              "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 13\r\n\r\nquery="));
+    ASSERT_TRUE(
+        partial.Write("POST /Haldo/querypost.php HTTP/1.1\r\nHost: localhost\r\n"
+                      "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 13\r\n\r\nquery="));
 
     gateway.Hold();
     std::vector<HttpsResult> results(kInFlight);
@@ -322,7 +333,8 @@ TEST_F(HttpServerTest, StopAnswersRequestsInFlightAndClosesIdleConnections) {
     for (int i = 0; i < kInFlight; ++i) {
         clients.emplace_back([&, i] {
             HttpsClient client(certificate.certFile);
-            results[i] = client.PostForm(Url("/Haldo/insertpostgetid.php"), "query=insert" + std::to_string(i));
+            results[i] =
+                client.PostForm(Url("/Haldo/insertpostgetid.php"), "query=insert" + std::to_string(i));
         });
     }
     bool allHeld = gateway.WaitForHeldCalls(kInFlight);

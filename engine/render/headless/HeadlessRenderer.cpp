@@ -34,7 +34,9 @@ Result<std::unique_ptr<Renderer>> HeadlessRenderer::Create(Vec2 size, Resources&
 }
 
 HeadlessRenderer::HeadlessRenderer(SDL_Surface* surface, SDL_Renderer* renderer, Resources& resources)
-    : surface(surface), renderer(renderer), painter(std::make_unique<SdlPainter>(renderer, resources)) {}
+    : surface(surface),
+      renderer(renderer),
+      painter(std::make_unique<SdlPainter>(renderer, resources, surface)) {}
 
 HeadlessRenderer::~HeadlessRenderer() {
     painter.reset();  // its textures belong to the renderer
@@ -54,7 +56,8 @@ void HeadlessRenderer::Present(const DrawList& list) {
 
 Result<Image> HeadlessRenderer::Capture() {
     Image image(surface->w, surface->h, 3);
-    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, image.pixels.data(), image.width * 3) != 0) {
+    if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, image.pixels.data(),
+                             image.width * 3) != 0) {
         return Error{std::string("cannot read the frame: ") + SDL_GetError()};
     }
     return image;
