@@ -163,11 +163,21 @@ Canvas PackIcon(int pack, Rgba colour) {
     const float m = s / 2.0f;
     c.Fill(Circle(m, m, m - 2), kWhite);
     switch (pack) {
-        case 0: c.Fill(Star(m, m, 46, 20, 5), colour); break;
-        case 1: c.Fill(Ring(m, m, 34, 14), colour); break;
-        case 2: c.Fill(Diamond(m, m, 30, 44), colour); break;
-        case 3: c.Fill(Star(m, m, 46, 30, 8), colour); break;
-        default: c.Fill(RoundedRect(m, m, 34, 34, 10), colour); break;
+        case 0:
+            c.Fill(Star(m, m, 46, 20, 5), colour);
+            break;
+        case 1:
+            c.Fill(Ring(m, m, 34, 14), colour);
+            break;
+        case 2:
+            c.Fill(Diamond(m, m, 30, 44), colour);
+            break;
+        case 3:
+            c.Fill(Star(m, m, 46, 30, 8), colour);
+            break;
+        default:
+            c.Fill(RoundedRect(m, m, 34, 34, 10), colour);
+            break;
     }
     return c;
 }
@@ -177,14 +187,13 @@ Canvas PackIcon(int pack, Rgba colour) {
 int main(int argc, char** argv) {
     const std::filesystem::path out = argc > 1 ? argv[1] : FENDRY_SOURCE_DIR "/assets/sprites";
     bool ok = true;
-    auto save = [&](const Canvas& c, const std::string& name) {
-        ok = c.Save(out / (name + ".png")) && ok;
-    };
+    auto save = [&](const Canvas& c, const std::string& name) { ok = c.Save(out / (name + ".png")) && ok; };
 
     // Pack colours as the game tints them (custom, rate-us, packs 0..4).
     const std::vector<std::pair<int, Rgba>> packs = {
-        {-2, {1, 1, 0, 1}},        {-1, {0, 0, 1, 1}},        {0, {0, 0.94140625f, 0, 1}},
-        {1, {0.28125f, 0.91015625f, 1, 1}}, {2, {1, 0, 1, 1}}, {3, {1, 0.44921875f, 0, 1}},
+        {-2, {1, 1, 0, 1}},          {-1, {0, 0, 1, 1}},
+        {0, {0, 0.94140625f, 0, 1}}, {1, {0.28125f, 0.91015625f, 1, 1}},
+        {2, {1, 0, 1, 1}},           {3, {1, 0.44921875f, 0, 1}},
         {4, {1, 0, 0, 1}},
     };
     for (const auto& [mode, colour] : packs) {

@@ -48,11 +48,15 @@ bool IsSelfOrAncestor(const Object* ancestor, const Object* object) {
     return false;
 }
 
-std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string Quote(std::string_view text) {
+    return "\"" + std::string(text) + "\"";
+}
 
 }  // namespace
 
-std::filesystem::path DefaultAssetsDir() { return std::filesystem::path(FENDRY_SOURCE_DIR) / "assets"; }
+std::filesystem::path DefaultAssetsDir() {
+    return std::filesystem::path(FENDRY_SOURCE_DIR) / "assets";
+}
 
 Harness::Harness(HarnessOptions options) {
     dataDir = options.dataDir;
@@ -89,9 +93,13 @@ Result<void> Harness::LoadScene(std::string_view name) {
     return {};
 }
 
-void Harness::Step(int frames, float frameSeconds) { engine->RunFrames(frames, frameSeconds); }
+void Harness::Step(int frames, float frameSeconds) {
+    engine->RunFrames(frames, frameSeconds);
+}
 
-Object* Harness::Find(std::string_view path) const { return engine->GetScenes().Find(path); }
+Object* Harness::Find(std::string_view path) const {
+    return engine->GetScenes().Find(path);
+}
 
 bool Harness::IsActive(std::string_view path) const {
     const Object* object = Find(path);
@@ -104,7 +112,8 @@ Result<Object*> Harness::Reachable(std::string_view path) const {
     if (!object->ActiveInHierarchy()) return Error{std::string(path) + " is inactive"};
     Object* hit = engine->GetInput().HitTest(Centre(*object));
     if (!IsSelfOrAncestor(object, hit) && !IsSelfOrAncestor(hit, object)) {
-        return Error{std::string(path) + " is covered by " + (hit ? hit->Path() : std::string("nothing to tap"))};
+        return Error{std::string(path) + " is covered by " +
+                     (hit ? hit->Path() : std::string("nothing to tap"))};
     }
     return object;
 }
@@ -120,7 +129,8 @@ Result<void> Harness::Tap(std::string_view path) {
 Result<void> Harness::Type(std::string_view path, std::string_view text) {
     auto object = Reachable(path);
     if (!object) return Error{object.ErrorText()};
-    if (!object.Value()->GetComponent<InputField>()) return Error{std::string(path) + " is not an input field"};
+    if (!object.Value()->GetComponent<InputField>())
+        return Error{std::string(path) + " is not an input field"};
     Input& input = engine->GetInput();
     input.TapObject(*object.Value());
     input.TextInput(std::string(text));
@@ -164,9 +174,13 @@ Result<void> Harness::WaitUntil(const std::function<bool()>& condition, int maxF
     return Error{"not so after " + std::to_string(maxFrames) + " frames"};
 }
 
-std::vector<std::string> Harness::LogLines() const { return engine->GetLog().Lines(); }
+std::vector<std::string> Harness::LogLines() const {
+    return engine->GetLog().Lines();
+}
 
-bool Harness::LogContains(std::string_view part) const { return engine->GetLog().Contains(part); }
+bool Harness::LogContains(std::string_view part) const {
+    return engine->GetLog().Contains(part);
+}
 
 Result<void> Harness::Screenshot(const std::filesystem::path& file) {
     std::error_code ec;
@@ -214,9 +228,11 @@ Result<void> Harness::Run(const ScriptStep& step) {
         case Kind::WaitActive:
         case Kind::WaitInactive: {
             const bool wanted = step.kind == Kind::WaitActive;
-            auto waited = WaitUntil([&] { return IsActive(step.path) == wanted; }, step.frames, step.frameSeconds);
+            auto waited =
+                WaitUntil([&] { return IsActive(step.path) == wanted; }, step.frames, step.frameSeconds);
             if (waited) return {};
-            return Error{"expected " + step.path + (wanted ? " active" : " inactive") + ", " + waited.ErrorText()};
+            return Error{"expected " + step.path + (wanted ? " active" : " inactive") + ", " +
+                         waited.ErrorText()};
         }
         case Kind::WaitText: {
             auto waited = WaitUntil(
@@ -227,8 +243,8 @@ Result<void> Harness::Run(const ScriptStep& step) {
                 step.frames, step.frameSeconds);
             if (waited) return {};
             auto shown = TextOf(step.path);
-            return Error{"expected " + Quote(step.text) + " after " + std::to_string(step.frames) + " frames, found " +
-                         (shown ? Quote(shown.Value()) : shown.ErrorText())};
+            return Error{"expected " + Quote(step.text) + " after " + std::to_string(step.frames) +
+                         " frames, found " + (shown ? Quote(shown.Value()) : shown.ErrorText())};
         }
     }
     return Error{"unknown step"};
@@ -250,8 +266,8 @@ int RunScript(Harness& harness, const std::filesystem::path& scriptFile) {
     for (const auto& step : steps.Value()) {
         auto done = harness.Run(step);
         if (!done) {
-            std::fprintf(stderr, "%s:%d: step failed: %s\n  %s\n", scriptFile.c_str(), step.line, step.source.c_str(),
-                         done.ErrorText().c_str());
+            std::fprintf(stderr, "%s:%d: step failed: %s\n  %s\n", scriptFile.c_str(), step.line,
+                         step.source.c_str(), done.ErrorText().c_str());
             return 1;
         }
     }

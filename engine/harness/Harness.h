@@ -28,12 +28,12 @@ class Object;
 using RegisterComponents = std::function<void(ComponentRegistry&)>;
 
 struct HarnessOptions {
-    std::filesystem::path assetsDir;  // empty: the repository's assets/
-    std::filesystem::path dataDir;    // empty: a fresh temporary folder, removed at the end
-    std::filesystem::path configFile; // empty: no configuration
+    std::filesystem::path assetsDir;   // empty: the repository's assets/
+    std::filesystem::path dataDir;     // empty: a fresh temporary folder, removed at the end
+    std::filesystem::path configFile;  // empty: no configuration
     Vec2 screenSize{540, 960};
     std::uint64_t randomSeed = 1;
-    std::shared_ptr<HttpClient> http; // null: the engine's own client
+    std::shared_ptr<HttpClient> http;  // null: the engine's own client
     RegisterComponents registerComponents;
     // Echo the diagnostic log to stderr as well (the script runner does).
     bool echoLog = false;

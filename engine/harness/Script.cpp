@@ -56,9 +56,10 @@ Result<ScriptStep> ParseLine(const std::vector<std::string>& w) {
     const std::string& verb = w[0];
     auto arity = [&](size_t min, size_t max) -> Result<void> {
         if (w.size() - 1 < min || w.size() - 1 > max) {
-            return Error{"'" + verb + "' takes " +
-                         (min == max ? std::to_string(min) : std::to_string(min) + " to " + std::to_string(max)) +
-                         " argument(s)"};
+            return Error{
+                "'" + verb + "' takes " +
+                (min == max ? std::to_string(min) : std::to_string(min) + " to " + std::to_string(max)) +
+                " argument(s)"};
         }
         return {};
     };
@@ -110,7 +111,8 @@ Result<ScriptStep> ParseLine(const std::vector<std::string>& w) {
         if (auto r = arity(3, 3); !r) return Error{r.ErrorText()};
         step.kind = Kind::Drag;
         step.path = w[1];
-        if (!ToFloat(w[2], step.dx) || !ToFloat(w[3], step.dy)) return Error{"expected two distances in pixels"};
+        if (!ToFloat(w[2], step.dx) || !ToFloat(w[3], step.dy))
+            return Error{"expected two distances in pixels"};
         return step;
     }
     if (verb == "wait-until") {

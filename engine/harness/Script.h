@@ -44,11 +44,11 @@ struct ScriptStep {
         WaitText,
     };
     Kind kind = Kind::Step;
-    int line = 0;           // line number in the script, for messages
-    std::string source;     // the line as written
-    std::string path;       // object path, scene name or file name
-    std::string text;       // expected or typed text
-    int frames = 1;         // step count or frame limit
+    int line = 0;        // line number in the script, for messages
+    std::string source;  // the line as written
+    std::string path;    // object path, scene name or file name
+    std::string text;    // expected or typed text
+    int frames = 1;      // step count or frame limit
     float frameSeconds = 1.0f / 60.0f;
     float dx = 0;
     float dy = 0;

@@ -96,7 +96,8 @@ std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup,
             std::string_view text = v;
             auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), args.frames);
             if (ec != std::errc() || end != text.data() + text.size() || args.frames < 1) {
-                std::fprintf(stderr, "%s: --frames needs a positive whole number, not %s\n", setup.name.c_str(), v);
+                std::fprintf(stderr, "%s: --frames needs a positive whole number, not %s\n",
+                             setup.name.c_str(), v);
                 exitCode = 2;
                 return std::nullopt;
             }
@@ -146,16 +147,18 @@ int RunHeadless(const Arguments& args, const ProgramSetup& setup, const std::fil
         return 1;
     }
     harness.Step(args.frames);
-    auto shot = args.screenshot.empty() ? std::filesystem::temp_directory_path() / (setup.name + "-headless.png")
-                                        : args.screenshot;
+    auto shot = args.screenshot.empty()
+                    ? std::filesystem::temp_directory_path() / (setup.name + "-headless.png")
+                    : args.screenshot;
     if (auto saved = harness.Screenshot(shot); !saved) {
         std::fprintf(stderr, "%s: screenshot not saved: %s\n", setup.name.c_str(), saved.ErrorText().c_str());
         return 1;
     }
     std::printf("%s: ran %d frames of %s headless; screenshot: %s\n", setup.name.c_str(), args.frames,
                 args.scene.c_str(), std::filesystem::absolute(shot).c_str());
-    if (noDisplay) std::printf("%s: playing needs a display; none was found, so this was a headless run.\n",
-                               setup.name.c_str());
+    if (noDisplay)
+        std::printf("%s: playing needs a display; none was found, so this was a headless run.\n",
+                    setup.name.c_str());
     return 0;
 }
 

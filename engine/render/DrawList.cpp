@@ -33,7 +33,9 @@ void DrawList::AddQuad(const Quad& quad, const Sprite* sprite, Color color, Rect
     c.uv = uv;
 }
 
-void DrawList::AddRect(Rect rect, Color color) { AddQuad(QuadOf(rect), nullptr, color); }
+void DrawList::AddRect(Rect rect, Color color) {
+    AddQuad(QuadOf(rect), nullptr, color);
+}
 
 void DrawList::AddText(const Quad& quad, const TextLayout& layout, Color color) {
     if (color.a <= 0) return;

@@ -21,13 +21,13 @@ public:
     struct Command {
         enum class Kind : uint8_t { Quad, Text, Clip };
         Kind kind = Kind::Quad;
-        Quad quad{};                        // screen pixels, clockwise from top-left
-        Color color;                        // multiplies the texture, or fills
-        const Sprite* sprite = nullptr;     // Quad: null fills with the colour
-        Rect uv{0, 0, 1, 1};                // Quad: the part of the sprite, as fractions
-        const TextLayout* text = nullptr;   // Text: the block drawn into quad
-        Rect clip;                          // Clip: the region in force from here on
-        bool clipped = false;               // Clip: false lifts clipping
+        Quad quad{};                       // screen pixels, clockwise from top-left
+        Color color;                       // multiplies the texture, or fills
+        const Sprite* sprite = nullptr;    // Quad: null fills with the colour
+        Rect uv{0, 0, 1, 1};               // Quad: the part of the sprite, as fractions
+        const TextLayout* text = nullptr;  // Text: the block drawn into quad
+        Rect clip;                         // Clip: the region in force from here on
+        bool clipped = false;              // Clip: false lifts clipping
     };
 
     // Forgets the commands and the clip stack, keeping the storage.

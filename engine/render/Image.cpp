@@ -17,7 +17,9 @@ struct SurfaceDeleter {
 };
 using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
-Uint32 FormatFor(int channels) { return channels == 4 ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24; }
+Uint32 FormatFor(int channels) {
+    return channels == 4 ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_RGB24;
+}
 
 }  // namespace
 
@@ -45,7 +47,8 @@ Result<Image> LoadPng(const std::filesystem::path& file, int channels) {
     Image image(converted->w, converted->h, channels);
     const size_t row = static_cast<size_t>(image.width) * channels;
     for (int y = 0; y < image.height; ++y) {
-        std::memcpy(image.At(0, y), static_cast<const uint8_t*>(converted->pixels) + y * converted->pitch, row);
+        std::memcpy(image.At(0, y), static_cast<const uint8_t*>(converted->pixels) + y * converted->pitch,
+                    row);
     }
     return image;
 }

@@ -19,12 +19,12 @@ struct Image {
 
     Image() = default;
     Image(int width, int height, int channels)
-        : width(width), height(height), channels(channels),
+        : width(width),
+          height(height),
+          channels(channels),
           pixels(static_cast<size_t>(width) * height * channels) {}
     uint8_t* At(int x, int y) { return &pixels[(static_cast<size_t>(y) * width + x) * channels]; }
-    const uint8_t* At(int x, int y) const {
-        return &pixels[(static_cast<size_t>(y) * width + x) * channels];
-    }
+    const uint8_t* At(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * channels]; }
 };
 
 Result<void> SavePng(const Image& image, const std::filesystem::path& file);

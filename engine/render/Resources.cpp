@@ -43,10 +43,16 @@ const char* FontFileName(FontFace face) {
 Sprite::Sprite(std::string path, SDL_Surface* surface, uint64_t id)
     : path(std::move(path)), surface(surface), id(id) {}
 
-Sprite::~Sprite() { SDL_FreeSurface(surface); }
+Sprite::~Sprite() {
+    SDL_FreeSurface(surface);
+}
 
-int Sprite::Width() const { return surface->w; }
-int Sprite::Height() const { return surface->h; }
+int Sprite::Width() const {
+    return surface->w;
+}
+int Sprite::Height() const {
+    return surface->h;
+}
 
 Resources::Resources(std::filesystem::path assetsDir) : assetsDir(std::move(assetsDir)) {}
 

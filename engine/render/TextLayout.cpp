@@ -131,7 +131,8 @@ Attempt Try(Resources& resources, std::string_view text, Vec2 box, const TextSty
     if (!font) return attempt;
     Measurer measure(font);
     const bool wrapping = style.wrap && box.x > 0;
-    const int maxWidth = wrapping ? static_cast<int>(std::floor(box.x + 0.5f)) : std::numeric_limits<int>::max();
+    const int maxWidth =
+        wrapping ? static_cast<int>(std::floor(box.x + 0.5f)) : std::numeric_limits<int>::max();
     attempt.broken = BreakText(measure, text, maxWidth);
     attempt.lineHeight = static_cast<float>(TTF_FontLineSkip(font)) * style.lineSpacing;
     const size_t count = attempt.broken.lines.size();
@@ -195,9 +196,15 @@ TextLayout LayoutText(Resources& resources, std::string_view utf8, Vec2 box, con
     Measurer measure(font);
     float top = 0;
     switch (style.verticalAlign) {
-        case TextVerticalAlign::Top: top = 0; break;
-        case TextVerticalAlign::Middle: top = (box.y - best.height) / 2; break;
-        case TextVerticalAlign::Bottom: top = box.y - best.height; break;
+        case TextVerticalAlign::Top:
+            top = 0;
+            break;
+        case TextVerticalAlign::Middle:
+            top = (box.y - best.height) / 2;
+            break;
+        case TextVerticalAlign::Bottom:
+            top = box.y - best.height;
+            break;
     }
     float minX = std::numeric_limits<float>::max();
     float maxX = std::numeric_limits<float>::lowest();
@@ -207,9 +214,15 @@ TextLayout LayoutText(Resources& resources, std::string_view utf8, Vec2 box, con
         line.text = std::move(best.broken.lines[i]);
         line.width = static_cast<float>(measure.Width(line.text));
         switch (style.align) {
-            case TextAlign::Left: line.x = 0; break;
-            case TextAlign::Center: line.x = (box.x - line.width) / 2; break;
-            case TextAlign::Right: line.x = box.x - line.width; break;
+            case TextAlign::Left:
+                line.x = 0;
+                break;
+            case TextAlign::Center:
+                line.x = (box.x - line.width) / 2;
+                break;
+            case TextAlign::Right:
+                line.x = box.x - line.width;
+                break;
         }
         line.y = top + static_cast<float>(i) * best.lineHeight;
         minX = std::min(minX, line.x);

@@ -41,8 +41,8 @@ struct TextLayout {
     int pixelSize = 0;  // the size chosen, after shrinking
     float lineHeight = 0;
     std::vector<TextLine> lines;
-    Rect bounds;        // the union of the lines, in box pixels
-    bool fits = true;   // false: too large even at the minimum size
+    Rect bounds;       // the union of the lines, in box pixels
+    bool fits = true;  // false: too large even at the minimum size
 };
 
 // Lays the text out in a box of the given size in pixels. Without a usable

@@ -94,7 +94,9 @@ void Alerts::Close() {
     current = AlertDialog{};
 }
 
-bool Alerts::IsShown() const { return root && root->ActiveSelf(); }
+bool Alerts::IsShown() const {
+    return root && root->ActiveSelf();
+}
 
 void Alerts::KeepOnTop() {
     if (!root || !root->Parent()) return;

@@ -7,9 +7,13 @@
 
 namespace engine {
 
-void Button::AddListener(std::function<void()> listener) { listeners.push_back(std::move(listener)); }
+void Button::AddListener(std::function<void()> listener) {
+    listeners.push_back(std::move(listener));
+}
 
-void Button::RemoveAllListeners() { listeners.clear(); }
+void Button::RemoveAllListeners() {
+    listeners.clear();
+}
 
 void Button::SetInteractable(bool value) {
     interactable = value;

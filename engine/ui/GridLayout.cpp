@@ -38,13 +38,14 @@ void GridLayout::Apply() {
         t.anchorMax = {0, 0};
         t.pivot = {0.5f, 0.5f};
         t.sizeDelta = cellSize;
-        t.anchoredPosition = {left + static_cast<float>(col) * (cellSize.x + spacing.x) + cellSize.x / 2,
-                              padding.y + static_cast<float>(row) * (cellSize.y + spacing.y) + cellSize.y / 2};
+        t.anchoredPosition = {
+            left + static_cast<float>(col) * (cellSize.x + spacing.x) + cellSize.x / 2,
+            padding.y + static_cast<float>(row) * (cellSize.y + spacing.y) + cellSize.y / 2};
     }
     if (fitHeight) {
         const int rows = (index + cols - 1) / cols;
-        const float height =
-            padding.y + static_cast<float>(rows) * cellSize.y + static_cast<float>(std::max(0, rows - 1)) * spacing.y;
+        const float height = padding.y + static_cast<float>(rows) * cellSize.y +
+                             static_cast<float>(std::max(0, rows - 1)) * spacing.y;
         Transform& t = self.GetTransform();
         const Vec2 size = t.RectSize();
         if (size.y != height) t.SetRectSize({size.x, height});

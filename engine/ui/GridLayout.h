@@ -37,9 +37,9 @@ public:
 private:
     Vec2 cellSize{100, 100};
     Vec2 spacing{0, 0};
-    Vec2 padding{0, 0};  // left and top inset
-    int columns = 0;     // 0: as many as fit
-    bool center = false; // centre the columns in the width
+    Vec2 padding{0, 0};   // left and top inset
+    int columns = 0;      // 0: as many as fit
+    bool center = false;  // centre the columns in the width
     bool fitHeight = false;
 };
 

@@ -12,7 +12,9 @@
 
 namespace engine {
 
-void Image::SetSprite(std::string path) { sprite = std::move(path); }
+void Image::SetSprite(std::string path) {
+    sprite = std::move(path);
+}
 
 const Sprite* Image::Resolve() const {
     if (!resolvedOnce || resolvedPath != sprite) {
@@ -24,7 +26,9 @@ const Sprite* Image::Resolve() const {
     return resolved;
 }
 
-bool Image::HasSprite() const { return !sprite.empty() && Resolve() != nullptr; }
+bool Image::HasSprite() const {
+    return !sprite.empty() && Resolve() != nullptr;
+}
 
 void Image::Draw(DrawList& draw) const {
     const Color tint = Multiply(color, stateTint);

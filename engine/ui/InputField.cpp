@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "engine/core/Engine.h"
-#include "engine/input/Input.h"
 #include "engine/core/Object.h"
+#include "engine/input/Input.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Text.h"
@@ -16,7 +16,9 @@ namespace engine {
 
 namespace {
 
-bool IsContinuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // The first `count` characters of text.
 std::string_view FirstCharacters(std::string_view text, size_t count) {
@@ -87,7 +89,9 @@ void InputField::OnFocusChanged(bool hasFocus) {
     }
 }
 
-void InputField::OnTextInput(std::string_view utf8) { Type(utf8); }
+void InputField::OnTextInput(std::string_view utf8) {
+    Type(utf8);
+}
 
 void InputField::OnKeyDown(std::string_view key) {
     if (key == "backspace") {
@@ -126,7 +130,9 @@ void InputField::AddEndEditListener(std::function<void(const std::string&)> list
     listeners.push_back(std::move(listener));
 }
 
-void InputField::RemoveAllEndEditListeners() { listeners.clear(); }
+void InputField::RemoveAllEndEditListeners() {
+    listeners.clear();
+}
 
 void InputField::Created() {
     SetText(text);  // applies the limit to the layout's text
@@ -182,14 +188,26 @@ void InputField::Draw(DrawList& draw) const {
         h = layout.lineHeight > 0 ? layout.lineHeight : h;
     } else {
         switch (style.align) {
-            case TextAlign::Left: x = 0; break;
-            case TextAlign::Center: x = box.x / 2; break;
-            case TextAlign::Right: x = box.x; break;
+            case TextAlign::Left:
+                x = 0;
+                break;
+            case TextAlign::Center:
+                x = box.x / 2;
+                break;
+            case TextAlign::Right:
+                x = box.x;
+                break;
         }
         switch (style.verticalAlign) {
-            case TextVerticalAlign::Top: y = 0; break;
-            case TextVerticalAlign::Middle: y = (box.y - h) / 2; break;
-            case TextVerticalAlign::Bottom: y = box.y - h; break;
+            case TextVerticalAlign::Top:
+                y = 0;
+                break;
+            case TextVerticalAlign::Middle:
+                y = (box.y - h) / 2;
+                break;
+            case TextVerticalAlign::Bottom:
+                y = box.y - h;
+                break;
         }
     }
     const float width = std::max(1.0f, std::round(scale * 2));

@@ -14,7 +14,9 @@ void Localize::SetTerm(std::string value) {
     Refresh(true);
 }
 
-void Localize::Created() { Refresh(true); }
+void Localize::Created() {
+    Refresh(true);
+}
 
 void Localize::Update(float deltaSeconds) {
     (void)deltaSeconds;

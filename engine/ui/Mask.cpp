@@ -6,6 +6,8 @@
 
 namespace engine {
 
-void Mask::Draw(DrawList& draw) const { draw.PushClip(DrawList::BoundsOf(Owner().GetTransform().WorldQuad())); }
+void Mask::Draw(DrawList& draw) const {
+    draw.PushClip(DrawList::BoundsOf(Owner().GetTransform().WorldQuad()));
+}
 
 }  // namespace engine

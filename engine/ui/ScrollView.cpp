@@ -22,19 +22,29 @@ float HeightPixels(const Object& object, float scale) {
 
 }  // namespace
 
-Object* ScrollView::Content() const { return content.target; }
+Object* ScrollView::Content() const {
+    return content.target;
+}
 
-Object* ScrollView::Viewport() const { return viewport.target ? viewport.target : &Owner(); }
+Object* ScrollView::Viewport() const {
+    return viewport.target ? viewport.target : &Owner();
+}
 
-Scrollbar* ScrollView::Bar() const { return scrollbar.target ? scrollbar.target->GetComponent<Scrollbar>() : nullptr; }
+Scrollbar* ScrollView::Bar() const {
+    return scrollbar.target ? scrollbar.target->GetComponent<Scrollbar>() : nullptr;
+}
 
-float ScrollView::ViewportPixels() const { return HeightPixels(*Viewport(), CanvasScale(*this)); }
+float ScrollView::ViewportPixels() const {
+    return HeightPixels(*Viewport(), CanvasScale(*this));
+}
 
 float ScrollView::ContentPixels() const {
     return Content() ? HeightPixels(*Content(), CanvasScale(*this)) : 0.0f;
 }
 
-float ScrollView::ScrollRange() const { return std::max(0.0f, ContentPixels() - ViewportPixels()); }
+float ScrollView::ScrollRange() const {
+    return std::max(0.0f, ContentPixels() - ViewportPixels());
+}
 
 void ScrollView::Created() {
     if (Object* c = Content()) baseY = c->GetTransform().anchoredPosition.y;
@@ -52,7 +62,9 @@ void ScrollView::Started() {
     Apply();
 }
 
-void ScrollView::OnDestroyed() { alive.reset(); }
+void ScrollView::OnDestroyed() {
+    alive.reset();
+}
 
 void ScrollView::SetPosition(float value) {
     value = Clamp01(value);
@@ -62,9 +74,13 @@ void ScrollView::SetPosition(float value) {
     Notify();
 }
 
-void ScrollView::AddListener(std::function<void(float)> listener) { listeners.push_back(std::move(listener)); }
+void ScrollView::AddListener(std::function<void(float)> listener) {
+    listeners.push_back(std::move(listener));
+}
 
-void ScrollView::RemoveAllListeners() { listeners.clear(); }
+void ScrollView::RemoveAllListeners() {
+    listeners.clear();
+}
 
 void ScrollView::Notify() {
     const auto running = listeners;

@@ -10,7 +10,9 @@
 
 namespace engine {
 
-Object* Scrollbar::Handle() const { return handle.target; }
+Object* Scrollbar::Handle() const {
+    return handle.target;
+}
 
 void Scrollbar::Created() {
     value = Clamp01(value);
@@ -36,9 +38,13 @@ void Scrollbar::SetSize(float share) {
     PlaceHandle();
 }
 
-void Scrollbar::AddListener(std::function<void(float)> listener) { listeners.push_back(std::move(listener)); }
+void Scrollbar::AddListener(std::function<void(float)> listener) {
+    listeners.push_back(std::move(listener));
+}
 
-void Scrollbar::RemoveAllListeners() { listeners.clear(); }
+void Scrollbar::RemoveAllListeners() {
+    listeners.clear();
+}
 
 void Scrollbar::PlaceHandle() {
     Object* h = Handle();

@@ -39,7 +39,8 @@ void Text::SetAlignment(TextAlign horizontal, TextVerticalAlign vertical) {
 void Text::Created() {
     // Unknown words fall back to the defaults; say so once, for the layout's author.
     const bool alignKnown = align == "left" || align == "center" || align == "right";
-    const bool verticalKnown = verticalAlign == "top" || verticalAlign == "middle" || verticalAlign == "bottom";
+    const bool verticalKnown =
+        verticalAlign == "top" || verticalAlign == "middle" || verticalAlign == "bottom";
     if ((!alignKnown || !verticalKnown) && Owner().GetEngine()) {
         GetEngine().GetLog().Write("Text " + Owner().Path() + ": unknown alignment \"" + align + "\" / \"" +
                                    verticalAlign + "\"");
@@ -52,7 +53,8 @@ TextStyle Text::Style() const {
     style.face = bold ? FontFace::Bold : FontFace::Regular;
     style.pixelSize = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
     style.minPixelSize =
-        shrink ? std::clamp(static_cast<int>(std::lround(minFontSize * scale)), 1, style.pixelSize) : style.pixelSize;
+        shrink ? std::clamp(static_cast<int>(std::lround(minFontSize * scale)), 1, style.pixelSize)
+               : style.pixelSize;
     style.wrap = wrap;
     style.align = ParseAlign(align);
     style.verticalAlign = ParseVerticalAlign(verticalAlign);
@@ -74,7 +76,8 @@ const TextLayout& Text::CurrentLayout() const {
         if (!layout.fits && !reportedOverflow) {
             // Still drawn whole, overflowing its box; the layout needs a larger box.
             reportedOverflow = true;
-            GetEngine().GetLog().Write("Text " + Owner().Path() + " does not fit its box at the smallest size");
+            GetEngine().GetLog().Write("Text " + Owner().Path() +
+                                       " does not fit its box at the smallest size");
         }
     } else {
         layout = TextLayout{};

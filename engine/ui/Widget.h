@@ -8,10 +8,14 @@
 
 namespace engine {
 
-inline Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+inline Color Multiply(Color a, Color b) {
+    return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 // Screen pixels per layout unit for this component's canvas (1 without an engine).
-inline float CanvasScale(const Component& component) { return component.Owner().GetTransform().CanvasScale(); }
+inline float CanvasScale(const Component& component) {
+    return component.Owner().GetTransform().CanvasScale();
+}
 
 // The nearest component of type T on an ancestor of object (not object itself).
 template <typename T>

@@ -55,8 +55,8 @@ bool IsBlank(std::string_view text) {  // nothing but spaces and tabs
 bool ValidLanguageName(std::string_view name) {
     if (name.empty() || name.size() > 40) return false;
     for (char c : name) {
-        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-                        c == '-' || c == ' ';
+        const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                        c == '_' || c == '-' || c == ' ';
         if (!ok) return false;
     }
     return true;
@@ -76,12 +76,14 @@ bool ReadRow(std::string_view row, Card& card, std::string& why) {
     }
     card.id = v;
     if (!ParseInt(f[1], 0, kMaxPack, v)) {
-        why = "unknown pack '" + std::string(f[1].substr(0, 12)) + "' (0 to " + std::to_string(kMaxPack) + ")";
+        why =
+            "unknown pack '" + std::string(f[1].substr(0, 12)) + "' (0 to " + std::to_string(kMaxPack) + ")";
         return false;
     }
     card.pack = static_cast<int>(v);
     if (!ParseInt(f[2], 1, kMaxRound, v)) {
-        why = "unknown round '" + std::string(f[2].substr(0, 12)) + "' (1 to " + std::to_string(kMaxRound) + ")";
+        why = "unknown round '" + std::string(f[2].substr(0, 12)) + "' (1 to " + std::to_string(kMaxRound) +
+              ")";
         return false;
     }
     card.round = static_cast<int>(v);
@@ -133,7 +135,9 @@ File ReadCatalogFile(const std::filesystem::path& path, std::vector<Problem>& pr
     file.path = path;
     file.language = path.stem().string();
     const std::string name = path.string();
-    auto problem = [&](int line, std::string message) { problems.push_back(Problem{name, line, std::move(message)}); };
+    auto problem = [&](int line, std::string message) {
+        problems.push_back(Problem{name, line, std::move(message)});
+    };
 
     if (path.extension() != ".tsv") {
         problem(0, "a catalogue file is named after its language and ends in .tsv");
@@ -171,8 +175,9 @@ File ReadCatalogFile(const std::filesystem::path& path, std::vector<Problem>& pr
         if (!headerSeen) {
             headerSeen = true;
             if (line != kHeader) {
-                problem(lineNumber, "the first row must be the header: id, pack, round, age, gender, soft, minplayer, "
-                                    "statement (tab-separated)");
+                problem(lineNumber,
+                        "the first row must be the header: id, pack, round, age, gender, soft, minplayer, "
+                        "statement (tab-separated)");
                 return file;
             }
             continue;
@@ -200,13 +205,16 @@ void CheckUniqueIds(const std::vector<File>& files, std::vector<Problem>& proble
     for (const File& file : files) {
         const std::string name = file.path.string();
         auto [lang, fresh] = languages.emplace(file.language, name);
-        if (!fresh) problems.push_back(Problem{name, 0, "the language " + file.language + " is also in " + lang->second});
+        if (!fresh)
+            problems.push_back(
+                Problem{name, 0, "the language " + file.language + " is also in " + lang->second});
         for (const Card& card : file.cards) {
             auto [it, inserted] = seen.emplace(card.id, Seen{name, card.line});
             if (!inserted)
                 problems.push_back(Problem{name, card.line,
                                            "id " + std::to_string(card.id) + " is used twice (first at " +
-                                               it->second.file + ":" + std::to_string(it->second.line) + ")"});
+                                               it->second.file + ":" + std::to_string(it->second.line) +
+                                               ")"});
         }
     }
 }

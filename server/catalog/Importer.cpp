@@ -8,8 +8,8 @@
 namespace server::catalog {
 
 std::string FileSummary::Text() const {
-    return file + " (" + language + "): " + std::to_string(cards) + " cards, " + std::to_string(added) + " added, " +
-           std::to_string(changed) + " changed, " + std::to_string(unchanged) + " unchanged, " +
+    return file + " (" + language + "): " + std::to_string(cards) + " cards, " + std::to_string(added) +
+           " added, " + std::to_string(changed) + " changed, " + std::to_string(unchanged) + " unchanged, " +
            std::to_string(removed) + " removed";
 }
 
@@ -25,12 +25,14 @@ struct Statements {
 engine::Result<Statements> PrepareAll(Connection& db) {
     Statements s;
     const std::pair<std::unique_ptr<Statement>*, const char*> all[] = {
-        {&s.find, "SELECT language, question, gender, age, round, minplayer, mode, soft FROM Quorbel WHERE id = ?1"},
+        {&s.find,
+         "SELECT language, question, gender, age, round, minplayer, mode, soft FROM Quorbel WHERE id = ?1"},
         {&s.insert,
          "INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode, soft) "
          "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"},
         {&s.update,
-         "UPDATE Quorbel SET language = ?2, question = ?3, gender = ?4, age = ?5, round = ?6, minplayer = ?7, "
+         "UPDATE Quorbel SET language = ?2, question = ?3, gender = ?4, age = ?5, round = ?6, minplayer = "
+         "?7, "
          "mode = ?8, soft = ?9 WHERE id = ?1"},
         {&s.idsOfLanguage, "SELECT id FROM Quorbel WHERE language = ?1"},
         {&s.remove, "DELETE FROM Quorbel WHERE id = ?1"},
@@ -64,7 +66,8 @@ engine::Result<void> StepDone(Connection& db, Statement& s) {
 
 // Writes one file's cards; problems found only against the database (an id
 // held by another language) are appended.
-engine::Result<FileSummary> WriteFile(Connection& db, Statements& s, const File& file, std::vector<Problem>& problems) {
+engine::Result<FileSummary> WriteFile(Connection& db, Statements& s, const File& file,
+                                      std::vector<Problem>& problems) {
     FileSummary summary;
     summary.file = file.path.string();
     summary.language = file.language;
@@ -79,14 +82,14 @@ engine::Result<FileSummary> WriteFile(Connection& db, Statements& s, const File&
             const std::string language(f.Text(0));
             if (language != file.language) {
                 problems.push_back(Problem{summary.file, card.line,
-                                           "id " + std::to_string(card.id) + " belongs to a card of " + language +
-                                               " in the database"});
+                                           "id " + std::to_string(card.id) + " belongs to a card of " +
+                                               language + " in the database"});
                 f.Reset();
                 continue;
             }
-            const bool same = f.Text(1) == card.statement && f.Text(2) == card.gender && f.Text(3) == card.age &&
-                              f.Int(4) == card.round && f.Int(5) == card.minplayer && f.Int(6) == card.pack &&
-                              f.Int(7) == (card.soft ? 1 : 0);
+            const bool same = f.Text(1) == card.statement && f.Text(2) == card.gender &&
+                              f.Text(3) == card.age && f.Int(4) == card.round && f.Int(5) == card.minplayer &&
+                              f.Int(6) == card.pack && f.Int(7) == (card.soft ? 1 : 0);
             f.Reset();
             if (same) {
                 ++summary.unchanged;

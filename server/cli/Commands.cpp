@@ -149,7 +149,8 @@ int SoftCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     const std::string& platformText = args->options["platform"];
     std::int64_t platform = 0;
-    auto [end, ec] = std::from_chars(platformText.data(), platformText.data() + platformText.size(), platform);
+    auto [end, ec] =
+        std::from_chars(platformText.data(), platformText.data() + platformText.size(), platform);
     if (ec != std::errc() || end != platformText.data() + platformText.size()) {
         err << "soft: --platform is a whole number\n";
         return 2;
@@ -232,19 +233,21 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
     out << "Cards per language, pack and round\n";
     out << "  " << std::left << std::setw(12) << "language" << std::setw(6) << "pack";
-    for (int round = 1; round <= catalog::kMaxRound; ++round) out << std::setw(9) << ("round " + std::to_string(round));
+    for (int round = 1; round <= catalog::kMaxRound; ++round)
+        out << std::setw(9) << ("round " + std::to_string(round));
     out << "total\n";
     struct Line {
         std::int64_t rounds[catalog::kMaxRound + 1] = {};
         std::int64_t total = 0;
     };
     std::map<std::pair<std::string, std::int64_t>, Line> counts;
-    if (!query("SELECT language, mode, round, count(*) FROM Quorbel GROUP BY language, mode, round", [&](auto& s) {
-            Line& line = counts[{std::string(s.Text(0)), s.Int(1)}];
-            const std::int64_t round = s.Int(2);
-            if (round >= 1 && round <= catalog::kMaxRound) line.rounds[round] += s.Int(3);
-            line.total += s.Int(3);
-        }))
+    if (!query("SELECT language, mode, round, count(*) FROM Quorbel GROUP BY language, mode, round",
+               [&](auto& s) {
+                   Line& line = counts[{std::string(s.Text(0)), s.Int(1)}];
+                   const std::int64_t round = s.Int(2);
+                   if (round >= 1 && round <= catalog::kMaxRound) line.rounds[round] += s.Int(3);
+                   line.total += s.Int(3);
+               }))
         return 1;
     for (const auto& [key, line] : counts) {
         out << "  " << std::setw(12) << key.first << std::setw(6) << key.second;
@@ -285,8 +288,8 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
     if (!query("SELECT app, version, platform, soft FROM Soft_manager ORDER BY app, version, platform",
                [&](auto& s) {
                    anySwitch = true;
-                   out << "  app " << s.Text(0) << ", version " << s.Text(1) << ", platform " << s.Int(2) << ": "
-                       << (s.Int(3) ? "on" : "off") << "\n";
+                   out << "  app " << s.Text(0) << ", version " << s.Text(1) << ", platform " << s.Int(2)
+                       << ": " << (s.Int(3) ? "on" : "off") << "\n";
                }))
         return 1;
     if (!anySwitch) out << "  (none: soft mode is off everywhere)\n";

@@ -39,15 +39,17 @@ void Require(bool ok, const char* what, const std::string& sql) {
     if (!ok) Violation(what, sql);
 }
 
-bool Contains(const std::set<std::string_view>& set, std::string_view name) { return set.count(name) > 0; }
+bool Contains(const std::set<std::string_view>& set, std::string_view name) {
+    return set.count(name) > 0;
+}
 
-const std::set<std::string_view> kCardReadable = {"id",   "question", "gender",   "age",  "round", "minplayer",
-                                                  "mode", "soft",     "language", "good", "bad"};
+const std::set<std::string_view> kCardReadable = {
+    "id", "question", "gender", "age", "round", "minplayer", "mode", "soft", "language", "good", "bad"};
 const std::set<std::string_view> kCustomReadable = {"id", "user", "language", "content", "ison"};
 const std::set<std::string_view> kSoftReadable = {"id", "soft", "app", "version", "platform"};
-const std::set<std::string_view> kKeywords = {"SELECT", "FROM", "WHERE", "AND",    "OR",     "ORDER",  "BY",
-                                              "ASC",    "DESC", "LIMIT", "random", "INSERT", "INTO",   "VALUES",
-                                              "UPDATE", "SET",  "DELETE"};
+const std::set<std::string_view> kKeywords = {"SELECT", "FROM",   "WHERE",  "AND",   "OR",     "ORDER",
+                                              "BY",     "ASC",    "DESC",   "LIMIT", "random", "INSERT",
+                                              "INTO",   "VALUES", "UPDATE", "SET",   "DELETE"};
 
 bool IsEquals(const Condition& c, std::string_view column, Literal::Kind kind) {
     if (c.kind != Condition::Kind::Compare || c.compare.op != server::sql::CompareOp::Equal) return false;
@@ -71,7 +73,8 @@ void CheckText(const CompiledStatement& c, const std::set<std::string_view>& nam
             i = close + 1;
         } else if (ch == '?') {
             std::size_t j = i + 1, n = 0;
-            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j]))) n = n * 10 + static_cast<std::size_t>(s[j++] - '0');
+            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
+                n = n * 10 + static_cast<std::size_t>(s[j++] - '0');
             Require(j > i + 1 && n >= 1, "a bare parameter", s);
             highest = std::max(highest, n);
             i = j;
@@ -84,7 +87,8 @@ void CheckText(const CompiledStatement& c, const std::set<std::string_view>& nam
             Require(s.compare(i - 2, 3, "+ 1") == 0, "a number other than the counter step", s);
             ++i;
         } else {
-            Require(std::string_view(" (),=<>+").find(ch) != std::string_view::npos, "an unexpected character", s);
+            Require(std::string_view(" (),=<>+").find(ch) != std::string_view::npos,
+                    "an unexpected character", s);
             ++i;
         }
     }
@@ -95,15 +99,19 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
     const std::string& sql = c.sql;
     Require(c.table != nullptr, "no table", sql);
     const std::string_view table = c.table->name;
-    const std::set<std::string_view>& readable =
-        table == "Quorbel" ? kCardReadable : table == "QuorbelFromUser" ? kCustomReadable : kSoftReadable;
-    for (auto column : c.readColumns) Require(Contains(readable, column), "reads a column outside the policy", sql);
-    for (auto column : c.resultColumns) Require(Contains(readable, column->name), "answers a column outside the policy", sql);
+    const std::set<std::string_view>& readable = table == "Quorbel"           ? kCardReadable
+                                                 : table == "QuorbelFromUser" ? kCustomReadable
+                                                                              : kSoftReadable;
+    for (auto column : c.readColumns)
+        Require(Contains(readable, column), "reads a column outside the policy", sql);
+    for (auto column : c.resultColumns)
+        Require(Contains(readable, column->name), "answers a column outside the policy", sql);
     CheckText(c, readable);
 
     switch (endpoint) {
         case Endpoint::Content:
-            Require(c.kind == CompiledStatement::Kind::Select && (table == "Quorbel" || table == "QuorbelFromUser"),
+            Require(c.kind == CompiledStatement::Kind::Select &&
+                        (table == "Quorbel" || table == "QuorbelFromUser"),
                     "the content endpoint ran something besides a card SELECT", sql);
             break;
         case Endpoint::Soft:
@@ -115,7 +123,8 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
             Require(c.kind == CompiledStatement::Kind::Insert && table == "QuorbelFromUser" &&
                         c.writtenColumns.size() == 3 && c.params.size() == 3,
                     "the insert endpoint wrote something besides a custom card", sql);
-            for (const auto& p : c.params) Require(p.kind == Literal::Kind::Text, "an insert value is not text", sql);
+            for (const auto& p : c.params)
+                Require(p.kind == Literal::Kind::Text, "an insert value is not text", sql);
             break;
         case Endpoint::StatementPost:
             Require(c.kind == CompiledStatement::Kind::Update || c.kind == CompiledStatement::Kind::Delete,
@@ -127,7 +136,8 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
         const auto& s = std::get<server::sql::Select>(statement);
         const Literal& limit = c.params.back();
         const std::size_t at = sql.rfind(" LIMIT ?");
-        Require(at != std::string::npos && sql.find(' ', at + 1) == at + 6, "a SELECT without a row limit", sql);
+        Require(at != std::string::npos && sql.find(' ', at + 1) == at + 6, "a SELECT without a row limit",
+                sql);
         Require(sql.find(' ', at + 7) == std::string::npos, "something after the row limit", sql);
         Require(limit.kind == Literal::Kind::Integer && limit.integer <= static_cast<std::int64_t>(kMaxRows),
                 "a row limit above the cap", sql);
@@ -135,7 +145,8 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
             bool owned = false;
             if (s.where) {
                 if (s.where->kind == Condition::Kind::And)
-                    for (const auto& child : s.where->children) owned = owned || IsEquals(child, "user", Literal::Kind::Text);
+                    for (const auto& child : s.where->children)
+                        owned = owned || IsEquals(child, "user", Literal::Kind::Text);
                 else
                     owned = IsEquals(*s.where, "user", Literal::Kind::Text);
             }
@@ -143,8 +154,9 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
         }
     }
     if (c.kind == CompiledStatement::Kind::Update && table == "Quorbel") {
-        Require(c.writtenColumns.size() == 1 && (c.writtenColumns[0] == "good" || c.writtenColumns[0] == "bad"),
-                "a card update besides a counter", sql);
+        Require(
+            c.writtenColumns.size() == 1 && (c.writtenColumns[0] == "good" || c.writtenColumns[0] == "bad"),
+            "a card update besides a counter", sql);
         Require(sql.find(" + 1 WHERE \"id\" = ?1") != std::string::npos && c.params.size() == 1 &&
                     c.params[0].kind == Literal::Kind::Integer,
                 "a card update besides one step on one id", sql);
@@ -156,7 +168,8 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
         const auto& where = c.kind == CompiledStatement::Kind::Update
                                 ? std::get<server::sql::Update>(statement).where
                                 : std::get<server::sql::Delete>(statement).where;
-        Require(where && where->kind == Condition::Kind::And && where->children.size() == 2, "no owner condition", sql);
+        Require(where && where->kind == Condition::Kind::And && where->children.size() == 2,
+                "no owner condition", sql);
         const auto& a = where->children[0];
         const auto& b = where->children[1];
         Require((IsEquals(a, "id", Literal::Kind::Integer) && IsEquals(b, "user", Literal::Kind::Text)) ||
@@ -177,8 +190,9 @@ server::storage::Connection& Database() {
             std::abort();
         }
         auto c = std::move(opened.Value());
-        (void)c->Exec("INSERT INTO Quorbel (id, language, question, gender, age, round, mode) VALUES "
-                      "(1, 'English', 'q', 'B', 'B', 1, 0)");
+        (void)c->Exec(
+            "INSERT INTO Quorbel (id, language, question, gender, age, round, mode) VALUES "
+            "(1, 'English', 'q', 'B', 'B', 1, 0)");
         server::InstallGatewayAuthorizer(c->Get());
         return c;
     }();
@@ -217,12 +231,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!prepared) Violation("SQLite refused a compiled statement", c.sql + " | " + prepared.ErrorText());
     auto& s = *prepared.Value();
     for (std::size_t i = 0; i < c.params.size(); ++i) {
-        if (c.params[i].kind == Literal::Kind::Integer) s.Bind(static_cast<int>(i + 1), c.params[i].integer);
-        else s.Bind(static_cast<int>(i + 1), std::string_view(c.params[i].text));
+        if (c.params[i].kind == Literal::Kind::Integer)
+            s.Bind(static_cast<int>(i + 1), c.params[i].integer);
+        else
+            s.Bind(static_cast<int>(i + 1), std::string_view(c.params[i].text));
     }
     int rc = 0;
     while ((rc = s.Step()) == SQLITE_ROW) {
     }
-    if (rc != SQLITE_DONE && (rc & 0xFF) != SQLITE_CONSTRAINT) Violation("a compiled statement failed", c.sql);
+    if (rc != SQLITE_DONE && (rc & 0xFF) != SQLITE_CONSTRAINT)
+        Violation("a compiled statement failed", c.sql);
     return 0;
 }

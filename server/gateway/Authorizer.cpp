@@ -14,13 +14,27 @@ struct Grant {
 };
 
 constexpr Grant kReadable[] = {
-    {"Quorbel", "id"},          {"Quorbel", "question"},       {"Quorbel", "gender"},
-    {"Quorbel", "age"},         {"Quorbel", "round"},          {"Quorbel", "minplayer"},
-    {"Quorbel", "mode"},        {"Quorbel", "soft"},           {"Quorbel", "language"},
-    {"Quorbel", "good"},        {"Quorbel", "bad"},            {"QuorbelFromUser", "id"},
-    {"QuorbelFromUser", "user"}, {"QuorbelFromUser", "language"}, {"QuorbelFromUser", "content"},
-    {"QuorbelFromUser", "ison"}, {"Soft_manager", "id"},       {"Soft_manager", "soft"},
-    {"Soft_manager", "app"},    {"Soft_manager", "version"},   {"Soft_manager", "platform"},
+    {"Quorbel", "id"},
+    {"Quorbel", "question"},
+    {"Quorbel", "gender"},
+    {"Quorbel", "age"},
+    {"Quorbel", "round"},
+    {"Quorbel", "minplayer"},
+    {"Quorbel", "mode"},
+    {"Quorbel", "soft"},
+    {"Quorbel", "language"},
+    {"Quorbel", "good"},
+    {"Quorbel", "bad"},
+    {"QuorbelFromUser", "id"},
+    {"QuorbelFromUser", "user"},
+    {"QuorbelFromUser", "language"},
+    {"QuorbelFromUser", "content"},
+    {"QuorbelFromUser", "ison"},
+    {"Soft_manager", "id"},
+    {"Soft_manager", "soft"},
+    {"Soft_manager", "app"},
+    {"Soft_manager", "version"},
+    {"Soft_manager", "platform"},
 };
 
 constexpr Grant kWritable[] = {
@@ -45,29 +59,37 @@ bool IsGrantedTable(const char* table) {
     return false;
 }
 
-bool IsMain(const char* database) { return database && std::strcmp(database, "main") == 0; }
+bool IsMain(const char* database) {
+    return database && std::strcmp(database, "main") == 0;
+}
 
 int Authorize(void*, int action, const char* a, const char* b, const char* database, const char* trigger) {
     // Nothing runs inside triggers or views: the schema has none.
     if (trigger) return SQLITE_DENY;
     switch (action) {
-        case SQLITE_SELECT: return SQLITE_OK;
+        case SQLITE_SELECT:
+            return SQLITE_OK;
         case SQLITE_READ:
             // A table read for its row ids only (SELECT id ...) is asked with an
             // empty column name and no database name.
             if (b && *b == '\0') return IsGrantedTable(a) ? SQLITE_OK : SQLITE_DENY;
             return IsMain(database) && Granted(kReadable, a, b) ? SQLITE_OK : SQLITE_DENY;
-        case SQLITE_UPDATE: return IsMain(database) && Granted(kWritable, a, b) ? SQLITE_OK : SQLITE_DENY;
+        case SQLITE_UPDATE:
+            return IsMain(database) && Granted(kWritable, a, b) ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_INSERT:
         case SQLITE_DELETE:
             return IsMain(database) && a && std::strcmp(a, "QuorbelFromUser") == 0 ? SQLITE_OK : SQLITE_DENY;
-        case SQLITE_FUNCTION: return b && std::strcmp(b, "random") == 0 ? SQLITE_OK : SQLITE_DENY;
-        default: return SQLITE_DENY;
+        case SQLITE_FUNCTION:
+            return b && std::strcmp(b, "random") == 0 ? SQLITE_OK : SQLITE_DENY;
+        default:
+            return SQLITE_DENY;
     }
 }
 
 }  // namespace
 
-void InstallGatewayAuthorizer(sqlite3* db) { sqlite3_set_authorizer(db, Authorize, nullptr); }
+void InstallGatewayAuthorizer(sqlite3* db) {
+    sqlite3_set_authorizer(db, Authorize, nullptr);
+}
 
 }  // namespace server

@@ -36,7 +36,8 @@ class Gateway {
 public:
     virtual ~Gateway() = default;
     // query: the form field "query"; rownbr: the form field "rownbr" when sent.
-    virtual Reply Handle(Endpoint endpoint, std::string_view query, std::optional<std::string_view> rownbr) = 0;
+    virtual Reply Handle(Endpoint endpoint, std::string_view query,
+                         std::optional<std::string_view> rownbr) = 0;
 };
 
 }  // namespace server

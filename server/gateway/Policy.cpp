@@ -59,10 +59,14 @@ const TableDef& SoftTable() {
 
 std::string_view EndpointName(Endpoint endpoint) {
     switch (endpoint) {
-        case Endpoint::Content: return "content";
-        case Endpoint::StatementPost: return "statement post";
-        case Endpoint::CardInsert: return "card insert";
-        case Endpoint::Soft: return "soft";
+        case Endpoint::Content:
+            return "content";
+        case Endpoint::StatementPost:
+            return "statement post";
+        case Endpoint::CardInsert:
+            return "card insert";
+        case Endpoint::Soft:
+            return "soft";
     }
     return "unknown";
 }
@@ -82,12 +86,18 @@ std::string Quote(std::string_view name) {
 
 const char* OpText(sql::CompareOp op) {
     switch (op) {
-        case sql::CompareOp::Equal: return " = ";
-        case sql::CompareOp::NotEqual: return " <> ";
-        case sql::CompareOp::Less: return " < ";
-        case sql::CompareOp::Greater: return " > ";
-        case sql::CompareOp::LessEqual: return " <= ";
-        case sql::CompareOp::GreaterEqual: return " >= ";
+        case sql::CompareOp::Equal:
+            return " = ";
+        case sql::CompareOp::NotEqual:
+            return " <> ";
+        case sql::CompareOp::Less:
+            return " < ";
+        case sql::CompareOp::Greater:
+            return " > ";
+        case sql::CompareOp::LessEqual:
+            return " <= ";
+        case sql::CompareOp::GreaterEqual:
+            return " >= ";
     }
     return " = ";
 }
@@ -117,10 +127,15 @@ private:
 // The columns a condition may test, or null for "any column of the table".
 using ColumnFilter = bool (*)(std::string_view column);
 
-bool AnyColumn(std::string_view) { return true; }
-bool SoftQueryColumn(std::string_view column) { return column == "app" || column == "version" || column == "platform"; }
+bool AnyColumn(std::string_view) {
+    return true;
+}
+bool SoftQueryColumn(std::string_view column) {
+    return column == "app" || column == "version" || column == "platform";
+}
 
-engine::Result<bool> EmitCondition(const Condition& c, const TableDef& table, ColumnFilter filter, Emitter& emit) {
+engine::Result<bool> EmitCondition(const Condition& c, const TableDef& table, ColumnFilter filter,
+                                   Emitter& emit) {
     if (c.kind == Condition::Kind::Compare) {
         const ColumnDef* column = table.Find(c.compare.column);
         if (!column || !filter(column->name))
@@ -167,15 +182,21 @@ bool IsOwnedRow(const std::optional<Condition>& where) {
            (IsEquals(b, "id", Literal::Kind::Integer) && IsEquals(a, "user", Literal::Kind::Text));
 }
 
-bool IsTable(std::string_view name, const TableDef& table) { return sql::EqualsNoCase(name, table.name); }
+bool IsTable(std::string_view name, const TableDef& table) {
+    return sql::EqualsNoCase(name, table.name);
+}
 
-engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Select& s, const CompileLimits& limits) {
+engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Select& s,
+                                                const CompileLimits& limits) {
     const TableDef* table = nullptr;
     ColumnFilter filter = AnyColumn;
     if (endpoint == Endpoint::Content) {
-        if (IsTable(s.table, CardTable())) table = &CardTable();
-        else if (IsTable(s.table, CustomTable())) table = &CustomTable();
-        else return Refusal{"the content endpoint reads only Quorbel and QuorbelFromUser"};
+        if (IsTable(s.table, CardTable()))
+            table = &CardTable();
+        else if (IsTable(s.table, CustomTable()))
+            table = &CustomTable();
+        else
+            return Refusal{"the content endpoint reads only Quorbel and QuorbelFromUser"};
     } else if (endpoint == Endpoint::Soft) {
         if (!IsTable(s.table, SoftTable())) return Refusal{"the soft endpoint reads only Soft_manager"};
         table = &SoftTable();
@@ -186,7 +207,8 @@ engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Se
 
     CompiledStatement out;
     out.kind = CompiledStatement::Kind::Select;
-    out.answer = endpoint == Endpoint::Soft ? CompiledStatement::Answer::Soft : CompiledStatement::Answer::Rows;
+    out.answer =
+        endpoint == Endpoint::Soft ? CompiledStatement::Answer::Soft : CompiledStatement::Answer::Rows;
     out.table = table;
     Emitter emit(out);
 
@@ -260,7 +282,8 @@ engine::Result<CompiledStatement> CompileInsert(Endpoint endpoint, const sql::In
 
     // The row is exactly user, language and content; ison starts at 1 by the schema.
     static constexpr std::string_view order[] = {"user", "language", "content"};
-    if (s.columns.size() != std::size(order)) return Refusal{"a card insert names user, language and content"};
+    if (s.columns.size() != std::size(order))
+        return Refusal{"a card insert names user, language and content"};
     std::vector<const Literal*> values(std::size(order), nullptr);
     for (std::size_t i = 0; i < s.columns.size(); ++i) {
         std::size_t k = 0;
@@ -298,8 +321,8 @@ engine::Result<CompiledStatement> CompileUpdate(Endpoint endpoint, const sql::Up
         if (s.assignments.size() != 1) return Refusal{"a card update raises one counter"};
         const sql::Assignment& a = s.assignments[0];
         const ColumnDef* c = CardTable().Find(a.column);
-        if (!c || (c->name != "good" && c->name != "bad") || a.value || !sql::EqualsNoCase(a.sourceColumn, c->name) ||
-            a.delta != 1)
+        if (!c || (c->name != "good" && c->name != "bad") || a.value ||
+            !sql::EqualsNoCase(a.sourceColumn, c->name) || a.delta != 1)
             return Refusal{"a card update is only good = good+1 or bad = bad+1"};
         if (!s.where || !IsEquals(*s.where, "id", Literal::Kind::Integer))
             return Refusal{"a card update names one card: WHERE id = <number>"};
@@ -316,7 +339,8 @@ engine::Result<CompiledStatement> CompileUpdate(Endpoint endpoint, const sql::Up
         return out;
     }
     if (!IsTable(s.table, CustomTable())) return Refusal{"updates change only Quorbel and QuorbelFromUser"};
-    if (!IsOwnedRow(s.where)) return Refusal{"a custom card update needs WHERE id = <number> AND user = '<writer id>'"};
+    if (!IsOwnedRow(s.where))
+        return Refusal{"a custom card update needs WHERE id = <number> AND user = '<writer id>'"};
 
     out.table = &CustomTable();
     emit.Text("UPDATE \"QuorbelFromUser\" SET ");
@@ -361,7 +385,8 @@ engine::Result<CompiledStatement> CompileUpdate(Endpoint endpoint, const sql::Up
 engine::Result<CompiledStatement> CompileDelete(Endpoint endpoint, const sql::Delete& s) {
     if (endpoint != Endpoint::StatementPost) return Refusal{"this endpoint does not take DELETE"};
     if (!IsTable(s.table, CustomTable())) return Refusal{"only custom cards are deleted"};
-    if (!IsOwnedRow(s.where)) return Refusal{"a custom card delete needs WHERE id = <number> AND user = '<writer id>'"};
+    if (!IsOwnedRow(s.where))
+        return Refusal{"a custom card delete needs WHERE id = <number> AND user = '<writer id>'"};
     CompiledStatement out;
     out.kind = CompiledStatement::Kind::Delete;
     out.answer = CompiledStatement::Answer::ChangedRows;

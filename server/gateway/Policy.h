@@ -25,7 +25,7 @@ struct ColumnDef {
 
 struct TableDef {
     std::string_view name;
-    std::vector<ColumnDef> columns;  // the columns a statement may name, in `*` order
+    std::vector<ColumnDef> columns;                        // the columns a statement may name, in `*` order
     const ColumnDef* Find(std::string_view column) const;  // case-insensitive
 };
 
@@ -45,7 +45,7 @@ struct CompiledStatement {
     Kind kind = Kind::Select;
     Answer answer = Answer::Rows;
     const TableDef* table = nullptr;
-    std::string sql;                          // placeholders ?1, ?2, ... in order of params
+    std::string sql;  // placeholders ?1, ?2, ... in order of params
     std::vector<sql::Literal> params;
     std::vector<const ColumnDef*> resultColumns;
     // Every column the statement reads (in conditions and ordering too) and
@@ -55,8 +55,8 @@ struct CompiledStatement {
 };
 
 struct CompileLimits {
-    std::size_t maxRows = 1000;   // cap on every SELECT
-    std::int64_t softRows = 1;    // rows the soft endpoint answers ("rownbr")
+    std::size_t maxRows = 1000;  // cap on every SELECT
+    std::int64_t softRows = 1;   // rows the soft endpoint answers ("rownbr")
 };
 
 engine::Result<CompiledStatement> Compile(Endpoint endpoint, const sql::Statement& statement,

@@ -13,7 +13,9 @@ namespace {
 
 constexpr std::size_t kMaxLogged = 300;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 }  // namespace
 
@@ -26,8 +28,8 @@ Redactor::Redactor() {
 std::string Redactor::Tag(std::string_view secret) const {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
-    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(secret.data()),
-         secret.size(), digest, &length);
+    HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()),
+         reinterpret_cast<const unsigned char*>(secret.data()), secret.size(), digest, &length);
     static constexpr char hex[] = "0123456789abcdef";
     std::string out = "#";
     for (unsigned int i = 0; i < 4 && i < length; ++i) {
@@ -67,8 +69,10 @@ std::string Redactor::Statement(std::string_view s) const {
         } else if (IsDigit(c)) {
             std::size_t j = i;
             while (j < s.size() && IsDigit(s[j])) ++j;
-            if (j - i >= 10) out += Tag(s.substr(i, j - i));
-            else out.append(s.substr(i, j - i));
+            if (j - i >= 10)
+                out += Tag(s.substr(i, j - i));
+            else
+                out.append(s.substr(i, j - i));
             i = j;
         } else {
             const auto u = static_cast<unsigned char>(c);

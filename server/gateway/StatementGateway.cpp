@@ -62,7 +62,8 @@ public:
         if (endpoint == Endpoint::Soft && rownbr) {
             std::int64_t rows = 0;
             auto [end, ec] = std::from_chars(rownbr->data(), rownbr->data() + rownbr->size(), rows);
-            if (ec != std::errc() || end != rownbr->data() + rownbr->size() || rows < 1 || rows > kMaxSoftRows)
+            if (ec != std::errc() || end != rownbr->data() + rownbr->size() || rows < 1 ||
+                rows > kMaxSoftRows)
                 return Refuse(endpoint, query, "rownbr is a whole number from 1 to 100");
             limits.softRows = rows;
         }
@@ -90,8 +91,8 @@ private:
     }
 
     Reply Refuse(Endpoint endpoint, std::string_view query, const std::string& reason) {
-        Log("gateway: refused on the " + std::string(EndpointName(endpoint)) + " endpoint: " + reason + " | " +
-            redactor.Statement(query));
+        Log("gateway: refused on the " + std::string(EndpointName(endpoint)) + " endpoint: " + reason +
+            " | " + redactor.Statement(query));
         return Text(400, "refused: " + reason);
     }
 
@@ -135,7 +136,8 @@ private:
     Reply DatabaseFailure(Session& session, const CompiledStatement& compiled, int rc) {
         // The compiled SQL holds no literal, so it is safe to log whole.
         Log("gateway: " + session.connection->ErrorText() + " | " + compiled.sql);
-        if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) return Text(503, "the database is busy");
+        if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
+            return Text(503, "the database is busy");
         if ((rc & 0xFF) == SQLITE_AUTH) return Text(400, "refused by the database's access rules");
         return Text(500, "database error");
     }
@@ -145,22 +147,31 @@ private:
         if (found == session.statements.end()) {
             if (session.statements.size() >= kMaxCachedStatements) session.statements.clear();
             auto prepared = session.connection->Prepare(compiled.sql, true);
-            if (!prepared) return DatabaseFailure(session, compiled, sqlite3_errcode(session.connection->Get()));
+            if (!prepared)
+                return DatabaseFailure(session, compiled, sqlite3_errcode(session.connection->Get()));
             found = session.statements.emplace(compiled.sql, std::move(prepared.Value())).first;
         }
         storage::Statement& statement = *found->second;
         for (std::size_t i = 0; i < compiled.params.size(); ++i) {
             const sql::Literal& p = compiled.params[i];
             const int index = static_cast<int>(i + 1);
-            if (p.kind == sql::Literal::Kind::Integer) statement.Bind(index, p.integer);
-            else statement.Bind(index, std::string_view(p.text));
+            if (p.kind == sql::Literal::Kind::Integer)
+                statement.Bind(index, p.integer);
+            else
+                statement.Bind(index, std::string_view(p.text));
         }
         Reply reply;
         switch (compiled.answer) {
-            case CompiledStatement::Answer::Rows: reply = Rows(session, statement, compiled); break;
-            case CompiledStatement::Answer::Soft: reply = Soft(session, statement, compiled); break;
+            case CompiledStatement::Answer::Rows:
+                reply = Rows(session, statement, compiled);
+                break;
+            case CompiledStatement::Answer::Soft:
+                reply = Soft(session, statement, compiled);
+                break;
             case CompiledStatement::Answer::ChangedRows:
-            case CompiledStatement::Answer::InsertedId: reply = Write(session, statement, compiled); break;
+            case CompiledStatement::Answer::InsertedId:
+                reply = Write(session, statement, compiled);
+                break;
         }
         statement.Reset();
         return reply;
@@ -218,22 +229,25 @@ private:
         if (rc != SQLITE_DONE) return DatabaseFailure(session, compiled, rc);
         sqlite3* db = session.connection->Get();
         std::string body;
-        AppendInt(body, compiled.answer == CompiledStatement::Answer::InsertedId ? sqlite3_last_insert_rowid(db)
-                                                                                 : sqlite3_changes64(db));
+        AppendInt(body, compiled.answer == CompiledStatement::Answer::InsertedId
+                            ? sqlite3_last_insert_rowid(db)
+                            : sqlite3_changes64(db));
         return Text(200, std::move(body));
     }
 };
 
 }  // namespace
 
-engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path& dbPath, GatewayOptions options) {
+engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path& dbPath,
+                                                     GatewayOptions options) {
     storage::Connection::Settings settings;
     settings.busyTimeoutMs = options.busyTimeoutMs;
     auto connection = storage::OpenDatabase(dbPath, settings);
     if (!connection) return engine::Error{connection.ErrorText()};
     auto check = storage::IntegrityCheck(*connection.Value(), storage::Check::Quick);
     if (!check) return engine::Error{check.ErrorText()};
-    if (check.Value() != "ok") return engine::Error{"the database fails its integrity check: " + check.Value()};
+    if (check.Value() != "ok")
+        return engine::Error{"the database fails its integrity check: " + check.Value()};
     InstallGatewayAuthorizer(connection.Value()->Get());
     auto first = std::make_unique<Session>();
     first->connection = std::move(connection.Value());

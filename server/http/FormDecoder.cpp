@@ -54,7 +54,8 @@ engine::Result<FormFields> DecodeForm(std::string_view body) {
         if (!pair.empty()) {
             std::size_t equals = pair.find('=');
             std::string_view rawName = pair.substr(0, equals);
-            std::string_view rawValue = equals == std::string_view::npos ? std::string_view{} : pair.substr(equals + 1);
+            std::string_view rawValue =
+                equals == std::string_view::npos ? std::string_view{} : pair.substr(equals + 1);
             if (!DecodeComponent(rawName, name) || !DecodeComponent(rawValue, value)) {
                 return engine::Error{"malformed percent-escape in the form"};
             }

@@ -36,12 +36,13 @@ struct ServerLimits {
     std::size_t maxHeaderBytes = 8 * 1024;
     std::size_t maxConnections = 10000;
     std::chrono::milliseconds handshakeTimeout{10'000};
-    std::chrono::milliseconds idleTimeout{60'000};    // waiting for the next request on a kept-alive connection
+    std::chrono::milliseconds idleTimeout{60'000};  // waiting for the next request on a kept-alive connection
     std::chrono::milliseconds headerTimeout{10'000};  // from a request's first byte to its complete header
     std::chrono::milliseconds bodyTimeout{20'000};
     std::chrono::milliseconds writeTimeout{20'000};
-    std::chrono::milliseconds closeTimeout{2'000};    // draining a closed connection so the peer reads our answer
-    std::chrono::milliseconds stopGrace{30'000};      // how long Wait() lets requests in flight finish
+    std::chrono::milliseconds closeTimeout{
+        2'000};                                   // draining a closed connection so the peer reads our answer
+    std::chrono::milliseconds stopGrace{30'000};  // how long Wait() lets requests in flight finish
 };
 
 struct ServerOptions {

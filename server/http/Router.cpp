@@ -60,7 +60,9 @@ std::optional<Endpoint> EndpointForPath(std::string_view path) {
     return std::nullopt;
 }
 
-std::string_view PathOfTarget(std::string_view target) { return target.substr(0, target.find('?')); }
+std::string_view PathOfTarget(std::string_view target) {
+    return target.substr(0, target.find('?'));
+}
 
 Router::Router(Gateway& gateway, std::optional<std::string> benchFixedAnswer)
     : gateway(gateway), benchFixedAnswer(std::move(benchFixedAnswer)) {}

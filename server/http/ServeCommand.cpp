@@ -65,7 +65,8 @@ int UsageError(const std::string& message) {
 std::optional<unsigned long> ParseCount(std::string_view text, unsigned long max) {
     unsigned long value = 0;
     auto [end, err] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (err != std::errc{} || end != text.data() + text.size() || value == 0 || value > max) return std::nullopt;
+    if (err != std::errc{} || end != text.data() + text.size() || value == 0 || value > max)
+        return std::nullopt;
     return value;
 }
 
@@ -108,12 +109,16 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
             args.key = std::string(value);
         } else if (option == "--threads") {
             auto count = ParseCount(value, 1024);
-            if (!count) error = "--threads takes a number from 1 to 1024";
-            else args.threads = static_cast<unsigned>(*count);
+            if (!count)
+                error = "--threads takes a number from 1 to 1024";
+            else
+                args.threads = static_cast<unsigned>(*count);
         } else if (option == "--max-connections") {
             auto count = ParseCount(value, 1'000'000);
-            if (!count) error = "--max-connections takes a number from 1 to 1000000";
-            else args.maxConnections = *count;
+            if (!count)
+                error = "--max-connections takes a number from 1 to 1000000";
+            else
+                args.maxConnections = *count;
         } else if (option == "--bench-fixed-answer") {
             // Benchmarks only: "/bench/fixed" answers this file's content,
             // to measure the HTTP layer without the gateway.
@@ -201,7 +206,8 @@ int ServeCommand(int argc, char** argv) {
     int received = 0;
     while (sigwait(&stopSignals, &received) != 0) {
     }
-    std::fprintf(stderr, "contentserver serve: %s received, stopping\n", received == SIGINT ? "SIGINT" : "SIGTERM");
+    std::fprintf(stderr, "contentserver serve: %s received, stopping\n",
+                 received == SIGINT ? "SIGINT" : "SIGTERM");
     httpServer.Stop();
     httpServer.Wait();
     std::fprintf(stderr, "contentserver serve: stopped\n");

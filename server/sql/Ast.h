@@ -36,8 +36,8 @@ struct Comparison {
 struct Condition {
     enum class Kind { Compare, And, Or };
     Kind kind = Kind::Compare;
-    Comparison compare;              // Kind::Compare
-    std::vector<Condition> children; // Kind::And, Kind::Or
+    Comparison compare;               // Kind::Compare
+    std::vector<Condition> children;  // Kind::And, Kind::Or
 };
 
 struct OrderBy {
@@ -47,8 +47,8 @@ struct OrderBy {
 };
 
 struct Select {
-    bool star = false;                // SELECT *
-    std::vector<std::string> columns; // otherwise these, in order
+    bool star = false;                 // SELECT *
+    std::vector<std::string> columns;  // otherwise these, in order
     std::string table;
     std::optional<Condition> where;
     std::optional<OrderBy> orderBy;
@@ -64,8 +64,8 @@ struct Insert {
 // column = literal, or column = sourceColumn (+|-) integer.
 struct Assignment {
     std::string column;
-    std::optional<Literal> value;      // column = literal
-    std::string sourceColumn;          // column = sourceColumn + delta
+    std::optional<Literal> value;  // column = literal
+    std::string sourceColumn;      // column = sourceColumn + delta
     std::int64_t delta = 0;
 };
 

@@ -5,10 +5,18 @@ namespace server::sql {
 
 namespace {
 
-bool IsWordStart(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; }
-bool IsDigit(unsigned char c) { return c >= '0' && c <= '9'; }
-bool IsWordChar(unsigned char c) { return IsWordStart(c) || IsDigit(c); }
-bool IsSpace(unsigned char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool IsWordStart(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+}
+bool IsDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+bool IsWordChar(unsigned char c) {
+    return IsWordStart(c) || IsDigit(c);
+}
+bool IsSpace(unsigned char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 }  // namespace
 
@@ -142,7 +150,8 @@ LexResult Lex(std::string_view s) {
             if (i + 1 < s.size() && (s[i + 1] == '=' || (c == '<' && s[i + 1] == '>'))) length = 2;
             token.text.assign(s.substr(i, length));
             i += length;
-        } else if (c == '(' || c == ')' || c == ',' || c == ';' || c == '=' || c == '+' || c == '-' || c == '*') {
+        } else if (c == '(' || c == ')' || c == ',' || c == ';' || c == '=' || c == '+' || c == '-' ||
+                   c == '*') {
             token.kind = Token::Kind::Symbol;
             token.text.assign(1, static_cast<char>(c));
             ++i;

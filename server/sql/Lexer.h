@@ -22,15 +22,15 @@ struct Token {
         End,
     };
     Kind kind = Kind::End;
-    std::string text;          // the word, identifier, string value or symbol
-    std::uint64_t integer = 0; // Kind::Integer
-    std::size_t offset = 0;    // byte offset in the statement
-    bool overflow = false;     // Kind::Integer whose digits do not fit 64 bits
+    std::string text;           // the word, identifier, string value or symbol
+    std::uint64_t integer = 0;  // Kind::Integer
+    std::size_t offset = 0;     // byte offset in the statement
+    bool overflow = false;      // Kind::Integer whose digits do not fit 64 bits
 };
 
 struct LexResult {
-    std::vector<Token> tokens;   // ends with an End token when error is empty
-    std::string error;           // why the statement cannot be read; empty when it can
+    std::vector<Token> tokens;  // ends with an End token when error is empty
+    std::string error;          // why the statement cannot be read; empty when it can
     std::size_t errorOffset = 0;
 };
 

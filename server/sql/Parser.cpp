@@ -15,17 +15,17 @@ namespace {
 // Words a client may try that the subset never accepts, named in the refusal
 // so the log says what was attempted.
 constexpr std::array kRefusedWords = {
-    "UNION",  "INTERSECT", "EXCEPT",  "JOIN",     "PRAGMA",  "ATTACH", "DETACH",  "DROP",     "CREATE",
-    "ALTER",  "VACUUM",    "REPLACE", "WITH",     "NOT",     "LIKE",   "GLOB",    "IN",       "IS",
-    "NULL",   "BETWEEN",   "EXISTS",  "CASE",     "CAST",    "GROUP",  "HAVING",  "OFFSET",   "BEGIN",
-    "COMMIT", "ROLLBACK",  "ANALYZE", "REINDEX",  "EXPLAIN", "TRIGGER", "RETURNING", "ESCAPE", "COLLATE",
-    "MATCH",  "REGEXP",    "DISTINCT", "ALL",     "SAVEPOINT", "RELEASE", "UPSERT", "CONFLICT", "DEFAULT",
+    "UNION",  "INTERSECT", "EXCEPT",   "JOIN",    "PRAGMA",    "ATTACH",  "DETACH",    "DROP",     "CREATE",
+    "ALTER",  "VACUUM",    "REPLACE",  "WITH",    "NOT",       "LIKE",    "GLOB",      "IN",       "IS",
+    "NULL",   "BETWEEN",   "EXISTS",   "CASE",    "CAST",      "GROUP",   "HAVING",    "OFFSET",   "BEGIN",
+    "COMMIT", "ROLLBACK",  "ANALYZE",  "REINDEX", "EXPLAIN",   "TRIGGER", "RETURNING", "ESCAPE",   "COLLATE",
+    "MATCH",  "REGEXP",    "DISTINCT", "ALL",     "SAVEPOINT", "RELEASE", "UPSERT",    "CONFLICT", "DEFAULT",
 };
 
 // The subset's own keywords: never bare names.
 constexpr std::array kKeywords = {
-    "SELECT", "FROM", "WHERE", "AND", "OR",  "ORDER", "BY",     "LIMIT", "INSERT",
-    "INTO",   "VALUES", "UPDATE", "SET", "DELETE", "ASC", "DESC",
+    "SELECT", "FROM", "WHERE",  "AND",    "OR",  "ORDER",  "BY",  "LIMIT",
+    "INSERT", "INTO", "VALUES", "UPDATE", "SET", "DELETE", "ASC", "DESC",
 };
 
 // Every word of a statement is looked up here, so the lists are hashed once.
@@ -51,12 +51,18 @@ std::string Upper(std::string_view word) {
 // How a token is named in a refusal: never the content of a text literal.
 std::string Describe(const Token& t) {
     switch (t.kind) {
-        case Token::Kind::Word: return "'" + Upper(t.text) + "'";
-        case Token::Kind::Identifier: return "a backquoted name";
-        case Token::Kind::String: return "a text literal";
-        case Token::Kind::Integer: return "a number";
-        case Token::Kind::Symbol: return "'" + t.text + "'";
-        case Token::Kind::End: return "the end of the statement";
+        case Token::Kind::Word:
+            return "'" + Upper(t.text) + "'";
+        case Token::Kind::Identifier:
+            return "a backquoted name";
+        case Token::Kind::String:
+            return "a text literal";
+        case Token::Kind::Integer:
+            return "a number";
+        case Token::Kind::Symbol:
+            return "'" + t.text + "'";
+        case Token::Kind::End:
+            return "the end of the statement";
     }
     return "a token";
 }
@@ -84,7 +90,9 @@ private:
     std::string error;
     int comparisons = 0;
 
-    engine::Result<Statement> Fail() { return engine::Error{error.empty() ? "the statement cannot be read" : error}; }
+    engine::Result<Statement> Fail() {
+        return engine::Error{error.empty() ? "the statement cannot be read" : error};
+    }
 
     const Token& Peek() const { return tokens[pos]; }
 
@@ -95,7 +103,8 @@ private:
 
     bool Unexpected() {
         const Token& t = Peek();
-        if (t.kind == Token::Kind::Word && InList(kRefusedWords, t.text)) return SetError(Upper(t.text) + " is not accepted");
+        if (t.kind == Token::Kind::Word && InList(kRefusedWords, t.text))
+            return SetError(Upper(t.text) + " is not accepted");
         if (t.kind == Token::Kind::Symbol && t.text == ";") return SetError("only one statement is accepted");
         return SetError("unexpected " + Describe(t));
     }
@@ -140,7 +149,8 @@ private:
         if (t.kind == Token::Kind::Identifier) {
             out = t.text;
             ++pos;
-        } else if (t.kind == Token::Kind::Word && !InList(kKeywords, t.text) && !InList(kRefusedWords, t.text)) {
+        } else if (t.kind == Token::Kind::Word && !InList(kKeywords, t.text) &&
+                   !InList(kRefusedWords, t.text)) {
             out = t.text;
             ++pos;
         } else if (t.kind == Token::Kind::Symbol && t.text == "(") {
@@ -154,11 +164,14 @@ private:
 
     bool SignedInteger(std::int64_t& out) {
         bool negative = false;
-        if (AcceptSymbol("-")) negative = true;
-        else AcceptSymbol("+");
+        if (AcceptSymbol("-"))
+            negative = true;
+        else
+            AcceptSymbol("+");
         const Token& t = Peek();
         if (t.kind != Token::Kind::Integer) return SetError("expected a number but found " + Describe(t));
-        constexpr std::uint64_t maxPositive = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+        constexpr std::uint64_t maxPositive =
+            static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
         if (t.overflow || t.integer > maxPositive + (negative ? 1 : 0))
             return SetError("a number is out of range");
         if (negative) {
@@ -178,13 +191,15 @@ private:
             ++pos;
             return true;
         }
-        if (t.kind == Token::Kind::Integer || (t.kind == Token::Kind::Symbol && (t.text == "-" || t.text == "+"))) {
+        if (t.kind == Token::Kind::Integer ||
+            (t.kind == Token::Kind::Symbol && (t.text == "-" || t.text == "+"))) {
             std::int64_t v = 0;
             if (!SignedInteger(v)) return false;
             out = Literal::Int(v);
             return true;
         }
-        if (t.kind == Token::Kind::Symbol && t.text == "(") return SetError("subqueries and expressions are not accepted");
+        if (t.kind == Token::Kind::Symbol && t.text == "(")
+            return SetError("subqueries and expressions are not accepted");
         if (t.kind == Token::Kind::Word && InList(kRefusedWords, t.text)) return Unexpected();
         if (t.kind == Token::Kind::Word || t.kind == Token::Kind::Identifier)
             return SetError("a condition compares a column with a literal");
@@ -205,13 +220,20 @@ private:
     bool ComparisonOp(CompareOp& op) {
         const Token& t = Peek();
         if (t.kind == Token::Kind::Symbol) {
-            if (t.text == "=") op = CompareOp::Equal;
-            else if (t.text == "<>") op = CompareOp::NotEqual;
-            else if (t.text == "<") op = CompareOp::Less;
-            else if (t.text == ">") op = CompareOp::Greater;
-            else if (t.text == "<=") op = CompareOp::LessEqual;
-            else if (t.text == ">=") op = CompareOp::GreaterEqual;
-            else return SetError("expected a comparison but found " + Describe(t));
+            if (t.text == "=")
+                op = CompareOp::Equal;
+            else if (t.text == "<>")
+                op = CompareOp::NotEqual;
+            else if (t.text == "<")
+                op = CompareOp::Less;
+            else if (t.text == ">")
+                op = CompareOp::Greater;
+            else if (t.text == "<=")
+                op = CompareOp::LessEqual;
+            else if (t.text == ">=")
+                op = CompareOp::GreaterEqual;
+            else
+                return SetError("expected a comparison but found " + Describe(t));
             ++pos;
             return true;
         }
@@ -264,7 +286,9 @@ private:
         return true;
     }
 
-    bool And(Condition& out, int depth) { return Chain(out, depth, "AND", Condition::Kind::And, &Parser::Primary); }
+    bool And(Condition& out, int depth) {
+        return Chain(out, depth, "AND", Condition::Kind::And, &Parser::Primary);
+    }
     bool Or(Condition& out, int depth) { return Chain(out, depth, "OR", Condition::Kind::Or, &Parser::And); }
 
     bool Where(std::optional<Condition>& out) {
@@ -287,8 +311,10 @@ private:
                 return std::nullopt;
             }
         }
-        if (t.kind == Token::Kind::End) SetError("the statement is empty");
-        else SetError("only SELECT, INSERT, UPDATE and DELETE are accepted");
+        if (t.kind == Token::Kind::End)
+            SetError("the statement is empty");
+        else
+            SetError("only SELECT, INSERT, UPDATE and DELETE are accepted");
         return std::nullopt;
     }
 
@@ -320,8 +346,10 @@ private:
                 order.random = true;
             } else {
                 if (!Name(order.column)) return std::nullopt;
-                if (AcceptWord("DESC")) order.descending = true;
-                else AcceptWord("ASC");
+                if (AcceptWord("DESC"))
+                    order.descending = true;
+                else
+                    AcceptWord("ASC");
             }
             if (IsSymbol(",")) {
                 SetError("ORDER BY takes one column");
@@ -343,8 +371,8 @@ private:
 
     std::optional<Insert> InsertBody() {
         Insert s;
-        if (!ExpectWord("INTO") || !TableName(s.table) || !ExpectSymbol("(") || !List(s.columns, &Parser::Name) ||
-            !ExpectSymbol(")"))
+        if (!ExpectWord("INTO") || !TableName(s.table) || !ExpectSymbol("(") ||
+            !List(s.columns, &Parser::Name) || !ExpectSymbol(")"))
             return std::nullopt;
         if (IsWord("SELECT")) {
             SetError("subqueries are not accepted");
@@ -366,8 +394,10 @@ private:
         if (t.kind == Token::Kind::Word || t.kind == Token::Kind::Identifier) {
             if (!Name(out.sourceColumn)) return false;
             bool minus = false;
-            if (AcceptSymbol("-")) minus = true;
-            else if (!ExpectSymbol("+")) return false;
+            if (AcceptSymbol("-"))
+                minus = true;
+            else if (!ExpectSymbol("+"))
+                return false;
             const Token& n = Peek();
             if (n.kind != Token::Kind::Integer) return SetError("expected a number but found " + Describe(n));
             if (n.overflow || n.integer > 1'000'000) return SetError("a number is out of range");
@@ -383,7 +413,8 @@ private:
 
     std::optional<Update> UpdateBody() {
         Update s;
-        if (!Name(s.table) || !ExpectWord("SET") || !List(s.assignments, &Parser::AssignmentItem) || !Where(s.where))
+        if (!Name(s.table) || !ExpectWord("SET") || !List(s.assignments, &Parser::AssignmentItem) ||
+            !Where(s.where))
             return std::nullopt;
         return s;
     }

@@ -13,9 +13,9 @@ namespace server::sql {
 
 // The caps keep a hostile statement cheap to refuse.
 inline constexpr std::size_t kMaxStatementBytes = 16 * 1024;
-inline constexpr int kMaxNestingDepth = 16;     // parentheses inside a condition
-inline constexpr int kMaxComparisons = 64;      // comparisons in one WHERE
-inline constexpr std::size_t kMaxListItems = 32; // columns, values or assignments
+inline constexpr int kMaxNestingDepth = 16;       // parentheses inside a condition
+inline constexpr int kMaxComparisons = 64;        // comparisons in one WHERE
+inline constexpr std::size_t kMaxListItems = 32;  // columns, values or assignments
 
 // Ok: the tree. Error: a short reason fit to answer the client with; it never
 // repeats a text literal of the statement.

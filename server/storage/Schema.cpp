@@ -63,7 +63,8 @@ engine::Result<std::unique_ptr<Connection>> OpenDatabase(const std::filesystem::
 }
 
 engine::Result<std::string> IntegrityCheck(Connection& connection, Check depth) {
-    auto statement = connection.Prepare(depth == Check::Quick ? "PRAGMA quick_check" : "PRAGMA integrity_check");
+    auto statement =
+        connection.Prepare(depth == Check::Quick ? "PRAGMA quick_check" : "PRAGMA integrity_check");
     if (!statement) return engine::Error{statement.ErrorText()};
     std::string findings;
     int rc = 0;

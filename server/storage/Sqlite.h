@@ -36,8 +36,9 @@ public:
     std::int64_t Int(int column) const { return sqlite3_column_int64(statement, column); }
     std::string_view Text(int column) const {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
-        return text ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
-                    : std::string_view();
+        return text
+                   ? std::string_view(text, static_cast<std::size_t>(sqlite3_column_bytes(statement, column)))
+                   : std::string_view();
     }
     bool IsNull(int column) const { return sqlite3_column_type(statement, column) == SQLITE_NULL; }
 
@@ -54,7 +55,8 @@ public:
 
     // Opens or creates the database file and applies the content server's
     // settings: WAL, synchronous NORMAL, busy time-out, defensive mode.
-    static engine::Result<std::unique_ptr<Connection>> Open(const std::filesystem::path& path, Settings settings);
+    static engine::Result<std::unique_ptr<Connection>> Open(const std::filesystem::path& path,
+                                                            Settings settings);
 
     ~Connection() { sqlite3_close_v2(db); }
     Connection(const Connection&) = delete;

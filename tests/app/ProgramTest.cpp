@@ -51,20 +51,25 @@ TEST_F(ProgramTest, SampleScriptPasses) {
 }
 
 TEST_F(ProgramTest, WrongExpectationFailsWithWhatWasFound) {
-    auto outcome = RunFendry("--headless --data-dir " + dir.string() + " --script tests/scripts/wrong-expectation.txt");
+    auto outcome =
+        RunFendry("--headless --data-dir " + dir.string() + " --script tests/scripts/wrong-expectation.txt");
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_NE(outcome.output.find("wrong-expectation.txt:4: step failed: expect-text Canvas/Count \"Taps: 5\""),
-              std::string::npos)
+    EXPECT_NE(
+        outcome.output.find("wrong-expectation.txt:4: step failed: expect-text Canvas/Count \"Taps: 5\""),
+        std::string::npos)
         << outcome.output;
-    EXPECT_NE(outcome.output.find("expected \"Taps: 5\", found \"Taps: 1\""), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("expected \"Taps: 5\", found \"Taps: 1\""), std::string::npos)
+        << outcome.output;
 }
 
 TEST_F(ProgramTest, HeadlessRunSavesAScreenshotAndSaysWhere) {
     auto shot = dir / "shot.png";
-    auto outcome = RunFendry("--headless --frames 3 --data-dir " + dir.string() + " --screenshot " + shot.string());
+    auto outcome =
+        RunFendry("--headless --frames 3 --data-dir " + dir.string() + " --screenshot " + shot.string());
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
     EXPECT_TRUE(std::filesystem::exists(shot));
-    EXPECT_NE(outcome.output.find(std::filesystem::absolute(shot).string()), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find(std::filesystem::absolute(shot).string()), std::string::npos)
+        << outcome.output;
 }
 
 TEST_F(ProgramTest, BadArgumentsAreRefusedClearly) {

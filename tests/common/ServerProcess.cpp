@@ -11,8 +11,8 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -46,8 +46,10 @@ engine::Result<pid_t> Spawn(const std::vector<std::string>& arguments, const std
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                     0644);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none;
@@ -107,11 +109,13 @@ engine::Result<std::unique_ptr<ServerProcess>> ServerProcess::Start(ServerProces
         return engine::Error{server->binary.string() + " does not exist (is FENDRY_BIN_DIR set?)"};
     }
     if (!server->options.catalogueFiles.empty()) {
-        std::vector<std::string> import{server->binary.string(), "import", "--db", server->databasePath.string()};
+        std::vector<std::string> import{server->binary.string(), "import", "--db",
+                                        server->databasePath.string()};
         for (const auto& file : server->options.catalogueFiles) import.push_back(file.string());
         std::string output;
         int code = RunProgram(import, output);
-        if (code != 0) return engine::Error{"contentserver import failed (" + std::to_string(code) + "): " + output};
+        if (code != 0)
+            return engine::Error{"contentserver import failed (" + std::to_string(code) + "): " + output};
     }
     if (auto launched = server->Launch(); !launched) return engine::Error{launched.ErrorText()};
     return server;
@@ -121,10 +125,12 @@ engine::Result<void> ServerProcess::Launch() {
     ++launches;
     std::filesystem::path outFile = folder / ("stdout-" + std::to_string(launches) + ".log");
     std::filesystem::path errFile = folder / ("stderr-" + std::to_string(launches) + ".log");
-    std::vector<std::string> arguments{binary.string(), "serve", "--db", databasePath.string(),
-                                       "--listen", "127.0.0.1:0", "--cert", certificate.certFile.string(),
-                                       "--key", certificate.keyFile.string(), "--threads",
-                                       std::to_string(options.threads)};
+    std::vector<std::string> arguments{binary.string(), "serve",
+                                       "--db",          databasePath.string(),
+                                       "--listen",      "127.0.0.1:0",
+                                       "--cert",        certificate.certFile.string(),
+                                       "--key",         certificate.keyFile.string(),
+                                       "--threads",     std::to_string(options.threads)};
     arguments.insert(arguments.end(), options.extraArguments.begin(), options.extraArguments.end());
     auto spawned = Spawn(arguments, outFile, errFile);
     if (!spawned) return engine::Error{spawned.ErrorText()};
@@ -144,8 +150,8 @@ engine::Result<void> ServerProcess::Launch() {
         int status = 0;
         if (::waitpid(pid, &status, WNOHANG) == pid) {
             pid = -1;
-            return engine::Error{"contentserver serve exited with " + std::to_string(ExitCodeOf(status)) + ": " +
-                                 ReadFile(errFile)};
+            return engine::Error{"contentserver serve exited with " + std::to_string(ExitCodeOf(status)) +
+                                 ": " + ReadFile(errFile)};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -159,7 +165,9 @@ ServerProcess::~ServerProcess() {
     if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
 }
 
-std::string ServerProcess::BaseUrl() const { return "https://127.0.0.1:" + std::to_string(port); }
+std::string ServerProcess::BaseUrl() const {
+    return "https://127.0.0.1:" + std::to_string(port);
+}
 
 int ServerProcess::WaitForExit(int timeoutMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -197,5 +205,9 @@ engine::Result<void> ServerProcess::Restart() {
     return Launch();
 }
 
-std::string ServerProcess::Output() const { return ReadFile(folder / ("stdout-" + std::to_string(launches) + ".log")); }
-std::string ServerProcess::Errors() const { return ReadFile(folder / ("stderr-" + std::to_string(launches) + ".log")); }
+std::string ServerProcess::Output() const {
+    return ReadFile(folder / ("stdout-" + std::to_string(launches) + ".log"));
+}
+std::string ServerProcess::Errors() const {
+    return ReadFile(folder / ("stderr-" + std::to_string(launches) + ".log"));
+}

@@ -19,7 +19,8 @@ namespace catalog = server::catalog;
 
 const std::string kHeader = std::string(catalog::kHeader) + "\n";
 
-std::string Row(const std::string& id, const std::string& statement, const std::string& codes = "0\t1\tB\tB\t0\t2") {
+std::string Row(const std::string& id, const std::string& statement,
+                const std::string& codes = "0\t1\tB\tB\t0\t2") {
     return id + "\t" + codes + "\t" + statement + "\n";
 }
 
@@ -49,7 +50,8 @@ TEST_F(CatalogImport, ReportsEveryProblemWithFileAndLineAndWritesNothing) {
     };
     const std::string ok = Row("1", "has ever sung in the rain");
     const Case cases[] = {
-        {"too few fields", kHeader + ok + "2\t0\t1\tB\tB\t0\thas ever\n", 3, "expected 8 tab-separated fields, found 7"},
+        {"too few fields", kHeader + ok + "2\t0\t1\tB\tB\t0\thas ever\n", 3,
+         "expected 8 tab-separated fields, found 7"},
         {"too many fields", kHeader + "2\t0\t1\tB\tB\t0\t2\ta\tb\n", 2, "found 9"},
         {"unknown pack", kHeader + Row("2", "x", "5\t1\tB\tB\t0\t2"), 2, "unknown pack '5'"},
         {"unknown round", kHeader + Row("2", "x", "0\t0\tB\tB\t0\t2"), 2, "unknown round '0'"},
@@ -86,7 +88,8 @@ TEST_F(CatalogImport, ReportsEveryProblemWithFileAndLineAndWritesNothing) {
 }
 
 TEST_F(CatalogImport, ReportsAllProblemsOfARunAtOnce) {
-    const auto english = File("English.tsv", kHeader + Row("1", "a") + Row("2", "", "9\t1\tB\tB\t0\t2") + Row("3", ""));
+    const auto english =
+        File("English.tsv", kHeader + Row("1", "a") + Row("2", "", "9\t1\tB\tB\t0\t2") + Row("3", ""));
     const auto french = File("French.tsv", kHeader + Row("1", "b"));
     const auto notes = File("notes.txt", "hello");
     const auto outcome = Import({english, french, notes, dir.path / "Missing.tsv"});
@@ -103,16 +106,18 @@ TEST_F(CatalogImport, ReportsAllProblemsOfARunAtOnce) {
 }
 
 TEST_F(CatalogImport, ReimportChangesNothingAndIdsStay) {
-    const auto v1 = File("English.tsv", kHeader + Row("1", "has ever sung in the rain") + Row("2", "has ever hiccuped") +
-                                            Row("7", "has ever juggled"));
+    const auto v1 = File("English.tsv", kHeader + Row("1", "has ever sung in the rain") +
+                                            Row("2", "has ever hiccuped") + Row("7", "has ever juggled"));
     auto first = Import({v1});
     ASSERT_EQ(first.files.size(), 1u);
-    EXPECT_EQ(first.files[0].Text(), v1.string() + " (English): 3 cards, 3 added, 0 changed, 0 unchanged, 0 removed");
+    EXPECT_EQ(first.files[0].Text(),
+              v1.string() + " (English): 3 cards, 3 added, 0 changed, 0 unchanged, 0 removed");
     ASSERT_EQ(Query(db, "UPDATE Quorbel SET good = 5, bad = 2 WHERE id = 2"), "");
 
     const std::string before = Snapshot(db);
     auto again = Import({v1});
-    EXPECT_EQ(again.files[0].Text(), v1.string() + " (English): 3 cards, 0 added, 0 changed, 3 unchanged, 0 removed");
+    EXPECT_EQ(again.files[0].Text(),
+              v1.string() + " (English): 3 cards, 0 added, 0 changed, 3 unchanged, 0 removed");
     EXPECT_EQ(Snapshot(db), before);
 
     // Card 2 reworded and moved to pack 3, card 7 dropped, card 9 new.
@@ -120,7 +125,8 @@ TEST_F(CatalogImport, ReimportChangesNothingAndIdsStay) {
                                             Row("2", "has ever hiccuped for an hour", "3\t2\tT\tB\t1\t2") +
                                             Row("9", "has ever whistled a whole song"));
     auto changed = Import({v2});
-    EXPECT_EQ(changed.files[0].Text(), v2.string() + " (English): 3 cards, 1 added, 1 changed, 1 unchanged, 1 removed");
+    EXPECT_EQ(changed.files[0].Text(),
+              v2.string() + " (English): 3 cards, 1 added, 1 changed, 1 unchanged, 1 removed");
     EXPECT_EQ(Query(db, "SELECT id, mode, round, age, soft, question, good, bad FROM Quorbel ORDER BY id"),
               "1|0|1|B|0|has ever sung in the rain|0|0\n"
               "2|3|2|T|1|has ever hiccuped for an hour|5|2\n"
@@ -133,13 +139,15 @@ TEST_F(CatalogImport, AnIdHeldByAnotherLanguageIsAProblem) {
     const auto english = File("English.tsv", kHeader + Row("2", "fine") + Row("1", "has ever sung"));
     const auto outcome = Import({english});
     ASSERT_EQ(outcome.problems.size(), 1u);
-    EXPECT_EQ(outcome.problems[0].Text(), english.string() + ":3: id 1 belongs to a card of French in the database");
+    EXPECT_EQ(outcome.problems[0].Text(),
+              english.string() + ":3: id 1 belongs to a card of French in the database");
     EXPECT_EQ(Snapshot(db), before) << "the import was not rolled back";
 }
 
 TEST_F(CatalogImport, ShippedCataloguesImportCleanly) {
     std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(FENDRY_SOURCE_DIR) / "content/cards"))
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::filesystem::path(FENDRY_SOURCE_DIR) / "content/cards"))
         files.push_back(entry.path());
     ASSERT_FALSE(files.empty());
     const auto outcome = Import(files);
@@ -180,7 +188,8 @@ TEST_F(CatalogImport, CommandsDoTheirWorkAndRefuseBadArguments) {
     EXPECT_EQ(r.status, 0) << r.err;
     auto gateway = server::OpenGateway(db);
     ASSERT_TRUE(gateway.Ok()) << gateway.ErrorText();
-    const char* soft = "Select soft from Soft_manager where app = 'Fendry2020' AND version = '1.3' AND platform = 1";
+    const char* soft =
+        "Select soft from Soft_manager where app = 'Fendry2020' AND version = '1.3' AND platform = 1";
     EXPECT_EQ(gateway.Value()->Handle(server::Endpoint::Soft, soft, "1").body, "11");
     r = Command(server::cli::SoftCommand,
                 {"soft", "--db", d, "--app", "Fendry2020", "--version", "1.3", "--platform", "1", "off"});
@@ -188,25 +197,30 @@ TEST_F(CatalogImport, CommandsDoTheirWorkAndRefuseBadArguments) {
     EXPECT_EQ(gateway.Value()->Handle(server::Endpoint::Soft, soft, "1").body, "01");
 
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(gateway.Value()->Handle(server::Endpoint::StatementPost, "UPDATE Quorbel SET good = good+1 WHERE id=2",
-                                          std::nullopt)
+        EXPECT_EQ(gateway.Value()
+                      ->Handle(server::Endpoint::StatementPost, "UPDATE Quorbel SET good = good+1 WHERE id=2",
+                               std::nullopt)
                       .body,
                   "1");
-    EXPECT_EQ(gateway.Value()->Handle(server::Endpoint::StatementPost, "UPDATE Quorbel SET bad = bad+1 WHERE id=1",
-                                      std::nullopt)
+    EXPECT_EQ(gateway.Value()
+                  ->Handle(server::Endpoint::StatementPost, "UPDATE Quorbel SET bad = bad+1 WHERE id=1",
+                           std::nullopt)
                   .body,
               "1");
     r = Command(server::cli::StatsCommand, {"stats", "--db", d});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.out.find("English     0     2        0        0        0        2"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("English     0     2        0        0        0        2"), std::string::npos)
+        << r.out;
     const auto liked = r.out.find("Most liked cards\n");
     const auto disliked = r.out.find("Most disliked cards\n");
     ASSERT_NE(liked, std::string::npos) << r.out;
     ASSERT_NE(disliked, std::string::npos) << r.out;
-    EXPECT_NE(r.out.substr(liked, disliked - liked).find("2  good      3  bad      0  English  has ever danced"),
-              std::string::npos)
+    EXPECT_NE(
+        r.out.substr(liked, disliked - liked).find("2  good      3  bad      0  English  has ever danced"),
+        std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.substr(disliked).find("1  good      0  bad      1  English  has ever sung"), std::string::npos)
+    EXPECT_NE(r.out.substr(disliked).find("1  good      0  bad      1  English  has ever sung"),
+              std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("app Fendry2020, version 1.3, platform 1: off"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Integrity check: ok"), std::string::npos) << r.out;
@@ -221,17 +235,23 @@ TEST_F(CatalogImport, CommandsDoTheirWorkAndRefuseBadArguments) {
         {server::cli::ImportCommand, {"import", "--db", d}, "at least one catalogue file"},
         {server::cli::ImportCommand, {"import", "--db"}, "--db needs a value"},
         {server::cli::ImportCommand, {"import", "--bd", d, good.string()}, "unknown option --bd"},
-        {server::cli::SoftCommand, {"soft", "--db", d, "--app", "A", "--version", "1", "--platform", "1"}, "on or off"},
-        {server::cli::SoftCommand, {"soft", "--db", d, "--app", "A", "--version", "1", "--platform", "x", "on"},
+        {server::cli::SoftCommand,
+         {"soft", "--db", d, "--app", "A", "--version", "1", "--platform", "1"},
+         "on or off"},
+        {server::cli::SoftCommand,
+         {"soft", "--db", d, "--app", "A", "--version", "1", "--platform", "x", "on"},
          "--platform is a whole number"},
-        {server::cli::SoftCommand, {"soft", "--db", d, "--version", "1", "--platform", "1", "on"}, "--app is required"},
+        {server::cli::SoftCommand,
+         {"soft", "--db", d, "--version", "1", "--platform", "1", "on"},
+         "--app is required"},
         {server::cli::StatsCommand, {"stats", "--db", d, "--db", d}, "given twice"},
         {server::cli::StatsCommand, {"stats", "--db", d, "--top", "0"}, "--top"},
     };
     for (const Bad& b : bads) {
         r = Command(b.command, b.args);
         EXPECT_EQ(r.status, 2) << ::testing::PrintToString(b.args);
-        EXPECT_NE(r.err.find(b.message), std::string::npos) << ::testing::PrintToString(b.args) << ": " << r.err;
+        EXPECT_NE(r.err.find(b.message), std::string::npos)
+            << ::testing::PrintToString(b.args) << ": " << r.err;
     }
     for (auto command : {server::cli::ImportCommand, server::cli::SoftCommand, server::cli::StatsCommand}) {
         r = Command(command, {"cmd", "--help"});

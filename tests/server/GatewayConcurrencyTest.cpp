@@ -23,7 +23,8 @@ TEST_F(GatewayFixture, ThirtyTwoThreadsOfLikesLoseNone) {
         threads.emplace_back([&, t] {
             for (int i = 0; i < kLikes; ++i) {
                 // Some threads read cards in between, as games do.
-                if (t % 4 == 0 && Content("SELECT id,good FROM Quorbel WHERE id = 1").status != 200) ++failures;
+                if (t % 4 == 0 && Content("SELECT id,good FROM Quorbel WHERE id = 1").status != 200)
+                    ++failures;
                 const server::Reply r = Post("UPDATE Quorbel SET good = good+1 WHERE id=1");
                 if (r.status != 200 || r.body != "1") ++failures;
             }

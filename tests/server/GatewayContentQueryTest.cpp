@@ -41,7 +41,8 @@ struct Game {
 };
 
 void ReplaceAll(std::string& text, std::string_view placeholder, const std::string& clause) {
-    for (std::size_t at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + clause.size()))
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + clause.size()))
         text.replace(at, placeholder.size(), clause);
 }
 
@@ -55,7 +56,8 @@ std::string Fill(std::string text, const Game& g) {
     if (g.female) gender += " OR gender='W'";
     ReplaceAll(text, "{mode}", mode);
     ReplaceAll(text, "{gender}", " AND (" + gender + ") ");
-    ReplaceAll(text, "{age}", g.adult ? " AND ( age = 'A' OR age = 'B' )" : " AND ( age = 'T' OR age = 'B' )");
+    ReplaceAll(text, "{age}",
+               g.adult ? " AND ( age = 'A' OR age = 'B' )" : " AND ( age = 'T' OR age = 'B' )");
     ReplaceAll(text, "{round}", " AND round = " + std::to_string(g.round));
     ReplaceAll(text, "{soft}", g.soft ? " AND soft = '1'" : "");
     return text;

@@ -28,8 +28,8 @@ std::string Lit(std::string_view value) {
 }
 
 std::string InsertStatement(std::string_view user, std::string_view language, std::string_view content) {
-    return "INSERT INTO `QuorbelFromUser` (`user`,`language`,`content`) VALUES (" + Lit(user) + "," + Lit(language) +
-           "," + Lit(content) + ");";
+    return "INSERT INTO `QuorbelFromUser` (`user`,`language`,`content`) VALUES (" + Lit(user) + "," +
+           Lit(language) + "," + Lit(content) + ");";
 }
 
 // Rows run in order on one database: each states what it answers and what it changed.
@@ -43,25 +43,29 @@ TEST_F(GatewayFixture, AnswersEveryStatementTheAppSends) {
         std::string check;     // our own SQL on the database afterwards
         std::string expected;  // its rows, "a|b\n" per row
     };
-    const std::string customRows = "SELECT id, user, language, content, ison FROM QuorbelFromUser ORDER BY id";
+    const std::string customRows =
+        "SELECT id, user, language, content, ison FROM QuorbelFromUser ORDER BY id";
     const Step steps[] = {
-        {"insert", Endpoint::CardInsert, InsertStatement(w, "English", "has ever eaten a cold chip"), "1", customRows,
-         "1|" + w + "|English|has ever eaten a cold chip|1\n"},
-        {"insert by another writer, in French", Endpoint::CardInsert, InsertStatement(o, "French", "a deja chante"), "2",
-         "SELECT count(*) FROM QuorbelFromUser", "2\n"},
+        {"insert", Endpoint::CardInsert, InsertStatement(w, "English", "has ever eaten a cold chip"), "1",
+         customRows, "1|" + w + "|English|has ever eaten a cold chip|1\n"},
+        {"insert by another writer, in French", Endpoint::CardInsert,
+         InsertStatement(o, "French", "a deja chante"), "2", "SELECT count(*) FROM QuorbelFromUser", "2\n"},
         {"custom fetch", Endpoint::Content,
          "SELECT id,content,ison FROM QuorbelFromUser WHERE user='" + w + "'AND language = 'English'",
          R"([{"id":1,"content":"has ever eaten a cold chip","ison":1}])", "", ""},
         {"custom fetch of another language", Endpoint::Content,
-         "SELECT id,content,ison FROM QuorbelFromUser WHERE user='" + w + "'AND language = 'French'", "[]", "", ""},
+         "SELECT id,content,ison FROM QuorbelFromUser WHERE user='" + w + "'AND language = 'French'", "[]",
+         "", ""},
         {"editor list", Endpoint::Content, "SELECT * FROM QuorbelFromUser WHERE user='" + w + "'",
-         R"([{"id":1,"user":")" + w + R"(","language":"English","content":"has ever eaten a cold chip","ison":1}])", "",
-         ""},
+         R"([{"id":1,"user":")" + w +
+             R"(","language":"English","content":"has ever eaten a cold chip","ison":1}])",
+         "", ""},
         {"switch off", Endpoint::StatementPost,
          "UPDATE `QuorbelFromUser` SET `ison`='0' WHERE id = 1 AND `user` = '" + w + "'", "1",
          "SELECT ison FROM QuorbelFromUser WHERE id = 1", "0\n"},
         {"edit, owner condition first", Endpoint::StatementPost,
-         "UPDATE `QuorbelFromUser` SET `content`='has ever eaten two cold chips' WHERE `user` = '" + w + "' AND id = 1",
+         "UPDATE `QuorbelFromUser` SET `content`='has ever eaten two cold chips' WHERE `user` = '" + w +
+             "' AND id = 1",
          "1", "SELECT content, ison FROM QuorbelFromUser WHERE id = 1", "has ever eaten two cold chips|0\n"},
         {"switch on and edit at once", Endpoint::StatementPost,
          "UPDATE `QuorbelFromUser` SET `content`='x',`ison`='1' WHERE id = 1 AND `user` = '" + w + "'", "1",
@@ -72,10 +76,11 @@ TEST_F(GatewayFixture, AnswersEveryStatementTheAppSends) {
         {"delete by somebody else changes nothing", Endpoint::StatementPost,
          "DELETE FROM QuorbelFromUser where id = 1 AND `user` = '" + o + "'", "0",
          "SELECT count(*) FROM QuorbelFromUser", "2\n"},
-        {"delete", Endpoint::StatementPost, "DELETE FROM QuorbelFromUser where id = 1 AND `user` = '" + w + "'", "1",
+        {"delete", Endpoint::StatementPost,
+         "DELETE FROM QuorbelFromUser where id = 1 AND `user` = '" + w + "'", "1",
          "SELECT id FROM QuorbelFromUser", "2\n"},
-        {"ids are not given again after a delete", Endpoint::CardInsert, InsertStatement(w, "English", "again"), "3",
-         "", ""},
+        {"ids are not given again after a delete", Endpoint::CardInsert,
+         InsertStatement(w, "English", "again"), "3", "", ""},
         {"like", Endpoint::StatementPost, "UPDATE Quorbel SET good = good+1 WHERE id=1", "1",
          "SELECT good, bad FROM Quorbel WHERE id = 1", "1|0\n"},
         {"dislike", Endpoint::StatementPost, "UPDATE Quorbel SET bad = bad+1 WHERE id=1", "1",
@@ -83,7 +88,8 @@ TEST_F(GatewayFixture, AnswersEveryStatementTheAppSends) {
         {"like of a custom card shown in a game", Endpoint::StatementPost,
          "UPDATE Quorbel SET good = good+1 WHERE id=-1", "0", "SELECT sum(good) FROM Quorbel", "1\n"},
         {"content fetch", Endpoint::Content,
-         "SELECT question,gender,age,id,round,minplayer,mode,soft FROM Quorbel WHERE language = 'English' AND ( mode "
+         "SELECT question,gender,age,id,round,minplayer,mode,soft FROM Quorbel WHERE language = 'English' "
+         "AND ( mode "
          "= 0 OR mode = 1 )  ORDER BY id",
          R"([{"question":"has ever fallen asleep in a cinema","gender":"B","age":"B","id":1,"round":1,"minplayer":2,)"
          R"("mode":0,"soft":true},{"question":"has ever missed a bus","gender":"M","age":"T","id":2,"round":2,)"
@@ -92,19 +98,23 @@ TEST_F(GatewayFixture, AnswersEveryStatementTheAppSends) {
         {"soft filter as the app writes it", Endpoint::Content,
          "SELECT id FROM Quorbel WHERE language = 'English' AND soft = '1'", R"([{"id":1}])", "", ""},
         {"keywords in lower case, names backquoted", Endpoint::Content,
-         "select `question` from `Quorbel` where `id` = 3", R"([{"question":"s'est deja endormi au cinema"}])", "",
-         ""},
+         "select `question` from `Quorbel` where `id` = 3",
+         R"([{"question":"s'est deja endormi au cinema"}])", "", ""},
         {"a statement's own LIMIT", Endpoint::Content, "SELECT id FROM Quorbel ORDER BY id DESC LIMIT 2",
          R"([{"id":3},{"id":2}])", "", ""},
         {"soft switch on", Endpoint::Soft,
-         "Select soft from Soft_manager where app = 'Fendry2020' AND version = '1.3' AND platform = 1", "11", "", ""},
+         "Select soft from Soft_manager where app = 'Fendry2020' AND version = '1.3' AND platform = 1", "11",
+         "", ""},
         {"soft switch off", Endpoint::Soft,
-         "Select soft from Soft_manager where app = 'Fendry2020' AND version = '1.2' AND platform = 1", "01", "", ""},
+         "Select soft from Soft_manager where app = 'Fendry2020' AND version = '1.2' AND platform = 1", "01",
+         "", ""},
         {"no soft switch", Endpoint::Soft,
-         "Select soft from Soft_manager where app = 'Fendry2020' AND version = '9.9' AND platform = 1", "0", "", ""},
+         "Select soft from Soft_manager where app = 'Fendry2020' AND version = '9.9' AND platform = 1", "0",
+         "", ""},
     };
     for (const Step& step : steps) {
-        const server::Reply reply = gateway->Handle(step.endpoint, step.statement, std::optional<std::string_view>("1"));
+        const server::Reply reply =
+            gateway->Handle(step.endpoint, step.statement, std::optional<std::string_view>("1"));
         EXPECT_EQ(reply.status, 200) << step.name << ": " << reply.body;
         EXPECT_EQ(reply.body, step.body) << step.name;
         if (!step.check.empty()) {
@@ -153,8 +163,8 @@ TEST_F(GatewayFixture, ValuesComeBackExactlyAsStored) {
         const std::string id = inserted.body;
 
         auto read = [&]() {
-            const server::Reply list = Content("SELECT id,content FROM QuorbelFromUser WHERE user='" + std::string(kWriter) +
-                                               "' AND id = " + id);
+            const server::Reply list = Content("SELECT id,content FROM QuorbelFromUser WHERE user='" +
+                                               std::string(kWriter) + "' AND id = " + id);
             EXPECT_EQ(list.status, 200) << list.body;
             const auto rows = nlohmann::json::parse(list.body);
             EXPECT_EQ(rows.size(), 1u) << list.body;
@@ -163,11 +173,12 @@ TEST_F(GatewayFixture, ValuesComeBackExactlyAsStored) {
         EXPECT_EQ(read(), value) << "after insert";
 
         const std::string edited = value + value;
-        const server::Reply updated = Post("UPDATE `QuorbelFromUser` SET `content`=" + Lit(edited) + " WHERE id = " +
-                                           id + " AND `user` = " + Lit(kWriter));
+        const server::Reply updated = Post("UPDATE `QuorbelFromUser` SET `content`=" + Lit(edited) +
+                                           " WHERE id = " + id + " AND `user` = " + Lit(kWriter));
         EXPECT_EQ(updated.body, "1") << value;
         EXPECT_EQ(read(), edited) << "after edit";
-        EXPECT_EQ(Query(db, "SELECT content = " + Lit(edited) + " FROM QuorbelFromUser WHERE id = " + id), "1\n")
+        EXPECT_EQ(Query(db, "SELECT content = " + Lit(edited) + " FROM QuorbelFromUser WHERE id = " + id),
+                  "1\n")
             << "stored as typed: " << value;
     }
     EXPECT_EQ(Query(db, "SELECT count(*) FROM Quorbel"), "3\n");
@@ -184,12 +195,14 @@ TEST_F(GatewayFixture, RefusesEverythingOutsideThePolicyAndChangesNothing) {
     const Case cases[] = {
         // stacked statements and comment tricks
         {Endpoint::StatementPost, "UPDATE Quorbel SET good = good+1 WHERE id=1; DROP TABLE Quorbel"},
-        {Endpoint::StatementPost, "UPDATE Quorbel SET good = good+1 WHERE id=1;UPDATE Quorbel SET bad = bad+1 WHERE id=1"},
+        {Endpoint::StatementPost,
+         "UPDATE Quorbel SET good = good+1 WHERE id=1;UPDATE Quorbel SET bad = bad+1 WHERE id=1"},
         {Endpoint::StatementPost, "DELETE FROM QuorbelFromUser where id = 1 -- AND `user` = '" + w + "'"},
         {Endpoint::StatementPost, "DELETE FROM QuorbelFromUser where id = 1 /* AND `user` = '" + w + "' */"},
         {Endpoint::Content, "SELECT * FROM QuorbelFromUser WHERE user='" + w + "' OR 1=1 --'"},
         // UNION, subselects, joins, functions
-        {Endpoint::Content, "SELECT question FROM Quorbel WHERE id = 1 UNION SELECT content FROM QuorbelFromUser"},
+        {Endpoint::Content,
+         "SELECT question FROM Quorbel WHERE id = 1 UNION SELECT content FROM QuorbelFromUser"},
         {Endpoint::Content, "SELECT question FROM Quorbel UNION ALL SELECT user FROM QuorbelFromUser"},
         {Endpoint::Content, "SELECT id FROM Quorbel WHERE id = (SELECT id FROM QuorbelFromUser)"},
         {Endpoint::Content, "SELECT id FROM Quorbel WHERE id IN (SELECT id FROM QuorbelFromUser)"},
@@ -220,10 +233,12 @@ TEST_F(GatewayFixture, RefusesEverythingOutsideThePolicyAndChangesNothing) {
         {Endpoint::Content, "SELECT * FROM QuorbelFromUser WHERE user = 1234567890123456789"},
         {Endpoint::StatementPost, "UPDATE `QuorbelFromUser` SET `ison`='0' WHERE id = 1"},
         {Endpoint::StatementPost, "UPDATE `QuorbelFromUser` SET `ison`='0' WHERE `user` = '" + w + "'"},
-        {Endpoint::StatementPost, "UPDATE `QuorbelFromUser` SET `ison`='0' WHERE id = 1 OR `user` = '" + w + "'"},
-        {Endpoint::StatementPost, "UPDATE `QuorbelFromUser` SET `ison`='0' WHERE id > 0 AND `user` = '" + w + "'"},
         {Endpoint::StatementPost,
-         "UPDATE `QuorbelFromUser` SET `ison`='0' WHERE id = 1 AND `user` = '" + w + "' AND language = 'English'"},
+         "UPDATE `QuorbelFromUser` SET `ison`='0' WHERE id = 1 OR `user` = '" + w + "'"},
+        {Endpoint::StatementPost,
+         "UPDATE `QuorbelFromUser` SET `ison`='0' WHERE id > 0 AND `user` = '" + w + "'"},
+        {Endpoint::StatementPost, "UPDATE `QuorbelFromUser` SET `ison`='0' WHERE id = 1 AND `user` = '" + w +
+                                      "' AND language = 'English'"},
         {Endpoint::StatementPost, "DELETE FROM QuorbelFromUser where id = 1"},
         {Endpoint::StatementPost, "DELETE FROM QuorbelFromUser"},
         {Endpoint::StatementPost, "DELETE FROM QuorbelFromUser where id = 1 OR `user` = '" + w + "'"},
@@ -238,9 +253,12 @@ TEST_F(GatewayFixture, RefusesEverythingOutsideThePolicyAndChangesNothing) {
         {Endpoint::StatementPost, "UPDATE Quorbel SET good = good+1, bad = bad+1 WHERE id=1"},
         {Endpoint::StatementPost, "UPDATE Quorbel SET question = 'x' WHERE id=1"},
         {Endpoint::StatementPost, "UPDATE Soft_manager SET soft = 1 WHERE platform = 1"},
-        {Endpoint::StatementPost, "UPDATE `QuorbelFromUser` SET `user`='thief' WHERE id = 1 AND `user` = '" + w + "'"},
-        {Endpoint::StatementPost, "UPDATE `QuorbelFromUser` SET `id`=99 WHERE id = 1 AND `user` = '" + w + "'"},
-        {Endpoint::StatementPost, "UPDATE `QuorbelFromUser` SET `ison`='7' WHERE id = 1 AND `user` = '" + w + "'"},
+        {Endpoint::StatementPost,
+         "UPDATE `QuorbelFromUser` SET `user`='thief' WHERE id = 1 AND `user` = '" + w + "'"},
+        {Endpoint::StatementPost,
+         "UPDATE `QuorbelFromUser` SET `id`=99 WHERE id = 1 AND `user` = '" + w + "'"},
+        {Endpoint::StatementPost,
+         "UPDATE `QuorbelFromUser` SET `ison`='7' WHERE id = 1 AND `user` = '" + w + "'"},
         {Endpoint::StatementPost,
          "UPDATE `QuorbelFromUser` SET `ison`='1',`ison`='0' WHERE id = 1 AND `user` = '" + w + "'"},
         {Endpoint::StatementPost, "DELETE FROM Quorbel WHERE id = 1"},
@@ -249,11 +267,14 @@ TEST_F(GatewayFixture, RefusesEverythingOutsideThePolicyAndChangesNothing) {
          "(9, 'English', 'x', 'B', 'B', 1, 2, 0, 0)"},
         {Endpoint::CardInsert,
          "INSERT INTO `QuorbelFromUser` (`user`,`language`,`content`,`ison`) VALUES ('a','English','x','0')"},
-        {Endpoint::CardInsert, "INSERT INTO `QuorbelFromUser` (`id`,`user`,`language`,`content`) VALUES "
-                               "(1,'a','English','x')"},
+        {Endpoint::CardInsert,
+         "INSERT INTO `QuorbelFromUser` (`id`,`user`,`language`,`content`) VALUES "
+         "(1,'a','English','x')"},
         {Endpoint::CardInsert, "INSERT INTO `QuorbelFromUser` (`user`,`content`) VALUES ('a','x')"},
-        {Endpoint::CardInsert, "INSERT INTO `QuorbelFromUser` (`user`,`language`,`content`) VALUES ('a','English')"},
-        {Endpoint::CardInsert, "INSERT INTO `QuorbelFromUser` (`user`,`language`,`content`) VALUES ('a','English',5)"},
+        {Endpoint::CardInsert,
+         "INSERT INTO `QuorbelFromUser` (`user`,`language`,`content`) VALUES ('a','English')"},
+        {Endpoint::CardInsert,
+         "INSERT INTO `QuorbelFromUser` (`user`,`language`,`content`) VALUES ('a','English',5)"},
         // each endpoint takes only its own kind of statement
         {Endpoint::Content, "UPDATE Quorbel SET good = good+1 WHERE id=1"},
         {Endpoint::Content, InsertStatement(kWriter, "English", "x")},
@@ -321,7 +342,8 @@ TEST_F(GatewayFixture, AuthorizerDeniesWhatThePolicyNeverAllows) {
         bool allowed;
     };
     const Case cases[] = {
-        {"SELECT \"question\",\"soft\" FROM \"Quorbel\" WHERE \"language\" = ?1 ORDER BY random() LIMIT ?2", true},
+        {"SELECT \"question\",\"soft\" FROM \"Quorbel\" WHERE \"language\" = ?1 ORDER BY random() LIMIT ?2",
+         true},
         {"UPDATE \"Quorbel\" SET \"good\" = \"good\" + 1 WHERE \"id\" = ?1", true},
         {"INSERT INTO \"QuorbelFromUser\" (\"user\",\"language\",\"content\") VALUES (?1,?2,?3)", true},
         {"DELETE FROM \"QuorbelFromUser\" WHERE \"id\" = ?1 AND \"user\" = ?2", true},
@@ -330,7 +352,8 @@ TEST_F(GatewayFixture, AuthorizerDeniesWhatThePolicyNeverAllows) {
         {"UPDATE Quorbel SET question = 'x'", false},
         {"UPDATE QuorbelFromUser SET user = 'x'", false},
         {"UPDATE Soft_manager SET soft = 1", false},
-        {"INSERT INTO Quorbel (id, language, question, gender, age, round, mode) VALUES (9, 'a', 'b', 'B', 'B', 1, 0)",
+        {"INSERT INTO Quorbel (id, language, question, gender, age, round, mode) VALUES (9, 'a', 'b', 'B', "
+         "'B', 1, 0)",
          false},
         {"DELETE FROM Quorbel", false},
         {"SELECT abs(1)", false},

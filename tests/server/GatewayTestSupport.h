@@ -78,7 +78,8 @@ inline std::string Query(const std::filesystem::path& db, const std::string& sql
     sqlite3_busy_timeout(raw, 10000);
     std::string out;
     sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) return std::string("error: ") + sqlite3_errmsg(raw);
+    if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+        return std::string("error: ") + sqlite3_errmsg(raw);
     int rc = 0;
     while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
         for (int c = 0; c < sqlite3_column_count(s); ++c) {
@@ -107,20 +108,28 @@ protected:
         auto opened = server::OpenGateway(db, options);
         ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
         gateway = std::move(opened.Value());
-        const std::string seed = Query(db,
+        const std::string seed = Query(
+            db,
             "INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode, soft) VALUES "
             "(1, 'English', 'has ever fallen asleep in a cinema', 'B', 'B', 1, 2, 0, 1),"
             "(2, 'English', 'has ever missed a bus', 'M', 'T', 2, 3, 1, 0),"
             "(3, 'French', 's''est deja endormi au cinema', 'B', 'A', 1, 2, 0, 0)");
         ASSERT_EQ(seed, "");
-        ASSERT_EQ(Query(db, "INSERT INTO Soft_manager (app, version, platform, soft) VALUES "
-                            "('Fendry2020', '1.3', 1, 1), ('Fendry2020', '1.2', 1, 0)"),
+        ASSERT_EQ(Query(db,
+                        "INSERT INTO Soft_manager (app, version, platform, soft) VALUES "
+                        "('Fendry2020', '1.3', 1, 1), ('Fendry2020', '1.2', 1, 0)"),
                   "");
     }
 
-    server::Reply Content(std::string_view q) { return gateway->Handle(server::Endpoint::Content, q, std::nullopt); }
-    server::Reply Post(std::string_view q) { return gateway->Handle(server::Endpoint::StatementPost, q, std::nullopt); }
-    server::Reply Insert(std::string_view q) { return gateway->Handle(server::Endpoint::CardInsert, q, std::nullopt); }
+    server::Reply Content(std::string_view q) {
+        return gateway->Handle(server::Endpoint::Content, q, std::nullopt);
+    }
+    server::Reply Post(std::string_view q) {
+        return gateway->Handle(server::Endpoint::StatementPost, q, std::nullopt);
+    }
+    server::Reply Insert(std::string_view q) {
+        return gateway->Handle(server::Endpoint::CardInsert, q, std::nullopt);
+    }
     server::Reply Soft(std::string_view q, std::optional<std::string_view> rownbr = "1") {
         return gateway->Handle(server::Endpoint::Soft, q, rownbr);
     }

@@ -39,7 +39,8 @@ TEST(HttpFormDecoder, DecodesFields) {
 }
 
 TEST(HttpFormDecoder, RefusesBrokenEscapes) {
-    for (const char* body : {"query=%", "query=%4", "query=%G1", "query=ab%2", "query=ok&rownbr=%x1", "%zz=1"}) {
+    for (const char* body :
+         {"query=%", "query=%4", "query=%G1", "query=ab%2", "query=ok&rownbr=%x1", "%zz=1"}) {
         EXPECT_FALSE(DecodeForm(body).Ok()) << body;
     }
 }

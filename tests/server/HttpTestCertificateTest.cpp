@@ -43,7 +43,7 @@ TEST(HttpTestCertificate, VerifiesAgainstItselfForLocalhostAndLoopback) {
     std::unique_ptr<X509_STORE, decltype(&X509_STORE_free)> store(X509_STORE_new(), X509_STORE_free);
     ASSERT_EQ(X509_STORE_add_cert(store.get(), cert.get()), 1);
     std::unique_ptr<X509_STORE_CTX, decltype(&X509_STORE_CTX_free)> ctx(X509_STORE_CTX_new(),
-                                                                         X509_STORE_CTX_free);
+                                                                        X509_STORE_CTX_free);
     ASSERT_EQ(X509_STORE_CTX_init(ctx.get(), store.get(), cert.get(), nullptr), 1);
     X509_VERIFY_PARAM* param = X509_STORE_CTX_get0_param(ctx.get());
     X509_VERIFY_PARAM_set1_host(param, "localhost", 0);

@@ -3,13 +3,13 @@
 
 #include "server/HttpTestSupport.h"
 
+#include <curl/curl.h>
+#include <sys/resource.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <curl/curl.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -74,8 +74,8 @@ std::string FormEncode(std::string_view value, bool spaceAsPlus) {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : value) {
-        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
-                          c == '.' || c == '_' || c == '~';
+        bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                          c == '-' || c == '.' || c == '_' || c == '~';
         if (unreserved) {
             out.push_back(static_cast<char>(c));
         } else if (c == ' ' && spaceAsPlus) {
@@ -115,7 +115,9 @@ HttpsClient::HttpsClient(std::filesystem::path caFile) : caFile(std::move(caFile
     if (!handle) std::abort();
 }
 
-HttpsClient::~HttpsClient() { curl_easy_cleanup(static_cast<CURL*>(handle)); }
+HttpsClient::~HttpsClient() {
+    curl_easy_cleanup(static_cast<CURL*>(handle));
+}
 
 HttpsResult HttpsClient::Send(const std::string& url, const std::string& body, const std::string& contentType,
                               const std::string& method, bool chunked) {
@@ -137,7 +139,8 @@ HttpsResult HttpsClient::Send(const std::string& url, const std::string& body, c
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
 
     curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, contentType.empty() ? "Content-Type:" : ("Content-Type: " + contentType).c_str());
+    headers = curl_slist_append(
+        headers, contentType.empty() ? "Content-Type:" : ("Content-Type: " + contentType).c_str());
     ChunkedBody source{&body};
     if (method == "POST" || method == "PUT") {
         if (chunked) {
@@ -192,7 +195,9 @@ RawTlsConnection::~RawTlsConnection() {
     state->stream.lowest_layer().close(ignored);
 }
 
-bool RawTlsConnection::Connected() const { return state->connected; }
+bool RawTlsConnection::Connected() const {
+    return state->connected;
+}
 
 bool RawTlsConnection::Write(std::string_view bytes) {
     boost::system::error_code ec;
@@ -203,8 +208,8 @@ bool RawTlsConnection::Write(std::string_view bytes) {
 namespace {
 
 // Runs one read of the stream with a deadline; returns bytes read, 0 at the end.
-std::size_t ReadSome(net::io_context& io, net::ssl::stream<tcp::socket>& stream, char* buffer, std::size_t size,
-                     std::chrono::steady_clock::time_point deadline, bool& failed) {
+std::size_t ReadSome(net::io_context& io, net::ssl::stream<tcp::socket>& stream, char* buffer,
+                     std::size_t size, std::chrono::steady_clock::time_point deadline, bool& failed) {
     std::size_t got = 0;
     bool done = false;
     stream.async_read_some(net::buffer(buffer, size), [&](boost::system::error_code ec, std::size_t n) {

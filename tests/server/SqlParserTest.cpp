@@ -71,7 +71,8 @@ TEST(SqlParser, CounterArithmeticAndOrdering) {
     EXPECT_EQ(a.delta, 1);
     EXPECT_FALSE(a.value);
 
-    auto select = Parse("SELECT * FROM Quorbel WHERE (mode = 0 OR mode = 3) AND round >= 2 ORDER BY RANDOM() LIMIT 5");
+    auto select =
+        Parse("SELECT * FROM Quorbel WHERE (mode = 0 OR mode = 3) AND round >= 2 ORDER BY RANDOM() LIMIT 5");
     ASSERT_TRUE(select.Ok()) << select.ErrorText();
     const auto& s = std::get<Select>(select.Value());
     EXPECT_TRUE(s.star);
@@ -160,8 +161,8 @@ TEST(SqlParser, CapsLengthNestingAndConditions) {
     EXPECT_FALSE(Parse("SELECT id FROM Quorbel WHERE question = '" + longText + "'").Ok());
 
     auto nested = [](int depth) {
-        return "SELECT id FROM Quorbel WHERE " + std::string(static_cast<std::size_t>(depth), '(') + "id = 1" +
-               std::string(static_cast<std::size_t>(depth), ')');
+        return "SELECT id FROM Quorbel WHERE " + std::string(static_cast<std::size_t>(depth), '(') +
+               "id = 1" + std::string(static_cast<std::size_t>(depth), ')');
     };
     EXPECT_TRUE(Parse(nested(kMaxNestingDepth)).Ok());
     auto deep = Parse(nested(kMaxNestingDepth + 1));

@@ -26,7 +26,8 @@ int DbConfig(server::storage::Connection& c, int option) {
 
 TEST(Storage, EveryConnectionRunsWithTheServersSettings) {
     TempDir dir;
-    auto opened = server::storage::OpenDatabase(dir.path / "content.db", {.busyTimeoutMs = 2500, .readOnly = false});
+    auto opened =
+        server::storage::OpenDatabase(dir.path / "content.db", {.busyTimeoutMs = 2500, .readOnly = false});
     ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
     auto& c = *opened.Value();
     EXPECT_EQ(Pragma(c, "PRAGMA journal_mode"), "wal");
@@ -39,12 +40,14 @@ TEST(Storage, EveryConnectionRunsWithTheServersSettings) {
     EXPECT_EQ(sqlite3_limit(c.Get(), SQLITE_LIMIT_ATTACHED, -1), 0);
     EXPECT_FALSE(c.Exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'x'").Ok())
         << "defensive mode lets the schema be rewritten";
-    EXPECT_EQ(Pragma(c, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master ORDER BY name)"),
-              "Quorbel,QuorbelFromUser,QuorbelFromUser_user,Quorbel_content,Soft_manager,sqlite_autoindex_Soft_"
-              "manager_1,sqlite_sequence");
+    EXPECT_EQ(
+        Pragma(c, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master ORDER BY name)"),
+        "Quorbel,QuorbelFromUser,QuorbelFromUser_user,Quorbel_content,Soft_manager,sqlite_autoindex_Soft_"
+        "manager_1,sqlite_sequence");
     // The content query is served by the (language, round, mode) index.
-    auto plan = c.Prepare("EXPLAIN QUERY PLAN SELECT id FROM Quorbel WHERE language = 'English' AND round = 2 AND "
-                          "(mode = 0 OR mode = 3) ORDER BY random()");
+    auto plan = c.Prepare(
+        "EXPLAIN QUERY PLAN SELECT id FROM Quorbel WHERE language = 'English' AND round = 2 AND "
+        "(mode = 0 OR mode = 3) ORDER BY random()");
     ASSERT_TRUE(plan.Ok()) << plan.ErrorText();
     std::string details;
     while (plan.Value()->Step() == SQLITE_ROW) details += std::string(plan.Value()->Text(3)) + "\n";
@@ -57,7 +60,10 @@ TEST(Storage, SchemaCreationKeepsData) {
     {
         auto first = server::storage::OpenDatabase(db);
         ASSERT_TRUE(first.Ok()) << first.ErrorText();
-        ASSERT_TRUE(first.Value()->Exec("INSERT INTO QuorbelFromUser (user, language, content) VALUES ('u', 'English', 'c')").Ok());
+        ASSERT_TRUE(
+            first.Value()
+                ->Exec("INSERT INTO QuorbelFromUser (user, language, content) VALUES ('u', 'English', 'c')")
+                .Ok());
     }
     auto again = server::OpenGateway(db);
     ASSERT_TRUE(again.Ok()) << again.ErrorText();

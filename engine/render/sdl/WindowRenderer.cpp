@@ -13,19 +13,32 @@ namespace {
 const char* KeyName(SDL_Keycode key, char* printable) {
     switch (key) {
         case SDLK_RETURN:
-        case SDLK_KP_ENTER: return "return";
-        case SDLK_BACKSPACE: return "backspace";
-        case SDLK_DELETE: return "delete";
-        case SDLK_ESCAPE: return "escape";
-        case SDLK_AC_BACK: return "back";
-        case SDLK_TAB: return "tab";
-        case SDLK_LEFT: return "left";
-        case SDLK_RIGHT: return "right";
-        case SDLK_UP: return "up";
-        case SDLK_DOWN: return "down";
-        case SDLK_HOME: return "home";
-        case SDLK_END: return "end";
-        default: break;
+        case SDLK_KP_ENTER:
+            return "return";
+        case SDLK_BACKSPACE:
+            return "backspace";
+        case SDLK_DELETE:
+            return "delete";
+        case SDLK_ESCAPE:
+            return "escape";
+        case SDLK_AC_BACK:
+            return "back";
+        case SDLK_TAB:
+            return "tab";
+        case SDLK_LEFT:
+            return "left";
+        case SDLK_RIGHT:
+            return "right";
+        case SDLK_UP:
+            return "up";
+        case SDLK_DOWN:
+            return "down";
+        case SDLK_HOME:
+            return "home";
+        case SDLK_END:
+            return "end";
+        default:
+            break;
     }
     if (key >= 32 && key < 127) {
         char c = static_cast<char>(key);
@@ -56,7 +69,8 @@ Result<std::unique_ptr<Renderer>> WindowRenderer::Create(Vec2 size, Resources& r
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return Error{error};
     }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+    SDL_Renderer* renderer =
+        SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
     if (!renderer) {
         std::string error = std::string("cannot draw in the window: ") + SDL_GetError();
@@ -120,7 +134,8 @@ Result<Image> WindowRenderer::Capture() {
     if (!target) return Error{"no frame has been drawn"};
     Image image(targetW, targetH, 3);
     SDL_SetRenderTarget(renderer, target);
-    int status = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, image.pixels.data(), image.width * 3);
+    int status =
+        SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, image.pixels.data(), image.width * 3);
     SDL_SetRenderTarget(renderer, nullptr);
     if (status != 0) return Error{std::string("cannot read the frame: ") + SDL_GetError()};
     return image;
@@ -166,7 +181,8 @@ void WindowRenderer::PollEvents(std::vector<WindowEvent>& out) {
                     out.push_back({WindowEvent::Kind::Resized, OutputSize(), {}});
                 }
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }

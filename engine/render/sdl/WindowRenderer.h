@@ -15,7 +15,8 @@ namespace engine {
 class WindowRenderer final : public Renderer {
 public:
     // size is in window coordinates; fails without a display.
-    static Result<std::unique_ptr<Renderer>> Create(Vec2 size, Resources& resources, const std::string& title);
+    static Result<std::unique_ptr<Renderer>> Create(Vec2 size, Resources& resources,
+                                                    const std::string& title);
     ~WindowRenderer() override;
 
     Vec2 OutputSize() const override;

@@ -47,7 +47,8 @@ protected:
         const Vec2 local[4] = {{-half.x, -half.y}, {half.x, -half.y}, {half.x, half.y}, {-half.x, half.y}};
         DrawList::Quad q;
         for (int i = 0; i < 4; ++i) {
-            q.corner[i] = {centre.x + local[i].x * c - local[i].y * s, centre.y + local[i].x * s + local[i].y * c};
+            q.corner[i] = {centre.x + local[i].x * c - local[i].y * s,
+                           centre.y + local[i].x * s + local[i].y * c};
         }
         return q;
     }

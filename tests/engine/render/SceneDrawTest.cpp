@@ -54,7 +54,8 @@ int Differing(const Image& image, Rect r, const uint8_t (&c)[3]) {
 
 std::filesystem::path OutputDir() {
     const char* bin = std::getenv("FENDRY_BIN_DIR");
-    return bin ? std::filesystem::path(bin) / ".." / "test-output" : std::filesystem::path(::testing::TempDir());
+    return bin ? std::filesystem::path(bin) / ".." / "test-output"
+               : std::filesystem::path(::testing::TempDir());
 }
 
 TEST(SceneDrawTest, DrawsTheTurnedCardTheLabelAndTheButton) {
@@ -73,7 +74,8 @@ TEST(SceneDrawTest, DrawsTheTurnedCardTheLabelAndTheButton) {
     // corner an upright card would leave empty.
     EXPECT_GT(Differing(frame, {250, 520, 40, 40}, backdrop), 1500);
     EXPECT_GT(Differing(frame, {380, 420, 20, 20}, backdrop), 0);
-    EXPECT_EQ(Differing(frame, {160, 340, 12, 12}, backdrop), 0) << "upright card's top-left corner stays empty";
+    EXPECT_EQ(Differing(frame, {160, 340, 12, 12}, backdrop), 0)
+        << "upright card's top-left corner stays empty";
 
     // The label's glyphs are drawn on the banner, inside its box only.
     const Text& label = world.Get<Text>("Canvas/Banner/Label");
@@ -102,7 +104,8 @@ TEST(SceneDrawTest, DrawsTheTurnedCardTheLabelAndTheButton) {
     if (off > frame.pixels.size() / 1000) {
         const auto actual = OutputDir() / "scene-actual.png";
         (void)SavePng(frame, actual);
-        ADD_FAILURE() << off << " channel values differ from " << golden << "; the frame is saved as " << actual;
+        ADD_FAILURE() << off << " channel values differ from " << golden << "; the frame is saved as "
+                      << actual;
     }
 }
 

@@ -64,7 +64,11 @@ TEST_F(AlertsTest, EachButtonRunsItsActionOnceAndCloses) {
 }
 
 TEST_F(AlertsTest, AnActionMayLoadAnotherSceneAndTheAlertSurvivesIt) {
-    world.engine->GetAlerts().Show({"Quit?", "", "Yes", "No", [this] {
+    world.engine->GetAlerts().Show({"Quit?",
+                                    "",
+                                    "Yes",
+                                    "No",
+                                    [this] {
                                         auto loaded = world.engine->GetScenes().Load("Test");
                                         EXPECT_TRUE(loaded.Ok());
                                     },
@@ -84,7 +88,8 @@ TEST_F(AlertsTest, AnActionMayLoadAnotherSceneAndTheAlertSurvivesIt) {
 
 TEST_F(AlertsTest, AnotherAlertReplacesTheOneShown) {
     ShowLeaveDialog();
-    world.engine->GetAlerts().Show({"Rate us", "Do you like it?", "Rate", "Later", [this] { answers += "rate;"; }, {}});
+    world.engine->GetAlerts().Show(
+        {"Rate us", "Do you like it?", "Rate", "Later", [this] { answers += "rate;"; }, {}});
     world.Frame();
     EXPECT_EQ(world.Get<Text>("Persistent/Alert/Title").GetText(), "Rate us");
     world.Tap("Persistent/Alert/Negative");

@@ -32,12 +32,22 @@ TEST(GridLayoutTest, PlacesActiveChildrenInRowsOfCells) {
     };
     const Case cases[] = {
         // 330 wide: three columns of 100 with 10 between.
-        {"columns that fit", R"("cellSize": [100, 50], "spacing": [10, 20], "fitHeight": true)", {10 + 50, 20 + 70 + 25}, 120},
-        {"fixed columns", R"("cellSize": [100, 50], "spacing": [10, 20], "columns": 2, "fitHeight": true)",
-         {10 + 110 + 50, 20 + 70 + 25}, 3 * 50 + 2 * 20},
-        {"centred", R"("cellSize": [100, 50], "spacing": [0, 0], "columns": 2, "center": true)",
-         {10 + 65 + 150, 20 + 50 + 25}, 50},
-        {"padding", R"("cellSize": [100, 50], "padding": [5, 7], "spacing": [10, 0])", {10 + 5 + 50, 20 + 7 + 50 + 25}, 50},
+        {"columns that fit",
+         R"("cellSize": [100, 50], "spacing": [10, 20], "fitHeight": true)",
+         {10 + 50, 20 + 70 + 25},
+         120},
+        {"fixed columns",
+         R"("cellSize": [100, 50], "spacing": [10, 20], "columns": 2, "fitHeight": true)",
+         {10 + 110 + 50, 20 + 70 + 25},
+         3 * 50 + 2 * 20},
+        {"centred",
+         R"("cellSize": [100, 50], "spacing": [0, 0], "columns": 2, "center": true)",
+         {10 + 65 + 150, 20 + 50 + 25},
+         50},
+        {"padding",
+         R"("cellSize": [100, 50], "padding": [5, 7], "spacing": [10, 0])",
+         {10 + 5 + 50, 20 + 7 + 50 + 25},
+         50},
     };
     for (const Case& c : cases) {
         UiWorld world;

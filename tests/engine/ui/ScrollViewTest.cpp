@@ -58,9 +58,8 @@ protected:
         bar = &world.Get<Scrollbar>("Canvas/Scrollbar");
         list->AddListener([this](float p) { heard.push_back(p); });
         for (int i = 0; i < 10; ++i) {
-            world.Get<Button>("Canvas/Scroll View/Viewport/Content/Row" + std::to_string(i)).AddListener([this, i] {
-                tapped.push_back(i);
-            });
+            world.Get<Button>("Canvas/Scroll View/Viewport/Content/Row" + std::to_string(i))
+                .AddListener([this, i] { tapped.push_back(i); });
         }
     }
 
@@ -81,7 +80,8 @@ TEST_F(ScrollViewTest, PositionRunsFromTopToBottom) {
     EXPECT_NEAR(ContentQuad().corner[0].y, 100, 0.01) << "top of the content at the top of the viewport";
 
     list->SetPosition(0);
-    EXPECT_NEAR(ContentQuad().corner[3].y, 400, 0.01) << "bottom of the content at the bottom of the viewport";
+    EXPECT_NEAR(ContentQuad().corner[3].y, 400, 0.01)
+        << "bottom of the content at the bottom of the viewport";
     EXPECT_FLOAT_EQ(bar->GetValue(), 0);
     EXPECT_NEAR(bar->GetSize(), 0.3f, 1e-5);
     const auto handle = world.Get("Canvas/Scrollbar/Handle").GetTransform().WorldQuad();

@@ -25,8 +25,10 @@ public:
         std::filesystem::create_directories(assets / "localization");
         std::filesystem::create_directory_symlink(FENDRY_SOURCE_DIR "/assets/fonts", assets / "fonts");
         std::filesystem::create_directory_symlink(FENDRY_SOURCE_DIR "/assets/sprites", assets / "sprites");
-        std::ofstream(assets / "localization" / "English.json") << R"({"Menu/play": "Play", "Menu/quit": "Quit"})";
-        std::ofstream(assets / "localization" / "French.json") << R"({"Menu/play": "Jouer", "Menu/quit": "Quitter"})";
+        std::ofstream(assets / "localization" / "English.json")
+            << R"({"Menu/play": "Play", "Menu/quit": "Quit"})";
+        std::ofstream(assets / "localization" / "French.json")
+            << R"({"Menu/play": "Jouer", "Menu/quit": "Quitter"})";
         engine::EngineOptions options;
         options.backend = engine::Backend::Headless;
         options.assetsDir = assets;
