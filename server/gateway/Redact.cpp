@@ -7,6 +7,8 @@
 #include <openssl/hmac.h>
 #include <openssl/rand.h>
 
+#include "server/sql/Lexer.h"
+
 namespace server {
 
 namespace {
@@ -45,27 +47,11 @@ std::string Redactor::Statement(std::string_view s) const {
     while (i < s.size() && out.size() < kMaxLogged) {
         const char c = s[i];
         if (c == '\'') {
-            // A literal runs to the next quote that is not doubled, or to the end.
-            std::string value;
-            std::size_t j = i + 1;
-            bool closed = false;
-            while (j < s.size()) {
-                if (s[j] == '\'') {
-                    if (j + 1 < s.size() && s[j + 1] == '\'') {
-                        value += '\'';
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++j;
-                    break;
-                }
-                value += s[j++];
-            }
+            const sql::TextLiteral literal = sql::ScanTextLiteral(s, i);
             out += '\'';
-            out += Tag(value);
-            if (closed) out += '\'';
-            i = j;
+            out += Tag(literal.value);
+            if (literal.closed) out += '\'';
+            i = literal.end;
         } else if (IsDigit(c)) {
             std::size_t j = i;
             while (j < s.size() && IsDigit(s[j])) ++j;

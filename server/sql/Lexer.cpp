@@ -32,37 +32,59 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) return 1;
+    std::size_t length = 0;
+    std::uint32_t cp = 0;
+    if (c >= 0xC2 && c <= 0xDF) {
+        length = 2;
+        cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto cc = static_cast<unsigned char>(text[i + k]);
+        if ((cc & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
+    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
+    return length;
+}
+
+TextLiteral ScanTextLiteral(std::string_view s, std::size_t open) {
+    TextLiteral literal;
+    std::size_t j = open + 1;
+    while (j < s.size()) {
+        if (s[j] == '\'') {
+            if (j + 1 < s.size() && s[j + 1] == '\'') {
+                literal.value += '\'';
+                j += 2;
+                continue;
+            }
+            literal.closed = true;
+            ++j;
+            break;
+        }
+        literal.value += s[j++];
+    }
+    literal.end = j;
+    return literal;
+}
+
 bool IsValidUtf8(std::string_view text) {
     std::size_t i = 0;
-    const std::size_t n = text.size();
-    while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        std::uint32_t cp = 0;
-        if (c >= 0xC2 && c <= 0xDF) {
-            length = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            length = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            length = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > n) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const unsigned char cc = static_cast<unsigned char>(text[i + k]);
-            if ((cc & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return false;
-        if (cp >= 0xD800 && cp <= 0xDFFF) return false;
+    while (i < text.size()) {
+        const std::size_t length = Utf8SequenceLength(text, i);
+        if (length == 0) return false;
         i += length;
     }
     return true;
@@ -111,28 +133,13 @@ LexResult Lex(std::string_view s) {
             token.overflow = overflow;
             i = j;
         } else if (c == '\'') {
-            std::size_t j = i + 1;
-            std::string value;
-            bool closed = false;
-            while (j < s.size()) {
-                if (s[j] == '\'') {
-                    if (j + 1 < s.size() && s[j + 1] == '\'') {
-                        value += '\'';
-                        j += 2;
-                        continue;
-                    }
-                    closed = true;
-                    ++j;
-                    break;
-                }
-                if (s[j] == '\0') return fail(j, "a text literal holds a NUL character");
-                value += s[j];
-                ++j;
-            }
-            if (!closed) return fail(i, "a text literal is not closed");
+            TextLiteral literal = ScanTextLiteral(s, i);
+            if (!literal.closed) return fail(i, "a text literal is not closed");
+            if (literal.value.find('\0') != std::string::npos)
+                return fail(i, "a text literal holds a NUL character");
             token.kind = Token::Kind::String;
-            token.text = std::move(value);
-            i = j;
+            token.text = std::move(literal.value);
+            i = literal.end;
         } else if (c == '`') {
             const std::size_t close = s.find('`', i + 1);
             if (close == std::string_view::npos) return fail(i, "a backquoted name is not closed");
