@@ -56,6 +56,13 @@ public:
     // does (a scroll view under a button); the press then ends as no tap.
     // Without such an ancestor the pressed object gets the drags itself.
     virtual bool WantsPointerDrag() const { return false; }
+    // A mouse wheel turned over this object or its descendants, in notches
+    // (positive: away from the user, to see what lies above). Returns whether
+    // it was used; if not, the nearest ancestor that uses it gets it.
+    virtual bool OnScrollWheel(float notches) {
+        (void)notches;
+        return false;
+    }
     // Whether points outside this object's rectangle miss its descendants
     // (a scroll view's viewport, which also clips their drawing).
     virtual bool ClipsPointerToRect() const { return false; }

@@ -267,6 +267,9 @@ void Engine::RunFrame(float deltaSeconds) {
                 case WindowEvent::Kind::PointerUp:
                     s.input->PointerUp(e.position);
                     break;
+                case WindowEvent::Kind::Wheel:
+                    s.input->Wheel(e.position, e.notches);
+                    break;
                 case WindowEvent::Kind::Text:
                     s.input->TextInput(std::move(e.text));
                     break;

@@ -79,6 +79,10 @@ void Input::TextInput(std::string utf8) {
     queue.push_back({Event::Kind::Text, {}, std::move(utf8)});
 }
 
+void Input::Wheel(Vec2 screen, float notches) {
+    queue.push_back({Event::Kind::Wheel, screen, {}, notches});
+}
+
 void Input::Tap(Vec2 screen) {
     PointerDown(screen);
     PointerUp(screen);
@@ -146,6 +150,9 @@ void Input::Dispatch() {
                 break;
             case Event::Kind::Text:
                 if (focused) focused->OnTextInput(e.text);
+                break;
+            case Event::Kind::Wheel:
+                HandleWheel(e.position, e.notches);
                 break;
         }
     }
@@ -230,6 +237,16 @@ void Input::Forget(const Object& object) {
     if (focused && &focused->Owner() == &object) {
         focused = nullptr;
         if (textInputListener) textInputListener(false);
+    }
+}
+
+void Input::HandleWheel(Vec2 p, float notches) {
+    if (held) return;  // a finger or button on the screen owns the pointer
+    for (Object* at = HitTest(p); at; at = at->Parent()) {
+        if (!at->ActiveInHierarchy() || at->IsDestroyPending()) return;
+        for (const auto& c : at->Components()) {
+            if (c->OnScrollWheel(notches)) return;
+        }
     }
 }
 

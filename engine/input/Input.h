@@ -42,6 +42,8 @@ public:
     void PointerUp(Vec2 screen);
     void KeyDown(std::string key);
     void TextInput(std::string utf8);
+    // The mouse wheel turned by this many notches with the pointer here.
+    void Wheel(Vec2 screen, float notches);
     // A press and a release at one point.
     void Tap(Vec2 screen);
     // A tap at the centre of an object as drawn; it lands on whatever is on
@@ -77,15 +79,17 @@ public:
 
 private:
     struct Event {
-        enum class Kind { Down, Move, Up, Key, Text };
+        enum class Kind { Down, Move, Up, Key, Text, Wheel };
         Kind kind;
         Vec2 position;
         std::string text;
+        float notches = 0;
     };
 
     void HandleDown(Vec2 p);
     void HandleMove(Vec2 p);
     void HandleUp(Vec2 p);
+    void HandleWheel(Vec2 p, float notches);
     void HandleKey(const std::string& key);
 
     SceneManager& scenes;

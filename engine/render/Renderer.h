@@ -22,10 +22,11 @@ class Resources;
 // What the window reports between frames, in drawable pixels (the window's
 // pixel density already applied). The engine hands these to its Input.
 struct WindowEvent {
-    enum class Kind { PointerDown, PointerMove, PointerUp, Text, KeyDown, Resized, Quit };
+    enum class Kind { PointerDown, PointerMove, PointerUp, Wheel, Text, KeyDown, Resized, Quit };
     Kind kind = Kind::PointerMove;
-    Vec2 position;     // pointer events
-    std::string text;  // Text: typed UTF-8; KeyDown: the key's name (see KeyName)
+    Vec2 position;      // pointer events and Wheel
+    std::string text;   // Text: typed UTF-8; KeyDown: the key's name (see KeyName)
+    float notches = 0;  // Wheel: positive away from the user
 };
 
 class Renderer {

@@ -119,6 +119,15 @@ void ScrollView::Draw(DrawList& draw) const {
     const_cast<ScrollView*>(this)->Apply();
 }
 
+bool ScrollView::OnScrollWheel(float notches) {
+    // A notch moves the rows as far as a short drag would.
+    constexpr float kUnitsPerNotch = 60;
+    const float range = ScrollRange();
+    if (range <= 0) return false;
+    SetPosition(position + notches * kUnitsPerNotch * CanvasScale(*this) / range);
+    return true;
+}
+
 void ScrollView::OnPointerDrag(Vec2 screen, Vec2 delta) {
     (void)screen;
     const float range = ScrollRange();

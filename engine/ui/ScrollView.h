@@ -55,6 +55,7 @@ public:
     bool WantsPointerDrag() const override { return true; }
     bool ClipsPointerToRect() const override { return true; }
     void OnPointerDrag(Vec2 screen, Vec2 delta) override;
+    bool OnScrollWheel(float notches) override;
 
 private:
     void Apply();

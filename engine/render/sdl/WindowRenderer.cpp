@@ -166,6 +166,15 @@ void WindowRenderer::PollEvents(std::vector<WindowEvent>& out) {
             case SDL_MOUSEMOTION:
                 out.push_back({WindowEvent::Kind::PointerMove, at(event.motion.x, event.motion.y), {}});
                 break;
+            case SDL_MOUSEWHEEL: {
+                int x = 0;
+                int y = 0;
+                SDL_GetMouseState(&x, &y);
+                float notches = static_cast<float>(event.wheel.y);
+                if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+                if (notches != 0) out.push_back({WindowEvent::Kind::Wheel, at(x, y), {}, notches});
+                break;
+            }
             case SDL_TEXTINPUT:
                 out.push_back({WindowEvent::Kind::Text, {}, event.text.text});
                 break;

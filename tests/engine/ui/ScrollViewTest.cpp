@@ -108,6 +108,23 @@ TEST_F(ScrollViewTest, DraggingARowScrollsTheListAndIsNoTap) {
     EXPECT_FLOAT_EQ(list->GetPosition(), 1) << "cannot pass the top";
 }
 
+TEST_F(ScrollViewTest, TheWheelOverARowScrollsTheListWithinItsEnds) {
+    const float contentTop = ContentQuad().corner[0].y;
+    world.In().Wheel({170, 250}, -2);  // towards the user: show what lies below
+    world.Frame();
+    EXPECT_NEAR(ContentQuad().corner[0].y, contentTop - 120, 0.01) << "60 units a notch";
+    EXPECT_NEAR(bar->GetValue(), list->GetPosition(), 1e-5);
+    EXPECT_TRUE(tapped.empty());
+
+    world.In().Wheel({170, 250}, 50);
+    world.Frame();
+    EXPECT_FLOAT_EQ(list->GetPosition(), 1) << "cannot pass the top";
+
+    world.In().Wheel({500, 250}, -2);  // beside the list
+    world.Frame();
+    EXPECT_FLOAT_EQ(list->GetPosition(), 1);
+}
+
 TEST_F(ScrollViewTest, TheScrollBarLeadsTheList) {
     bar->SetValue(0.25f);
     EXPECT_FLOAT_EQ(list->GetPosition(), 0.25f);
