@@ -4,8 +4,11 @@
 #include <cassert>
 #include <cstdio>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneManager.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
@@ -36,10 +39,25 @@ void SampleScreen::Created() {
     Part<InputField>(root, "NameField").AddEndEditListener([&greeting](const std::string& name) {
         greeting.SetText(name.empty() ? "Nobody has typed a name yet." : "Hello, " + name + "!");
     });
+    Object* content = root.Find("List/Viewport/Content");
+    assert(content && "the sample layout lacks its list");
+    FillList(*content);
     auto& position = Part<Text>(root, "Position");
     Part<ScrollView>(root, "List").AddListener([&position](float value) {
         char text[48];
         std::snprintf(text, sizeof text, "List position: %.2f", value);
         position.SetText(text);
     });
+}
+
+// Rows named Row1, Row2, ... in alternating shades, so the list shows its
+// scrolling and tests can pick a row by name.
+void SampleScreen::FillList(Object& content) {
+    for (int i = 1; i <= rows; ++i) {
+        Object* row = GetEngine().GetScenes().Clone(rowTemplate, &content);
+        if (!row) return;  // the clone logged why
+        row->SetName("Row" + std::to_string(i));
+        if (auto* shade = row->GetComponent<Image>()) shade->SetColor({1, 1, 1, i % 2 ? 0.08f : 0.16f});
+        Part<Text>(*row, "Text").SetText("Row " + std::to_string(i) + " of the scroll list");
+    }
 }

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <system_error>
 
@@ -15,21 +14,9 @@
 #include "engine/render/Renderer.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/Widgets.h"
 
 namespace engine {
 namespace {
-
-std::filesystem::path MakeTempDir() {
-    std::random_device entropy;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        auto dir = std::filesystem::temp_directory_path() / ("fendry-harness-" + std::to_string(entropy()));
-        std::error_code ec;
-        if (std::filesystem::create_directory(dir, ec)) return dir;
-    }
-    assert(false && "no temporary folder could be made");
-    return {};
-}
 
 Vec2 Centre(const Object& object) {
     auto quad = object.GetTransform().WorldQuad();
@@ -60,10 +47,7 @@ std::filesystem::path DefaultAssetsDir() {
 
 Harness::Harness(HarnessOptions options) {
     dataDir = options.dataDir;
-    if (dataDir.empty()) {
-        dataDir = MakeTempDir();
-        ownsDataDir = true;
-    }
+    if (dataDir.empty()) dataDir = ownedDataDir.emplace("fendry-harness").Path();
     EngineOptions engineOptions;
     engineOptions.backend = Backend::Headless;
     engineOptions.assetsDir = options.assetsDir.empty() ? DefaultAssetsDir() : options.assetsDir;
@@ -74,17 +58,10 @@ Harness::Harness(HarnessOptions options) {
     engineOptions.http = options.http;
     engineOptions.quietLog = !options.echoLog;
     engine = std::make_unique<Engine>(std::move(engineOptions));
-    RegisterEngineComponents(engine->GetRegistry());
     if (options.registerComponents) options.registerComponents(engine->GetRegistry());
 }
 
-Harness::~Harness() {
-    engine.reset();
-    if (ownsDataDir) {
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir, ec);
-    }
-}
+Harness::~Harness() = default;
 
 Result<void> Harness::LoadScene(std::string_view name) {
     auto loaded = engine->GetScenes().LoadNow(name);

@@ -17,6 +17,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Result.h"
 #include "engine/harness/Script.h"
+#include "engine/platform/TempFolder.h"
 
 namespace engine {
 
@@ -85,8 +86,8 @@ public:
 private:
     Result<Object*> Reachable(std::string_view path) const;
 
+    std::optional<TempFolder> ownedDataDir;  // outlives the engine, which writes there
     std::filesystem::path dataDir;
-    bool ownsDataDir = false;
     std::unique_ptr<Engine> engine;
 };
 

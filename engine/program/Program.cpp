@@ -13,7 +13,6 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Config.h"
-#include "engine/ui/Widgets.h"
 
 namespace engine {
 namespace {
@@ -185,7 +184,6 @@ int RunProgram(int argc, char** argv, const ProgramSetup& setup) {
     options.dataDir = args->dataDir;
     options.configFile = configFile;
     Engine engine(std::move(options));
-    RegisterEngineComponents(engine.GetRegistry());
     if (setup.registerComponents) setup.registerComponents(engine.GetRegistry());
     if (auto loaded = engine.GetScenes().LoadNow(args->scene); !loaded) {
         std::fprintf(stderr, "%s: %s\n", setup.name.c_str(), loaded.ErrorText().c_str());

@@ -8,11 +8,11 @@
 namespace engine {
 
 void Button::AddListener(std::function<void()> listener) {
-    listeners.push_back(std::move(listener));
+    listeners.Add(std::move(listener));
 }
 
 void Button::RemoveAllListeners() {
-    listeners.clear();
+    listeners.Clear();
 }
 
 void Button::SetInteractable(bool value) {
@@ -23,11 +23,7 @@ void Button::SetInteractable(bool value) {
 
 void Button::Click() {
     if (!interactable) return;
-    // A listener may add or remove listeners; this tap runs the ones present now.
-    const auto running = listeners;
-    for (const auto& listener : running) {
-        if (listener) listener();
-    }
+    listeners.Run();
 }
 
 void Button::ShowState() {

@@ -7,10 +7,10 @@
 #pragma once
 
 #include <functional>
-#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
+#include "engine/ui/Listeners.h"
 
 namespace engine {
 
@@ -25,7 +25,7 @@ public:
 
     void AddListener(std::function<void()> listener);
     void RemoveAllListeners();
-    size_t ListenerCount() const { return listeners.size(); }
+    size_t ListenerCount() const { return listeners.Count(); }
 
     bool IsInteractable() const { return interactable; }
     void SetInteractable(bool value);
@@ -43,7 +43,7 @@ public:
 private:
     void ShowState();
 
-    std::vector<std::function<void()>> listeners;
+    Listeners<> listeners;
     bool interactable = true;
     Color pressedColor{0.78f, 0.78f, 0.78f, 1};
     Color disabledColor{0.78f, 0.78f, 0.78f, 0.5f};

@@ -81,12 +81,10 @@ void InputField::OnFocusChanged(bool hasFocus) {
     if (Owner().GetEngine()) GetEngine().GetRenderer().SetTextInput(focused);
     Show();
     if (focused) return;
-    // Leaving the field ends the edit as return does.
-    const auto running = listeners;
+    // Leaving the field ends the edit as return does. Every listener hears
+    // the text as edited, even when one of them changes the field.
     const std::string edited = text;
-    for (const auto& listener : running) {
-        if (listener) listener(edited);
-    }
+    listeners.Run(edited);
 }
 
 void InputField::OnTextInput(std::string_view utf8) {
@@ -127,11 +125,11 @@ void InputField::Backspace() {
 }
 
 void InputField::AddEndEditListener(std::function<void(const std::string&)> listener) {
-    listeners.push_back(std::move(listener));
+    listeners.Add(std::move(listener));
 }
 
 void InputField::RemoveAllEndEditListeners() {
-    listeners.clear();
+    listeners.Clear();
 }
 
 void InputField::Created() {

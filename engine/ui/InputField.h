@@ -11,10 +11,10 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
+#include "engine/ui/Listeners.h"
 
 namespace engine {
 
@@ -75,7 +75,7 @@ private:
     ObjectRef placeholder;
     bool interactable = true;
 
-    std::vector<std::function<void(const std::string&)>> listeners;
+    Listeners<const std::string&> listeners;
     bool focused = false;
     float blink = 0;
     std::string shown;

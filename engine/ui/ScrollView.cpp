@@ -71,22 +71,15 @@ void ScrollView::SetPosition(float value) {
     if (std::abs(value - position) < kSame) return;
     position = value;
     Apply();
-    Notify();
+    listeners.Run(position);
 }
 
 void ScrollView::AddListener(std::function<void(float)> listener) {
-    listeners.push_back(std::move(listener));
+    listeners.Add(std::move(listener));
 }
 
 void ScrollView::RemoveAllListeners() {
-    listeners.clear();
-}
-
-void ScrollView::Notify() {
-    const auto running = listeners;
-    for (const auto& listener : running) {
-        if (listener) listener(position);
-    }
+    listeners.Clear();
 }
 
 void ScrollView::Apply() {

@@ -13,10 +13,10 @@
 
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
+#include "engine/ui/Listeners.h"
 
 namespace engine {
 
@@ -59,7 +59,6 @@ public:
 
 private:
     void Apply();
-    void Notify();
     Scrollbar* Bar() const;
     // Heights in screen pixels.
     float ViewportPixels() const;
@@ -70,7 +69,7 @@ private:
     ObjectRef scrollbar;
     float position = 1;
 
-    std::vector<std::function<void(float)>> listeners;
+    Listeners<float> listeners;
     float baseY = 0;  // the content's anchored y at position 1, as laid out
     bool placed = false;
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);

@@ -25,10 +25,7 @@ void Scrollbar::SetValue(float newValue) {
     if (std::abs(newValue - value) < 1e-5f) return;
     value = newValue;
     PlaceHandle();
-    const auto running = listeners;
-    for (const auto& listener : running) {
-        if (listener) listener(value);
-    }
+    listeners.Run(value);
 }
 
 void Scrollbar::SetSize(float share) {
@@ -39,11 +36,11 @@ void Scrollbar::SetSize(float share) {
 }
 
 void Scrollbar::AddListener(std::function<void(float)> listener) {
-    listeners.push_back(std::move(listener));
+    listeners.Add(std::move(listener));
 }
 
 void Scrollbar::RemoveAllListeners() {
-    listeners.clear();
+    listeners.Clear();
 }
 
 void Scrollbar::PlaceHandle() {

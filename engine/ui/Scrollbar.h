@@ -5,10 +5,10 @@
 #pragma once
 
 #include <functional>
-#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
+#include "engine/ui/Listeners.h"
 
 namespace engine {
 
@@ -45,7 +45,7 @@ private:
     ObjectRef handle;
     float value = 1;
     float size = 0.2f;
-    std::vector<std::function<void(float)>> listeners;
+    Listeners<float> listeners;
 };
 
 }  // namespace engine

@@ -40,8 +40,8 @@ struct ServerLimits {
     std::chrono::milliseconds headerTimeout{10'000};  // from a request's first byte to its complete header
     std::chrono::milliseconds bodyTimeout{20'000};
     std::chrono::milliseconds writeTimeout{20'000};
-    std::chrono::milliseconds closeTimeout{
-        2'000};                                   // draining a closed connection so the peer reads our answer
+    // Draining a closed connection so the peer reads our answer.
+    std::chrono::milliseconds closeTimeout{2'000};
     std::chrono::milliseconds stopGrace{30'000};  // how long Wait() lets requests in flight finish
 };
 

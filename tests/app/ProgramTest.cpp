@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <string>
 
+#include "engine/platform/TempFolder.h"
+
 namespace {
 
 struct Outcome {
@@ -32,15 +34,8 @@ Outcome RunFendry(const std::string& arguments) {
 
 class ProgramTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = std::filesystem::temp_directory_path() /
-              ("fendry-program-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
+    TempFolder folder{"fendry-program"};
+    const std::filesystem::path& dir = folder.Path();
 };
 
 TEST_F(ProgramTest, SampleScriptPasses) {
