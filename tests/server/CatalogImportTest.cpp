@@ -13,7 +13,6 @@ namespace {
 
 using gatewaytest::Query;
 using gatewaytest::Snapshot;
-using gatewaytest::TempDir;
 using gatewaytest::WriteFile;
 namespace catalog = server::catalog;
 
@@ -27,7 +26,7 @@ std::string Row(const std::string& id, const std::string& statement,
 class CatalogImport : public ::testing::Test {
 protected:
     std::filesystem::path File(const std::string& name, const std::string& text) {
-        const auto path = dir.path / name;
+        const auto path = dir.Path() / name;
         WriteFile(path, text);
         return path;
     }
@@ -37,8 +36,8 @@ protected:
         return r.Ok() ? r.Value() : catalog::ImportOutcome{};
     }
 
-    TempDir dir;
-    std::filesystem::path db = dir.path / "content.db";
+    TempFolder dir;
+    std::filesystem::path db = dir.Path() / "content.db";
 };
 
 TEST_F(CatalogImport, ReportsEveryProblemWithFileAndLineAndWritesNothing) {
@@ -92,7 +91,7 @@ TEST_F(CatalogImport, ReportsAllProblemsOfARunAtOnce) {
         File("English.tsv", kHeader + Row("1", "a") + Row("2", "", "9\t1\tB\tB\t0\t2") + Row("3", ""));
     const auto french = File("French.tsv", kHeader + Row("1", "b"));
     const auto notes = File("notes.txt", "hello");
-    const auto outcome = Import({english, french, notes, dir.path / "Missing.tsv"});
+    const auto outcome = Import({english, french, notes, dir.Path() / "Missing.tsv"});
     std::vector<std::string> texts;
     for (const auto& p : outcome.problems) texts.push_back(p.Text());
     ASSERT_EQ(texts.size(), 5u) << ::testing::PrintToString(texts);
@@ -258,9 +257,9 @@ TEST_F(CatalogImport, CommandsDoTheirWorkAndRefuseBadArguments) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind("usage: contentserver ", 0), 0u) << r.out;
     }
-    r = Command(server::cli::StatsCommand, {"stats", "--db", (dir.path / "none.db").string()});
+    r = Command(server::cli::StatsCommand, {"stats", "--db", (dir.Path() / "none.db").string()});
     EXPECT_EQ(r.status, 1);
-    EXPECT_FALSE(std::filesystem::exists(dir.path / "none.db")) << "stats must not create a database";
+    EXPECT_FALSE(std::filesystem::exists(dir.Path() / "none.db")) << "stats must not create a database";
 }
 
 }  // namespace

@@ -14,7 +14,6 @@
 
 namespace {
 
-using gatewaytest::TempDir;
 
 const std::filesystem::path kSource = FENDRY_SOURCE_DIR;
 
@@ -71,8 +70,8 @@ bool Admits(const Game& g, const server::catalog::Card& c) {
 }
 
 TEST(GatewayContentQuery, EveryGameGetsExactlyItsCards) {
-    TempDir dir;
-    const auto db = dir.path / "content.db";
+    TempFolder dir;
+    const auto db = dir.Path() / "content.db";
     const auto catalogue = kSource / "content/cards/English.tsv";
     auto imported = server::catalog::ImportCatalog(db, {catalogue});
     ASSERT_TRUE(imported.Ok()) << imported.ErrorText();

@@ -14,27 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/platform/TempFolder.h"
 #include "server/gateway/StatementGateway.h"
 
 namespace gatewaytest {
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "fendry-gateway-XXXXXX").string();
-        const char* made = mkdtemp(pattern.data());
-        EXPECT_NE(made, nullptr) << "cannot make a temporary folder";
-        path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::filesystem::path path;
-};
 
 inline void WriteFile(const std::filesystem::path& path, const std::string& text) {
     std::ofstream out(path, std::ios::binary);
@@ -99,7 +82,7 @@ inline std::string Query(const std::filesystem::path& db, const std::string& sql
 class GatewayFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        db = dir.path / "content.db";
+        db = dir.Path() / "content.db";
         server::GatewayOptions options;
         options.log = [this](std::string_view line) {
             std::lock_guard lock(logMutex);
@@ -139,7 +122,7 @@ protected:
         return logLines;
     }
 
-    TempDir dir;
+    TempFolder dir;
     std::filesystem::path db;
     std::unique_ptr<server::Gateway> gateway;
     std::mutex logMutex;

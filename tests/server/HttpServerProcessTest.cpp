@@ -81,9 +81,9 @@ TEST(HttpServeCommand, HelpAndBadArguments) {
     EXPECT_NE(output.find("--listen HOST:PORT"), std::string::npos) << output;
     EXPECT_NE(output.find("listening on https://"), std::string::npos) << output;
 
-    TempDir dir;
-    TestCertificate certificate = MakeTestCertificate(dir.path);
-    std::string db = (dir.path / "content.db").string();
+    TempFolder dir;
+    TestCertificate certificate = MakeTestCertificate(dir.Path());
+    std::string db = (dir.Path() / "content.db").string();
     std::string cert = certificate.certFile.string();
     std::string key = certificate.keyFile.string();
     struct Case {

@@ -46,8 +46,8 @@ protected:
         return logLines;
     }
 
-    TempDir dir;
-    TestCertificate certificate = MakeTestCertificate(dir.path);
+    TempFolder dir;
+    TestCertificate certificate = MakeTestCertificate(dir.Path());
     FakeGateway gateway;
     // Before the server: it may still log while it stops, so they must outlive it.
     std::mutex logMutex;

@@ -1,6 +1,7 @@
 // The test certificate must be one a verifying client accepts for both
 // names the tests dial: "localhost" and 127.0.0.1.
 #include "common/TestCertificate.h"
+#include "engine/platform/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <openssl/pem.h>
@@ -15,15 +16,6 @@
 
 namespace {
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        char pattern[] = "/tmp/fendry-cert-XXXXXX";
-        path = ::mkdtemp(pattern);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-};
-
 X509* ReadCertificate(const std::filesystem::path& file) {
     FILE* f = std::fopen(file.c_str(), "rb");
     if (!f) return nullptr;
@@ -35,8 +27,8 @@ X509* ReadCertificate(const std::filesystem::path& file) {
 }  // namespace
 
 TEST(HttpTestCertificate, VerifiesAgainstItselfForLocalhostAndLoopback) {
-    TempDir dir;
-    TestCertificate made = MakeTestCertificate(dir.path);
+    TempFolder dir;
+    TestCertificate made = MakeTestCertificate(dir.Path());
     std::unique_ptr<X509, decltype(&X509_free)> cert(ReadCertificate(made.certFile), X509_free);
     ASSERT_NE(cert, nullptr);
 

@@ -19,18 +19,6 @@ namespace httptest {
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-TempDir::TempDir() {
-    char pattern[] = "/tmp/fendry-http-XXXXXX";
-    char* made = ::mkdtemp(pattern);
-    if (!made) std::abort();
-    path = made;
-}
-
-TempDir::~TempDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path, ignored);
-}
-
 server::Reply FakeGateway::Handle(server::Endpoint endpoint, std::string_view query,
                                   std::optional<std::string_view> rownbr) {
     GatewayCall call{endpoint, std::string(query),

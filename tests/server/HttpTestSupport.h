@@ -4,6 +4,7 @@
 // that misbehave on purpose, and a temporary folder.
 #pragma once
 
+#include "engine/platform/TempFolder.h"
 #include "server/gateway/Gateway.h"
 
 #include <condition_variable>
@@ -18,14 +19,6 @@
 #include <vector>
 
 namespace httptest {
-
-struct TempDir {
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    std::filesystem::path path;
-};
 
 struct GatewayCall {
     server::Endpoint endpoint;

@@ -8,7 +8,6 @@
 namespace {
 
 using gatewaytest::Query;
-using gatewaytest::TempDir;
 using gatewaytest::WriteFile;
 
 std::string Pragma(server::storage::Connection& c, const char* sql) {
@@ -25,9 +24,9 @@ int DbConfig(server::storage::Connection& c, int option) {
 }
 
 TEST(Storage, EveryConnectionRunsWithTheServersSettings) {
-    TempDir dir;
+    TempFolder dir;
     auto opened =
-        server::storage::OpenDatabase(dir.path / "content.db", {.busyTimeoutMs = 2500, .readOnly = false});
+        server::storage::OpenDatabase(dir.Path() / "content.db", {.busyTimeoutMs = 2500, .readOnly = false});
     ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
     auto& c = *opened.Value();
     EXPECT_EQ(Pragma(c, "PRAGMA journal_mode"), "wal");
@@ -55,8 +54,8 @@ TEST(Storage, EveryConnectionRunsWithTheServersSettings) {
 }
 
 TEST(Storage, SchemaCreationKeepsData) {
-    TempDir dir;
-    const auto db = dir.path / "content.db";
+    TempFolder dir;
+    const auto db = dir.Path() / "content.db";
     {
         auto first = server::storage::OpenDatabase(db);
         ASSERT_TRUE(first.Ok()) << first.ErrorText();
@@ -71,15 +70,15 @@ TEST(Storage, SchemaCreationKeepsData) {
 }
 
 TEST(Storage, ADatabaseThatFailsItsChecksIsNotServed) {
-    TempDir dir;
-    const auto notADatabase = dir.path / "text.db";
+    TempFolder dir;
+    const auto notADatabase = dir.Path() / "text.db";
     WriteFile(notADatabase, std::string(8192, 'x'));
     auto refused = server::OpenGateway(notADatabase);
     ASSERT_FALSE(refused.Ok());
     EXPECT_NE(refused.ErrorText().find("not a database"), std::string::npos) << refused.ErrorText();
 
     // A real database with a damaged table page.
-    const auto damaged = dir.path / "damaged.db";
+    const auto damaged = dir.Path() / "damaged.db";
     {
         auto made = server::storage::OpenDatabase(damaged);
         ASSERT_TRUE(made.Ok()) << made.ErrorText();
