@@ -2,6 +2,7 @@
 // language.
 #include "engine/platform/Localization.h"
 
+#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <sstream>
@@ -11,31 +12,66 @@
 
 namespace engine {
 
+namespace {
+
+// The term files of one language: NAME.json and, so that each screen can keep
+// its own texts, every *.json file in the folder NAME/, in name order.
+std::map<std::string, std::vector<std::filesystem::path>> TermFiles(const std::filesystem::path& folder,
+                                                                    std::error_code& ec) {
+    std::map<std::string, std::vector<std::filesystem::path>> files;
+    auto isJson = [](const std::filesystem::directory_entry& entry) {
+        std::error_code ignored;
+        return entry.path().extension() == ".json" && entry.is_regular_file(ignored);
+    };
+    std::vector<std::filesystem::directory_entry> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) entries.push_back(entry);
+    std::sort(entries.begin(), entries.end());
+    // The language's own file first, so its texts win over a folder's.
+    for (const auto& entry : entries)
+        if (isJson(entry)) files[entry.path().stem().string()].push_back(entry.path());
+    for (const auto& entry : entries) {
+        std::error_code inner;
+        if (!entry.is_directory(inner)) continue;
+        std::vector<std::filesystem::path> parts;
+        for (const auto& part : std::filesystem::directory_iterator(entry.path(), inner))
+            if (isJson(part)) parts.push_back(part.path());
+        std::sort(parts.begin(), parts.end());
+        auto& list = files[entry.path().filename().string()];
+        list.insert(list.end(), parts.begin(), parts.end());
+    }
+    return files;
+}
+
+}  // namespace
+
 Localization::Localization(const std::filesystem::path& folder, Settings& settings, Log& log)
     : settings(settings), log(log) {
     std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
-        const auto& path = entry.path();
-        if (path.extension() != ".json" || !entry.is_regular_file(ec)) continue;
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        auto json = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
-        if (!json.is_object()) {
-            log.Write("Localization: " + path.string() +
-                      " is not an object of term texts; language left out");
-            continue;
-        }
+    for (const auto& [name, paths] : TermFiles(folder, ec)) {
         Terms terms;
-        for (const auto& [term, value] : json.items()) {
-            if (value.is_string()) {
-                terms.emplace(term, value.get<std::string>());
-            } else {
-                log.Write("Localization: " + path.string() + ": the text of \"" + term +
-                          "\" is not a string");
+        bool readable = true;
+        for (const auto& path : paths) {
+            std::ifstream in(path, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            auto json = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+            if (!json.is_object()) {
+                log.Write("Localization: " + path.string() +
+                          " is not an object of term texts; language left out");
+                readable = false;
+                break;
+            }
+            for (const auto& [term, value] : json.items()) {
+                if (!value.is_string()) {
+                    log.Write("Localization: " + path.string() + ": the text of \"" + term +
+                              "\" is not a string");
+                } else if (!terms.emplace(term, value.get<std::string>()).second) {
+                    log.Write("Localization: " + path.string() + ": \"" + term + "\" is given twice for " +
+                              name + "; the first text stays");
+                }
             }
         }
-        languages.emplace(path.stem().string(), std::move(terms));
+        if (readable) languages.emplace(name, std::move(terms));
     }
     if (ec) log.Write("Localization: cannot read " + folder.string() + ": " + ec.message());
     if (languages.find(kFallbackLanguage) == languages.end())
@@ -87,6 +123,14 @@ bool Localization::SetLanguage(std::string_view name) {
         ++revision;
     }
     return true;
+}
+
+std::vector<std::string> Localization::TermsOf(std::string_view languageName) const {
+    std::vector<std::string> names;
+    auto lang = languages.find(languageName);
+    if (lang != languages.end())
+        for (const auto& [term, text] : lang->second) names.push_back(term);
+    return names;
 }
 
 std::vector<std::string> Localization::Languages() const {

@@ -1,6 +1,8 @@
 // Localisation: the text of a term ("Gameplay/next") in the current language.
-// Each language is one JSON file in assets/localization/, named after the
-// language ("English.json"), holding an object of term -> text. A term the
+// Each language is a JSON file in assets/localization/ named after the
+// language ("English.json"), holding an object of term -> text, and/or a
+// folder of that name whose .json files hold more terms (one file a screen,
+// so screens keep their texts apart); a term given twice is logged. A term the
 // current language lacks falls back to English and is logged once. The chosen
 // language is remembered in the settings store under "language".
 #pragma once
@@ -38,6 +40,8 @@ public:
     // Switches to a shipped language and remembers it; false (and nothing
     // changes) for a language that has no file.
     bool SetLanguage(std::string_view name);
+    // The terms a language has texts for, in name order (none for an unknown language).
+    std::vector<std::string> TermsOf(std::string_view languageName) const;
     // The shipped languages, in name order.
     std::vector<std::string> Languages() const;
 

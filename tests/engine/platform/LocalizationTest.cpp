@@ -88,6 +88,22 @@ TEST_F(LocalizationTest, BadFilesAndUnknownRememberedLanguagesAreLoggedNotFatal)
     EXPECT_EQ(loc.Text("Menu/play"), "Jugar");
 }
 
+// A language's folder adds its files' terms to the language's own file; a
+// term given twice keeps its first text and is logged.
+TEST_F(LocalizationTest, ALanguageFolderAddsTermsAndATermGivenTwiceIsLogged) {
+    std::filesystem::create_directory(texts / "French");
+    Write("French/Gameplay.json", R"({"Gameplay/title":"Manche","Menu/play":"Encore"})");
+    std::filesystem::create_directory(texts / "Italian");
+    Write("Italian/Menu.json", R"({"Menu/play":"Gioca"})");
+    engine::Localization loc(texts, settings, log);
+    EXPECT_EQ(loc.Languages(), (std::vector<std::string>{"English", "French", "Italian"}));
+    ASSERT_TRUE(loc.SetLanguage("French"));
+    EXPECT_EQ(loc.Text("Gameplay/title"), "Manche");
+    EXPECT_EQ(loc.Text("Menu/play"), "Jouer") << "the first text of a term stays";
+    EXPECT_EQ(log.Count("\"Menu/play\" is given twice for French"), 1u);
+    EXPECT_EQ(loc.TermsOf("Italian"), (std::vector<std::string>{"Menu/play"}));
+}
+
 // The shipped files: both parse, both hold the same terms (a term added to one
 // file only would show English to French players or the other way round), and
 // the content query template is the one the content server expects.
@@ -103,15 +119,8 @@ TEST(ShippedLocalization, LanguagesAgreeAndCarryTheContentQuery) {
     ASSERT_NE(std::find(languages.begin(), languages.end(), "English"), languages.end());
     ASSERT_NE(std::find(languages.begin(), languages.end(), "French"), languages.end());
 
-    auto termsOf = [&](const std::string& language) {
-        std::ifstream in(folder / (language + ".json"));
-        std::set<std::string> terms;
-        const auto json = nlohmann::json::parse(in);
-        for (const auto& [term, text] : json.items()) terms.insert(term);
-        return terms;
-    };
-    const auto english = termsOf("English");
-    for (const auto& language : languages) EXPECT_EQ(termsOf(language), english) << language;
+    const auto english = loc.TermsOf("English");
+    for (const auto& language : languages) EXPECT_EQ(loc.TermsOf(language), english) << language;
 
     for (const std::string language : {"English", "French"}) {
         ASSERT_TRUE(loc.SetLanguage(language));
