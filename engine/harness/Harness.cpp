@@ -47,12 +47,13 @@ std::filesystem::path DefaultAssetsDir() {
 
 Harness::Harness(HarnessOptions options) {
     dataDir = options.dataDir;
-    if (dataDir.empty()) dataDir = ownedDataDir.emplace("fendry-harness").Path();
+    if (dataDir.empty()) dataDir = ownedDataDir.emplace("harness").Path();
     EngineOptions engineOptions;
     engineOptions.backend = Backend::Headless;
     engineOptions.assetsDir = options.assetsDir.empty() ? DefaultAssetsDir() : options.assetsDir;
     engineOptions.dataDir = dataDir;
     engineOptions.configFile = options.configFile;
+    engineOptions.configKeys = options.configKeys;
     engineOptions.windowSize = options.screenSize;
     engineOptions.randomSeed = options.randomSeed;
     engineOptions.http = options.http;
@@ -230,7 +231,7 @@ Result<void> Harness::Run(const ScriptStep& step) {
 int RunScript(Harness& harness, const std::filesystem::path& scriptFile) {
     std::ifstream in(scriptFile, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "fendry: cannot read the script %s\n", scriptFile.c_str());
+        std::fprintf(stderr, "%s: cannot read the script\n", scriptFile.c_str());
         return 2;
     }
     std::ostringstream text;
