@@ -52,8 +52,10 @@ public:
     // A tap at the centre of an object as drawn; it lands on whatever is on
     // top there, as a finger's would.
     void TapObject(const Object& object);
-    // A press at from, moves in steps to from + delta, and a release.
-    void Drag(Vec2 from, Vec2 delta, int steps = 5);
+    // A press at from, moves in steps to from + delta, and a release. With
+    // betweenMoves (a harness stepping a frame), it runs after the press and
+    // after every move, so each arrives in a frame of its own.
+    void Drag(Vec2 from, Vec2 delta, int steps = 5, const std::function<void()>& betweenMoves = {});
 
     // Queries for this frame.
     bool KeyPressed(std::string_view key) const;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/CommandLine.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Config.h"
@@ -56,51 +57,40 @@ void PrintHelp(const ProgramSetup& setup) {
 }
 
 std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup, int& exitCode) {
+    // A later option wins: ./run passes its --config first and the player's after.
+    const base::CommandLineSpec spec{
+        {"config", "data-dir", "assets", "script", "screenshot", "scene", "frames"},
+        {"headless"},
+        false,
+        true};
+    auto line = base::ParseCommandLine(argc, argv, spec);
+    if (!line) {
+        std::fprintf(stderr, "%s: %s (see --help)\n", setup.name.c_str(), line.ErrorText().c_str());
+        exitCode = 2;
+        return std::nullopt;
+    }
+    const base::CommandLine& given = line.Value();
+    if (given.help) {
+        PrintHelp(setup);
+        exitCode = 0;
+        return std::nullopt;
+    }
     Arguments args;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        auto value = [&](std::string_view option) -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s: %s needs a value (see --help)\n", setup.name.c_str(),
-                             std::string(option).c_str());
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        const char* v = nullptr;
-        if (arg == "-h" || arg == "--help") {
-            PrintHelp(setup);
-            exitCode = 0;
-            return std::nullopt;
-        } else if (arg == "--headless") {
-            args.headless = true;
-            continue;
-        } else if (arg == "--config" || arg == "--data-dir" || arg == "--assets" || arg == "--script" ||
-                   arg == "--screenshot" || arg == "--scene" || arg == "--frames") {
-            if (!(v = value(arg))) {
-                exitCode = 2;
-                return std::nullopt;
-            }
-        } else {
-            std::fprintf(stderr, "%s: unknown option %s (see --help)\n", setup.name.c_str(), argv[i]);
+    args.headless = given.Flag("headless");
+    if (auto v = given.Option("config")) args.config = *v;
+    args.dataDir = given.Option("data-dir").value_or("");
+    args.assetsDir = given.Option("assets").value_or("");
+    args.script = given.Option("script").value_or("");
+    args.screenshot = given.Option("screenshot").value_or("");
+    args.scene = given.Option("scene").value_or("");
+    if (auto v = given.Option("frames")) {
+        std::string_view text = *v;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), args.frames);
+        if (ec != std::errc() || end != text.data() + text.size() || args.frames < 1) {
+            std::fprintf(stderr, "%s: --frames needs a positive whole number, not %s\n", setup.name.c_str(),
+                         v->c_str());
             exitCode = 2;
             return std::nullopt;
-        }
-        if (arg == "--config") args.config = v;
-        if (arg == "--data-dir") args.dataDir = v;
-        if (arg == "--assets") args.assetsDir = v;
-        if (arg == "--script") args.script = v;
-        if (arg == "--screenshot") args.screenshot = v;
-        if (arg == "--scene") args.scene = v;
-        if (arg == "--frames") {
-            std::string_view text = v;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), args.frames);
-            if (ec != std::errc() || end != text.data() + text.size() || args.frames < 1) {
-                std::fprintf(stderr, "%s: --frames needs a positive whole number, not %s\n",
-                             setup.name.c_str(), v);
-                exitCode = 2;
-                return std::nullopt;
-            }
         }
     }
     if (args.scene.empty()) args.scene = setup.firstScene;
