@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 
 namespace {
 
@@ -122,7 +122,7 @@ private:
         p[3] = static_cast<uint8_t>(std::lround(outA * 255));
     }
 
-    engine::Image image;
+    engine::Bitmap image;
 };
 
 Rgba Mix(Rgba a, Rgba b, float t) {
