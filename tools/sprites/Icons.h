@@ -24,20 +24,22 @@ inline Sdf Outline(Sdf filled) {
     return Stroke(filled, kStroke);
 }
 
-// A thumb-up hand outline: cuff on the left, palm, thumb rising.
+// A thumb-up hand outline: cuff on the left, the hand with the thumb rising;
+// the hand's corners are rounded by shrinking it and growing it back.
 inline Sdf ThumbUp() {
-    Sdf cuff = Rect(20, 58, 38, 106, 4);
-    Sdf palm = Polygon({{48, 58},
-                        {66, 22},
-                        {74, 20},
-                        {80, 28},
-                        {76, 50},
-                        {102, 50},
+    Sdf cuff = Rect(20, 60, 38, 106, 5);
+    Sdf hand = Polygon({{50, 60},
+                        {64, 32},
+                        {68, 20},
+                        {76, 18},
+                        {82, 24},
+                        {80, 50},
+                        {100, 50},
                         {108, 58},
                         {100, 100},
                         {92, 106},
-                        {48, 106}});
-    return Union(Outline(cuff), Outline(Offset(palm, 0)));
+                        {50, 106}});
+    return Union(Outline(cuff), Outline(Offset(Offset(hand, -5), 5)));
 }
 
 inline Sdf Arrow(bool left) {
@@ -53,12 +55,13 @@ inline std::map<std::string, Sdf> IconShapes() {
     icons["Close"] = Union(Line({{32, 32}, {96, 96}}), Line({{96, 32}, {32, 96}}));
     icons["Like"] = ThumbUp();
     icons["Dislike"] = MirrorY(ThumbUp(), 64);
-    // A tumbler, a little wider at the top, filled to the wave line.
+    // A tumbler with a straw, a little wider at the top, filled to a wavy line.
     {
-        Sdf glass = Polygon({{30, 22}, {98, 22}, {90, 106}, {38, 106}});
+        Sdf glass = Polygon({{28, 38}, {92, 38}, {84, 110}, {36, 110}});
         Sdf liquid = Intersect(Offset(glass, -kStroke),
-                               [](Vec2 p) { return 60 + 4 * std::sin((p.x - 30) * 0.14f) - p.y; });
-        icons["Drink"] = Union(Outline(glass), liquid);
+                               [](Vec2 p) { return 70 + 3 * std::sin((p.x - 28) * 0.16f) - p.y; });
+        Sdf straw = Subtract(Line({{68, 94}, {80, 26}, {100, 18}}), Offset(glass, -kStroke / 2));
+        icons["Drink"] = Union({Outline(glass), liquid, straw});
     }
     icons["Tick"] = Line({{28, 66}, {52, 90}, {100, 40}});
     icons["Plus"] = Union(Line({{64, 26}, {64, 102}}), Line({{26, 64}, {102, 64}}));
@@ -85,11 +88,16 @@ inline std::map<std::string, Sdf> IconShapes() {
             Union({Line({{48, 46}, {82, 46}}), Line({{48, 64}, {82, 64}}), Line({{48, 82}, {70, 82}})});
         icons["Rules"] = Union(page, lines);
     }
+    // A globe: rim, a meridian lens from pole to pole, the equator.
     {
-        Sdf rim = Outline(Circle(kMid, 44));
-        Sdf meridian = Outline(Box(kMid, {18, 44}, 18));
-        Sdf equator = Line({{22, 64}, {106, 64}});
-        icons["Language"] = Union({rim, Intersect(meridian, Circle(kMid, 44)), equator});
+        const float r = 44, half = 19;
+        const float d = (r * r - half * half) / (2 * half), big = d + half;
+        Sdf lens = Intersect(Circle(kMid - Vec2{d, 0}, big), Circle(kMid + Vec2{d, 0}, big));
+        Sdf equator = Line({{kMid.x - r, 64}, {kMid.x + r, 64}});
+        Sdf parallels =
+            Intersect(Union(Line({{0, 42}, {128, 42}}), Line({{0, 86}, {128, 86}})), Circle(kMid, r));
+        icons["Language"] =
+            Union({Outline(Circle(kMid, r)), Outline(lens), equator, Offset(parallels, -1.5f)});
     }
     {
         Sdf ring = Outline(Circle({54, 74}, 26));
@@ -123,11 +131,14 @@ inline std::map<std::string, Sdf> IconShapes() {
         Sdf star = Offset(Star({64, 56}, 24, 10, 5), 1.5f);
         icons["Rate"] = Union(Outline(bubble), star);
     }
-    // A fingertip touching, with the ripple of the tap above it.
+    // A hand pointing up with its index finger, the ripple of the tap above.
     {
-        Sdf finger = Union(Rect(54, 46, 78, 112, 12), Rect(54, 76, 104, 112, 12));
-        Sdf ripple = Arc({66, 50}, 26, -kPi * 0.42f, kPi * 0.42f, 8);
-        icons["Tap"] = Union(Outline(Intersect(finger, Rect(0, 0, 128, 110))), ripple);
+        Sdf finger = Rect(44, 46, 66, 100, 11);
+        Sdf fist = Rect(44, 72, 102, 114, 14);
+        Sdf knuckles = Union(Line({{76, 72}, {76, 84}}), Line({{90, 74}, {90, 84}}));
+        Sdf ripple = Union(Arc({55, 46}, 20, -kPi * 0.4f, kPi * 0.4f, 8),
+                           Arc({55, 46}, 34, -kPi * 0.32f, kPi * 0.32f, 8));
+        icons["Tap"] = Union({Outline(Union(finger, fist)), knuckles, Subtract(ripple, Offset(finger, 6))});
     }
     icons["Next"] = Line({{50, 28}, {86, 64}, {50, 100}});
     icons["Previous"] = Line({{78, 28}, {42, 64}, {78, 100}});
@@ -140,9 +151,32 @@ inline std::map<std::string, Sdf> IconShapes() {
     return icons;
 }
 
+// The box a shape covers, found by sampling it on the pixel grid.
+struct Bounds {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+};
+inline Bounds InkBounds(const Sdf& shape, int width, int height) {
+    Bounds b;
+    for (int y = 0; y < height * 2; ++y) {
+        for (int x = 0; x < width * 2; ++x) {
+            Vec2 p{(static_cast<float>(x) + 0.5f) / 2, (static_cast<float>(y) + 0.5f) / 2};
+            if (shape(p) > 0) continue;
+            b.x0 = std::min(b.x0, p.x);
+            b.y0 = std::min(b.y0, p.y);
+            b.x1 = std::max(b.x1, p.x);
+            b.y1 = std::max(b.y1, p.y);
+        }
+    }
+    return b;
+}
+
+// Icons are drawn by eye; this moves each so its ink sits in the middle,
+// which keeps the padding even across the set.
 inline Canvas Icon(const Sdf& shape) {
+    Bounds b = InkBounds(shape, 128, 128);
+    Vec2 shift{64 - (b.x0 + b.x1) / 2, 64 - (b.y0 + b.y1) / 2};
     Canvas c(128, 128);
-    c.Fill(shape, palette::kWhite);
+    c.Fill([&](Vec2 p) { return shape(p - shift); }, palette::kWhite);
     return c;
 }
 

@@ -30,6 +30,14 @@ inline Rgba PackHue(int pack) {
     return hues[static_cast<size_t>(pack)];
 }
 
+// A deeper tone of each hue for emblems and patterns, picked by eye: mixing
+// towards ink turns the amber and the lime muddy.
+inline Rgba PackDeep(int pack) {
+    static const std::array<Rgba, kPackCount> deep = {Hex(0xC2443A), Hex(0xC0700E), Hex(0x15857A),
+                                                      Hex(0x5E3FC4), Hex(0x5E9424)};
+    return deep[static_cast<size_t>(pack)];
+}
+
 // The pastel of a hue for the soft packs: the same hue, lighter and calmer.
 inline Rgba Pastel(Rgba hue) {
     return Mix(hue, Hex(0xFFF6F0), 0.4f);
