@@ -8,12 +8,10 @@
 //   build/bin/make_sprites --sheet DIR        contact sheets of all sprites
 //                                             on the game's backgrounds
 #include <algorithm>
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tools/sprites/Catalogue.h"
@@ -30,20 +28,6 @@ void PrintUsage() {
         "Draws every sprite into OUTPUT_DIR (default: the repository's assets/sprites),\n"
         "or lays them out on the game's backgrounds as contact sheets in DIR (for\n"
         "looking at them; use the build folder, they are not shipped).\n");
-}
-
-// Draws every sprite, several at a time; the result does not depend on the order.
-std::vector<engine::Image> DrawAll(const std::vector<SpriteEntry>& entries) {
-    std::vector<engine::Image> images(entries.size());
-    std::atomic<size_t> next{0};
-    auto work = [&] {
-        for (size_t i = next++; i < entries.size(); i = next++) images[i] = entries[i].draw().Resolve();
-    };
-    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-    std::vector<std::thread> pool;
-    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
-    for (auto& t : pool) t.join();
-    return images;
 }
 
 // How far apart the pack hues stay for a deuteranope; printed on every run.

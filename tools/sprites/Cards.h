@@ -25,7 +25,9 @@ inline Vec2 Centre() {
 
 // The soft shadow a card casts on the table, a little below it.
 inline void CardShadow(Canvas& c) {
-    Sdf below = Rect(card::kLeft + 3, card::kTop + 6, card::kRight - 3, card::kBottom + 4, card::kRadius);
+    // Its corners are tighter than the card's so that, blurred, they still end
+    // inside the face's 24-pixel slice.
+    Sdf below = Rect(card::kLeft + 3, card::kTop + 6, card::kRight - 3, card::kBottom + 4, 11.5f);
     c.Fill(Offset(below, -1.5f), Flat(WithAlpha(palette::kShadow, 0.75f)), 10);
 }
 

@@ -74,9 +74,9 @@ inline std::map<std::string, Sdf> IconShapes() {
     }
     // A pencil over a sheet: the sheet's corner is left open where it writes.
     {
-        Sdf sheet = Subtract(Outline(Rect(22, 30, 94, 106, 8)), Rect(58, 14, 114, 62));
+        Sdf sheet = Subtract(Outline(Rect(22, 32, 92, 104, 8)), Rect(56, 16, 112, 62));
         Sdf pencil =
-            Place(Outline(Polygon({{-9, -40}, {9, -40}, {9, 26}, {0, 42}, {-9, 26}})), {84, 48}, 1, kPi / 4);
+            Place(Outline(Polygon({{-9, -34}, {9, -34}, {9, 22}, {0, 38}, {-9, 22}})), {80, 50}, 1, kPi / 4);
         icons["Edit"] = Union(sheet, pencil);
     }
     icons["Star"] = Outline(Offset(Star({64, 68}, 46, 20, 5), -2));
@@ -133,11 +133,11 @@ inline std::map<std::string, Sdf> IconShapes() {
     }
     // A hand pointing up with its index finger, the ripple of the tap above.
     {
-        Sdf finger = Rect(44, 46, 66, 100, 11);
-        Sdf fist = Rect(44, 72, 102, 114, 14);
-        Sdf knuckles = Union(Line({{76, 72}, {76, 84}}), Line({{90, 74}, {90, 84}}));
-        Sdf ripple = Union(Arc({55, 46}, 20, -kPi * 0.4f, kPi * 0.4f, 8),
-                           Arc({55, 46}, 34, -kPi * 0.32f, kPi * 0.32f, 8));
+        Sdf finger = Rect(46, 50, 66, 100, 10);
+        Sdf fist = Rect(46, 76, 100, 110, 13);
+        Sdf knuckles = Union(Line({{76, 76}, {76, 86}}), Line({{89, 77}, {89, 86}}));
+        Sdf ripple = Union(Arc({56, 50}, 17, -kPi * 0.4f, kPi * 0.4f, 8),
+                           Arc({56, 50}, 29, -kPi * 0.32f, kPi * 0.32f, 8));
         icons["Tap"] = Union({Outline(Union(finger, fist)), knuckles, Subtract(ripple, Offset(finger, 6))});
     }
     icons["Next"] = Line({{50, 28}, {86, 64}, {50, 100}});

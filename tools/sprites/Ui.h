@@ -130,13 +130,13 @@ inline Canvas Toggle(bool on) {
 inline Canvas Row(bool on) {
     Canvas c(480, 96);
     Sdf shape = Rect(2, 2, 478, 94, kWidgetRadius);
-    Vec2 mark{458, 48};
+    Vec2 mark{461, 48};
     if (on) {
         c.Fill(shape, palette::kWhite);
-        c.Erase(TickPath(mark, 24, 5));
+        c.Erase(TickPath(mark, 22, 5));
     } else {
         c.Fill(Stroke(Rect(3, 3, 477, 93, kWidgetRadius - 1), 4), palette::kWhite);
-        c.Fill(Stroke(Circle(mark, 9), 3.5f), WithAlpha(palette::kWhite, 0.8f));
+        c.Fill(Stroke(Circle(mark, 8.5f), 3.5f), WithAlpha(palette::kWhite, 0.8f));
     }
     return c;
 }
