@@ -133,7 +133,7 @@ inline Canvas Row(bool on) {
     Vec2 mark{461, 48};
     if (on) {
         c.Fill(shape, palette::kWhite);
-        c.Erase(TickPath(mark, 22, 5));
+        c.Erase(TickPath(mark, 24, 5.5f));
     } else {
         c.Fill(Stroke(Rect(3, 3, 477, 93, kWidgetRadius - 1), 4), palette::kWhite);
         c.Fill(Stroke(Circle(mark, 8.5f), 3.5f), WithAlpha(palette::kWhite, 0.8f));
