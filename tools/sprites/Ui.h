@@ -126,7 +126,9 @@ inline Canvas Toggle(bool on) {
     return c;
 }
 
-// A dashboard row; the state mark sits in the right-hand slice so it keeps its shape.
+// A dashboard row. Its state mark sits in the right-hand slice, so a row of
+// any width keeps it; drawn at 96 units tall it keeps its exact shape too
+// (a shorter row squeezes the mark's middle rows).
 inline Canvas Row(bool on) {
     Canvas c(480, 96);
     Sdf shape = Rect(2, 2, 478, 94, kWidgetRadius);
