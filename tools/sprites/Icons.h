@@ -24,22 +24,14 @@ inline Sdf Outline(Sdf filled) {
     return Stroke(filled, kStroke);
 }
 
-// A thumb-up hand outline: cuff on the left, the hand with the thumb rising;
-// the hand's corners are rounded by shrinking it and growing it back.
+// A thumb-up hand: the cuff on the left, the closed fingers as a rounded
+// block, the thumb a capsule rising from it. Lines parting the fingers were
+// tried and cluttered it at 32 pixels.
 inline Sdf ThumbUp() {
-    Sdf cuff = Rect(20, 60, 38, 106, 5);
-    Sdf hand = Polygon({{50, 60},
-                        {64, 32},
-                        {68, 20},
-                        {76, 18},
-                        {82, 24},
-                        {80, 50},
-                        {100, 50},
-                        {108, 58},
-                        {100, 100},
-                        {92, 106},
-                        {50, 106}});
-    return Union(Outline(cuff), Outline(Offset(Offset(hand, -5), 5)));
+    Sdf cuff = Rect(18, 58, 38, 108, 6);
+    Sdf fingers = Rect(50, 54, 106, 108, 12);
+    Sdf thumb = Segment({62, 62}, {74, 24}, 22);
+    return Union(Outline(cuff), Outline(Union(fingers, thumb)));
 }
 
 inline Sdf Arrow(bool left) {
@@ -88,16 +80,14 @@ inline std::map<std::string, Sdf> IconShapes() {
             Union({Line({{48, 46}, {82, 46}}), Line({{48, 64}, {82, 64}}), Line({{48, 82}, {70, 82}})});
         icons["Rules"] = Union(page, lines);
     }
-    // A globe: rim, a meridian lens from pole to pole, the equator.
+    // A globe: rim, a meridian lens from pole to pole, the equator (parallels
+    // as well turned it into a grey blot at 32 pixels).
     {
         const float r = 44, half = 19;
         const float d = (r * r - half * half) / (2 * half), big = d + half;
         Sdf lens = Intersect(Circle(kMid - Vec2{d, 0}, big), Circle(kMid + Vec2{d, 0}, big));
         Sdf equator = Line({{kMid.x - r, 64}, {kMid.x + r, 64}});
-        Sdf parallels =
-            Intersect(Union(Line({{0, 42}, {128, 42}}), Line({{0, 86}, {128, 86}})), Circle(kMid, r));
-        icons["Language"] =
-            Union({Outline(Circle(kMid, r)), Outline(lens), equator, Offset(parallels, -1.5f)});
+        icons["Language"] = Union({Outline(Circle(kMid, r)), Outline(lens), equator});
     }
     {
         Sdf ring = Outline(Circle({54, 74}, 26));
