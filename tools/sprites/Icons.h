@@ -28,9 +28,9 @@ inline Sdf Outline(Sdf filled) {
 // block, the thumb a capsule rising from it. Lines parting the fingers were
 // tried and cluttered it at 32 pixels.
 inline Sdf ThumbUp() {
-    Sdf cuff = Rect(18, 58, 38, 108, 6);
-    Sdf fingers = Rect(50, 54, 106, 108, 12);
-    Sdf thumb = Segment({62, 62}, {74, 24}, 22);
+    Sdf cuff = Rect(18, 58, 38, 106, 6);
+    Sdf fingers = Rect(50, 54, 106, 106, 12);
+    Sdf thumb = Segment({62, 62}, {73, 29}, 22);
     return Union(Outline(cuff), Outline(Union(fingers, thumb)));
 }
 
