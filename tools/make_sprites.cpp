@@ -36,8 +36,7 @@ void ReportColourVision() {
     for (int i = 0; i < kPackCount; ++i) {
         for (int j = i + 1; j < kPackCount; ++j) {
             strong = std::min(strong, DeltaE(DeuteranopeLab(PackHue(i)), DeuteranopeLab(PackHue(j))));
-            soft = std::min(soft,
-                            DeltaE(DeuteranopeLab(Pastel(PackHue(i))), DeuteranopeLab(Pastel(PackHue(j)))));
+            soft = std::min(soft, DeltaE(DeuteranopeLab(PackPastel(i)), DeuteranopeLab(PackPastel(j))));
         }
     }
     std::printf("make_sprites: closest pack hues for a deuteranope: Delta E %.1f (soft %.1f)\n", strong,

@@ -156,7 +156,7 @@ TEST(SpritesTest, PackBacksStayApartForDeuteranopes) {
             ASSERT_EQ(p[3], 255);
             seen.push_back(DeuteranopeLab({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1}));
         }
-        const float least = suffix.empty() ? 20.0f : 12.0f;
+        const float least = suffix.empty() ? 20.0f : 15.0f;
         for (int i = 0; i < kPackCount; ++i) {
             for (int j = i + 1; j < kPackCount; ++j) {
                 EXPECT_GE(DeltaE(seen[i], seen[j]), least)

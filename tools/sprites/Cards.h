@@ -35,7 +35,7 @@ struct BackStyle {
     Rgba base;           // the card's colour
     Rgba deep;           // a deeper tone of it: pattern and large emblem
     Sdf motif;           // emblem of radius ~1
-    float pattern;       // how far the pattern leans from the base to the deep tone
+    float pattern;       // how far the pattern stands out from the body (CIE76 Delta E)
     bool ruled = false;  // paper: ruled lines instead of repeated emblems
 };
 
@@ -54,7 +54,9 @@ inline Canvas CardBack(const BackStyle& s) {
     // Light bodies take a deep border; on strong ones a cream line reads better.
     const bool light = ToLab(s.base).l > 80;
     const Rgba border = light ? WithAlpha(s.deep, 0.55f) : WithAlpha(palette::kFace, 0.85f);
-    const Rgba patternColour = Mix(s.base, s.deep, s.pattern);
+    // The same faintness on every body, light or strong.
+    const Rgba patternColour =
+        Toward(s.base, s.deep, [&](Rgba c) { return DeltaE(ToLab(c), ToLab(s.base)) >= s.pattern; });
     const Sdf field = Body(20);
     if (s.ruled) {
         Sdf lines = Repeat(Rect(-200, -0.9f, 200, 0.9f), mid, {400, 22}, false);
@@ -78,15 +80,16 @@ inline Canvas CardBack(const BackStyle& s) {
 }
 
 inline Canvas PackBack(int pack, bool soft) {
-    Rgba hue = PackHue(pack);
-    Rgba deep = PackDeep(pack);
-    if (soft) return CardBack({Pastel(hue), Mix(hue, deep, 0.3f), PackEmblem(pack), 0.28f});
-    return CardBack({hue, deep, PackEmblem(pack), 0.3f});
+    Rgba hue = PackHue(pack), deep = PackDeep(pack);
+    if (!soft) return CardBack({hue, deep, PackEmblem(pack), 9});
+    // The soft emblem stays as light as still reads on the cream medallion.
+    Rgba emblem = Toward(hue, deep, [](Rgba c) { return Contrast(c, palette::kFace) >= 2.6f; });
+    return CardBack({PackPastel(pack), emblem, PackEmblem(pack), 8});
 }
 
 // The rate-us card: gold, with stars.
 inline Canvas RateBack() {
-    return CardBack({palette::kGold, Hex(0xB8730F), StarEmblem(), 0.3f});
+    return CardBack({palette::kGold, Hex(0xB8730F), StarEmblem(), 9});
 }
 
 // The custom card: paper white, ruled like a notebook page, with a pen.
@@ -115,7 +118,7 @@ inline Canvas CardFaceBand() {
 inline Canvas PackIcon(int pack, bool soft) {
     Canvas c(128, 128);
     Rgba hue = PackHue(pack);
-    Rgba fill = soft ? Pastel(hue) : hue;
+    Rgba fill = soft ? PackPastel(pack) : hue;
     Sdf emblem = Place(PackEmblem(pack), {64, 64}, 56);
     c.Fill(Offset(emblem, 1.5f), PackDeep(pack));
     c.Fill(emblem,
