@@ -166,4 +166,43 @@ TEST(SpritesTest, PackBacksStayApartForDeuteranopes) {
     }
 }
 
+// The flags a player picks a language by: the right colours in the right
+// places, and rounded corners.
+TEST(SpritesTest, FlagsShowTheirColoursWhereTheyBelong) {
+    enum Colour { Blue, White, Red };
+    auto colourAt = [](const engine::Image& flag, int x, int y) {
+        const uint8_t* p = flag.At(x, y);
+        if (p[0] > 200 && p[1] > 200 && p[2] > 200) return White;
+        return p[2] > p[0] ? Blue : Red;
+    };
+    struct Spot {
+        int x, y;
+        Colour colour;
+    };
+    const std::map<std::string, std::vector<Spot>> flags = {
+        {"AppElements/Flag/fr", {{14, 32, Blue}, {48, 32, White}, {82, 32, Red}}},
+        // The cross in the middle, white edges beside it, blue fields in the
+        // corners between the saltires.
+        {"AppElements/Flag/en",
+         {{48, 32, Red},
+          {48, 6, Red},
+          {8, 32, Red},
+          {48 - 9, 6, White},
+          {30, 6, Blue},
+          {8, 20, Blue},
+          {88, 48, Blue}}},
+    };
+    for (const auto& [path, spots] : flags) {
+        engine::Image flag = Load(path);
+        ASSERT_EQ(flag.width, 96) << path;
+        for (const Spot& spot : spots) {
+            EXPECT_EQ(flag.At(spot.x, spot.y)[3], 255) << path;
+            EXPECT_EQ(colourAt(flag, spot.x, spot.y), spot.colour)
+                << path << " at " << spot.x << "," << spot.y;
+        }
+        for (auto [x, y] : {std::pair{0, 0}, {95, 0}, {0, 63}, {95, 63}})
+            EXPECT_EQ(flag.At(x, y)[3], 0) << path;
+    }
+}
+
 }  // namespace
