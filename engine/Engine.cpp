@@ -51,7 +51,6 @@ struct Engine::Services {
     std::unique_ptr<Input> input;
     DrawList drawList;
     bool quit = false;
-    bool inFrame = false;
 
     // platform
     std::unique_ptr<Log> log;
@@ -267,13 +266,12 @@ void Engine::StartDetached(Task task) {
 }
 
 bool Engine::InFrame() const {
-    return services->inFrame;
+    return services->scenes->InFrame();
 }
 
 void Engine::RunFrame(float deltaSeconds) {
     Services& s = *services;
-    assert(!s.inFrame && "Engine::RunFrame: a frame cannot run inside a frame");
-    s.inFrame = true;
+    assert(!s.scenes->InFrame() && "Engine::RunFrame: a frame cannot run inside a frame");
     s.scenes->SetInFrame(true);
     s.time.BeginFrame(deltaSeconds);
     s.input->BeginFrame();
@@ -302,7 +300,6 @@ void Engine::RunFrame(float deltaSeconds) {
         s.renderer->Present(s.drawList);
     }
     s.scenes->SetInFrame(false);
-    s.inFrame = false;
 }
 
 void Engine::RunFrames(int count, float deltaSeconds) {

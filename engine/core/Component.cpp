@@ -21,7 +21,7 @@ const ServiceRegistry& Component::Services() const {
     return owner->World()->GetServices();
 }
 
-bool Component::InWorld() const {
+bool Component::HasWorld() const {
     return owner && owner->World();
 }
 

@@ -32,8 +32,9 @@ public:
     // A service of the scene by type (SceneManager::GetServices).
     template <typename T>
     T& Service() const;
-    // Whether the owner belongs to a scene manager, so services can be asked.
-    bool InWorld() const;
+    // Whether the owner belongs to a scene manager (Object::World), so
+    // services can be asked.
+    bool HasWorld() const;
     const ServiceRegistry& Services() const;
 
     virtual void Created() {}

@@ -57,7 +57,7 @@ void InputField::SetText(std::string value) {
 
 void InputField::Focus() {
     if (!interactable || focused) return;
-    if (InWorld()) {
+    if (HasWorld()) {
         Service<Input>().SetFocus(this);  // calls OnFocusChanged(true)
     } else {
         OnFocusChanged(true);
@@ -66,7 +66,7 @@ void InputField::Focus() {
 
 void InputField::EndEdit() {
     if (!focused) return;
-    if (InWorld()) {
+    if (HasWorld()) {
         Service<Input>().SetFocus(nullptr);  // calls OnFocusChanged(false)
     }
     if (focused) OnFocusChanged(false);
@@ -149,7 +149,7 @@ void InputField::Update(float deltaSeconds) {
 }
 
 void InputField::OnDestroyed() {
-    if (focused && InWorld()) {
+    if (focused && HasWorld()) {
         focused = false;
         Service<Input>().SetFocus(nullptr);
     }
