@@ -138,8 +138,6 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
     services.Provide<Resources>(s.resources.get());
     services.Provide<Localization>(s.localization.get());
     services.Provide<Log>(s.log.get());
-    services.Provide<Settings>(s.settings.get());
-    services.Provide<Time>(&s.time);
     services.Provide<TaskScheduler>(s.tasks.get());
 
     // The window, or a surface in memory.

@@ -35,7 +35,6 @@ public:
     // Whether the owner belongs to a scene manager (Object::World), so
     // services can be asked.
     bool HasWorld() const;
-    const ServiceRegistry& Services() const;
 
     virtual void Created() {}
     virtual void Started() {}
@@ -94,6 +93,8 @@ public:
     bool HasBeenCreated() const { return created; }
 
 private:
+    const ServiceRegistry& Services() const;
+
     friend class Object;
     friend class Scene;
     friend class SceneManager;

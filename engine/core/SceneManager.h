@@ -95,7 +95,6 @@ public:
     const Screen& GetScreen() const { return screen; }
     ServiceRegistry& GetServices() { return services; }
     const ServiceRegistry& GetServices() const { return services; }
-    Log& GetLog() const { return log; }
 
     // Told of every object of a leaving subtree, at each moment of its
     // leaving, while it can still be compared; a listener must not touch the
