@@ -3,9 +3,11 @@
 
 #include "app/net/GetSoftFromServer.h"
 #include "app/sample/SampleScreen.h"
+#include "app/session/GameManage.h"
 #include "engine/core/ComponentRegistry.h"
 
 void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<SampleScreen>();
+    registry.Register<GameManage>();
     net::RegisterComponents(registry);
 }
