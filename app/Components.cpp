@@ -1,13 +1,21 @@
 // The game's components, by the names its layouts use.
 #include "app/Components.h"
 
+#include "app/cards/SelectCard.h"
+#include "app/cards/ShowCard.h"
 #include "app/net/GetSoftFromServer.h"
 #include "app/sample/SampleScreen.h"
 #include "app/session/GameManage.h"
+#include "app/session/RoundObjManage.h"
+#include "app/session/Waiting.h"
 #include "engine/core/ComponentRegistry.h"
 
 void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<SampleScreen>();
     registry.Register<GameManage>();
+    registry.Register<RoundObjManage>();
+    registry.Register<Waiting>();
+    registry.Register<SelectCard>();
+    registry.Register<ShowCard>();
     net::RegisterComponents(registry);
 }
