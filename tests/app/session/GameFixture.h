@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/data/TamskChallenge.h"
+#include "app/session/GameDriver.h"
 #include "engine/harness/Harness.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/TempFolder.h"
@@ -87,18 +88,23 @@ protected:
     void LoadGame();
     // Closes the new-round screen and waits until the table is in play.
     void CloseNewRound();
-    // Taps the topmost deck card (of mode, when given); returns its mode.
+    // Taps the topmost reachable deck card (of mode, when given); its mode.
     int TapDeckCard(std::optional<int> mode = std::nullopt);
     // Waits until the card view has turned and its taps are connected.
     ShowCard& WaitOpen();
-    std::string TextAt(std::string_view path);
-    std::string Progress();
-    std::string Statement();
+    std::string TextAt(std::string_view path) { return driver->TextAt(path); }
+    std::string Progress() { return driver->Progress(); }
+    std::string Statement() { return driver->Statement(); }
     void CloseCard();
-    std::vector<engine::Object*> DeckCards() const;
+    // Plays count cards of the current round (closing each) and returns
+    // their statements.
+    std::vector<std::string> PlayCards(int count, std::optional<int> mode = std::nullopt);
+    // Plays every round up to the opening of round `round`.
+    void PlayUpToRound(int round);
 
     std::optional<TempFolder> folder;
     std::shared_ptr<AnsweringClient> http;
     std::unique_ptr<engine::Harness> harness;
+    std::optional<session::GameDriver> driver;
     int nextId = 1;
 };
