@@ -192,8 +192,14 @@ void GameManage::ClosePanel5Round() {
 }
 
 void GameManage::ChangeScene(const std::string& scenename) {
-    if (auto loaded = GetEngine().GetScenes().Load(scenename); !loaded)
-        GetEngine().GetLog().Write("GameManage: " + loaded.ErrorText());
+    auto& scenes = GetEngine().GetScenes();
+    std::string scene = scenename;
+    if (!scenes.LayoutExists(scene)) {
+        // Builds without the menus: a new game is where the group can start again.
+        GetEngine().GetLog().Write("GameManage: no scene \"" + scene + "\"; a new game starts instead");
+        scene = "Gameplay";
+    }
+    if (auto loaded = scenes.Load(scene); !loaded) GetEngine().GetLog().Write("GameManage: " + loaded.ErrorText());
 }
 
 void GameManage::GoBackToMainMenu() {
