@@ -117,18 +117,19 @@ void GameFixture::Start(const GameSetup& setup) {
     const auto config = folder->Path() / "fendry.conf";
     {
         std::ofstream out(config);
-        out << "content_host = localhost:9\n";
+        out << "content_host = " << (setup.host.empty() ? "localhost:9" : setup.host) << "\n";
+        if (!setup.caFile.empty()) out << "ca_file = " << setup.caFile.string() << "\n";
         if (!setup.storeUrl.empty()) out << "store_url = " << setup.storeUrl << "\n";
     }
     engine::HarnessOptions options;
     options.registerComponents = RegisterAppComponents;
-    options.http = http;
+    if (setup.host.empty()) options.http = http;
     options.configFile = config;
     options.screenSize = setup.screen;
     options.dataDir = folder->Path() / "data";
     std::filesystem::create_directories(options.dataDir);
     harness = std::make_unique<engine::Harness>(options);
-    driver.emplace(*harness, false);
+    driver.emplace(*harness, !setup.host.empty());
     ASSERT_TRUE(harness->GetEngine().GetLocalization().SetLanguage(setup.language));
     GameData::PlayerList players;
     for (const auto& name : setup.players)

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -68,6 +69,10 @@ struct GameSetup {
     engine::Vec2 screen{540, 960};
     std::string storeUrl;  // empty: not configured
     std::string language = "English";
+    // A real server ("localhost:PORT" and the CA file to trust): the engine's
+    // own HTTP client talks to it and frames take wall-clock time.
+    std::string host;
+    std::filesystem::path caFile;
 };
 
 class GameFixture : public ::testing::Test {
