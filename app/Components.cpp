@@ -2,10 +2,12 @@
 #include "app/Components.h"
 
 #include "app/net/GetSoftFromServer.h"
+#include "app/players/GameOverManager.h"
 #include "app/sample/SampleScreen.h"
 #include "engine/core/ComponentRegistry.h"
 
 void RegisterAppComponents(engine::ComponentRegistry& registry) {
+    registry.Register<GameOverManager>();
     registry.Register<SampleScreen>();
     net::RegisterComponents(registry);
 }
