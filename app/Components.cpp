@@ -4,10 +4,12 @@
 #include "app/net/GetSoftFromServer.h"
 #include "app/players/GameOverManager.h"
 #include "app/sample/SampleScreen.h"
+#include "app/session/GameManage.h"
 #include "engine/core/ComponentRegistry.h"
 
 void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<GameOverManager>();
     registry.Register<SampleScreen>();
+    registry.Register<GameManage>();
     net::RegisterComponents(registry);
 }
