@@ -2,12 +2,14 @@
 #include "app/Components.h"
 
 #include "app/net/GetSoftFromServer.h"
+#include "app/players/DashboardController.h"
 #include "app/players/GameOverManager.h"
 #include "app/sample/SampleScreen.h"
 #include "app/session/GameManage.h"
 #include "engine/core/ComponentRegistry.h"
 
 void RegisterAppComponents(engine::ComponentRegistry& registry) {
+    registry.Register<DashboardController>();
     registry.Register<GameOverManager>();
     registry.Register<SampleScreen>();
     registry.Register<GameManage>();
