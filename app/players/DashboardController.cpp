@@ -48,6 +48,9 @@ void DashboardController::Created() {
     ChildObj = &Part(*ParentObj, "Player");
     ChildObj->SetActive(false);
 
+    card = &Part(root, "Card");
+    Update(0);
+
     Object& submit = Part(root, "Card/submit_btn");
     ButtonOf(submit).AddListener([this] { Submit(); });
     submitLabel = submit.GetComponentInChildren<engine::Text>();
@@ -67,6 +70,14 @@ void DashboardController::Created() {
             }
         }
     }
+}
+
+void DashboardController::Update(float deltaSeconds) {
+    if (shownSeconds >= AppearSeconds) return;
+    shownSeconds += deltaSeconds;
+    const float t = engine::Clamp01(shownSeconds / AppearSeconds);
+    const float grown = engine::Lerp(0.9f, 1.0f, 1 - (1 - t) * (1 - t));
+    card->GetTransform().localScale = {grown, grown, 1};
 }
 
 void DashboardController::InstantPlayer() {
@@ -120,8 +131,6 @@ void DashboardController::SetPlayerState(const PlayerPtr& p, bool state) {
     if (Object* label = row->object->Find("Text")) {
         if (auto* text = label->GetComponent<engine::Text>()) text->SetColor(state ? colon : coloff);
     }
-    // The tick beside the name, so the mark never rests on colour alone.
-    if (Object* tick = row->object->Find("Tick")) tick->SetActive(state);
 }
 
 void DashboardController::DisplayButtonText() {

@@ -36,7 +36,12 @@ public:
     // Present once both first-use tips have been tapped away.
     static constexpr const char* TipsShownKey = "Round5TipsShown";
 
+    // How long the panel takes to grow into place when it opens; taps work
+    // meanwhile.
+    static constexpr float AppearSeconds = 0.2f;
+
     void Created() override;
+    void Update(float deltaSeconds) override;
 
     void InstantPlayer();
     void ShowPlayer(const std::shared_ptr<PlayerClass::Player>& p);
@@ -66,6 +71,8 @@ private:
     const Row* RowOf(const std::shared_ptr<PlayerClass::Player>& p) const;
 
     std::vector<Row> rows;
+    engine::Object* card = nullptr;
+    float shownSeconds = 0;
     engine::Text* submitLabel = nullptr;
     engine::Localize* submitTerm = nullptr;
     bool submitted = false;

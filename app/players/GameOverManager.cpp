@@ -12,6 +12,7 @@
 #include "engine/platform/Log.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 
 using engine::Object;
@@ -52,6 +53,7 @@ void GameOverManager::Created() {
     child->SetActive(false);
     sipAmountText = Part(result, "SipAmountText").GetComponent<engine::Text>();
     assert(sipAmountText && "SipAmountText lacks its Text");
+    list = Part(result, "Scroll View").GetComponent<engine::ScrollView>();
     drinks = result.Find("Drinks");
     if (drinks) {
         if (Object* icon = drinks->Find("Drink")) icon->SetActive(false);
@@ -102,6 +104,8 @@ void GameOverManager::PreviousPanel() {
 
 void GameOverManager::ShowPlayer() {
     ResetPlayerList();
+    // Each page starts at its top, whatever the last one was scrolled to.
+    if (list) list->SetPosition(1);
     ShowDrinks();
     if (!hasPage) {
         // Nobody to rank: no amount in the header, no rows.

@@ -15,6 +15,7 @@ class Player;
 }
 namespace engine {
 class Object;
+class ScrollView;
 class Text;
 }  // namespace engine
 
@@ -55,6 +56,7 @@ private:
     engine::Object* parent = nullptr;
     engine::Object* child = nullptr;
     engine::Text* sipAmountText = nullptr;
+    engine::ScrollView* list = nullptr;
     engine::Object* drinks = nullptr;
     int iSipsShow = 0;
     bool hasPage = false;

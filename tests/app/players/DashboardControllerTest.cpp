@@ -264,7 +264,7 @@ TEST(DashboardScreenshotTest, TipsAndMarkedRowsInBothLanguagesAndSizes) {
             ASSERT_TRUE(harness.GetEngine().GetLocalization().SetLanguage(language));
             ASSERT_TRUE(Ok(harness.LoadScene("DashboardTable")));
             ASSERT_TRUE(harness.GetEngine().GetScenes().Clone("templates/Round5PlayerPanel"));
-            harness.Step();
+            harness.Step(15);  // past its opening motion
             const auto folder = scoringtest::ScreenshotFolder();
             EXPECT_TRUE(scoringtest::SaveAndCheckScreenshot(
                 harness, folder / ("dashboard-tip1-" + tag + ".png"), size));
