@@ -11,6 +11,7 @@
 #include "engine/platform/Localization.h"
 #include "engine/platform/Log.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/GridLayout.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
@@ -54,6 +55,10 @@ void GameOverManager::Created() {
     sipAmountText = Part(result, "SipAmountText").GetComponent<engine::Text>();
     assert(sipAmountText && "SipAmountText lacks its Text");
     list = Part(result, "Scroll View").GetComponent<engine::ScrollView>();
+    pageDots = result.Find("PageDots");
+    if (pageDots) {
+        if (Object* dot = pageDots->Find("Dot")) dot->SetActive(false);
+    }
     drinks = result.Find("Drinks");
     if (drinks) {
         if (Object* icon = drinks->Find("Drink")) icon->SetActive(false);
@@ -104,6 +109,7 @@ void GameOverManager::PreviousPanel() {
 
 void GameOverManager::ShowPlayer() {
     ResetPlayerList();
+    ShowPageDots();
     // Each page starts at its top, whatever the last one was scrolled to.
     if (list) list->SetPosition(1);
     ShowDrinks();
@@ -157,6 +163,13 @@ void GameOverManager::ShowDrinks() {
     }
     if (!hasPage) return;
     const int count = iSipsShow == 0 ? 1 : std::min(iSipsShow, MaxDrinkIcons);
+    // The row is as wide as its icons, so the grid centres them under the
+    // amount.
+    if (auto* grid = drinks->GetComponent<engine::GridLayout>()) {
+        const engine::Vec2 cell = grid->GetCellSize();
+        const float width = count * cell.x + (count - 1) * grid->GetSpacing().x;
+        drinks->GetTransform().SetRectSize({width, drinks->GetTransform().RectSize().y});
+    }
     for (int i = 0; i < count; ++i) {
         Object& copy = GetEngine().GetScenes().Clone(*icon, drinks);
         copy.SetName("Drink" + std::to_string(i + 1));
@@ -164,5 +177,39 @@ void GameOverManager::ShowDrinks() {
         if (auto* image = copy.GetComponent<engine::Image>()) {
             image->SetSprite(iSipsShow == 0 ? noDrinkIcon : drinkIcon);
         }
+    }
+}
+
+// One dot per page in the order Next walks them, the page on show in gold,
+// so the group sees how many groups there are and where it is.
+void GameOverManager::ShowPageDots() {
+    if (!pageDots) return;
+    Object* dot = pageDots->Find("Dot");
+    if (!dot) return;
+    for (size_t i = 0; i < pageDots->ChildCount(); ++i) {
+        Object* shown = pageDots->Child(i);
+        if (shown == dot) continue;
+        shown->SetActive(false);
+        shown->Destroy();
+    }
+    int count = 0;
+    for (int sips = 0; sips < RingSize; ++sips) {
+        if (!AnyPlayerHas(sips)) continue;
+        Object& copy = GetEngine().GetScenes().Clone(*dot, pageDots);
+        copy.SetName("Dot" + std::to_string(sips));
+        copy.SetActive(true);
+        if (auto* image = copy.GetComponent<engine::Image>()) {
+            image->SetColor(hasPage && sips == iSipsShow ? currentDot : otherDot);
+        }
+        ++count;
+    }
+    // A single page needs no dots.
+    if (count < 2) {
+        for (size_t i = 0; i < pageDots->ChildCount(); ++i) pageDots->Child(i)->SetActive(false);
+        return;
+    }
+    if (auto* grid = pageDots->GetComponent<engine::GridLayout>()) {
+        const float width = count * grid->GetCellSize().x + (count - 1) * grid->GetSpacing().x;
+        pageDots->GetTransform().SetRectSize({width, pageDots->GetTransform().RectSize().y});
     }
 }

@@ -9,6 +9,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
+#include "engine/core/Math.h"
 
 namespace PlayerClass {
 class Player;
@@ -25,6 +26,8 @@ public:
     static void DescribeFields(engine::FieldList<GameOverManager>& f) {
         f.Add("drinkIcon", &GameOverManager::drinkIcon);
         f.Add("noDrinkIcon", &GameOverManager::noDrinkIcon);
+        f.Add("currentDot", &GameOverManager::currentDot);
+        f.Add("otherDot", &GameOverManager::otherDot);
     }
 
     // The pack screen, where back and new game lead.
@@ -52,12 +55,14 @@ private:
     bool Seek(int direction);
     bool AnyPlayerHas(int sips) const;
     void ShowDrinks();
+    void ShowPageDots();
 
     engine::Object* parent = nullptr;
     engine::Object* child = nullptr;
     engine::Text* sipAmountText = nullptr;
     engine::ScrollView* list = nullptr;
     engine::Object* drinks = nullptr;
+    engine::Object* pageDots = nullptr;
     int iSipsShow = 0;
     bool hasPage = false;
 
@@ -65,4 +70,7 @@ private:
     // for the amount 0.
     std::string drinkIcon = "UI/Icons/Drink";
     std::string noDrinkIcon = "UI/Icons/Star";
+    // The page dots' colours: the page on show, the others.
+    engine::Color currentDot{1, 0.788f, 0.29f, 1};
+    engine::Color otherDot{1, 1, 1, 0.3f};
 };

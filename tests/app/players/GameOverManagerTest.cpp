@@ -21,6 +21,7 @@ using scoringtest::ShownRows;
 constexpr const char* Header = "Canvas/safearea/Result/SipAmountText";
 constexpr const char* Rows = "Canvas/safearea/Result/Scroll View/Viewport/Content";
 constexpr const char* Drinks = "Canvas/safearea/Result/Drinks";
+constexpr const char* Dots = "Canvas/safearea/Result/PageDots";
 constexpr const char* Next = "Canvas/safearea/Result/NextButton";
 constexpr const char* Previous = "Canvas/safearea/Result/PreviousButton";
 
@@ -99,22 +100,44 @@ TEST_F(GameOverTest, PagesGoThroughTheSipAmountsOneGroupAPage) {
     }
 }
 
-TEST_F(GameOverTest, EachPageShowsItsSipsAsDrinks) {
-    scoringtest::SetRoster({{"Ann", 0}, {"Ben", 5}});
+// The page's picture: as many drinks as sips (a sign that is no drink for
+// the lucky ones on 0), and a dot per page with the page on show in gold.
+TEST_F(GameOverTest, EachPageShowsItsSipsAsDrinksAndWhichPageItIs) {
+    const auto shownIcons = [this](const char* path) {
+        std::vector<const engine::Object*> icons;
+        const engine::Object* parent = harness.Find(path);
+        for (size_t i = 0; i < parent->ChildCount(); ++i) {
+            const auto* icon = parent->Child(i);
+            if (icon->ActiveSelf() && !icon->IsDestroyPending()) icons.push_back(icon);
+        }
+        return icons;
+    };
+    const auto goldDot = [&]() -> std::string {
+        std::string gold;
+        for (const auto* dot : shownIcons(Dots)) {
+            const auto colour = dot->GetComponent<engine::Image>()->GetColor();
+            if (colour.a > 0.9f && colour.b < 0.5f) gold += dot->Name();
+        }
+        return gold;
+    };
+    scoringtest::SetRoster({{"Ann", 0}, {"Ben", 5}, {"Cleo", 8}});
     ASSERT_TRUE(Ok(harness.LoadScene("Gameover")));
-    EXPECT_EQ(ShownRows(harness, Drinks).size(), 3u) << "one drink a sip on the page of 3";
+    ASSERT_EQ(harness.TextOf(Header).Value(), "3 sips");
+    EXPECT_EQ(shownIcons(Drinks).size(), 3u);
+    EXPECT_EQ(shownIcons(Dots).size(), 3u) << "three groups, three pages";
+    EXPECT_EQ(goldDot(), "Dot3");
+
     ASSERT_TRUE(Ok(harness.Tap(Next)));
-    EXPECT_EQ(harness.TextOf(Header).Value(), "0 sip");
-    // The lucky ones drink nothing: one sign that is not a drink.
-    const engine::Object* drinks = harness.Find(Drinks);
-    int shown = 0;
-    for (size_t i = 0; i < drinks->ChildCount(); ++i) {
-        const auto* icon = drinks->Child(i);
-        if (!icon->ActiveSelf() || icon->IsDestroyPending()) continue;
-        ++shown;
-        EXPECT_NE(icon->GetComponent<engine::Image>()->GetSprite(), "UI/Icons/Drink");
-    }
-    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(harness.TextOf(Header).Value(), "4 sips");
+    EXPECT_EQ(shownIcons(Drinks).size(), 4u);
+    EXPECT_EQ(goldDot(), "Dot4");
+
+    ASSERT_TRUE(Ok(harness.Tap(Next)));
+    ASSERT_EQ(harness.TextOf(Header).Value(), "0 sip");
+    const auto icons = shownIcons(Drinks);
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_NE(icons[0]->GetComponent<engine::Image>()->GetSprite(), "UI/Icons/Drink");
+    EXPECT_EQ(goldDot(), "Dot0");
 }
 
 TEST_F(GameOverTest, HeaderIsInTheCurrentLanguage) {
