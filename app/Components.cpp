@@ -4,6 +4,8 @@
 #include "app/cards/SelectCard.h"
 #include "app/cards/ShowCard.h"
 #include "app/net/GetSoftFromServer.h"
+#include "app/players/DashboardController.h"
+#include "app/players/GameOverManager.h"
 #include "app/sample/SampleScreen.h"
 #include "app/session/GameManage.h"
 #include "app/session/RoundObjManage.h"
@@ -11,6 +13,8 @@
 #include "engine/core/ComponentRegistry.h"
 
 void RegisterAppComponents(engine::ComponentRegistry& registry) {
+    registry.Register<DashboardController>();
+    registry.Register<GameOverManager>();
     registry.Register<SampleScreen>();
     registry.Register<GameManage>();
     registry.Register<RoundObjManage>();
