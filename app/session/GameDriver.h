@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Result.h"
+#include "base/Result.h"
 
 namespace engine {
 class Harness;

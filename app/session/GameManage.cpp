@@ -13,7 +13,7 @@
 #include "app/net/Statements.h"
 #include "app/session/RoundObjManage.h"
 #include "app/session/Waiting.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
@@ -160,7 +160,7 @@ bool GameManage::ClickOnCard(const Transform& t, int mode) {
 bool GameManage::_ClickOnCard(const Transform& t, int mode) {
     // Until the round's cards are there (after a cancelled wait) the table
     // is not in play.
-    if (ChallengeList.empty() || gameOver) return false;
+    if (ChallengeList.empty()) return false;
     if (mode == -2 && CustomList.empty()) return false;
     currentChallenge = mode == -2 ? GetCustomCard() : mode == -1 ? GetRateUsCard() : GetCard(mode);
     Object* view = CloneCover(cardUpTemplate);
@@ -180,8 +180,6 @@ void GameManage::ShowRound5PlayerPanel() {
 }
 
 void GameManage::GameOver() {
-    if (gameOver) return;
-    gameOver = true;
     GameData::FinishedGame();
     if (auto loaded = GetEngine().GetScenes().Load("Gameover"); !loaded)
         GetEngine().GetLog().Write("GameManage: " + loaded.ErrorText());
@@ -199,7 +197,8 @@ void GameManage::ChangeScene(const std::string& scenename) {
         GetEngine().GetLog().Write("GameManage: no scene \"" + scene + "\"; a new game starts instead");
         scene = "Gameplay";
     }
-    if (auto loaded = scenes.Load(scene); !loaded) GetEngine().GetLog().Write("GameManage: " + loaded.ErrorText());
+    if (auto loaded = scenes.Load(scene); !loaded)
+        GetEngine().GetLog().Write("GameManage: " + loaded.ErrorText());
 }
 
 void GameManage::GoBackToMainMenu() {

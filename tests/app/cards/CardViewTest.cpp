@@ -10,7 +10,7 @@
 #include "app/data/GameData.h"
 #include "app/session/GameFixture.h"
 #include "app/session/GameManage.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Settings.h"

@@ -12,9 +12,9 @@
 #include "app/session/GameManage.h"
 #include "common/ScriptedHttpsServer.h"
 #include "common/TestCertificate.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Object.h"
-#include "engine/core/Time.h"
+#include "engine/task/Time.h"
 
 namespace {
 
@@ -123,10 +123,11 @@ TEST_F(ContentLoading, ALateAnswerAfterLeavingTheGameIsNeverHandled) {
     cards[0].question = "a card that comes too late";
     Script({200, CardsJson(cards), "application/json", 800ms});
     LoadGame();
+    // Both fetches have reached the server, which holds its answers a while.
+    ASSERT_TRUE(driver->Until([&] { return server->ReceivedCount() == 2; }, 5));
     ASSERT_TRUE(H().LoadScene("Sample"));
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(driver->Until([&] { return std::chrono::steady_clock::now() - start > 2s; }, 10));
-    EXPECT_EQ(server->ReceivedCount(), 2u);
     EXPECT_FALSE(H().LogContains("a card that comes too late"));
     EXPECT_EQ(GameManage::instance, nullptr);
 }

@@ -15,9 +15,9 @@
 
 #include "app/data/TamskChallenge.h"
 #include "app/session/GameDriver.h"
+#include "base/TempFolder.h"
 #include "engine/harness/Harness.h"
 #include "engine/net/HttpClient.h"
-#include "engine/platform/TempFolder.h"
 
 namespace engine {
 class Object;
