@@ -55,6 +55,24 @@ public:
     engine::Result<void> CloseCard();
     engine::Result<void> Like(bool like);
 
+    // The round-5 dashboard.
+    bool DashboardShown() const;
+    // Taps through the first-use tips while they show.
+    engine::Result<void> TapTipsAway();
+    bool TipShown(int which) const;
+    // Its rows (1 to the number of players) and their names.
+    int DashboardRows() const;
+    std::string RowName(int row) const;
+    engine::Result<void> TapRow(int row);
+    std::string SubmitLabel() const;
+    engine::Result<void> Submit();
+
+    // The ranking: the page on show (its amount label and its rows) and the next page.
+    bool RankingShown() const;
+    std::string RankingAmount() const;
+    std::vector<std::string> RankingRows() const;
+    engine::Result<void> NextRankingPage();
+
 private:
     engine::Harness& harness;
     bool realTime;

@@ -66,6 +66,10 @@ void GameManage::Created() {
 // Game start.
 void GameManage::Started() {
     if (instance != this) return;
+    // Opened on its own (no roster screen before it), the game plays for
+    // the group and packs stored on the device.
+    if (GameData::PlayersList().empty()) GameData::LoadPlayer();
+    if (GameData::PackSelected().empty()) GameData::LoadPackSelected();
     round = 0;
     iNextQuestion = 0;
     for (auto& player : GameData::PlayersList()) player->point = 0;
