@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -18,6 +19,10 @@ struct ScreenCase {
     const char* language;
     engine::Vec2 size;
 };
+
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+    *os << c.language << " at " << c.size.x << " x " << c.size.y;
+}
 
 class GameScreens : public GameFixture, public ::testing::WithParamInterface<ScreenCase> {
 protected:
