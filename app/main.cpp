@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/Components.h"
+#include "app/GameConfig.h"
 #include "app/session/Demonstration.h"
 #include "engine/program/Program.h"
 
@@ -20,6 +21,11 @@ int main(int argc, char** argv) {
     // Until the main menu exists the app opens on the game, for the group stored on the device.
     setup.firstScene = "Gameplay";
     setup.registerComponents = RegisterAppComponents;
+    setup.windowTitle = "Fendry";
+    setup.organization = "Fendry";
+    setup.dataFolderName = "Fendry2020";
+    setup.configKeys = GameConfig::Keys();
+    setup.configEnvironmentVariable = std::string(GameConfig::kEnvironmentVariable);
     const int code = engine::RunProgram(argc, argv, setup);
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
