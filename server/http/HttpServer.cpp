@@ -18,6 +18,8 @@
 
 #include "server/http/Router.h"
 
+#include "base/Text.h"
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -103,12 +105,6 @@ public:
     // Called from any thread; the session acts on its own strand.
     virtual void BeginStop() = 0;
 };
-
-bool IEquals(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 std::string_view View(beast::string_view text) {
     return {text.data(), text.size()};
@@ -290,7 +286,7 @@ private:
         std::string method(View(header.method_string()));
         std::string target(View(header.target()));
         if (auto expect = header.find(bhttp::field::expect);
-            expect != header.end() && IEquals(View(expect->value()), "100-continue")) {
+            expect != header.end() && base::EqualsIgnoringCase(View(expect->value()), "100-continue")) {
             bhttp::response<bhttp::empty_body> proceed{bhttp::status::continue_, header.version()};
             Tcp().expires_after(Limits().writeTimeout);
             co_await bhttp::async_write(stream, proceed, token);
