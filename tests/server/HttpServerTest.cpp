@@ -27,9 +27,14 @@ protected:
         options.certFile = certificate.certFile;
         options.keyFile = certificate.keyFile;
         options.threads = 4;
-        options.accessLog = [this](std::string_view line) {
+        options.accessLog = [this](std::string_view lines) {
             std::lock_guard lock(logMutex);
-            logLines.emplace_back(line);
+            for (std::size_t start = 0; start < lines.size();) {
+                std::size_t end = lines.find('\n', start);
+                end = end == std::string_view::npos ? lines.size() : end + 1;
+                logLines.emplace_back(lines.substr(start, end - start));
+                start = end;
+            }
         };
         if (adjust) adjust(options);
         server = std::make_unique<HttpServer>(gateway, std::move(options));
