@@ -142,6 +142,9 @@ struct HttpServer::Impl {
         // handlers (and the sessions they hold) unrun until the stop grace.
         std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
         std::thread thread;
+        // Requests of this worker's connections that the gateway has not
+        // answered yet: the context must outlive them.
+        std::atomic<int> pending{0};
     };
 
     engine::Result<void> Start();
@@ -326,11 +329,30 @@ private:
 
         bhttp::request<bhttp::string_body> request = parser.release();
         auto contentType = request.find(bhttp::field::content_type);
-        HttpAnswer answer = server.router.Answer(
+        HttpAnswer answer = co_await Route(
             {method, target, contentType == request.end() ? std::string_view{} : View(contentType->value()),
              request.body()});
         bool keepAlive = request.keep_alive() && !stopping && !server.stopping.load();
         co_return co_await Respond(answer, request.version(), keepAlive, method, target, started);
+    }
+
+    // The router's answer, which the gateway may give from one of its own
+    // threads: it is handed back to this connection's worker.
+    net::awaitable<HttpAnswer> Route(HttpExchange exchange) {
+        HttpServer::Impl::Worker& home = *server.workers[worker];
+        home.pending.fetch_add(1, std::memory_order_relaxed);
+        auto initiate = [this, &exchange, &home](auto handler) {
+            auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+            server.router.Answer(exchange,
+                                 [waiting, executor = stream.get_executor(), &home](HttpAnswer answer) {
+                                     net::post(executor, [waiting, answer = std::move(answer)]() mutable {
+                                         (*waiting)(std::move(answer));
+                                     });
+                                     home.pending.fetch_sub(1, std::memory_order_release);
+                                 });
+        };
+        co_return co_await net::async_initiate<decltype(net::use_awaitable), void(HttpAnswer)>(
+            initiate, net::use_awaitable);
     }
 
     net::awaitable<Outcome> Respond(HttpAnswer& answer, unsigned version, bool keepAlive,
@@ -341,6 +363,8 @@ private:
         response.set(bhttp::field::content_type, answer.contentType);
         response.set(bhttp::field::cache_control, "no-store");
         if (answer.allowPost) response.set(bhttp::field::allow, "POST");
+        if (answer.retryAfterSeconds > 0)
+            response.set(bhttp::field::retry_after, std::to_string(answer.retryAfterSeconds));
         response.body() = std::move(answer.body);
         response.keep_alive(keepAlive);
         response.prepare_payload();
@@ -536,6 +560,13 @@ void HttpServer::Impl::Wait() {
         std::unique_lock lock(mutex);
         changed.wait(lock, [this] { return stopRequested; });
         changed.wait_for(lock, options.limits.stopGrace, [this] { return sessions.empty(); });
+    }
+    // A request still with the gateway after the grace is answered soon (the
+    // gateway's lock wait is short); its answer is posted to its worker's
+    // context, which must still be there.
+    for (auto& worker : workers) {
+        while (worker->pending.load(std::memory_order_acquire) > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     // Every connection has ended; what is left are closed acceptors' handlers.
     // After the grace, the stragglers' handlers are dropped with the contexts.
