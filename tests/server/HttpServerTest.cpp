@@ -204,6 +204,22 @@ TEST_F(HttpServerTest, LogsOneLinePerRequestWithoutTheForm) {
     }
 }
 
+TEST_F(HttpServerTest, ABusyDatabaseAnswerCarriesRetryAfter) {
+    gateway.answer = [](const GatewayCall&) {
+        server::Reply reply;
+        reply.status = 503;
+        reply.body = "the database is busy";
+        reply.retryAfterSeconds = 3;
+        return reply;
+    };
+    StartServer();
+    HttpsClient client(certificate.certFile);
+    HttpsResult result = client.PostForm(Url("/Haldo/querypost.php"), "query=x");
+    ASSERT_TRUE(result.transportOk) << result.transportError;
+    EXPECT_EQ(result.status, 503);
+    EXPECT_NE(result.headers.find("Retry-After: 3\r\n"), std::string::npos) << result.headers;
+}
+
 TEST_F(HttpServerTest, KeepsTheConnectionAliveAcrossRequests) {
     StartServer();
     HttpsClient client(certificate.certFile);
