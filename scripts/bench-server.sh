@@ -9,7 +9,9 @@
 #   - content     the English content query of a typical round (ORDER BY RANDOM());
 #   - custom      a writer's custom cards (the app's custom fetch, 10 cards);
 #   - like        good = good+1 on one card, acknowledged once durable.
-# Each row: requests/s, p50, p99 and the ratio of requests/s to nginx's.
+# Each row: requests/s, p50, p99, the ratio of requests/s to nginx's, and the
+# CPU time the server (or nginx, all its processes) spent per request, which
+# says more than requests/s when other work shares the machine.
 #   scripts/bench-server.sh [--duration SECONDS] [--connections "64 ..."] [--wrk-threads N]
 #                           [--threads N] [--cards N] [--server-bin PATH] [--baseline PATH]
 # --server-bin measures that contentserver instead of building one; --baseline
@@ -34,7 +36,7 @@ while [[ $# -gt 0 ]]; do
     --cards) cards="$2"; shift ;;
     --server-bin) bin="$(realpath "$2")"; shift ;;
     --baseline) baseline="$(realpath "$2")"; shift ;;
-    -h|--help) sed -n '2,18p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench-server: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -109,14 +111,27 @@ post() {  # post PATH STATEMENT -> body
   curl -sS --fail --cacert "$work/cert.pem" --data-urlencode "query=$2" "https://127.0.0.1:$port$1"
 }
 
-measure() {  # measure URL STATEMENT CONNECTIONS -> "requests/s p50 p99"
-  local url="$1" connections="$3" out
+cpu_ticks() {  # cpu_ticks PID: user + system clock ticks of PID and its child processes
+  local total=0 p f
+  for p in "$1" $(pgrep -P "$1" || true); do
+    read -r -a f < "/proc/$p/stat" || continue
+    total=$(( total + f[13] + f[14] ))
+  done
+  echo "$total"
+}
+
+measure() {  # measure URL STATEMENT CONNECTIONS PID -> "requests/s p50 p99 cpu-us-per-request"
+  local url="$1" connections="$3" pid="$4" out before after
+  before=$(cpu_ticks "$pid")
   out=$(BENCH_QUERY="$2" wrk -t "$(( connections < wrk_threads ? connections : wrk_threads ))" -c "$connections" \
         -d "${duration}s" --latency -s bench/server-post.lua "$url")
+  after=$(cpu_ticks "$pid")
   if grep -q "Non-2xx\|Socket errors" <<<"$out"; then
     echo "bench-server: $url answered errors:" >&2; echo "$out" >&2; exit 1
   fi
-  awk '/Requests\/sec/ {rps=$2} $1=="50%" {p50=$2} $1=="99%" {p99=$2} END {printf "%.0f %s %s\n", rps, p50, p99}' <<<"$out"
+  awk -v ticks=$(( after - before )) -v hz="$(getconf CLK_TCK)" '
+    / requests in / {requests=$1} /Requests\/sec/ {rps=$2} $1=="50%" {p50=$2} $1=="99%" {p99=$2}
+    END {printf "%.0f %s %s %.1f\n", rps, p50, p99, (requests > 0 ? ticks * 1e6 / hz / requests : 0)}' <<<"$out"
 }
 
 # A database per server binary, so that one's likes do not meet the other's.
@@ -172,8 +187,8 @@ cmp -s "$work/nginx.check" "$work/answer.json" || { echo "bench-server: nginx do
 echo "Machine: $(nproc) hardware threads, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1), load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
 echo "Server and nginx: $threads threads/workers; wrk: up to $wrk_threads threads; $duration s per measure; $cards cards; answer $size bytes, $rows cards"
 echo
-echo "| connections | measure | req/s | p50 | p99 | ratio to nginx |"
-echo "|---|---|---|---|---|---|"
+echo "| connections | measure | req/s | p50 | p99 | ratio to nginx | CPU µs/request |"
+echo "|---|---|---|---|---|---|---|"
 
 # measure_server BIN LABEL CONNECTIONS NGINX_RPS: the four server rows.
 measure_server() {
@@ -184,7 +199,7 @@ measure_server() {
     post /Haldo/insertpostgetid.php \
       "INSERT INTO QuorbelFromUser (\`user\`,\`language\`,\`content\`) VALUES ('$writer','English','my card $i')" >/dev/null
   done
-  local name path statement rps p50 p99
+  local name path statement rps p50 p99 cpu
   for name in fixed content custom like; do
     case "$name" in
       fixed) path=/bench/fixed; statement="$query" ;;
@@ -192,15 +207,15 @@ measure_server() {
       custom) path=/Welbo/getcontentjson.php; statement="$custom_query" ;;
       like) path=/Haldo/querypost.php; statement="$like_query" ;;
     esac
-    read -r rps p50 p99 < <(measure "https://127.0.0.1:$port$path" "$statement" "$c")
-    echo "| $c | $name$label | $rps | $p50 | $p99 | $(awk -v a="$rps" -v b="$nginx_rps" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}') |"
+    read -r rps p50 p99 cpu < <(measure "https://127.0.0.1:$port$path" "$statement" "$c" "$server_pid")
+    echo "| $c | $name$label | $rps | $p50 | $p99 | $(awk -v a="$rps" -v b="$nginx_rps" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}') | $cpu |"
   done
   stop_server
 }
 
 for c in $connections; do
-  read -r nrps np50 np99 < <(measure "https://127.0.0.1:$nginx_port/answer.json" "$query" "$c")
-  echo "| $c | nginx static | $nrps | $np50 | $np99 | 1.00 |"
+  read -r nrps np50 np99 ncpu < <(measure "https://127.0.0.1:$nginx_port/answer.json" "$query" "$c" "$nginx_pid")
+  echo "| $c | nginx static | $nrps | $np50 | $np99 | 1.00 | $ncpu |"
   measure_server "$bin" "" "$c" "$nrps"
   if [[ -n "$baseline" ]]; then measure_server "$baseline" " (baseline)" "$c" "$nrps"; fi
 done

@@ -278,28 +278,96 @@ public:
                 return done(Refuse(endpoint, query, "rownbr is a whole number from 1 to 100"));
             limits.softRows = rows;
         }
+        // The app asks the same few content queries over and over: their
+        // checked form is kept per thread, so a cached answer costs no parse.
+        if (endpoint == Endpoint::Content && options.cacheBytes > 0) {
+            if (const CheckedRead* known = KnownReads().Find(serial, query)) {
+                if (AnswerFromCache(known->compiled, known->cacheKey, done)) return;
+            }
+        }
         auto parsed = sql::Parse(query);
         if (!parsed) return done(Refuse(endpoint, query, parsed.ErrorText()));
         auto compiled = Compile(endpoint, parsed.Value(), limits);
         if (!compiled) return done(Refuse(endpoint, query, compiled.ErrorText()));
         const bool read = compiled.Value().kind == CompiledStatement::Kind::Select;
+        if (read && options.cacheBytes > 0 && CatalogCache::Cacheable(compiled.Value())) {
+            std::string key = CatalogCache::Key(compiled.Value());
+            const CheckedRead& known =
+                KnownReads().Add(serial, query, std::move(compiled.Value()), std::move(key));
+            if (AnswerFromCache(known.compiled, known.cacheKey, done)) return;
+            // The generation could not be read: the read goes to the readers as it is.
+            Job job;
+            job.compiled = known.compiled;
+            job.done = std::move(done);
+            reads.Push(std::move(job));
+            return;
+        }
         Job job;
         job.compiled = std::move(compiled.Value());
         job.done = std::move(done);
-        if (read && options.cacheBytes > 0 && CatalogCache::Cacheable(job.compiled)) {
-            // A hit is answered here and now: no database, no other thread.
-            if (std::optional<std::int64_t> generation = generations->Generation()) {
-                job.cacheKey = CatalogCache::Key(job.compiled);
-                if (auto entry = cache.Find(job.cacheKey, *generation))
-                    return job.done(Json(CatalogCache::Render(*entry, job.compiled)));
-                job.fill = true;
-                job.generation = *generation;
-            }
-        }
         (read ? reads : writes).Push(std::move(job));
     }
 
 private:
+    // A content query that passed the policy and may be cached, by its text.
+    struct CheckedRead {
+        CompiledStatement compiled;
+        std::string cacheKey;
+    };
+    // Per thread: a thread serves any gateway, and `serial` tells them apart.
+    class KnownReadMap {
+    public:
+        const CheckedRead* Find(std::uint64_t owner, const std::string& query) {
+            if (owner != this->owner) return nullptr;
+            auto found = reads.find(query);
+            return found == reads.end() ? nullptr : &found->second;
+        }
+        const CheckedRead& Add(std::uint64_t owner, const std::string& query, CompiledStatement compiled,
+                               std::string cacheKey) {
+            if (owner != this->owner || reads.size() >= kMaxKnownReads) {
+                reads.clear();
+                this->owner = owner;
+            }
+            return reads.insert_or_assign(query, CheckedRead{std::move(compiled), std::move(cacheKey)})
+                .first->second;
+        }
+
+    private:
+        static constexpr std::size_t kMaxKnownReads = 256;
+        std::uint64_t owner = 0;
+        std::unordered_map<std::string, CheckedRead> reads;
+    };
+    static KnownReadMap& KnownReads() {
+        thread_local KnownReadMap map;
+        return map;
+    }
+    static std::uint64_t NextSerial() {
+        static std::atomic<std::uint64_t> last{0};
+        return ++last;
+    }
+
+    // Answers a cacheable read from the cache (true), or queues it for a
+    // reader that fills its entry (true), or, when the catalogue generation
+    // cannot be read now, leaves `done` to the caller (false).
+    bool AnswerFromCache(const CompiledStatement& compiled, const std::string& key, Done& done) {
+        std::optional<std::int64_t> generation = generations->Generation();
+        if (!generation) return false;
+        // A hit is answered here and now: no database but the generation, no other thread.
+        if (auto entry = cache.Find(key, *generation)) {
+            done(Json(CatalogCache::Render(*entry, compiled)));
+            return true;
+        }
+        Job job;
+        job.compiled = compiled;
+        job.done = std::move(done);
+        job.fill = true;
+        job.cacheKey = key;
+        job.generation = *generation;
+        reads.Push(std::move(job));
+        return true;
+    }
+
+    const std::uint64_t serial = NextSerial();
     GatewayOptions options;
     Redactor redactor;
     std::unique_ptr<Session> writerSession;
