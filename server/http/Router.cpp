@@ -1,6 +1,8 @@
 // Routing and form checks of the content endpoints; see Router.h.
 #include "server/http/Router.h"
 
+#include "base/Protocol.h"
+#include "base/Text.h"
 #include "server/http/FormDecoder.h"
 
 #include <algorithm>
@@ -21,10 +23,10 @@ struct Route {
 };
 
 constexpr std::array kRoutes{
-    Route{"/Welbo/getcontentjson.php", Endpoint::Content},
-    Route{"/Haldo/querypost.php", Endpoint::StatementPost},
-    Route{"/Haldo/insertpostgetid.php", Endpoint::CardInsert},
-    Route{"/Yarro/getcategorycontentpost.php", Endpoint::Soft},
+    Route{base::kContentPath, Endpoint::Content},
+    Route{base::kStatementPostPath, Endpoint::StatementPost},
+    Route{base::kInsertPath, Endpoint::CardInsert},
+    Route{base::kSoftPath, Endpoint::Soft},
 };
 
 HttpAnswer Plain(int status, std::string text) {
@@ -40,17 +42,11 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 // A request without a content type is read as a form too: the body is then
 // checked like any other.
 bool IsFormContentType(std::string_view contentType) {
     std::string_view mediaType = Trim(contentType.substr(0, contentType.find(';')));
-    return mediaType.empty() || EqualsIgnoringCase(mediaType, "application/x-www-form-urlencoded");
+    return mediaType.empty() || base::EqualsIgnoringCase(mediaType, "application/x-www-form-urlencoded");
 }
 
 }  // namespace
@@ -99,12 +95,7 @@ void Router::Answer(const HttpExchange& exchange, Done done) const {
     auto answered = std::make_shared<std::atomic<bool>>(false);
     auto deliver = [answered, done](Reply reply) {
         if (answered->exchange(true)) return;
-        HttpAnswer answer;
-        answer.status = reply.status;
-        answer.body = std::move(reply.body);
-        answer.contentType = std::move(reply.contentType);
-        answer.retryAfterSeconds = reply.retryAfterSeconds;
-        done(std::move(answer));
+        done(std::move(reply));
     };
     try {
         gateway.Submit(*endpoint, std::string(*query),
