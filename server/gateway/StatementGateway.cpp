@@ -324,6 +324,7 @@ private:
         }
         const CheckedRead& Add(std::uint64_t owner, const std::string& query, CompiledStatement compiled,
                                std::string cacheKey) {
+            if (query.size() > kMaxKnownQuery) return Scratch(std::move(compiled), std::move(cacheKey));
             if (owner != this->owner || reads.size() >= kMaxKnownReads) {
                 reads.clear();
                 this->owner = owner;
@@ -333,7 +334,15 @@ private:
         }
 
     private:
+        // The app's queries are a few hundred bytes: longer ones are not kept,
+        // so the map stays small whatever clients send.
         static constexpr std::size_t kMaxKnownReads = 256;
+        static constexpr std::size_t kMaxKnownQuery = 2048;
+        const CheckedRead& Scratch(CompiledStatement compiled, std::string cacheKey) {
+            scratch = CheckedRead{std::move(compiled), std::move(cacheKey)};
+            return scratch;
+        }
+        CheckedRead scratch;
         std::uint64_t owner = 0;
         std::unordered_map<std::string, CheckedRead> reads;
     };

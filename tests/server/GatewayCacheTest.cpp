@@ -97,10 +97,15 @@ TEST_F(GatewayCache, RandomAnswersAreFreshPicksOfTheMatchingCards) {
 }
 
 TEST_F(GatewayCache, OrderedAnswersStayInTheirOrder) {
-    for (int i = 0; i < 3; ++i) {
-        const nlohmann::json rows =
-            Rows("SELECT id FROM Quorbel WHERE language = 'English' AND id > 20 ORDER BY id DESC LIMIT 4");
-        EXPECT_EQ(rows.dump(), R"([{"id":30},{"id":29},{"id":28},{"id":27}])");
+    // The second statement is longer than the server keeps checked forms for.
+    const std::string statements[] = {
+        "SELECT id FROM Quorbel WHERE language = 'English' AND id > 20 ORDER BY id DESC LIMIT 4",
+        "SELECT id FROM Quorbel WHERE language = 'English' AND id > 20 AND question <> '" +
+            std::string(3000, 'x') + "' ORDER BY id DESC LIMIT 4",
+    };
+    for (const std::string& statement : statements) {
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(Rows(statement).dump(), R"([{"id":30},{"id":29},{"id":28},{"id":27}])") << i;
     }
 }
 
