@@ -4,9 +4,12 @@
 #include "common/ServerProcess.h"
 #include "server/HttpTestSupport.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -332,6 +335,69 @@ TEST(HttpServerProcess, AnImportWhileServingIsAnsweredByTheNextRequest) {
     EXPECT_EQ(after.size(), 10u) << "cards removed by the import are still served";
     for (int id = 1; id <= 10; ++id) EXPECT_TRUE(after.count("has never " + std::to_string(id))) << id;
     EXPECT_EQ(server->Terminate(), 0) << server->Errors();
+}
+
+// Standard output on a pipe that nobody reads once the listening line is
+// out: the access log fills the pipe and stops there, but requests are still
+// answered and SIGTERM still ends the server.
+TEST(HttpServerProcess, AnUnreadLogPipeHoldsUpNeitherRequestsNorTheStop) {
+    TempFolder dir;
+    TestCertificate certificate = MakeTestCertificate(dir.Path());
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const std::string bin = (ProjectBinDir() / "contentserver").string();
+    const std::string db = (dir.Path() / "content.db").string();
+    const std::string errors = (dir.Path() / "errors.txt").string();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        ::close(out[0]);
+        ::execl(bin.c_str(), bin.c_str(), "serve", "--db", db.c_str(), "--listen", "127.0.0.1:0", "--cert",
+                certificate.certFile.c_str(), "--key", certificate.keyFile.c_str(), "--threads", "2",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string first;
+    char c = 0;
+    while (first.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) first += c;
+    const std::string prefix = "listening on https://127.0.0.1:";
+    ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
+    const std::string url =
+        "https://127.0.0.1:" + first.substr(prefix.size(), first.size() - prefix.size() - 1) + ContentPath();
+
+    // About 70 bytes of log a request: far more than a pipe holds.
+    HttpsClient client(certificate.certFile);
+    const std::string form = "query=" + FormEncode("SELECT id FROM Quorbel WHERE id = 1");
+    int answered = 0;
+    for (int i = 0; i < 3000; ++i) {
+        HttpsResult result = client.PostForm(url, form);
+        if (!result.transportOk || result.status != 200) {
+            ADD_FAILURE() << "request " << i << ": " << result.transportError << " " << result.status;
+            break;
+        }
+        ++answered;
+    }
+    EXPECT_EQ(answered, 3000);
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 3000 && ended == 0; ++i) {
+        ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the server did not end within 30 s of SIGTERM";
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ::close(out[0]);
 }
 
 TEST(HttpServerProcess, ConcurrentLikesAreAllCounted) {
