@@ -4,6 +4,7 @@
 #include <cassert>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "app/cards/SelectCard.h"
 #include "app/cards/ShowCard.h"
@@ -54,11 +55,12 @@ void GameManage::Created() {
     NoContent_obj = CloneCover(noContentTemplate);
     if (NoContent_obj) {
         NoContent_obj->SetActive(false);
-        for (const char* name : {"Panel/ToLevel", "Panel/ToMainMenu"}) {
-            Object* button = NoContent_obj->Find(name);
-            if (!button || !button->GetComponent<Button>()) continue;
-            const std::string scene = name == std::string("Panel/ToLevel") ? "Level" : "MainMenu";
-            button->GetComponent<Button>()->AddListener([this, scene] { ChangeScene(scene); });
+        // Back to the pack screen, or to the main menu.
+        for (const auto& [path, scene] :
+             {std::pair{"Panel/ToLevel", "Level"}, std::pair{"Panel/ToMainMenu", "MainMenu"}}) {
+            Object* button = NoContent_obj->Find(path);
+            auto* tap = button ? button->GetComponent<Button>() : nullptr;
+            if (tap) tap->AddListener([this, scene = std::string(scene)] { ChangeScene(scene); });
         }
     }
 }
