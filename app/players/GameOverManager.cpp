@@ -5,7 +5,7 @@
 #include <cassert>
 
 #include "app/data/GameData.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Localization.h"

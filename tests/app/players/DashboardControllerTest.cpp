@@ -40,7 +40,7 @@ protected:
         ASSERT_TRUE(Ok(harness.LoadScene("DashboardTable")));
         // The game's controller as the dashboard sees it: the live instance
         // with the round's counters, without a game running around it.
-        session.SetEngine(&harness.GetEngine());
+        session.SetWorld(&harness.GetEngine().GetScenes());
         GameManage::instance = &session.AddComponent<GameManage>();
     }
     void TearDown() override {

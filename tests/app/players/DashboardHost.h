@@ -11,9 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "base/TempFolder.h"
 #include "engine/core/Math.h"
 #include "engine/harness/Harness.h"
-#include "engine/platform/TempFolder.h"
 
 namespace scoringtest {
 
