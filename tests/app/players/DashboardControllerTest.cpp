@@ -152,6 +152,19 @@ TEST_F(DashboardTest, ConfirmScoresTheMarkedRowsOwnPlayersAndUncoversTheTable) {
     EXPECT_TRUE(Ok(harness.Tap("Canvas/Table/Deck/Deck1"))) << "the next card can be tapped";
 }
 
+TEST_F(DashboardTest, ALargeGroupScrollsSoEveryPlayerCanBeMarked) {
+    TipsAlreadySeen();
+    std::vector<std::pair<std::string, int>> roster;
+    for (int i = 1; i <= 12; ++i) roster.push_back({"Player " + std::to_string(i), 0});
+    scoringtest::SetRoster(roster);
+    ASSERT_TRUE(Open());
+    EXPECT_FALSE(harness.Tap(Row(12))) << "the last row starts below the list's view";
+    ASSERT_TRUE(Ok(harness.Drag(Row(3), {0, -900})));
+    ASSERT_TRUE(Ok(harness.Tap(Row(12))));
+    EXPECT_TRUE(Marks()[11]);
+    EXPECT_EQ(harness.TextOf(SubmitLabel).Value(), "Next card");
+}
+
 TEST_F(DashboardTest, TwoTapsOnConfirmInOneFrameScoreTheCardOnce) {
     TipsAlreadySeen();
     AnsweredCard(3, 8);
