@@ -6,9 +6,12 @@
 #include "app/cards/SelectCard.h"
 #include "app/cards/ShowCard.h"
 #include "app/session/GameManage.h"
+#include "engine/Engine.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneManager.h"
 #include "engine/harness/Harness.h"
 #include "engine/input/Input.h"
+#include "engine/ui/Text.h"
 
 using namespace engine;
 
@@ -17,6 +20,9 @@ namespace session {
 namespace {
 constexpr const char* kCardView = "Canvas/CardView";
 constexpr const char* kCardFace = "Canvas/CardView/CardChallenge/CardUp";
+constexpr const char* kDashboard = "Canvas/Round5PlayerPanel";
+constexpr const char* kRows = "Canvas/Round5PlayerPanel/Card/Scroll View_player/Viewport/Content";
+constexpr const char* kRanking = "Canvas/safearea/Result";
 }  // namespace
 
 GameDriver::GameDriver(Harness& harness, bool realTime) : harness(harness), realTime(realTime) {}
@@ -32,6 +38,13 @@ Result<void> GameDriver::Until(const std::function<bool()>& done, double seconds
         if (realTime) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return {};
+}
+
+void GameDriver::Wait(double seconds) {
+    for (double t = 0; t < seconds; t += 1.0 / 60.0) {
+        harness.Step(1, 1.0f / 60.0f);
+        if (realTime) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool GameDriver::NewRoundShown() const {
@@ -135,6 +148,69 @@ Result<void> GameDriver::CloseCard() {
 
 Result<void> GameDriver::Like(bool like) {
     return harness.Tap(std::string(kCardFace) + (like ? "/Likes/LikeButton" : "/Likes/DislikeButton"));
+}
+
+bool GameDriver::DashboardShown() const {
+    return harness.IsActive(kDashboard);
+}
+
+bool GameDriver::TipShown(int which) const {
+    return harness.IsActive(std::string(kDashboard) + (which == 1 ? "/1st_tips_obj" : "/2nd_tips_obj"));
+}
+
+Result<void> GameDriver::TapTipsAway() {
+    for (int which : {1, 2}) {
+        if (!TipShown(which)) continue;
+        auto tapped = harness.Tap(std::string(kDashboard) + (which == 1 ? "/1st_tips_obj" : "/2nd_tips_obj"));
+        if (!tapped) return tapped;
+    }
+    return {};
+}
+
+int GameDriver::DashboardRows() const {
+    int rows = 0;
+    while (harness.IsActive(std::string(kRows) + "/Player" + std::to_string(rows + 1))) ++rows;
+    return rows;
+}
+
+std::string GameDriver::RowName(int row) const {
+    return TextAt(std::string(kRows) + "/Player" + std::to_string(row) + "/Text");
+}
+
+Result<void> GameDriver::TapRow(int row) {
+    return harness.Tap(std::string(kRows) + "/Player" + std::to_string(row));
+}
+
+std::string GameDriver::SubmitLabel() const {
+    return TextAt(std::string(kDashboard) + "/Card/submit_btn/Text");
+}
+
+Result<void> GameDriver::Submit() {
+    return harness.Tap(std::string(kDashboard) + "/Card/submit_btn");
+}
+
+bool GameDriver::RankingShown() const {
+    return harness.GetEngine().GetScenes().CurrentName() == "Gameover" && harness.IsActive(kRanking);
+}
+
+std::string GameDriver::RankingAmount() const {
+    return TextAt(std::string(kRanking) + "/SipAmountText");
+}
+
+std::vector<std::string> GameDriver::RankingRows() const {
+    std::vector<std::string> rows;
+    const Object* content = harness.Find(std::string(kRanking) + "/Scroll View/Viewport/Content");
+    if (!content) return rows;
+    for (size_t i = 0; i < content->ChildCount(); ++i) {
+        const Object* row = content->Child(i);
+        if (!row->ActiveSelf() || row->IsDestroyPending()) continue;
+        if (const auto* text = row->GetComponentInChildren<Text>()) rows.push_back(text->GetText());
+    }
+    return rows;
+}
+
+Result<void> GameDriver::NextRankingPage() {
+    return harness.Tap(std::string(kRanking) + "/NextButton");
 }
 
 }  // namespace session

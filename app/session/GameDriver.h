@@ -29,6 +29,9 @@ public:
     engine::Result<void> Until(const std::function<bool()>& done, double seconds,
                                float frameSeconds = 1.0f / 60.0f);
 
+    // Runs frames for this much frame time (an animation settling).
+    void Wait(double seconds);
+
     bool NewRoundShown() const;
     bool NoticeShown() const;
     bool WaitingShown() const;
@@ -54,6 +57,24 @@ public:
     std::string Statement() const;
     engine::Result<void> CloseCard();
     engine::Result<void> Like(bool like);
+
+    // The round-5 dashboard.
+    bool DashboardShown() const;
+    // Taps through the first-use tips while they show.
+    engine::Result<void> TapTipsAway();
+    bool TipShown(int which) const;
+    // Its rows (1 to the number of players) and their names.
+    int DashboardRows() const;
+    std::string RowName(int row) const;
+    engine::Result<void> TapRow(int row);
+    std::string SubmitLabel() const;
+    engine::Result<void> Submit();
+
+    // The ranking: the page on show (its amount label and its rows) and the next page.
+    bool RankingShown() const;
+    std::string RankingAmount() const;
+    std::vector<std::string> RankingRows() const;
+    engine::Result<void> NextRankingPage();
 
 private:
     engine::Harness& harness;
