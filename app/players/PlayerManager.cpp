@@ -104,6 +104,9 @@ Object* PlayerManager::RowOf(const PlayerClass::Player* p) const {
 void PlayerManager::ShowPlayer(const PlayerRef& p) {
     if (!rectPlayer || !rectPlayerContainer || !p) return;
     Object& row = GetEngine().GetScenes().Clone(*rectPlayer, rectPlayerContainer);
+    // Rows are named Player1, Player2, ... in the order they were made, so a
+    // script or test can address one.
+    row.SetName("Player" + std::to_string(++rowsMade));
     row.SetActive(true);
     row.GetTransform().localScale = {1, 1, 1};
     rows.emplace_back(p.get(), &row);

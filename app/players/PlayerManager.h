@@ -68,4 +68,5 @@ private:
     engine::Color colFemale;
     // Each row stays bound to its own record, also when names repeat.
     std::vector<std::pair<const PlayerClass::Player*, engine::Object*>> rows;
+    int rowsMade = 0;
 };
