@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Object.h"
-#include "engine/core/Time.h"
+#include "engine/task/Time.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Alerts.h"
 #include "engine/ui/Button.h"

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/Screen.h"
 
 namespace {
 engine::Vec2 ParentSize(const engine::Object& object) {
     if (const engine::Object* parent = object.Parent()) return parent->GetTransform().RectSize();
-    return object.GetEngine() ? object.GetEngine()->GetScreen().CanvasSize()
-                              : engine::Vec2{engine::Screen::ReferenceWidth, engine::Screen::ReferenceHeight};
+    return object.World() ? object.World()->GetScreen().CanvasSize()
+                          : engine::Vec2{engine::Screen::ReferenceWidth, engine::Screen::ReferenceHeight};
 }
 }  // namespace
 

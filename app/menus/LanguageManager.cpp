@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/menus/Parts.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Localization.h"

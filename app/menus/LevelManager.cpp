@@ -6,7 +6,7 @@
 #include "app/data/GameData.h"
 #include "app/menus/Parts.h"
 #include "app/menus/SelectAgePanelManage.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Log.h"

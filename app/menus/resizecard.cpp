@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/platform/Log.h"
 #include "engine/ui/GridLayout.h"

@@ -7,10 +7,10 @@
 
 #include "app/data/GameData.h"
 #include "app/menus/Parts.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
-#include "engine/core/Time.h"
+#include "engine/task/Time.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Button.h"

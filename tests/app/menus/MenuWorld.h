@@ -11,12 +11,12 @@
 
 #include "app/Components.h"
 #include "app/data/GameData.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/harness/Harness.h"
 #include "engine/input/Input.h"
-#include "engine/platform/TempFolder.h"
+#include "base/TempFolder.h"
 
 namespace menutest {
 
