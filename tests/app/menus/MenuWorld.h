@@ -16,6 +16,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/harness/Harness.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Localization.h"
 #include "base/TempFolder.h"
 
 namespace menutest {
@@ -25,7 +26,15 @@ inline constexpr const char* kPacks = "Canvas/safearea/Pack_Container/Scroll Vie
 
 class MenuWorld {
 public:
-    explicit MenuWorld(engine::Vec2 screen = {540, 960}) : screen(screen) { Start(); }
+    enum class FirstLanguage { English, FromSystem };
+
+    // The first run speaks English unless the test lets the system choose,
+    // so the machine's own locale never changes what a test reads.
+    explicit MenuWorld(engine::Vec2 screen = {540, 960}, FirstLanguage first = FirstLanguage::English)
+        : screen(screen) {
+        Start();
+        if (first == FirstLanguage::English) E().GetLocalization().SetLanguage("English");
+    }
     ~MenuWorld() {
         harness.reset();
         GameData::Reset();
