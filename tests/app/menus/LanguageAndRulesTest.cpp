@@ -75,8 +75,11 @@ TEST(LanguageChooser, TheFirstStartTakesTheSystemsLanguageWhenItIsOneOfOurs) {
     const struct {
         const char* locale;
         const char* language;
-    } cases[] = {{"fr_FR.UTF-8", "French"}, {"fr", "French"}, {"en_US.UTF-8", "English"},
-                 {"de_DE.UTF-8", "English"}, {"C", "English"}};
+    } cases[] = {{"fr_FR.UTF-8", "French"},
+                 {"fr", "French"},
+                 {"en_US.UTF-8", "English"},
+                 {"de_DE.UTF-8", "English"},
+                 {"C", "English"}};
     for (const auto& c : cases) {
         ScopedEnv locale("LC_ALL", c.locale);
         MenuWorld world({540, 960}, MenuWorld::FirstLanguage::FromSystem);
@@ -96,9 +99,11 @@ TEST(LanguageChooser, LocalesAreMatchedByTheirLanguageCode) {
     const struct {
         const char* locale;
         std::optional<std::string> language;
-    } cases[] = {{"fr_CA.UTF-8", "French"}, {"FR", "French"}, {"en-GB", "English"}, {"fra", std::nullopt},
-                 {"", std::nullopt}, {"C.UTF-8", std::nullopt}, {"POSIX", std::nullopt}};
-    for (const auto& c : cases) EXPECT_EQ(LanguageManager::LanguageOfLocale(c.locale, known), c.language) << c.locale;
+    } cases[] = {{"fr_CA.UTF-8", "French"}, {"FR", "French"},   {"en-GB", "English"},
+                 {"fra", std::nullopt},     {"", std::nullopt}, {"C.UTF-8", std::nullopt},
+                 {"POSIX", std::nullopt}};
+    for (const auto& c : cases)
+        EXPECT_EQ(LanguageManager::LanguageOfLocale(c.locale, known), c.language) << c.locale;
 }
 
 class RulesPanel : public ::testing::Test {
@@ -109,7 +114,9 @@ protected:
         ASSERT_TRUE(world.H().Tap("Canvas/safearea/settings/Tuto_btn"));
         ASSERT_TRUE(world.H().Find("Canvas/RulesPanel"));
     }
-    bool Shows(const char* control) { return world.H().IsActive(std::string("Canvas/RulesPanel/Background/") + control); }
+    bool Shows(const char* control) {
+        return world.H().IsActive(std::string("Canvas/RulesPanel/Background/") + control);
+    }
     MenuWorld world;
 };
 
@@ -129,7 +136,8 @@ TEST_F(RulesPanel, TheValidateControlShowsOnlyAtTheBottom) {
 }
 
 TEST_F(RulesPanel, ReadOnJumpsToTheEndWhereGotItCloses) {
-    auto* view = world.H().Find("Canvas/RulesPanel/Background/Scroll View")->GetComponent<engine::ScrollView>();
+    auto* view =
+        world.H().Find("Canvas/RulesPanel/Background/Scroll View")->GetComponent<engine::ScrollView>();
     ASSERT_GT(view->ScrollRange(), 0) << "the rules are longer than the panel";
     ASSERT_TRUE(world.H().Tap("Canvas/RulesPanel/Background/godown_btn"));
     EXPECT_TRUE(Shows("validate_btn")) << "at once, without waiting for the bar";
@@ -141,8 +149,10 @@ TEST_F(RulesPanel, ReadOnJumpsToTheEndWhereGotItCloses) {
 
 TEST_F(RulesPanel, TheWheelScrollsTheRulesAndTheCloseButtonAlwaysCloses) {
     auto* bar = world.H().Find("Canvas/RulesPanel/Background/Scrollbar")->GetComponent<engine::Scrollbar>();
-    const auto centre =
-        world.H().Find("Canvas/RulesPanel/Background/Scroll View/Viewport/Content/Text")->GetTransform().WorldCenter();
+    const auto centre = world.H()
+                            .Find("Canvas/RulesPanel/Background/Scroll View/Viewport/Content/Text")
+                            ->GetTransform()
+                            .WorldCenter();
     for (int i = 0; i < 200 && bar->GetValue() > 0; ++i) {
         world.E().GetInput().Wheel(centre, -1);
         world.H().Step();

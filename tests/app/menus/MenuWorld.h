@@ -11,13 +11,13 @@
 
 #include "app/Components.h"
 #include "app/data/GameData.h"
+#include "base/TempFolder.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/harness/Harness.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Localization.h"
-#include "base/TempFolder.h"
 
 namespace menutest {
 
