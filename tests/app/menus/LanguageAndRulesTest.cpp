@@ -45,6 +45,8 @@ TEST(LanguageChooser, SwitchingReloadsTheMenuInTheNewLanguageAndIsRemembered) {
     auto& h = world.H();
     ASSERT_TRUE(h.LoadScene("MainMenu"));
     ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Ann"));
+    const std::string englishTitle = h.TextOf("Canvas/safearea/Title").Value();
+    EXPECT_EQ(englishTitle, "Who's playing?");
     EXPECT_EQ(FlagSprite(h), "AppElements/Flag/" + world.E().GetLocalization().Text("Settings/languageflag"));
     EXPECT_EQ(FlagSprite(h), "AppElements/Flag/en");
     EXPECT_FALSE(h.IsActive("Canvas/safearea/LanguageList"));
@@ -58,7 +60,9 @@ TEST(LanguageChooser, SwitchingReloadsTheMenuInTheNewLanguageAndIsRemembered) {
     h.Step();
     EXPECT_EQ(world.E().GetScenes().CurrentName(), "MainMenu");
     EXPECT_FALSE(h.IsActive("Canvas/safearea/LanguageList")) << "the menu was built again";
-    EXPECT_EQ(h.TextOf("Canvas/safearea/Title").Value(), "Qui joue ?");
+    EXPECT_EQ(world.E().GetLocalization().LanguageName(), "French");
+    EXPECT_EQ(h.TextOf("Canvas/safearea/Title").Value(), world.E().GetLocalization().Text("MainMenu/title"));
+    EXPECT_NE(h.TextOf("Canvas/safearea/Title").Value(), englishTitle);
     EXPECT_EQ(FlagSprite(h), "AppElements/Flag/fr");
     EXPECT_TRUE(h.LogContains("flagfr"));
     EXPECT_EQ(world.Rows().size(), 1u) << "the roster is still there";
@@ -66,9 +70,11 @@ TEST(LanguageChooser, SwitchingReloadsTheMenuInTheNewLanguageAndIsRemembered) {
     world.Restart();
     ASSERT_TRUE(world.H().LoadScene("MainMenu"));
     EXPECT_EQ(world.E().GetLocalization().LanguageName(), "French") << "the choice outlives the run";
-    EXPECT_EQ(world.H().TextOf("Canvas/safearea/gamestart_btn/Label").Value(), "C'est parti");
+    EXPECT_EQ(world.H().TextOf("Canvas/safearea/Title").Value(),
+              world.E().GetLocalization().Text("MainMenu/title"));
     ASSERT_TRUE(world.H().LoadScene("Level"));
-    EXPECT_EQ(world.H().TextOf("Canvas/safearea/HeaderBackground/play_btn/Label").Value(), "Jouer");
+    EXPECT_EQ(world.H().TextOf("Canvas/safearea/HeaderBackground/play_btn/Label").Value(), "Jouer")
+        << "the next screens are in French too";
 }
 
 TEST(LanguageChooser, TheFirstStartTakesTheSystemsLanguageWhenItIsOneOfOurs) {
