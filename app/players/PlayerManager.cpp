@@ -10,9 +10,10 @@
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
-#include "engine/task/Time.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Settings.h"
+#include "engine/task/Time.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
@@ -168,6 +169,16 @@ void PlayerManager::AddPlayer() {
     ShowPlayer(list.back());
     SavePlayerListFunction();
     fieldNewPlayer->SetText("");
+    // Enter keeps the field open for the next name, so a group types its
+    // players one after another; leaving the field by a tap closes it. The
+    // focus comes back in Update: the field is still ending its edit here.
+    refocusField = GetEngine().GetInput().KeyPressed("return");
+}
+
+void PlayerManager::Update(float) {
+    if (!refocusField) return;
+    refocusField = false;
+    if (fieldNewPlayer) fieldNewPlayer->Focus();
 }
 
 void PlayerManager::SavePlayerListFunction() {

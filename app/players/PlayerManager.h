@@ -33,6 +33,7 @@ public:
 
     void Created() override;
     void Started() override;
+    void Update(float deltaSeconds) override;
 
     // Makes sure the device has a writer id: the stored one, else a new one
     // of 19 digits 0 to 8, stored at once.
@@ -69,4 +70,5 @@ private:
     // Each row stays bound to its own record, also when names repeat.
     std::vector<std::pair<const PlayerClass::Player*, engine::Object*>> rows;
     int rowsMade = 0;
+    bool refocusField = false;
 };

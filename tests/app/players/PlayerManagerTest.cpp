@@ -102,7 +102,10 @@ TEST_F(RosterTest, StartWithOnePlayerFocusesTheFieldAndWithTwoOpensThePackScreen
     auto& h = world.H();
     auto* field = h.Find("Canvas/FieldNewPlayer")->GetComponent<engine::InputField>();
     ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Ann"));
+    EXPECT_TRUE(field->IsFocused()) << "Enter keeps the field open for the next name";
+    world.Key("return");  // Enter on the empty field closes it
     ASSERT_FALSE(field->IsFocused());
+    ASSERT_EQ(world.Rows().size(), 1u);
     ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn"));
     h.Step();
     EXPECT_EQ(world.E().GetScenes().CurrentName(), "MainMenu");
