@@ -1,11 +1,29 @@
-// The game's program: the window on the first scene, or a headless run.
+// The game's program: the window on the game, a headless run, or (without a
+// display) the demonstration game.
+#include <cstdio>
+#include <string_view>
+
 #include "app/Components.h"
+#include "app/session/Demonstration.h"
 #include "engine/program/Program.h"
 
 int main(int argc, char** argv) {
+    const auto demo = session::ParseDemonstration(argc, argv);
+    if (!demo.error.empty()) {
+        std::fprintf(stderr, "fendry: %s (see --help)\n", demo.error.c_str());
+        return 2;
+    }
+    if (demo.run) return session::RunDemonstration(demo.options);
+
     engine::ProgramSetup setup;
     setup.name = "fendry";
-    setup.firstScene = "Sample";
+    // Until the main menu exists the app opens on the game, for the group stored on the device.
+    setup.firstScene = "Gameplay";
     setup.registerComponents = RegisterAppComponents;
-    return engine::RunProgram(argc, argv, setup);
+    const int code = engine::RunProgram(argc, argv, setup);
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") std::fputs(session::DemonstrationHelp(), stdout);
+    }
+    return code;
 }
