@@ -17,8 +17,7 @@ int main(int argc, char** argv) {
 
     engine::ProgramSetup setup;
     setup.name = "fendry";
-    // Until the main menu exists the app opens on the game, for the group stored on the device.
-    setup.firstScene = "Gameplay";
+    setup.firstScene = "MainMenu";
     setup.registerComponents = RegisterAppComponents;
     const int code = engine::RunProgram(argc, argv, setup);
     for (int i = 1; i < argc; ++i) {

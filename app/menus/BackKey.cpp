@@ -6,8 +6,8 @@
 
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
-#include "engine/task/Time.h"
 #include "engine/input/Input.h"
+#include "engine/task/Time.h"
 #include "engine/ui/Alerts.h"
 #include "engine/ui/Button.h"
 

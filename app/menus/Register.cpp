@@ -1,6 +1,7 @@
 #include "app/menus/Register.h"
 
 #include "app/menus/BackKey.h"
+#include "app/menus/CloneOnCreate.h"
 #include "app/menus/FitToWindow.h"
 #include "app/menus/GameRuleManager.h"
 #include "app/menus/GrowToText.h"
@@ -28,5 +29,6 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Register<BackKey>();
     registry.Register<FitToWindow>();
     registry.Register<GrowToText>();
+    registry.Register<CloneOnCreate>();
 }
 }  // namespace menus

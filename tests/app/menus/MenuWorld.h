@@ -30,8 +30,9 @@ public:
 
     // The first run speaks English unless the test lets the system choose,
     // so the machine's own locale never changes what a test reads.
-    explicit MenuWorld(engine::Vec2 screen = {540, 960}, FirstLanguage first = FirstLanguage::English)
-        : screen(screen) {
+    explicit MenuWorld(engine::Vec2 screen = {540, 960}, FirstLanguage first = FirstLanguage::English,
+                       std::shared_ptr<engine::HttpClient> http = nullptr, std::filesystem::path config = {})
+        : screen(screen), http(std::move(http)), config(std::move(config)) {
         Start();
         if (first == FirstLanguage::English) E().GetLocalization().SetLanguage("English");
     }
@@ -93,11 +94,15 @@ private:
         options.dataDir = data.Path();
         options.screenSize = screen;
         options.registerComponents = RegisterAppComponents;
+        options.http = http;
+        options.configFile = config;
         harness = std::make_unique<engine::Harness>(options);
     }
 
     TempFolder data{"fendry-menus"};
     engine::Vec2 screen;
+    std::shared_ptr<engine::HttpClient> http;
+    std::filesystem::path config;
     std::unique_ptr<engine::Harness> harness;
 };
 
