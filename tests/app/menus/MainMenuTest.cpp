@@ -2,6 +2,7 @@
 // overlay and the soft-mode switch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "app/menus/MenuWorld.h"
@@ -69,6 +70,38 @@ TEST(MainMenuHolds, TheSoftSwitchWhoseAnswerThePackScreenShows) {
                   std::string("AppElements/Cards/Pack1") + (answer == std::string("11") ? "Soft" : ""))
             << "answer " << answer;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MainMenuLanguage, AfterASwitchTheGamesCustomFetchAsksForTheNewLanguage) {
+    TempFolder folder{"fendry-lang"};
+    const auto config = folder.Path() / "fendry.conf";
+    std::ofstream(config) << "content_host = localhost:9\n";
+    auto http = std::make_shared<FakeHttpClient>();
+    MenuWorld world({540, 960}, MenuWorld::FirstLanguage::English, http, config);
+    world.E().GetSettings().SetInt("AgeSelectedAdult", 0);
+    auto& h = world.H();
+    ASSERT_TRUE(h.LoadScene("MainMenu"));
+    ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
+    ASSERT_TRUE(h.Tap("Canvas/safearea/LanguageList/Languages/French"));
+    h.Step();
+    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Ann"));
+    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Bob"));
+    ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn"));
+    h.Step();
+    ASSERT_TRUE(h.Tap("Canvas/safearea/HeaderBackground/play_btn"));
+    h.Step(2);
+    ASSERT_EQ(world.E().GetScenes().CurrentName(), "Gameplay");
+    const std::string wanted =
+        "FROM QuorbelFromUser WHERE user='" + GameData::WriterId() + "'AND language = 'French'";
+    const bool asked =
+        std::any_of(http->posted.begin(), http->posted.end(), [&](const engine::HttpRequest& r) {
+            return !r.form.empty() && r.form[0].second.find(wanted) != std::string::npos;
+        });
+    EXPECT_TRUE(asked) << "no custom fetch for this writer's French cards";
 }
 
 }  // namespace
