@@ -7,7 +7,6 @@
 #include "app/net/GetSoftFromServer.h"
 #include "app/players/DashboardController.h"
 #include "app/players/GameOverManager.h"
-#include "app/sample/SampleScreen.h"
 #include "app/session/GameManage.h"
 #include "app/session/RoundObjManage.h"
 #include "app/session/Waiting.h"
@@ -16,7 +15,6 @@
 void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<DashboardController>();
     registry.Register<GameOverManager>();
-    registry.Register<SampleScreen>();
     registry.Register<GameManage>();
     registry.Register<RoundObjManage>();
     registry.Register<Waiting>();
