@@ -47,28 +47,10 @@ protected:
             ->GetComponent<engine::Button>()
             ->IsInteractable();
     }
-    // As a person would: wheel the list until the pack is under the
-    // pointer, then tap it through the hit test.
     void TapPack(int id) { TapInList(PackPath(id)); }
     void TapInList(const std::string& path) {
-        auto* pack = world.H().Find(path);
-        ASSERT_NE(pack, nullptr);
-        auto& input = world.E().GetInput();
-        const auto* viewport = world.H().Find("Canvas/safearea/Pack_Container/Scroll View/Viewport");
-        for (int notch = 0; notch < 40; ++notch) {
-            const engine::Vec2 centre = pack->GetTransform().WorldCenter();
-            for (auto* hit = input.HitTest(centre); hit; hit = hit->Parent()) {
-                if (hit == pack) {
-                    world.TapObject(*pack);
-                    return;
-                }
-            }
-            // Down the list while the pack lies below the viewport, up while above.
-            const bool below = centre.y > viewport->GetTransform().WorldCenter().y;
-            input.Wheel(viewport->GetTransform().WorldCenter(), below ? -1.0f : 1.0f);
-            world.H().Step();
-        }
-        ADD_FAILURE() << path << " never came under the pointer";
+        EXPECT_TRUE(world.TapInList(path, "Canvas/safearea/Pack_Container/Scroll View/Viewport"))
+            << path << " never came under the pointer";
     }
     MenuWorld world;
 };

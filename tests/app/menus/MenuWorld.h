@@ -68,6 +68,28 @@ public:
         E().GetInput().TapObject(object);
         harness->Step();
     }
+    // As a person would: wheel the list until the object is under the
+    // pointer, then tap it through the hit test. False when it never came.
+    bool TapInList(const std::string& path, const std::string& viewportPath) {
+        auto* target = harness->Find(path);
+        const auto* viewport = harness->Find(viewportPath);
+        if (!target || !viewport) return false;
+        auto& input = E().GetInput();
+        for (int notch = 0; notch < 40; ++notch) {
+            const engine::Vec2 centre = target->GetTransform().WorldCenter();
+            for (auto* hit = input.HitTest(centre); hit; hit = hit->Parent()) {
+                if (hit == target) {
+                    TapObject(*target);
+                    return true;
+                }
+            }
+            // Down the list while the object lies below the viewport's middle, up while above.
+            const engine::Vec2 middle = viewport->GetTransform().WorldCenter();
+            input.Wheel(middle, centre.y > middle.y ? -1.0f : 1.0f);
+            harness->Step();
+        }
+        return false;
+    }
     void Key(const std::string& name) {
         E().GetInput().KeyDown(name);
         harness->Step();
