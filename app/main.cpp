@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "app/Components.h"
+#include "app/GameConfig.h"
 #include "app/session/Demonstration.h"
 #include "engine/program/Program.h"
 
@@ -19,6 +20,11 @@ int main(int argc, char** argv) {
     setup.name = "fendry";
     setup.firstScene = "MainMenu";
     setup.registerComponents = RegisterAppComponents;
+    setup.windowTitle = "Fendry";
+    setup.organization = "Fendry";
+    setup.dataFolderName = "Fendry2020";
+    setup.configKeys = GameConfig::Keys();
+    setup.configEnvironmentVariable = std::string(GameConfig::kEnvironmentVariable);
     const int code = engine::RunProgram(argc, argv, setup);
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/Components.h"
+#include "app/GameConfig.h"
 #include "app/data/GameData.h"
 #include "app/session/GameDriver.h"
 #include "app/session/GameManage.h"
@@ -85,6 +86,7 @@ int Demonstration::Run() {
         h.dataDir = options.dataDir;
     }
     h.configFile = config;
+    h.configKeys = GameConfig::Keys();
     h.randomSeed = seed;
     h.registerComponents = RegisterAppComponents;
     harness = std::make_unique<engine::Harness>(h);
@@ -274,9 +276,9 @@ DemonstrationRequest ParseDemonstration(int argc, char** argv) {
 }
 
 int RunDemonstration(const DemonstrationOptions& options) {
-    auto file = engine::Config::ChooseFile(options.config);
+    auto file = engine::Config::ChooseFile(options.config, GameConfig::kEnvironmentVariable);
     if (file) {
-        if (auto config = engine::Config::Load(*file); !config) {
+        if (auto config = engine::Config::Load(*file, GameConfig::Keys()); !config) {
             std::fprintf(stderr, "fendry: %s\n", config.ErrorText().c_str());
             return 2;
         }
