@@ -1,4 +1,4 @@
-// The game's program: the window on the game, a headless run, or (without a
+// The game's program: the window on the main menu, a headless run, or (without a
 // display) the demonstration game.
 #include <cstdio>
 #include <string_view>
