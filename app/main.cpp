@@ -1,7 +1,6 @@
 // The game's program: the window on the main menu, a headless run, or (without a
 // display) the demonstration game.
 #include <cstdio>
-#include <string_view>
 
 #include "app/Components.h"
 #include "app/GameConfig.h"
@@ -25,10 +24,7 @@ int main(int argc, char** argv) {
     setup.dataFolderName = "Fendry2020";
     setup.configKeys = GameConfig::Keys();
     setup.configEnvironmentVariable = std::string(GameConfig::kEnvironmentVariable);
-    const int code = engine::RunProgram(argc, argv, setup);
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "-h" || arg == "--help") std::fputs(session::DemonstrationHelp(), stdout);
-    }
-    return code;
+    setup.helpWithoutDisplay = "Without a display it plays a demonstration\ngame headless (see below).";
+    setup.helpMore = session::DemonstrationHelp();
+    return engine::RunProgram(argc, argv, setup);
 }
