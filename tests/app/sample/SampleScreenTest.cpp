@@ -13,7 +13,7 @@
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Object.h"
 #include "engine/harness/Harness.h"
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 
 namespace {
 
