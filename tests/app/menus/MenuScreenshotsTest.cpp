@@ -9,7 +9,7 @@
 #include "app/menus/MenuWorld.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 
 namespace {
 
