@@ -304,6 +304,7 @@ void Engine::RunFrame(float deltaSeconds) {
         s.scenes->ForEachRoot([&s](Object& root) { DrawTree(root, s.drawList); });
         s.renderer->Present(s.drawList);
     }
+    s.tasks->RunAfterDraw();
     s.scenes->SetInFrame(false);
 }
 

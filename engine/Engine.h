@@ -51,6 +51,9 @@ struct EngineOptions {
     // The configuration file's keys besides the engine's own ca_file, and how
     // each is checked; empty: any key is taken as text.
     std::vector<ConfigKey> configKeys;
+    // The developer tools are on (the program's --developer); the game may
+    // also switch them on from its configuration.
+    bool developer = false;
 
     // Tests: an HTTP client of their own (a fake that answers when told);
     // null: the curl client.

@@ -48,6 +48,7 @@ Harness::Harness(HarnessOptions options) {
     engineOptions.randomSeed = options.randomSeed;
     engineOptions.http = options.http;
     engineOptions.quietLog = !options.echoLog;
+    engineOptions.developer = options.developer;
     engine = std::make_unique<Engine>(std::move(engineOptions));
     if (options.registerComponents) options.registerComponents(engine->GetRegistry());
 }

@@ -37,6 +37,7 @@ struct HarnessOptions {
     std::uint64_t randomSeed = 1;
     std::shared_ptr<HttpClient> http;  // null: the engine's own client
     RegisterComponents registerComponents;
+    bool developer = false;  // see EngineOptions::developer
     // Echo the diagnostic log to stderr as well (the script runner does).
     bool echoLog = false;
 };

@@ -19,6 +19,7 @@ namespace {
 
 struct Arguments {
     bool headless = false;
+    bool developer = false;
     std::filesystem::path dataDir;
     std::optional<std::filesystem::path> config;
     std::filesystem::path assetsDir;
@@ -46,6 +47,7 @@ void PrintHelp(const ProgramSetup& setup) {
         "  --assets DIR      assets folder (default: the repository's assets/)\n"
         "  --scene NAME      open this scene instead of %s\n"
         "  --headless        draw into memory instead of a window\n"
+        "  --developer       switch the developer tools on (\"k\" saves a screenshot)\n"
         "  --script FILE     run a harness script headless; exit 0 when every step passes\n"
         "  --screenshot FILE where the headless run saves its picture\n"
         "  --frames N        frames the headless run shows before its screenshot (default 120)\n"
@@ -64,7 +66,7 @@ std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup,
     // A later option wins: ./run passes its --config first and the player's after.
     const base::CommandLineSpec spec{
         {"config", "data-dir", "assets", "script", "screenshot", "scene", "frames"},
-        {"headless"},
+        {"headless", "developer"},
         false,
         true};
     auto line = base::ParseCommandLine(argc, argv, spec);
@@ -81,6 +83,7 @@ std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup,
     }
     Arguments args;
     args.headless = given.Flag("headless");
+    args.developer = given.Flag("developer");
     if (auto v = given.Option("config")) args.config = *v;
     args.dataDir = given.Option("data-dir").value_or("");
     args.assetsDir = given.Option("assets").value_or("");
@@ -118,6 +121,7 @@ int RunHeadless(const Arguments& args, const ProgramSetup& setup, const std::fil
     options.dataDir = args.dataDir;
     options.configFile = config;
     options.configKeys = setup.configKeys;
+    options.developer = args.developer;
     options.registerComponents = setup.registerComponents;
     options.echoLog = true;
     Harness harness(std::move(options));
@@ -169,6 +173,7 @@ int RunProgram(int argc, char** argv, const ProgramSetup& setup) {
     options.windowTitle = setup.windowTitle;
     options.organization = setup.organization;
     options.dataFolderName = setup.dataFolderName;
+    options.developer = args->developer;
     Engine engine(std::move(options));
     if (setup.registerComponents) setup.registerComponents(engine.GetRegistry());
     if (auto loaded = engine.GetScenes().LoadNow(args->scene); !loaded) {

@@ -116,6 +116,14 @@ struct EndOfFrame {
     void await_resume() const noexcept {}
 };
 
+// Resumes after the current frame has been drawn and shown, so what the task
+// then captures is that frame (awaited between frames: after the next one).
+struct AfterDraw {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(Task::Handle waiting);
+    void await_resume() const noexcept {}
+};
+
 // Resumes in the task step of the first later frame at which at least this
 // much frame time has passed since the wait began; never in the same frame.
 struct Delay {

@@ -82,6 +82,7 @@ bool TaskScheduler::IsDue(const detail::TaskRecord& record) const {
             return record.woken;
         case Wait::Running:
         case Wait::EndOfFrame:
+        case Wait::AfterDraw:
             return false;
     }
     return false;
@@ -103,15 +104,22 @@ void TaskScheduler::RunDue() {
 }
 
 void TaskScheduler::RunEndOfFrame() {
+    RunWaiting(Wait::EndOfFrame);
+}
+
+void TaskScheduler::RunAfterDraw() {
+    RunWaiting(Wait::AfterDraw);
+}
+
+void TaskScheduler::RunWaiting(Wait wait) {
     ++busy;
     due.clear();
     for (const auto& record : records) {
-        if (!record->finished && !record->cancelled && record->wait == Wait::EndOfFrame)
-            due.push_back(record);
+        if (!record->finished && !record->cancelled && record->wait == wait) due.push_back(record);
     }
     for (size_t i = 0; i < due.size(); ++i) {
         auto& record = due[i];
-        if (!record->finished && !record->cancelled && record->wait == Wait::EndOfFrame) Resume(record);
+        if (!record->finished && !record->cancelled && record->wait == wait) Resume(record);
     }
     due.clear();
     --busy;
@@ -168,6 +176,11 @@ void NextFrame::await_suspend(Task::Handle waiting) {
 void EndOfFrame::await_suspend(Task::Handle waiting) {
     auto& record = RecordOf(waiting);
     record.scheduler->Park(record, Wait::EndOfFrame, waiting);
+}
+
+void AfterDraw::await_suspend(Task::Handle waiting) {
+    auto& record = RecordOf(waiting);
+    record.scheduler->Park(record, Wait::AfterDraw, waiting);
 }
 
 void Delay::await_suspend(Task::Handle waiting) {

@@ -21,7 +21,7 @@ class Time;
 
 namespace detail {
 struct TaskRecord : std::enable_shared_from_this<TaskRecord> {
-    enum class Wait { Running, NextFrame, EndOfFrame, Delay, Woken };
+    enum class Wait { Running, NextFrame, EndOfFrame, AfterDraw, Delay, Woken };
 
     TaskScheduler* scheduler = nullptr;
     Task::Handle root;
@@ -53,6 +53,8 @@ public:
     // wake-up; then those waiting for the end of the frame.
     void RunDue();
     void RunEndOfFrame();
+    // After the frame is drawn: tasks waiting for AfterDraw.
+    void RunAfterDraw();
 
     // Destroys the tasks of this owner at once.
     void CancelOwnedBy(const void* owner);
@@ -74,6 +76,7 @@ private:
     void Cancel(detail::TaskRecord& record);
     void Finish(detail::TaskRecord& record);
     bool IsDue(const detail::TaskRecord& record) const;
+    void RunWaiting(detail::TaskRecord::Wait wait);
     void Compact();
 
     const Time& time;
