@@ -6,6 +6,7 @@
 #include <random>
 
 #include "app/data/GameData.h"
+#include "app/engagement/Support.h"
 #include "app/menus/Parts.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
@@ -201,13 +202,17 @@ void PlayerManager::ChangeScene(const std::string& scenename) {
 
 // The engagement screens fill these in; until then they only say they ran.
 void PlayerManager::RateUs() {
-    GetEngine().GetLog().Write("RateUs");
+    engagement::RateUs(GetEngine());
 }
 
 void PlayerManager::ContactUs() {
-    GetEngine().GetLog().Write("ContactUs");
+    engagement::ContactUs(GetEngine());
 }
 
 void PlayerManager::ShowNativeRate() {
-    GetEngine().GetLog().Write("ShowNativeRate");
+    engagement::ShowNativeRate(GetEngine());
+}
+
+std::string PlayerManager::MyEscapeURL(std::string_view url) {
+    return engagement::MyEscapeURL(url);
 }

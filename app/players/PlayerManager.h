@@ -52,6 +52,7 @@ public:
     void RateUs();
     void ContactUs();
     void ShowNativeRate();
+    static std::string MyEscapeURL(std::string_view url);
 
     // A fresh writer id from a generator seeded by the system's entropy
     // source (never the clock, never the game's seeded random numbers).
