@@ -4,6 +4,7 @@
 #include "app/cards/SelectCard.h"
 #include "app/cards/ShowCard.h"
 #include "app/devtools/Screenshot.h"
+#include "app/engagement/WarningManager.h"
 #include "app/menus/Register.h"
 #include "app/net/GetSoftFromServer.h"
 #include "app/players/DashboardController.h"
@@ -24,6 +25,7 @@ void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<SelectCard>();
     registry.Register<ShowCard>();
     registry.Register<Screenshot>();
+    registry.Register<WarningManager>();
     net::RegisterComponents(registry);
     menus::RegisterComponents(registry);
 }

@@ -185,6 +185,10 @@ std::string GameData::TodayKey() {
     return std::string("GameFinishedToday") + date;
 }
 
+std::chrono::system_clock::time_point GameData::CurrentTime() {
+    return Now();
+}
+
 bool GameData::PartyFinishedToday() {
     return TheSettings().HasKey(TodayKey());
 }

@@ -74,6 +74,8 @@ public:
     // "GameFinishedToday" + the local date as yyyyMMdd.
     static std::string TodayKey();
     static bool PartyFinishedToday();
+    // The wall clock every "today" of the app reads (SetClock replaces it).
+    static std::chrono::system_clock::time_point CurrentTime();
     static void FinishedGame();
 
     // "AppElements/Cards/Pack" + mode, or its "Soft" variant in soft mode when

@@ -19,6 +19,7 @@
 #include "engine/harness/Harness.h"
 #include "engine/platform/Config.h"
 #include "engine/platform/Log.h"
+#include "engine/ui/Alerts.h"
 #include "engine/ui/Image.h"
 
 namespace session {
@@ -121,6 +122,13 @@ engine::Result<void> Demonstration::Play() {
 engine::Result<void> Demonstration::EnterThroughTheMenus() {
     auto& scenes = harness->GetEngine().GetScenes();
     if (auto loaded = harness->LoadScene("MainMenu"); !loaded) return loaded;
+    // The day's warning, the first time today; later the rate prompt, declined.
+    if (harness->IsActive("Canvas/Warning")) {
+        if (auto read = harness->Tap("Canvas/Warning/Background/ok_btn"); !read) return read;
+    }
+    if (harness->GetEngine().GetAlerts().IsShown()) {
+        if (auto declined = harness->Tap("Persistent/Alert/Negative"); !declined) return declined;
+    }
     const std::string roster = "Canvas/safearea/players_container/Scroll View/Viewport/Content/";
     if (GameData::PlayersList().size() < 2) {
         const std::vector<std::pair<const char*, const char*>> group = {

@@ -32,6 +32,10 @@ protected:
         options.registerComponents = RegisterAppComponents;
         harness = std::make_unique<engine::Harness>(std::move(options));
         ASSERT_TRUE(harness->LoadScene("MainMenu"));
+        // The day's warning, the first time today.
+        if (harness->IsActive("Canvas/Warning")) {
+            ASSERT_TRUE(harness->Tap("Canvas/Warning/Background/ok_btn"));
+        }
         harness->Step(2);
     }
     void TearDown() override {

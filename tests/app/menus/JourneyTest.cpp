@@ -58,9 +58,11 @@ TEST(Journey, FromAFreshStartThroughAWholeGameWithTheGroupsOwnCardAndBackToThePa
     auto& h = world.H();
     auto& scenes = world.E().GetScenes();
     session::GameDriver driver(h, true);
+    world.ShowDailyWarning();
 
-    // The main menu: two players.
+    // The main menu: the day's warning, then two players.
     ASSERT_TRUE(h.LoadScene("MainMenu"));
+    ASSERT_TRUE(world.PassDailyWarning());
     ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Ann"));
     ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Ben"));
     ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn"));

@@ -11,6 +11,7 @@
 
 #include "app/Components.h"
 #include "app/data/GameData.h"
+#include "app/engagement/WarningManager.h"
 #include "base/TempFolder.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
@@ -18,6 +19,7 @@
 #include "engine/harness/Harness.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Localization.h"
+#include "engine/platform/Settings.h"
 
 namespace menutest {
 
@@ -46,6 +48,19 @@ public:
     void Restart() {
         harness.reset();
         Start();
+    }
+
+    // The main menu's daily warning is taken as read today unless a test
+    // asks for it: from now on (and after restarts) it shows as on a new day.
+    void ShowDailyWarning() {
+        dailyWarning = true;
+        E().GetSettings().DeleteKey("dateLastWaring");
+    }
+    // As the group does on the first main menu of a day: reads the warning
+    // and taps its OK control; true when it was there.
+    bool PassDailyWarning() {
+        if (!harness->IsActive("Canvas/Warning")) return false;
+        return static_cast<bool>(harness->Tap("Canvas/Warning/Background/ok_btn"));
     }
 
     engine::Harness& H() { return *harness; }
@@ -119,6 +134,8 @@ private:
         options.http = http;
         options.configFile = config;
         harness = std::make_unique<engine::Harness>(options);
+        if (!dailyWarning)
+            E().GetSettings().SetString("dateLastWaring", WarningManager::LocalDate(GameData::CurrentTime()));
     }
 
     TempFolder data{"fendry-menus"};
@@ -126,6 +143,7 @@ private:
     std::shared_ptr<engine::HttpClient> http;
     std::filesystem::path config;
     std::unique_ptr<engine::Harness> harness;
+    bool dailyWarning = false;
 };
 
 }  // namespace menutest
