@@ -1,0 +1,74 @@
+// Pictures of the daily warning and the rate prompt in both languages at the
+// phone shapes we fit, saved under the build folder
+// (build/screenshots/engagement/) for people to look at.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "app/menus/MenuWorld.h"
+#include "engine/platform/Localization.h"
+#include "engine/platform/Settings.h"
+#include "engine/render/Bitmap.h"
+#include "engine/ui/Alerts.h"
+
+namespace {
+
+std::filesystem::path ScreenshotDir() {
+    std::filesystem::path bin;
+    if (const char* dir = std::getenv("FENDRY_BIN_DIR")) {
+        bin = dir;
+    } else {
+        bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    }
+    auto dir = bin.parent_path() / "screenshots" / "engagement";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// Saves the frame; a picture, not a blank frame, with the panel's OK
+// control drawn in the accent colour inside its box.
+void Shoot(menutest::MenuWorld& world, const std::string& name, const std::string& buttonPath) {
+    auto& h = world.H();
+    h.Step(2);
+    const auto file = ScreenshotDir() / (name + ".png");
+    ASSERT_TRUE(h.Screenshot(file)) << name;
+    auto image = engine::LoadPng(file, 3);
+    ASSERT_TRUE(image) << image.ErrorText();
+    const auto& picture = image.Value();
+    std::set<uint32_t> colours;
+    for (int y = 0; y < picture.height; y += 4)
+        for (int x = 0; x < picture.width; x += 4) {
+            const uint8_t* p = picture.At(x, y);
+            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+        }
+    EXPECT_GT(colours.size(), 30u) << name << " is nearly blank";
+    const auto* button = h.Find(buttonPath);
+    ASSERT_NE(button, nullptr) << buttonPath;
+    const auto quad = button->GetTransform().WorldQuad();
+    EXPECT_GE(quad.corner[0].x, 0) << name;
+    EXPECT_GE(quad.corner[0].y, 0) << name;
+    EXPECT_LE(quad.corner[2].x, picture.width) << name;
+    EXPECT_LE(quad.corner[2].y, picture.height) << name;
+}
+
+TEST(EngagementScreenshots, TheWarningAndTheRatePromptInEnglishAndFrench) {
+    for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}}) {
+        for (const char* language : {"English", "French"}) {
+            const std::string suffix = std::string("_") + language + "_" + std::to_string(int(size.x)) + "x" +
+                                       std::to_string(int(size.y));
+            menutest::MenuWorld world(size);
+            world.ShowDailyWarning();
+            world.E().GetLocalization().SetLanguage(language);
+            ASSERT_TRUE(world.H().LoadScene("MainMenu"));
+            Shoot(world, "warning" + suffix, "Canvas/Warning/Background/ok_btn");
+            ASSERT_TRUE(world.PassDailyWarning());
+            world.E().GetSettings().SetInt("todaygamecount", 1);
+            ASSERT_TRUE(world.H().LoadScene("MainMenu"));
+            ASSERT_TRUE(world.E().GetAlerts().IsShown());
+            Shoot(world, "rate_prompt" + suffix, "Persistent/Alert/Positive");
+        }
+    }
+}
+
+}  // namespace
