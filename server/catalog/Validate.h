@@ -73,6 +73,6 @@ ValidateReport ValidateCatalogue(const ValidateOptions& options);
 // Word sets of two statements after normalising (case, punctuation, the
 // commonest small words): 1 for the same words, 0 for none in common.
 double Similarity(std::string_view a, std::string_view b);
-inline constexpr double kNearDuplicate = 0.75;
+inline constexpr double kNearDuplicate = 0.7;
 
 }  // namespace server::catalog
