@@ -353,6 +353,9 @@ std::map<std::string, Language> ReadLanguages(const fs::path& root, std::vector<
     std::vector<fs::path> entries;
     for (const auto& entry : fs::directory_iterator(dir)) entries.push_back(entry.path());
     std::sort(entries.begin(), entries.end());
+    // The top-level files first: a term a screen's file repeats is the one reported.
+    std::stable_partition(entries.begin(), entries.end(),
+                          [](const fs::path& p) { return fs::is_regular_file(p); });
     for (const auto& path : entries) {
         if (fs::is_regular_file(path) && path.extension() == ".json") {
             auto& language = languages[path.stem().string()];
