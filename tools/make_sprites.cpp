@@ -1,239 +1,154 @@
-// Draws the game's flat artwork (card backs, pack icons, flags, widget
-// shapes) into assets/sprites/ as PNG files. Every shape is a signed
-// distance function, sampled 4 x 4 times per pixel for smooth edges, so the
-// pictures are reproducible and small.
+// Draws the game's artwork (card backs and face, pack emblems, flags,
+// backgrounds, widget shapes, icons) into assets/sprites/ as PNG files.
+// Shapes are signed distance functions (tools/sprites/), sampled at twice
+// the sprite's size and averaged down, so the pictures are smooth,
+// reproducible and can be redrawn after changing a colour.
 //
-//   build/bin/make_sprites [assets/sprites]
-#include <cmath>
+//   build/bin/make_sprites [OUTPUT_DIR]       redraw (default assets/sprites)
+//   build/bin/make_sprites --sheet FILE.png   all sprites on the night
+//                                             background, for looking at
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
-#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "engine/render/Image.h"
+#include "tools/sprites/Catalogue.h"
 
 namespace {
 
-struct Rgba {
-    float r, g, b, a;
-};
+using namespace sprites;
 
-// Distance from p to the shape; negative inside.
-using Shape = std::function<float(float x, float y)>;
+void PrintUsage() {
+    std::printf(
+        "usage: make_sprites [OUTPUT_DIR]\n"
+        "       make_sprites --sheet FILE.png\n"
+        "Draws every sprite into OUTPUT_DIR (default: the repository's assets/sprites),\n"
+        "or lays them all out on the game's background into one contact sheet.\n");
+}
 
-Shape RoundedRect(float cx, float cy, float halfW, float halfH, float radius) {
-    return [=](float x, float y) {
-        float qx = std::abs(x - cx) - (halfW - radius);
-        float qy = std::abs(y - cy) - (halfH - radius);
-        float outside = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
-        return outside + std::min(std::max(qx, qy), 0.0f) - radius;
+// Draws every sprite, several at a time; the result does not depend on the order.
+std::vector<engine::Image> DrawAll(const std::vector<SpriteEntry>& entries) {
+    std::vector<engine::Image> images(entries.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < entries.size(); i = next++) images[i] = entries[i].draw().Resolve();
     };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (auto& t : pool) t.join();
+    return images;
 }
 
-Shape Circle(float cx, float cy, float radius) {
-    return [=](float x, float y) { return std::hypot(x - cx, y - cy) - radius; };
+// How far apart the pack hues stay for a deuteranope; printed on every run.
+void ReportColourVision() {
+    float strong = 1e9f, soft = 1e9f;
+    for (int i = 0; i < kPackCount; ++i) {
+        for (int j = i + 1; j < kPackCount; ++j) {
+            strong = std::min(strong, DeltaE(DeuteranopeLab(PackHue(i)), DeuteranopeLab(PackHue(j))));
+            soft = std::min(soft,
+                            DeltaE(DeuteranopeLab(Pastel(PackHue(i))), DeuteranopeLab(Pastel(PackHue(j)))));
+        }
+    }
+    std::printf("make_sprites: closest pack hues for a deuteranope: Delta E %.1f (soft %.1f)\n", strong,
+                soft);
 }
 
-Shape Ring(float cx, float cy, float radius, float thickness) {
-    return [=](float x, float y) { return std::abs(std::hypot(x - cx, y - cy) - radius) - thickness / 2; };
-}
-
-// A regular star with n points.
-Shape Star(float cx, float cy, float outer, float inner, int points) {
-    return [=](float x, float y) {
-        const float pi = 3.14159265f;
-        float angle = std::atan2(x - cx, -(y - cy));
-        float sector = 2 * pi / static_cast<float>(points);
-        float a = std::fmod(std::fmod(angle, sector) + sector, sector) - sector / 2;
-        float r = std::hypot(x - cx, y - cy);
-        // Edge of the star: a straight line between an outer and an inner tip.
-        float px = r * std::cos(a);
-        float py = r * std::abs(std::sin(a));
-        float ax = outer, ay = 0;
-        float bx = inner * std::cos(sector / 2), by = inner * std::sin(sector / 2);
-        float ex = bx - ax, ey = by - ay;
-        float cross = (px - ax) * ey - (py - ay) * ex;
-        return cross / std::hypot(ex, ey);
-    };
-}
-
-Shape Diamond(float cx, float cy, float halfW, float halfH) {
-    return [=](float x, float y) {
-        return (std::abs(x - cx) / halfW + std::abs(y - cy) / halfH - 1) * std::min(halfW, halfH) * 0.7f;
-    };
-}
-
-Shape Band(float x0, float y0, float x1, float y1) {
-    return [=](float x, float y) { return std::max({x0 - x, x - x1, y0 - y, y - y1}); };
-}
-
-Shape Intersect(Shape a, Shape b) {
-    return [=](float x, float y) { return std::max(a(x, y), b(x, y)); };
-}
-
-Shape Subtract(Shape a, Shape b) {
-    return [=](float x, float y) { return std::max(a(x, y), -b(x, y)); };
-}
-
-class Canvas {
-public:
-    Canvas(int w, int h) : image(w, h, 4) {}
-
-    void Fill(const Shape& shape, Rgba c) {
-        constexpr int kSamples = 4;
-        for (int y = 0; y < image.height; ++y) {
-            for (int x = 0; x < image.width; ++x) {
-                int inside = 0;
-                for (int sy = 0; sy < kSamples; ++sy) {
-                    for (int sx = 0; sx < kSamples; ++sx) {
-                        float px = static_cast<float>(x) + (static_cast<float>(sx) + 0.5f) / kSamples;
-                        float py = static_cast<float>(y) + (static_cast<float>(sy) + 0.5f) / kSamples;
-                        if (shape(px, py) <= 0) ++inside;
-                    }
-                }
-                if (inside > 0) Blend(x, y, c, c.a * static_cast<float>(inside) / (kSamples * kSamples));
+// All sprites in rows on the night gradient, each with a little room.
+engine::Image ContactSheet(const std::vector<engine::Image>& images) {
+    const int width = 1400, pad = 16;
+    std::vector<std::pair<int, int>> at(images.size());
+    int x = pad, y = pad, rowHeight = 0;
+    for (size_t i = 0; i < images.size(); ++i) {
+        if (x + images[i].width + pad > width) {
+            x = pad;
+            y += rowHeight + pad;
+            rowHeight = 0;
+        }
+        at[i] = {x, y};
+        x += images[i].width + pad;
+        rowHeight = std::max(rowHeight, images[i].height);
+    }
+    const int height = y + rowHeight + pad;
+    engine::Image sheet(width, height, 3);
+    for (int py = 0; py < height; ++py) {
+        Rgba bg = Mix(palette::kNightTop, palette::kNightBottom,
+                      static_cast<float>(py) / static_cast<float>(height));
+        for (int px = 0; px < width; ++px) {
+            uint8_t* o = sheet.At(px, py);
+            o[0] = static_cast<uint8_t>(bg.r * 255);
+            o[1] = static_cast<uint8_t>(bg.g * 255);
+            o[2] = static_cast<uint8_t>(bg.b * 255);
+        }
+    }
+    for (size_t i = 0; i < images.size(); ++i) {
+        const engine::Image& img = images[i];
+        for (int py = 0; py < img.height; ++py) {
+            for (int px = 0; px < img.width; ++px) {
+                const uint8_t* s = img.At(px, py);
+                uint8_t* o = sheet.At(at[i].first + px, at[i].second + py);
+                for (int ch = 0; ch < 3; ++ch)
+                    o[ch] = static_cast<uint8_t>((s[ch] * s[3] + o[ch] * (255 - s[3])) / 255);
             }
         }
     }
-
-    bool Save(const std::filesystem::path& file) const {
-        auto saved = engine::SavePng(image, file);
-        if (!saved) std::fprintf(stderr, "make_sprites: %s\n", saved.ErrorText().c_str());
-        return saved.Ok();
-    }
-
-    int W() const { return image.width; }
-    int H() const { return image.height; }
-
-private:
-    void Blend(int x, int y, Rgba c, float alpha) {
-        uint8_t* p = image.At(x, y);
-        float da = p[3] / 255.0f;
-        float outA = alpha + da * (1 - alpha);
-        auto mix = [&](uint8_t dst, float src) {
-            if (outA <= 0) return uint8_t{0};
-            float v = (src * alpha + dst / 255.0f * da * (1 - alpha)) / outA;
-            return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
-        };
-        p[0] = mix(p[0], c.r);
-        p[1] = mix(p[1], c.g);
-        p[2] = mix(p[2], c.b);
-        p[3] = static_cast<uint8_t>(std::lround(outA * 255));
-    }
-
-    engine::Image image;
-};
-
-Rgba Mix(Rgba a, Rgba b, float t) {
-    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-const Rgba kWhite{1, 1, 1, 1};
-const Rgba kInk{0.12f, 0.12f, 0.16f, 1};
-
-// A card back: a rounded card in the pack's colour, a lighter frame and a
-// lattice of small diamonds; the soft variant uses pastel tones.
-Canvas CardBack(Rgba colour, bool soft) {
-    const int w = 300, h = 420;
-    Canvas c(w, h);
-    Rgba base = soft ? Mix(colour, kWhite, 0.55f) : Mix(colour, kInk, 0.35f);
-    Rgba light = soft ? Mix(colour, kWhite, 0.8f) : colour;
-    c.Fill(RoundedRect(w / 2.0f, h / 2.0f, w / 2.0f - 2, h / 2.0f - 2, 28), base);
-    auto frame = Subtract(RoundedRect(w / 2.0f, h / 2.0f, w / 2.0f - 18, h / 2.0f - 18, 18),
-                          RoundedRect(w / 2.0f, h / 2.0f, w / 2.0f - 26, h / 2.0f - 26, 12));
-    c.Fill(frame, light);
-    auto inner = RoundedRect(w / 2.0f, h / 2.0f, w / 2.0f - 34, h / 2.0f - 34, 8);
-    for (int row = 0; row < 9; ++row) {
-        for (int col = 0; col < 6; ++col) {
-            float x = 55 + col * 38.0f + (row % 2) * 19.0f;
-            float y = 60 + row * 38.0f;
-            c.Fill(Intersect(inner, Diamond(x, y, 9, 13)), Mix(light, base, 0.35f));
-        }
-    }
-    c.Fill(Circle(w / 2.0f, h / 2.0f, 46), light);
-    c.Fill(Ring(w / 2.0f, h / 2.0f, 34, 6), base);
-    return c;
-}
-
-// A pack icon: a white disc carrying a simple coloured symbol.
-Canvas PackIcon(int pack, Rgba colour) {
-    const int s = 128;
-    Canvas c(s, s);
-    const float m = s / 2.0f;
-    c.Fill(Circle(m, m, m - 2), kWhite);
-    switch (pack) {
-        case 0:
-            c.Fill(Star(m, m, 46, 20, 5), colour);
-            break;
-        case 1:
-            c.Fill(Ring(m, m, 34, 14), colour);
-            break;
-        case 2:
-            c.Fill(Diamond(m, m, 30, 44), colour);
-            break;
-        case 3:
-            c.Fill(Star(m, m, 46, 30, 8), colour);
-            break;
-        default:
-            c.Fill(RoundedRect(m, m, 34, 34, 10), colour);
-            break;
-    }
-    return c;
+    return sheet;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::filesystem::path out = argc > 1 ? argv[1] : FENDRY_SOURCE_DIR "/assets/sprites";
-    bool ok = true;
-    auto save = [&](const Canvas& c, const std::string& name) { ok = c.Save(out / (name + ".png")) && ok; };
-
-    // Pack colours as the game tints them (custom, rate-us, packs 0..4).
-    const std::vector<std::pair<int, Rgba>> packs = {
-        {-2, {1, 1, 0, 1}},          {-1, {0, 0, 1, 1}},
-        {0, {0, 0.94140625f, 0, 1}}, {1, {0.28125f, 0.91015625f, 1, 1}},
-        {2, {1, 0, 1, 1}},           {3, {1, 0.44921875f, 0, 1}},
-        {4, {1, 0, 0, 1}},
-    };
-    for (const auto& [mode, colour] : packs) {
-        save(CardBack(colour, false), "AppElements/Cards/Pack" + std::to_string(mode));
-        if (mode >= 0) save(PackIcon(mode, colour), "AppElements/Cards/card" + std::to_string(mode));
-    }
-    save(CardBack(packs[3].second, true), "AppElements/Cards/Pack1Soft");
-    save(CardBack(packs[4].second, true), "AppElements/Cards/Pack2Soft");
-
-    // Flags: three vertical bands; a red cross on white.
-    {
-        Canvas fr(120, 80);
-        fr.Fill(Band(0, 0, 40, 80), {0, 0.14f, 0.58f, 1});
-        fr.Fill(Band(40, 0, 80, 80), kWhite);
-        fr.Fill(Band(80, 0, 120, 80), {0.93f, 0.16f, 0.22f, 1});
-        save(fr, "AppElements/Flag/fr");
-        Canvas en(120, 80);
-        en.Fill(Band(0, 0, 120, 80), kWhite);
-        en.Fill(Band(0, 32, 120, 48), {0.8f, 0.07f, 0.18f, 1});
-        en.Fill(Band(52, 0, 68, 80), {0.8f, 0.07f, 0.18f, 1});
-        save(en, "AppElements/Flag/en");
+    std::filesystem::path out = FENDRY_SOURCE_DIR "/assets/sprites";
+    std::filesystem::path sheet;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
+            PrintUsage();
+            return 0;
+        }
+        if (!std::strcmp(argv[i], "--sheet")) {
+            if (i + 1 >= argc) {
+                std::fprintf(stderr, "make_sprites: --sheet needs a file name\n");
+                return 2;
+            }
+            sheet = argv[++i];
+        } else if (argv[i][0] == '-') {
+            std::fprintf(stderr, "make_sprites: unknown option %s\n", argv[i]);
+            PrintUsage();
+            return 2;
+        } else {
+            out = argv[i];
+        }
     }
 
-    // Widget shapes, white so that an image's colour tints them.
-    {
-        Canvas rounded(96, 96);
-        rounded.Fill(RoundedRect(48, 48, 47, 47, 20), kWhite);
-        save(rounded, "UI/Rounded");
-        Canvas circle(96, 96);
-        circle.Fill(Circle(48, 48, 47), kWhite);
-        save(circle, "UI/Circle");
-        Canvas on(64, 64);
-        on.Fill(Circle(32, 32, 30), kWhite);
-        on.Fill(Circle(32, 32, 18), {0.2f, 0.85f, 0.35f, 1});
-        save(on, "UI/LightOn");
-        Canvas off(64, 64);
-        off.Fill(Circle(32, 32, 30), kWhite);
-        off.Fill(Circle(32, 32, 18), {0.55f, 0.55f, 0.6f, 1});
-        save(off, "UI/LightOff");
+    const std::vector<SpriteEntry> entries = Catalogue();
+    const std::vector<engine::Image> images = DrawAll(entries);
+    ReportColourVision();
+
+    if (!sheet.empty()) {
+        auto saved = engine::SavePng(ContactSheet(images), sheet);
+        if (!saved) {
+            std::fprintf(stderr, "make_sprites: %s\n", saved.ErrorText().c_str());
+            return 1;
+        }
+        std::printf("make_sprites: contact sheet of %zu sprites in %s\n", images.size(),
+                    sheet.string().c_str());
+        return 0;
     }
-    std::printf("make_sprites: %s into %s\n", ok ? "done" : "FAILED", out.string().c_str());
-    return ok ? 0 : 1;
+
+    for (size_t i = 0; i < entries.size(); ++i) {
+        std::filesystem::path file = out / (entries[i].path + ".png");
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+        auto saved = engine::SavePng(images[i], file);
+        if (!saved) {
+            std::fprintf(stderr, "make_sprites: %s: %s\n", file.string().c_str(), saved.ErrorText().c_str());
+            return 1;
+        }
+    }
+    std::printf("make_sprites: %zu sprites into %s\n", entries.size(), out.string().c_str());
+    return 0;
 }

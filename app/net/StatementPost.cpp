@@ -4,7 +4,7 @@
 #include "app/net/ContentServer.h"
 #include "app/net/Exchanges.h"
 #include "app/net/Special.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Log.h"
 

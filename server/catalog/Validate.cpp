@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "engine/platform/TempFolder.h"
+#include "base/TempFolder.h"
 #include "server/catalog/Importer.h"
 #include "server/gateway/StatementGateway.h"
 

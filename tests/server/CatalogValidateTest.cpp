@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "engine/platform/TempFolder.h"
+#include "base/TempFolder.h"
 #include "server/catalog/Validate.h"
 #include "server/catalog/ValidateCardFace.h"
 #include "server/catalog/ValidateCommand.h"

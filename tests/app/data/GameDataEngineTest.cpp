@@ -4,10 +4,10 @@
 #include <fstream>
 
 #include "app/data/GameData.h"
-#include "engine/core/Engine.h"
+#include "base/TempFolder.h"
+#include "engine/Engine.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Settings.h"
-#include "engine/platform/TempFolder.h"
 #include "engine/render/Resources.h"
 
 namespace {
@@ -43,9 +43,9 @@ TEST(GameDataInEngine, UsesTheEnginesServicesAndTheShippedCardBacks) {
     const engine::Sprite* soft = GameData::GetCardBackSprite(1);
     ASSERT_NE(soft, nullptr);
     EXPECT_EQ(soft->Path(), "AppElements/Cards/Pack1Soft");
-    const engine::Sprite* fallback = GameData::GetCardBackSprite(0);
-    ASSERT_NE(fallback, nullptr) << "no soft back for pack 0: the ordinary one";
-    EXPECT_EQ(fallback->Path(), "AppElements/Cards/Pack0");
+    const engine::Sprite* fallback = GameData::GetCardBackSprite(-1);
+    ASSERT_NE(fallback, nullptr) << "no soft back for the rate-us card: the ordinary one";
+    EXPECT_EQ(fallback->Path(), "AppElements/Cards/Pack-1");
     GameData::SetSoft(false);
     EXPECT_EQ(GameData::GetCardBackSprite(1)->Path(), "AppElements/Cards/Pack1");
     EXPECT_EQ(GameData::GetCardBackSprite(-2)->Path(), "AppElements/Cards/Pack-2");

@@ -14,8 +14,8 @@ TEST(ResourcesTest, FindsShippedSpritesAndNamesMissingOnesNone) {
     EXPECT_GT(pack->Width(), 0);
     EXPECT_EQ(resources.GetSprite("AppElements/Cards/Pack0"), pack) << "decoded once";
 
-    EXPECT_FALSE(resources.SpriteExists("AppElements/Cards/Pack0Soft"));
-    EXPECT_EQ(resources.GetSprite("AppElements/Cards/Pack0Soft"), nullptr);
+    EXPECT_FALSE(resources.SpriteExists("AppElements/Cards/Pack9"));
+    EXPECT_EQ(resources.GetSprite("AppElements/Cards/Pack9"), nullptr);
 }
 
 TEST(ResourcesTest, PathsOutsideTheSpritesFolderAreMissing) {

@@ -1,0 +1,80 @@
+// The pack emblems, one silhouette each so that colour is never the only
+// cue: 0 sun, 1 diamond, 2 waves, 3 moon with a spark, 4 leaf; and the
+// star (rate-us card) and pen (custom card). Each is drawn around the origin
+// within a radius of about 1; Place() sizes it.
+#pragma once
+
+#include "tools/sprites/Sdf.h"
+
+namespace sprites {
+
+inline Sdf SunEmblem() {
+    std::vector<Sdf> parts{Circle({0, 0}, 0.5f)};
+    for (int i = 0; i < 8; ++i) {
+        float angle = kPi * static_cast<float>(i) / 4;
+        parts.push_back(Segment(Polar(0.7f, angle), Polar(0.9f, angle), 0.15f));
+    }
+    return Union(std::move(parts));
+}
+
+inline Sdf DiamondEmblem() {
+    return Offset(Polygon({{0, -0.92f}, {0.66f, 0}, {0, 0.92f}, {-0.66f, 0}}), 0.06f);
+}
+
+inline Sdf WaveEmblem() {
+    std::vector<Sdf> bands;
+    for (int i = -1; i <= 1; ++i)
+        bands.push_back(Wave({0, 0.5f * static_cast<float>(i)}, 0.13f, 0.95f, 0.2f, 0.6f));
+    Sdf clip = Box({0, 0}, {0.88f, 0.9f}, 0.1f);
+    return Intersect(Union(std::move(bands)), clip);
+}
+
+inline Sdf MoonEmblem() {
+    Sdf crescent = Subtract(Circle({-0.08f, 0.06f}, 0.82f), Circle({0.32f, -0.26f}, 0.66f));
+    Sdf spark = Offset(Star({0.5f, -0.36f}, 0.34f, 0.09f, 4), 0.02f);
+    return Union(crescent, spark);
+}
+
+inline Sdf LeafEmblem() {
+    // Two overlapping discs make the leaf's blade; a vein is cut along it.
+    Sdf blade = Intersect(Circle({-0.5f, 0}, 1.05f), Circle({0.5f, 0}, 1.05f));
+    blade = Place(blade, {0.06f, -0.06f}, 0.84f, kPi / 4);
+    Sdf stem = Segment({-0.32f, 0.32f}, {-0.68f, 0.68f}, 0.13f);
+    Sdf vein = Segment({-0.3f, 0.3f}, {0.4f, -0.4f}, 0.08f);
+    return Subtract(Union(blade, stem), vein);
+}
+
+inline Sdf StarEmblem() {
+    return Offset(Star({0, 0.06f}, 0.9f, 0.38f, 5), 0.05f);
+}
+
+// A pen lying from the lower left to the upper right, its nib down.
+inline Sdf PenEmblem() {
+    Sdf body = Box({0, 0}, {0.2f, 0.62f}, 0.18f);
+    Sdf nib = Polygon({{-0.17f, 0.58f}, {0.17f, 0.58f}, {0.0f, 0.98f}});
+    Sdf band = Box({0, 0.44f}, {0.25f, 0.05f}, 0.03f);
+    Sdf slit = Segment({0, 0.66f}, {0, 0.84f}, 0.06f);
+    Sdf pen = Subtract(Union({body, Offset(nib, 0.03f), band}), slit);
+    return Place(pen, {0, 0}, 1, kPi / 4);
+}
+
+inline Sdf PackEmblem(int pack) {
+    switch (pack) {
+        case 0:
+            return SunEmblem();
+        case 1:
+            return DiamondEmblem();
+        case 2:
+            return WaveEmblem();
+        case 3:
+            return MoonEmblem();
+        case 4:
+            return LeafEmblem();
+        case -1:
+            return StarEmblem();
+        default:
+            return PenEmblem();
+    }
+}
+
+}  // namespace sprites
