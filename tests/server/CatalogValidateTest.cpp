@@ -5,13 +5,16 @@
 
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "base/TempFolder.h"
+#include "server/catalog/Importer.h"
 #include "server/catalog/Validate.h"
 #include "server/catalog/ValidateCardFace.h"
 #include "server/catalog/ValidateCommand.h"
+#include "server/cli/Commands.h"
 
 namespace {
 
@@ -290,6 +293,43 @@ TEST(CatalogValidate, StatementsTooLongForTheCardFaceAreNamed) {
     ASSERT_FALSE(problems.empty());
     EXPECT_EQ(problems[0].Text().rfind(Cards(4) + ": the statement does not fit the card face", 0), 0u)
         << Joined(problems);
+}
+
+// contentserver stats counts, per pack and round, the cards each setting gets.
+TEST(CatalogValidate, StatsShowWhatEachSettingGets) {
+    TempFolder dir;
+    const fs::path cards = dir.Path() / "English.tsv";
+    std::ofstream(cards) << catalog::kHeader << "\n"
+                         << "1\t1\t3\tA\tB\t1\t2\tAdults, soft.\n"
+                         << "2\t1\t3\tT\tB\t1\t2\tTeens, soft.\n"
+                         << "3\t1\t3\tB\tM\t0\t2\tEveryone, with a man in the group.\n"
+                         << "4\t1\t3\tB\tB\t0\t2\tEveryone.\n"
+                         << "5\t1\t3\tA\tW\t1\t2\tAdults, with a woman in the group.\n";
+    const fs::path db = dir.Path() / "cards.db";
+    auto imported = catalog::ImportCatalog(db, {cards});
+    ASSERT_TRUE(imported.Ok() && imported.Value().problems.empty());
+    std::string dbText = db.string();
+    char name[] = "stats";
+    char dbFlag[] = "--db";
+    char* argv[] = {name, dbFlag, dbText.data()};
+    std::ostringstream out, err;
+    ASSERT_EQ(server::cli::StatsCommand(3, argv, out, err), 0) << err.str();
+    const std::string text = out.str();
+    const auto table = text.find("Cards a game can get");
+    ASSERT_NE(table, std::string::npos) << text;
+    std::istringstream lines(text.substr(table));
+    std::string line;
+    std::vector<std::string> row;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::vector<std::string> w{std::istream_iterator<std::string>(words), {}};
+        if (!w.empty() && w[0] == "English") {
+            row = w;
+            break;
+        }
+    }
+    // language, pack, round, adult with both genders, adult, teen, soft adult, soft teen
+    EXPECT_EQ(row, (std::vector<std::string>{"English", "1", "3", "4", "2", "2", "1", "1"})) << text;
 }
 
 }  // namespace
