@@ -407,6 +407,46 @@ std::map<std::string, std::string> LayoutTerms(const fs::path& root) {
     return terms;
 }
 
+// Terms the game's code names whole, as string literals ("Level/teen"): a
+// literal whose first segment is the group of some shipped term. Literals
+// that a "+" continues are key prefixes ("Gameplay/Round" + n) and are left
+// to the required list.
+std::map<std::string, std::string> CodeTerms(const fs::path& root, const std::set<std::string>& groups) {
+    std::map<std::string, std::string> terms;
+    const fs::path dir = root / "app";
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) return terms;
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file() &&
+            (entry.path().extension() == ".cpp" || entry.path().extension() == ".h"))
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    for (const auto& file : files) {
+        std::ifstream in(file, std::ios::binary);
+        std::string line;
+        int number = 0;
+        while (std::getline(in, line)) {
+            ++number;
+            const auto comment = line.find("//");
+            for (std::size_t open = line.find('"'); open != std::string::npos && open < comment;) {
+                const auto close = line.find('"', open + 1);
+                if (close == std::string::npos) break;
+                const std::string literal = line.substr(open + 1, close - open - 1);
+                std::size_t after = close + 1;
+                while (after < line.size() && line[after] == ' ') ++after;
+                const bool continued = after < line.size() && line[after] == '+';
+                const auto slash = literal.find('/');
+                if (!continued && slash != std::string::npos && slash > 0 &&
+                    literal.find('\\') == std::string::npos && groups.count(literal.substr(0, slash)))
+                    terms.emplace(literal, ShownPath(file, root) + ":" + std::to_string(number));
+                open = line.find('"', close + 1);
+            }
+        }
+    }
+    return terms;
+}
+
 void CheckTerms(const fs::path& root, std::map<std::string, Language>& languages, ValidateReport& report) {
     auto& problems = report.problems;
     std::map<std::string, std::string> wanted;  // term -> who needs it
@@ -415,6 +455,11 @@ void CheckTerms(const fs::path& root, std::map<std::string, Language>& languages
     std::set<std::string> every;
     for (const auto& [name, language] : languages)
         for (const auto& [key, term] : language.terms) every.insert(key);
+    std::set<std::string> groups;
+    for (const auto& key : every)
+        if (const auto slash = key.find('/'); slash != std::string::npos && slash > 0)
+            groups.insert(key.substr(0, slash));
+    for (const auto& [term, where] : CodeTerms(root, groups)) wanted.emplace(term, where);
 
     std::map<std::string, std::string> byNormal;
     for (const auto& [term, who] : wanted) byNormal.emplace(Normalised(term), term);
@@ -423,7 +468,7 @@ void CheckTerms(const fs::path& root, std::map<std::string, Language>& languages
         report.terms += static_cast<int>(language.terms.size());
         for (const auto& [term, who] : wanted) {
             if (language.terms.count(term)) continue;
-            std::string why = who.empty() ? "" : " (shown by " + who + ")";
+            std::string why = who.empty() ? "" : " (used by " + who + ")";
             problems.push_back({language.mainFile, 0, "term \"" + term + "\" is missing" + why});
         }
         for (const auto& key : every) {

@@ -121,6 +121,7 @@ struct FaultCase {
     std::function<void(Fixture&)> breakIt;
     std::function<std::string(const Fixture&)> where;  // "file" or "file:line"
     const char* says;
+    const char* never = nullptr;  // a text no problem may hold
 };
 
 std::string Cards(int line) {
@@ -137,6 +138,16 @@ void SetQuery(Fixture& f, const std::string& text) {
 const FaultCase kFaults[] = {
     {"missing term", [](Fixture& f) { f.terms.erase("Gameplay/next"); },
      [](const Fixture&) { return kEnglish; }, "term \"Gameplay/next\" is missing"},
+    {"term the code names",
+     [](Fixture& f) {
+         fs::create_directories(f.Root() / "app/menus");
+         std::ofstream(f.Root() / "app/menus/Pack.cpp")
+             << "// \"Gameplay/commented\" is no use\n"
+             << "auto round = loc.Text(\"Gameplay/Round\" + std::to_string(n));\n"
+             << "auto title = loc.Text(\"Gameplay/packtitle\");\n";
+     },
+     [](const Fixture&) { return kEnglish; },
+     "term \"Gameplay/packtitle\" is missing (used by app/menus/Pack.cpp:3)", "Gameplay/Round\""},
     {"empty term", [](Fixture& f) { f.terms["RateUs/Yes"] = "  "; },
      [](const Fixture& f) { return Term(f, "RateUs/Yes"); }, "term \"RateUs/Yes\" is empty"},
     {"key without its space",
@@ -233,6 +244,8 @@ TEST_P(CatalogValidateFault, IsNamedWithFileAndLine) {
         found =
             found || (text.rfind(where + ": ", 0) == 0 && text.find(GetParam().says) != std::string::npos);
     }
+    const std::string never = GetParam().never ? GetParam().never : "\x01";
+    for (const auto& p : problems) EXPECT_EQ(p.Text().find(never), std::string::npos) << p.Text();
     EXPECT_TRUE(found) << "wanted " << where << ": ..." << GetParam().says << "\ngot:\n" << Joined(problems);
 }
 
