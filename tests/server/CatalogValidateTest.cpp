@@ -124,6 +124,10 @@ struct FaultCase {
     const char* never = nullptr;  // a text no problem may hold
 };
 
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 std::string Cards(int line) {
     return "content/cards/English.tsv:" + std::to_string(line);
 }
