@@ -90,19 +90,34 @@ namespace {
 std::vector<std::string> Words(std::string_view text) {
     std::vector<std::string> words;
     std::string word;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (std::isalnum(c) || c >= 0x80) {
+    auto split = [&] {
+        if (!word.empty()) words.push_back(word);
+        word.clear();
+    };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (c == '\'' || (c == 0xE2 && next == 0x80 && i + 2 < text.size() && text[i + 2] == '\x99')) {
+            // "someone's" and "l'eau" (or l’eau): the part after the apostrophe is the word.
+            word.clear();
+            if (c == 0xE2) i += 2;
+        } else if (c == 0xE2 && next == 0x80) {
+            split();  // dashes, quotes, ellipsis
+            i += 2;
+        } else if (c == 0xC2 && next >= 0xA0 && next <= 0xBF) {
+            split();  // no-break space, guillemets
+            i += 1;
+        } else if (c == 0xC3 && next >= 0x80 && next <= 0x9E && next != 0x97) {
+            word += static_cast<char>(c);  // a capital of Latin-1, folded: "Été" is "été"
+            word += static_cast<char>(next + 0x20);
+            i += 1;
+        } else if (std::isalnum(c) || c >= 0x80) {
             word += static_cast<char>(std::tolower(c));
-        } else if (c == '\'' && !word.empty()) {
-            // "someone's" and "l'eau": the part after the apostrophe is the word.
-            word.clear();
-        } else if (!word.empty()) {
-            words.push_back(word);
-            word.clear();
+        } else {
+            split();
         }
     }
-    if (!word.empty()) words.push_back(word);
+    split();
     return words;
 }
 
@@ -203,10 +218,23 @@ const std::set<std::string>& CommonWords() {
     return words;
 }
 
+// Words that only say who: a card for the men and the same card for the
+// women say the same thing.
+const std::set<std::string>& PersonWords() {
+    static const std::set<std::string> words = {
+        "he",        "she",        "him",    "her",    "his",    "hers",   "man",    "woman",
+        "men",       "women",      "boy",    "girl",   "boys",   "girls",  "guy",    "lady",
+        "boyfriend", "girlfriend", "homme",  "femme",  "hommes", "femmes", "garçon", "fille",
+        "garçons",   "filles",     "copain", "copine", "lui",    "eux"};
+    return words;
+}
+
 std::set<std::string> ContentWords(std::string_view text) {
     std::set<std::string> out;
-    for (auto& w : Words(text))
-        if (!CommonWords().count(w)) out.insert(std::move(w));
+    for (auto& w : Words(text)) {
+        if (CommonWords().count(w)) continue;
+        out.insert(PersonWords().count(w) ? std::string("\x01person") : std::move(w));
+    }
     return out;
 }
 

@@ -71,8 +71,9 @@ struct ValidateReport {
 ValidateReport ValidateCatalogue(const ValidateOptions& options);
 
 // Word sets of two statements after normalising (case, punctuation, the
-// commonest small words): 1 for the same words, 0 for none in common.
+// commonest small words, words that only say who): 1 for the same words,
+// 0 for none in common.
 double Similarity(std::string_view a, std::string_view b);
-inline constexpr double kNearDuplicate = 0.7;
+inline constexpr double kNearDuplicate = 0.75;
 
 }  // namespace server::catalog

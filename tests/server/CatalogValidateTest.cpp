@@ -259,6 +259,33 @@ INSTANTIATE_TEST_SUITE_P(Faults, CatalogValidateFault, ::testing::ValuesIn(kFaul
     return name;
 });
 
+// Near-duplicates are judged on words: case, punctuation, apostrophes (straight
+// or typographic), the commonest small words and words that only say who do
+// not make two cards differ.
+TEST(CatalogValidate, SimilarityComparesNormalisedWords) {
+    struct Pair {
+        const char* a;
+        const char* b;
+        bool near;
+    };
+    const Pair pairs[] = {
+        {"Everyone who has ever fallen asleep in a cinema drinks.",
+         "EVERYONE who has ever fallen asleep in a CINEMA... drinks!", true},
+        {"Who has ever fallen asleep in a cinema?", "Everyone who has ever fallen asleep in a cinema drinks.",
+         true},
+        {"Qui a déjà bu l\u2019eau des fleurs ?", "Qui a déjà bu l'eau des fleurs ?", true},
+        {"Été comme hiver, qui porte des tongs ?", "été comme hiver, qui porte des tongs ?", true},
+        {"Everyone who has ever fallen asleep in a cinema drinks.", "Who has ever been stung by a jellyfish?",
+         false},
+        {"Every man in the group names his worst haircut. The group picks the worst; he drinks.",
+         "Every woman in the group names her worst haircut. The group picks the worst; she drinks.", true},
+        {"Name a country, going round. The first one stuck drinks.",
+         "Name a vegetable, going round. The first one stuck drinks.", false},
+    };
+    for (const auto& p : pairs)
+        EXPECT_EQ(catalog::Similarity(p.a, p.b) >= catalog::kNearDuplicate, p.near) << p.a << " | " << p.b;
+}
+
 // Terms across a language's files and across languages.
 TEST(CatalogValidate, TermsAgreeAcrossFilesAndLanguages) {
     Fixture f;
