@@ -1,11 +1,25 @@
 // The game's components, by the names its layouts use.
 #include "app/Components.h"
 
+#include "app/cards/SelectCard.h"
+#include "app/cards/ShowCard.h"
 #include "app/net/GetSoftFromServer.h"
+#include "app/players/DashboardController.h"
+#include "app/players/GameOverManager.h"
 #include "app/sample/SampleScreen.h"
+#include "app/session/GameManage.h"
+#include "app/session/RoundObjManage.h"
+#include "app/session/Waiting.h"
 #include "engine/core/ComponentRegistry.h"
 
 void RegisterAppComponents(engine::ComponentRegistry& registry) {
+    registry.Register<DashboardController>();
+    registry.Register<GameOverManager>();
     registry.Register<SampleScreen>();
+    registry.Register<GameManage>();
+    registry.Register<RoundObjManage>();
+    registry.Register<Waiting>();
+    registry.Register<SelectCard>();
+    registry.Register<ShowCard>();
     net::RegisterComponents(registry);
 }

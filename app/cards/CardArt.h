@@ -1,0 +1,24 @@
+// Sprite paths of the card pictures, as the images of the table and the card
+// view take them.
+#pragma once
+
+#include <string>
+
+#include "engine/core/Math.h"
+
+namespace cards {
+
+// The back GameData::GetCardBackSprite picks for mode (the soft variant in
+// soft mode when it exists); the ordinary path when neither exists, which
+// draws nothing.
+std::string CardBackPath(int mode);
+
+// The pack's emblem: "AppElements/Cards/softcard" + mode in soft mode when
+// that sprite exists, else "AppElements/Cards/card" + mode.
+std::string PackIconPath(int mode);
+
+// The pack's hue for the card face's band (the rate-us card gold, a custom
+// card a quiet ink); GetCardColor keeps tinting only the small lights.
+engine::Color PackHue(int mode);
+
+}  // namespace cards

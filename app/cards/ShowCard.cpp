@@ -1,0 +1,187 @@
+#include "app/cards/ShowCard.h"
+
+#include <algorithm>
+#include <string>
+
+#include "app/cards/CardArt.h"
+#include "app/data/GameData.h"
+#include "app/net/Special.h"
+#include "app/net/Statements.h"
+#include "app/session/GameManage.h"
+#include "engine/Engine.h"
+#include "engine/core/Object.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Settings.h"
+#include "engine/platform/SystemServices.h"
+#include "engine/task/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+
+using namespace engine;
+
+namespace {
+
+template <typename T>
+T* ComponentAt(Object* object) {
+    return object ? object->GetComponent<T>() : nullptr;
+}
+
+void Tint(Object* object, Color colour) {
+    if (auto* image = ComponentAt<Image>(object)) image->SetColor(colour);
+}
+
+void OnTap(Object* object, std::function<void()> action) {
+    if (auto* button = ComponentAt<Button>(object)) button->AddListener(std::move(action));
+}
+
+}  // namespace
+
+Object* ShowCard::Part(const char* path) const {
+    Object* found = Owner().Find(path);
+    if (!found) GetEngine().GetLog().Write(std::string("ShowCard: the card view lacks ") + path);
+    return found;
+}
+
+void ShowCard::Created() {
+    tPositionTransi = Part("PositionTransi");
+    tPositionTransi2 = Part("PositionTransi2");
+    tCard = Part("CardChallenge");
+    CardDown = Part("CardChallenge/CardDown");
+    CardUp = Part("CardChallenge/CardUp");
+    CardTitle = Part("TitleCard");
+    imgIcon = ComponentAt<Image>(Part("TitleCard/Icon"));
+    statement = ComponentAt<Text>(Part("CardChallenge/CardUp/Content"));
+    progress = ComponentAt<Text>(Part("CardChallenge/CardUp/InfoRound"));
+    if (CardUp) CardUp->SetActive(false);
+    if (CardDown) CardDown->SetActive(true);
+    if (CardTitle) CardTitle->SetActive(false);
+}
+
+void ShowCard::InitCard(int mode, const Transform& t) {
+    GetEngine().GetLog().Write("Show card " + std::to_string(mode));
+    cardmode = mode;
+    if (tCard) {
+        auto& card = tCard->GetTransform();
+        card.SetWorldPosition(t.WorldPosition());
+        card.localEuler = t.localEuler;
+        card.SetRectSize(t.RectSize());
+    }
+    if (auto* back = ComponentAt<Image>(CardDown)) back->SetSprite(cards::CardBackPath(mode));
+    const Color colour = GameData::GetCardColor(mode);
+    Tint(Owner().Find("CardChallenge/CardUp/RedLight"), colour);
+    Tint(Owner().Find("TitleCard/Light"), colour);
+    // The face's band and corner mark carry the pack's own hue.
+    Tint(Owner().Find("CardChallenge/CardUp/Band"), cards::PackHue(mode));
+
+    Object* rate = Owner().Find("CardChallenge/CardUp/RateButton");
+    Object* likes = Owner().Find("CardChallenge/CardUp/Likes");
+    if (mode == -1) {
+        if (rate) rate->SetActive(true);
+        if (likes) likes->SetActive(false);
+        OnTap(rate, [this] { RateUs(); });
+    } else if (mode >= 0 && imgIcon) {
+        imgIcon->SetSprite(cards::PackIconPath(mode));
+        imgIcon->Owner().SetActive(true);
+    }
+    if (Object* mark = Owner().Find("TitleCard/Mark")) {
+        // The rate-us and custom cards have no pack emblem; their tab shows
+        // their own mark (a star, a pen) instead.
+        mark->SetActive(mode < 0);
+        if (auto* image = mark->GetComponent<Image>())
+            image->SetSprite(mode == -1 ? "UI/Icons/Star" : "UI/Icons/Pen");
+    }
+
+    if (GameManage* session = GameManage::instance) {
+        if (statement) statement->SetText(session->currentChallenge.question);
+        if (progress)
+            progress->SetText(std::to_string(session->iChallengeInRoundProgress) + "/" +
+                              std::to_string(session->iChallengeInRoundMax));
+    }
+    StartTask(ReplacingCard());
+}
+
+Task ShowCard::ReplacingCard() {
+    const Time& time = GetEngine().GetTime();
+    co_await NextFrame{};
+    if (!tCard || !tPositionTransi || !tPositionTransi2) co_return;
+    auto& card = tCard->GetTransform();
+    const auto& centre = tPositionTransi->GetTransform();
+    const auto& edgeOn = tPositionTransi2->GetTransform();
+    const auto step = [&] {
+        currentTime += time.DeltaTime();
+        normalizedValue = currentTime / timeOfTravel;
+        return std::clamp(normalizedValue, 0.0f, 1.0f);
+    };
+
+    // The flight: position, rotation and size.
+    timeOfTravel = 0.5f;
+    currentTime = 0;
+    startPos = card.WorldPosition();
+    endPos = centre.WorldPosition();
+    startRotation = card.LocalEulerNormalized();
+    endRotation = centre.LocalEulerNormalized();
+    startSize = card.RectSize();
+    endSize = centre.RectSize();
+    while (currentTime <= timeOfTravel) {
+        const float f = step();
+        card.SetWorldPosition(Lerp(startPos, endPos, f));
+        card.localEuler = Lerp(startRotation, endRotation, f);
+        card.SetRectSize(Lerp(startSize, endSize, f));
+        co_await NextFrame{};
+    }
+    co_await NextFrame{};
+    if (CardTitle) CardTitle->SetActive(true);
+
+    // The turn: face down up to the edge-on pose, then face up back to the centre's.
+    timeOfTravel = 0.25f;
+    for (int half = 0; half < 2; ++half) {
+        currentTime = 0;
+        startRotation = card.LocalEulerNormalized();
+        endRotation = (half == 0 ? edgeOn : centre).LocalEulerNormalized();
+        while (currentTime <= timeOfTravel) {
+            card.localEuler = Lerp(startRotation, endRotation, step());
+            co_await NextFrame{};
+        }
+        if (half == 0) {
+            if (CardDown) CardDown->SetActive(false);
+            if (CardUp) CardUp->SetActive(true);
+        }
+    }
+    ConnectTaps();
+}
+
+void ShowCard::ConnectTaps() {
+    open = true;
+    OnTap(tCard, [this] { Next(); });
+    OnTap(CardTitle, [this] { Next(); });
+    OnTap(Owner().Find("CardChallenge/CardUp/Likes/LikeButton"), [this] { ClickLikeDislike(true); });
+    OnTap(Owner().Find("CardChallenge/CardUp/Likes/DislikeButton"), [this] { ClickLikeDislike(false); });
+}
+
+void ShowCard::ClickLikeDislike(bool bLike) {
+    if (closed || !GameManage::instance) return;
+    const int id = GameManage::instance->currentChallenge.id;
+    Special::SendEventDiv(bLike ? net::LikeStatement(id) : net::DislikeStatement(id));
+    Next();
+}
+
+void ShowCard::RateUs() {
+    if (closed) return;
+    const std::string url = GameData::GetAppUrl();
+    if (url.empty()) {
+        // GameData has logged why; the card stays, so the group can close it.
+        GetEngine().GetLog().Write("Rate us: the store page is not configured; nothing opened");
+        return;
+    }
+    GetEngine().GetSettings().SetInt("showratedare", 1);
+    GetEngine().GetSystem().OpenUrl(url);
+    Next();
+}
+
+void ShowCard::Next() {
+    if (closed) return;
+    closed = true;
+    if (GameManage::instance) GameManage::instance->CardShowOver();
+    Owner().Destroy();
+}

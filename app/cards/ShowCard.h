@@ -1,0 +1,64 @@
+// The card view: the tapped card flies from where it lay on the table to the
+// centre (0.5 s), turns over through its edge-on pose (2 x 0.25 s) and shows
+// its statement with its place in the round. A tap on the card or its title
+// tab, a like or a dislike closes it; the rate-us card offers the store page
+// instead of like and dislike.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/task/Task.h"
+
+namespace engine {
+class Image;
+class Object;
+class Text;
+class Transform;
+}  // namespace engine
+
+class ShowCard : public engine::Component {
+public:
+    static constexpr const char* TypeName = "ShowCard";
+
+    void Created() override;
+
+    // Puts the moving card onto the deck card t, fills the faces for mode and
+    // starts the flight.
+    void InitCard(int mode, const engine::Transform& t);
+    engine::Task ReplacingCard();
+    void ClickLikeDislike(bool bLike);
+    void RateUs();
+    // Closes the card view; the session counts the card once, however many
+    // taps reach the view before its removal.
+    void Next();
+
+    bool IsClosed() const { return closed; }
+    // Whether the taps of the open card are connected (the turn is over).
+    bool IsOpen() const { return open; }
+
+    engine::Object* tPositionTransi = nullptr;
+    engine::Object* tPositionTransi2 = nullptr;
+    engine::Object* tCard = nullptr;
+    engine::Object* CardDown = nullptr;
+    engine::Object* CardUp = nullptr;
+    engine::Object* CardTitle = nullptr;
+    engine::Image* imgIcon = nullptr;
+    engine::Text* statement = nullptr;
+    engine::Text* progress = nullptr;
+    int cardmode = 0;
+
+    // The flight's state, as the task leaves it after each frame.
+    float timeOfTravel = 0;
+    float currentTime = 0;
+    engine::Vec3 startPos, endPos;
+    engine::Vec3 startRotation, endRotation;
+    engine::Vec2 startSize, endSize;
+    float normalizedValue = 0;
+
+private:
+    engine::Object* Part(const char* path) const;
+    void ConnectTaps();
+
+    bool closed = false;
+    bool open = false;
+};

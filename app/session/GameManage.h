@@ -1,0 +1,122 @@
+// The game scene's controller: runs one game of five rounds for the stored
+// group. It counts the rounds, opens each round's new-round screen, loads the
+// round's cards from the content server, deals the table of face-down deck
+// cards, picks the card behind a tapped deck card (without repeating cards
+// the group has played), opens the card view on it, opens the answer
+// dashboard after every card of the last round and ends the game.
+#pragma once
+
+#include <array>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/data/CustomChallenge.h"
+#include "app/data/TamskChallenge.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/task/Task.h"
+
+namespace engine {
+class Object;
+class Transform;
+}  // namespace engine
+
+class GameManage : public engine::Component {
+public:
+    static constexpr const char* TypeName = "GameManage";
+    static void DescribeFields(engine::FieldList<GameManage>& f) {
+        f.Add("cardParent", &GameManage::cardParent);
+        f.Add("cardDownTemplate", &GameManage::cardDownTemplate);
+        f.Add("cardUpTemplate", &GameManage::cardUpTemplate);
+        f.Add("Round5PlayerPanelTemplate", &GameManage::Round5PlayerPanelTemplate);
+        f.Add("round_obj", &GameManage::round_obj);
+        f.Add("noContentTemplate", &GameManage::noContentTemplate);
+        f.Add("waitingTemplate", &GameManage::waitingTemplate);
+        f.Add("roundTitle", &GameManage::roundTitle);
+    }
+
+    static constexpr const char* CHALLENGEDONE_PPREF = "listchallengedone";
+    // The live controller; deck cards, the card view, the new-round screen and
+    // the dashboard reach the session through it.
+    static GameManage* instance;
+
+    void Created() override;
+    void Started() override;
+    void Update(float deltaSeconds) override;
+    void OnDestroyed() override;
+
+    // The deck card's tap. False when the table is not in play (the round's
+    // cards have not arrived): the deck card then stays where it is.
+    static bool ClickOnCard(const engine::Transform& t, int mode);
+    // The card view was left: counts the card, opens the dashboard in round 5
+    // and starts the next round when this one's cards are used up.
+    void CardShowOver();
+    // The new-round screen was closed: wait (behind the overlay) for the cards.
+    void NewRoundScreenClosed();
+    // Marks today as a day with a finished game and loads "Gameover".
+    void GameOver();
+    // Ends the game when round 5's cards are used up, as the dashboard does.
+    void ClosePanel5Round();
+    // Loads the named scene (the no-content notice's buttons).
+    void ChangeScene(const std::string& scenename);
+    // The leave dialog.
+    void GoBackToMainMenu();
+    void ShowRound5PlayerPanel();
+
+    // Card choice.
+    ChallengeClass::TamskChallenge GetCard(int mode);
+    ChallengeClass::TamskChallenge GetRateUsCard();
+    ChallengeClass::TamskChallenge GetCustomCard();
+    bool QuestionIsOk(const std::string& m);
+    void ResetIdDone(int mode);
+
+    // Content loading (step-wise tasks).
+    engine::Task ieLoadContent(int iRound);
+    engine::Task LoadingCustomChallenge();
+
+    bool NoContentShown() const { return noContentShown; }
+
+    std::vector<ChallengeClass::TamskChallenge> ChallengeList;
+    std::vector<CustomChallengeClass::CustomChallenge> CustomList;
+    ChallengeClass::TamskChallenge currentChallenge;
+    int iNextQuestion = 0;
+    engine::ObjectRef cardParent;
+    engine::TemplateRef cardDownTemplate{"templates/DeckCard"};
+    engine::TemplateRef cardUpTemplate{"templates/CardView"};
+    engine::TemplateRef Round5PlayerPanelTemplate{"templates/Round5PlayerPanel"};
+    float screen_w = 0, screen_h = 0;
+    float startpos_x = 0, endpos_x = 0, startpos_y = 0, endpos_y = 0;
+    engine::Object* NoContent_obj = nullptr;
+    engine::TemplateRef round_obj{"templates/NewRound"};
+    engine::TemplateRef noContentTemplate{"templates/NoContent"};
+    engine::TemplateRef waitingTemplate{"templates/Waiting"};
+    engine::ObjectRef roundTitle;
+    const std::array<int, 6> roundA{0, 1, 2, 3, 3, 4};
+    const std::array<int, 6> roundB{0, 2, 2, 3, 3, 4};
+    std::array<int, 6> currentRoundList{0, 2, 2, 3, 3, 4};
+    const std::array<int, 6> questionNumberByRound{0, 3, 4, 5, 5, 8};
+    int round = 0;
+    int iChallengeInRoundMax = 0;
+    int iChallengeInRoundProgress = 0;
+
+private:
+    bool _ClickOnCard(const engine::Transform& t, int mode);
+    void ScreenVariablesSetting();
+    void StartNewRound();
+    void ClearCardInDeck();
+    void InstantiateCards();
+    void InstantiateCardWithValue(int val);
+    engine::Task _NewRoundScreenClosed();
+    void ShowNoContent();
+    // Clones a covering screen into the scene, under the top bar.
+    engine::Object* CloneCover(const engine::TemplateRef& layout);
+    // Whether ChallengeList[i] may be shown for pack mode; records it when so.
+    bool Admit(size_t i, int mode);
+
+    // Ids shown in this game: rounds that ask for the same content round
+    // never show a card twice.
+    std::set<int> shownThisGame;
+    bool noContentShown = false;
+    bool waitingShownByUs = false;
+};

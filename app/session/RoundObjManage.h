@@ -1,0 +1,27 @@
+// The new-round screen: names the round and its sips, and tells the session
+// to wait for the round's cards when the group closes it.
+#pragma once
+
+#include "engine/core/Component.h"
+
+namespace engine {
+class Text;
+}
+
+class RoundObjManage : public engine::Component {
+public:
+    static constexpr const char* TypeName = "RoundObjManage";
+
+    void Created() override;
+
+    // Fills the title and the sips of round roundNumber (1 to 5).
+    void ShowNewRound(int roundNumber);
+    // The close button: hands over to the session once and removes the screen.
+    void DestroyObj();
+
+    engine::Text* round_tmp = nullptr;
+    engine::Text* drinksips_tmp = nullptr;
+
+private:
+    bool closed = false;
+};
