@@ -20,8 +20,8 @@ namespace fs = std::filesystem;
 namespace catalog = server::catalog;
 const fs::path kSource = FENDRY_SOURCE_DIR;
 
-constexpr float kCardWidth = 420;
-constexpr float kCardHeight = 588;
+constexpr float kCardWidth = 400;  // the card view at the centre
+constexpr float kCardHeight = 560;
 
 std::string AlignName(engine::TextAlign a) {
     return a == engine::TextAlign::Center ? "center" : a == engine::TextAlign::Right ? "right" : "left";
