@@ -321,14 +321,45 @@ TEST(CatalogValidate, TermsAgreeAcrossFilesAndLanguages) {
         << withFrench;
 }
 
-// Measured with the engine's fonts: a short statement fits, a wall of wide
-// letters at the limit of 240 characters does not.
+// The statement label is found in the card view's layout and sized as it
+// stands at the centre of a 540 x 960 window: the card takes the centre
+// target's size and the label its anchored share of the face.
+TEST(CatalogValidate, CardFaceIsTheCardViewsStatementLabel) {
+    TempFolder root;
+    fs::create_directories(root.Path() / "assets/layouts/templates");
+    std::ofstream(root.Path() / "assets/layouts/templates/CardView.json") << R"({
+      "name": "CardView",
+      "children": [
+        {"name": "PositionTransi", "pos": [0, 40], "size": [400, 560]},
+        {"name": "CardChallenge", "size": [150, 210], "children": [
+          {"name": "CardUp", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0], "children": [
+            {"name": "Content", "anchorMin": [0.1, 0], "anchorMax": [0.9, 1], "size": [-20, -248],
+             "components": [{"type": "Text", "fontSize": 34, "minFontSize": 21, "bold": true,
+                             "align": "center", "verticalAlign": "middle"}]}]}]}]})";
+    const auto face = catalog::ReadCardFace(root.Path());
+    EXPECT_FLOAT_EQ(face.box.x, 400 * 0.8f - 20);
+    EXPECT_FLOAT_EQ(face.box.y, 560 - 248);
+    EXPECT_EQ(face.style.pixelSize, 34);
+    EXPECT_EQ(face.style.minPixelSize, 21);
+    EXPECT_EQ(face.style.face, engine::FontFace::Bold);
+    EXPECT_EQ(face.style.align, engine::TextAlign::Center);
+    EXPECT_NE(face.source.find("CardView.json"), std::string::npos) << face.source;
+}
+
+// Measured with the engine's fonts in a small face: a short statement fits,
+// a long one does not, and the validator names its line.
 TEST(CatalogValidate, StatementsTooLongForTheCardFaceAreNamed) {
-    const auto face = catalog::ReadCardFace(kSource);
+    catalog::CardFace face;
+    face.box = {260, 120};
+    face.style.pixelSize = 30;
+    face.style.minPixelSize = 22;
+    face.source = "a small face";
     const auto fits = catalog::MakeCardFaceCheck(kSource, face);
-    EXPECT_EQ(fits("Everyone who has ever fallen asleep in a cinema drinks."), std::nullopt);
-    std::string wall;
-    while (wall.size() + 5 <= catalog::kMaxStatementChars) wall += "WWWW ";
+    EXPECT_EQ(fits("Everyone who sings drinks."), std::nullopt);
+    const std::string wall =
+        "Everyone who has ever fallen asleep in a cinema, on a bus, at a wedding and during a "
+        "very long speech about the history of the local football club drinks.";
+    ASSERT_LE(wall.size(), catalog::kMaxStatementChars);
     EXPECT_NE(fits(wall), std::nullopt);
 
     Fixture f;
