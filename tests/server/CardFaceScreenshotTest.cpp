@@ -10,7 +10,7 @@
 
 #include "base/TempFolder.h"
 #include "engine/harness/Harness.h"
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 #include "server/catalog/Catalog.h"
 #include "server/catalog/ValidateCardFace.h"
 
