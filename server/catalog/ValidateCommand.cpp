@@ -62,7 +62,11 @@ int ValidateCommand(int argc, char** argv, std::ostream& out, std::ostream& err)
         }
         if (arg == "--quiet") {
             quiet = true;
-        } else if (arg == "--root" && i + 1 < argc) {
+        } else if (arg == "--root") {
+            if (i + 1 >= argc) {
+                err << "validate: --root needs a folder\n";
+                return 2;
+            }
             root = argv[++i];
         } else if (arg.rfind("--root=", 0) == 0) {
             root = arg.substr(7);
@@ -70,6 +74,11 @@ int ValidateCommand(int argc, char** argv, std::ostream& out, std::ostream& err)
             err << "validate: unexpected argument " << arg << " (see validate --help)\n";
             return 2;
         }
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(root, ec)) {
+        err << "validate: no folder " << root.string() << " (see validate --help)\n";
+        return 2;
     }
     const CardFace face = ReadCardFace(root);
     ValidateOptions options;
