@@ -9,6 +9,7 @@
 #include <random>
 
 #include "base/TempFolder.h"
+#include "common/ServerProcess.h"
 #include "engine/harness/Harness.h"
 #include "engine/render/Bitmap.h"
 #include "server/catalog/Catalog.h"
@@ -56,10 +57,7 @@ nlohmann::json CardScene(const catalog::CardFace& face, const std::string& state
 
 TEST(CardFaceScreenshot, FiveCardsOfEveryLanguageOnTheFace) {
     const catalog::CardFace face = catalog::ReadCardFace(kSource);
-    const char* binDir = std::getenv("FENDRY_BIN_DIR");
-    TempFolder scratch("fendry-card-faces");
-    const fs::path out =
-        binDir ? fs::path(binDir).parent_path() / "card-faces" : scratch.Path() / "card-faces";
+    const fs::path out = ProjectBinDir().parent_path() / "card-faces";
     fs::create_directories(out);
 
     // An assets folder of the real fonts and pictures, plus this test's scene.

@@ -82,9 +82,8 @@ TEST_P(ShippedCatalogueGame, PlaysAWholeGameWithoutTheNoContentNotice) {
     GameData::SetAdultIsOn(c.setting != Setting::Teen);
     GameData::SetSoft(c.setting == Setting::Soft);
 
-    const char* binDir = std::getenv("FENDRY_BIN_DIR");
-    const fs::path shots = binDir ? fs::path(binDir).parent_path() / "card-faces" : fs::path();
-    if (!shots.empty()) fs::create_directories(shots);
+    const fs::path shots = ProjectBinDir().parent_path() / "card-faces";
+    fs::create_directories(shots);
     int shot = 0;
 
     std::multiset<std::string> seen;
@@ -100,7 +99,7 @@ TEST_P(ShippedCatalogueGame, PlaysAWholeGameWithoutTheNoContentNotice) {
             const std::string statement = Statement();
             EXPECT_TRUE(statements.count(statement)) << "not a " << c.language << " card: " << statement;
             seen.insert(statement);
-            if (c.setting == Setting::Adult && !shots.empty() && shot < 5) {
+            if (c.setting == Setting::Adult && shot < 5) {
                 ASSERT_TRUE(
                     H().Screenshot(shots / (c.language + "-game-" + std::to_string(++shot) + ".png")));
             }
