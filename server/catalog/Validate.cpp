@@ -279,9 +279,18 @@ const char* const kNotForTeens[] = {
     "pompette",  "soirée arrosée"};
 
 // Stray placeholders and markup in a text that the player reads.
-std::optional<std::string> StrayMarkup(std::string_view text) {
+// filled: the placeholders the game's code fills in ("{limit}"); any other
+// brace is stray.
+std::optional<std::string> StrayMarkup(std::string_view text, const std::set<std::string>& filled = {}) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
+        if (c == '{') {
+            const auto close = text.find('}', i);
+            if (close != std::string_view::npos && filled.count(std::string(text.substr(i, close - i + 1)))) {
+                i = close;
+                continue;
+            }
+        }
         if (c == '{' || c == '}') return std::string("a stray placeholder brace '") + c + "'";
         if (c == '<' && i + 1 < text.size() &&
             (std::isalpha(static_cast<unsigned char>(text[i + 1])) || text[i + 1] == '/'))
@@ -439,7 +448,8 @@ std::map<std::string, std::string> LayoutTerms(const fs::path& root) {
 // literal whose first segment is the group of some shipped term. Literals
 // that a "+" continues are key prefixes ("Gameplay/Round" + n) and are left
 // to the required list.
-std::map<std::string, std::string> CodeTerms(const fs::path& root, const std::set<std::string>& groups) {
+std::map<std::string, std::string> CodeTerms(const fs::path& root, const std::set<std::string>& groups,
+                                             std::set<std::string>& placeholders) {
     std::map<std::string, std::string> terms;
     const fs::path dir = root / "app";
     std::error_code ec;
@@ -461,6 +471,12 @@ std::map<std::string, std::string> CodeTerms(const fs::path& root, const std::se
                 const auto close = line.find('"', open + 1);
                 if (close == std::string::npos) break;
                 const std::string literal = line.substr(open + 1, close - open - 1);
+                // "{limit}": a placeholder the code fills in a term's text.
+                if (literal.size() > 2 && literal.front() == '{' && literal.back() == '}' &&
+                    std::all_of(literal.begin() + 1, literal.end() - 1, [](char ch) {
+                        return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_';
+                    }))
+                    placeholders.insert(literal);
                 std::size_t after = close + 1;
                 while (after < line.size() && line[after] == ' ') ++after;
                 const bool continued = after < line.size() && line[after] == '+';
@@ -487,7 +503,8 @@ void CheckTerms(const fs::path& root, std::map<std::string, Language>& languages
     for (const auto& key : every)
         if (const auto slash = key.find('/'); slash != std::string::npos && slash > 0)
             groups.insert(key.substr(0, slash));
-    for (const auto& [term, where] : CodeTerms(root, groups)) wanted.emplace(term, where);
+    std::set<std::string> filled;
+    for (const auto& [term, where] : CodeTerms(root, groups, filled)) wanted.emplace(term, where);
 
     std::map<std::string, std::string> byNormal;
     for (const auto& [term, who] : wanted) byNormal.emplace(Normalised(term), term);
@@ -524,7 +541,7 @@ void CheckTerms(const fs::path& root, std::map<std::string, Language>& languages
                         {term.file, term.line, "term key \"" + key + "\" should be \"" + it->second + "\""});
             }
             if (key == "Settings/query") continue;
-            if (auto stray = StrayMarkup(term.text))
+            if (auto stray = StrayMarkup(term.text, filled))
                 problems.push_back({term.file, term.line, "term \"" + key + "\" holds " + *stray});
         }
         if (auto it = language.terms.find("Settings/languageflag"); it != language.terms.end()) {

@@ -114,8 +114,7 @@ CardFace ReadCardFace(const std::filesystem::path& root) {
     face.style.minPixelSize = 22;
     face.style.align = engine::TextAlign::Center;
     face.style.verticalAlign = engine::TextVerticalAlign::Middle;
-    face.source =
-        "the card face box 372 x 300 px, 30 px text shrinking to 22 (no templates/CardView.json)";
+    face.source = "the card face box 372 x 300 px, 30 px text shrinking to 22 (no templates/CardView.json)";
     return face;
 }
 

@@ -286,6 +286,20 @@ TEST(CatalogValidate, SimilarityComparesNormalisedWords) {
         EXPECT_EQ(catalog::Similarity(p.a, p.b) >= catalog::kNearDuplicate, p.near) << p.a << " | " << p.b;
 }
 
+// A placeholder is stray unless the game's code fills it in.
+TEST(CatalogValidate, PlaceholdersTheCodeFillsAreNotStray) {
+    Fixture f;
+    fs::create_directories(f.Root() / "app/custom");
+    std::ofstream(f.Root() / "app/custom/Editor.cpp") << "const std::string placeholder = \"{limit}\";\n";
+    f.terms["Gameplay/next"] = "At most {limit} characters";
+    EXPECT_TRUE(f.Validate().empty()) << Joined(f.Validate());
+    f.terms["Gameplay/next"] = "At most {count} characters";
+    const auto problems = Joined(f.Validate());
+    EXPECT_NE(problems.find(Term(f, "Gameplay/next") + ": term \"Gameplay/next\" holds a stray placeholder"),
+              std::string::npos)
+        << problems;
+}
+
 // Terms across a language's files and across languages.
 TEST(CatalogValidate, TermsAgreeAcrossFilesAndLanguages) {
     Fixture f;
