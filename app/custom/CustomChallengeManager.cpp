@@ -258,7 +258,7 @@ void CustomChallengeManager::Back() {
 }
 
 void CustomChallengeManager::ShowNotice(std::string_view term) {
-    engine::Text* label = Label(notice);
+    engine::Text* label = notice ? notice->GetComponentInChildren<engine::Text>() : nullptr;
     if (!label) return;
     label->SetText(GetEngine().GetLocalization().Text(term));
     SetActive(notice, true);
