@@ -22,7 +22,9 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Widget.h"
 
 using CustomChallengeClass::CustomChallenge;
 using engine::Object;
@@ -239,6 +241,9 @@ engine::Task CustomChallengeManager::ValidQuestion() {
     if (answer.id) {
         ShowChalenge(std::make_shared<CustomChallenge>(
             CustomChallenge{.id = *answer.id, .content = text, .language = language, .ison = 1}));
+        // The new card is the last entry: bring it into view.
+        if (auto* scroll = parent ? engine::FindInAncestors<engine::ScrollView>(*parent.target) : nullptr)
+            scroll->SetPosition(0);
     }
     DiscardNew();
 }

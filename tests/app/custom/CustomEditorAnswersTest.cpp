@@ -153,6 +153,38 @@ TEST_F(EditorAnswers, ACardOnItsWayIsSentOnceEvenWhenTheOverlayIsCancelled) {
     EXPECT_FALSE(screen->H().IsActive(EditorScreen::kAddScreen));
 }
 
+// A new card goes at the end of a list taller than the screen, and the
+// list scrolls so the player sees it.
+TEST_F(EditorAnswers, ANewCardShowsAtTheEndOfALongListInView) {
+    std::string rows = "[";
+    for (int id = 1; id <= 6; ++id)
+        rows += std::string(id > 1 ? "," : "") + R"({"id":)" + std::to_string(id) +
+                R"(,"content":"card","ison":1})";
+    OpenWithList(rows + "]");
+    TypeAndSave("the newest");
+    http->AnswerNext(Answer(200, "77"));
+    screen->H().Step(2);
+    ASSERT_EQ(screen->EntryNames().size(), 7u);
+    EXPECT_EQ(screen->EntryNames().back(), "Own_77");
+    const auto entry = screen->H().Find(screen->EntryPath(77))->GetTransform().WorldQuad();
+    const auto view = screen->H().Find(EditorScreen::kList)->Parent()->GetTransform().WorldQuad();
+    EXPECT_GE(entry.corner[0].y, view.corner[0].y - 1);
+    EXPECT_LE(entry.corner[2].y, view.corner[2].y + 1) << "the new card is below the visible list";
+    EXPECT_TRUE(screen->H().Tap(screen->EntryPath(77) + "/EditButton")) << "the new card cannot be reached";
+}
+
+TEST_F(EditorAnswers, EscapeClosesTheAddScreenThenTheEditor) {
+    OpenWithList("[]");
+    ASSERT_TRUE(screen->H().Tap(EditorScreen::kAdd));
+    screen->H().GetEngine().GetInput().KeyDown("escape");
+    screen->H().Step(2);
+    EXPECT_FALSE(screen->H().IsActive(EditorScreen::kAddScreen));
+    ASSERT_NE(screen->H().Find(EditorScreen::kEditor), nullptr) << "one Escape closed everything";
+    screen->H().GetEngine().GetInput().KeyDown("escape");
+    screen->H().Step(2);
+    EXPECT_EQ(screen->H().Find(EditorScreen::kEditor), nullptr);
+}
+
 TEST_F(EditorAnswers, AnEmptyOrBlankNewCardSendsNothingAndSaysWhy) {
     OpenWithList("[]");
     const size_t sent = http->posted.size();

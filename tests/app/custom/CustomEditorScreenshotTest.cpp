@@ -122,6 +122,15 @@ TEST(EditorScreenshots, ListAddAndEditScreensInEveryLanguageAndShape) {
             };
 
             shoot("list", screen.EntryPath(language.firstId));
+            // The longest card is the last one: the player scrolls down to it.
+            ASSERT_TRUE(screen.H().Drag(screen.EntryPath(language.firstId), {0, -600}));
+            ASSERT_TRUE(screen.H().Tap(screen.EntryPath(language.longestId) + "/EditButton"));
+            screen.H().Step(2);
+            shoot("edit", EditorScreen::kEditField);
+            ASSERT_TRUE(screen.H().Tap(EditorScreen::kDone));
+            http->AnswerAll(Answer(""));  // the edit's statement post
+            screen.H().Step(2);
+
             ASSERT_TRUE(screen.H().Tap(EditorScreen::kAdd));
             ASSERT_TRUE(screen.H().Type(EditorScreen::kNewField, language.newCard));
             screen.H().Step(2);
@@ -134,12 +143,6 @@ TEST(EditorScreenshots, ListAddAndEditScreensInEveryLanguageAndShape) {
             http->AnswerNext(Answer("99"));
             screen.H().Step(2);
             ASSERT_EQ(screen.EntryNames().size(), 4u);
-
-            // The longest card is the last one: the player scrolls down to it.
-            ASSERT_TRUE(screen.H().Drag(screen.EntryPath(language.firstId), {0, -600}));
-            ASSERT_TRUE(screen.H().Tap(screen.EntryPath(language.longestId) + "/EditButton"));
-            screen.H().Step(2);
-            shoot("edit", EditorScreen::kEditField);
         }
     }
 }

@@ -192,13 +192,14 @@ TEST_F(EditorOnServer, AwkwardTextIsStoredAndShownUnchanged) {
         EXPECT_EQ(screen->EntryText(stored[i].id), texts[i]) << "shown";
     }
 
+    screen->Close();
+    screen->Open();
+    ExpectEditorShows(*screen, stored);
+
     // An edit of an awkward text goes through the update builder.
     screen->EditThroughScreen(stored[1].id, " \\'");
     EXPECT_EQ(Stored(writer)[1].content, texts[1] + " \\'");
-
-    screen->Close();
-    screen->Open();
-    ExpectEditorShows(*screen, Stored(writer));
+    EXPECT_EQ(screen->EntryText(stored[1].id), texts[1] + " \\'");
 }
 
 // The editor's own switch, edit and delete, aimed at a card of another

@@ -46,6 +46,7 @@ public:
     static constexpr const char* kAddCounter = "Canvas/CustomEditor/ScreenAdd/Panel/Counter";
     static constexpr const char* kEditScreen = "Canvas/CustomEditor/EditScreen";
     static constexpr const char* kEditField = "Canvas/CustomEditor/EditScreen/Panel/EditField";
+    static constexpr const char* kDone = "Canvas/CustomEditor/EditScreen/Panel/DoneButton";
     static constexpr const char* kEditCounter = "Canvas/CustomEditor/EditScreen/Panel/Counter";
     static constexpr const char* kOverlayCancel = "Persistent/Waiting/Background/CancelButton";
 
