@@ -37,7 +37,7 @@ struct Language {
 const Language kLanguages[] = {
     {"English",
      R"([{"id":11,"content":"Everyone who has ever sent a message to the wrong person drinks.","ison":1},)"
-     R"({"id":12,"content":"The last one to touch their nose tells a secret.","ison":0},)"
+     R"({"id":12,"content":"The last one to touch their nose tells a secret. \ud83c\udf7b \u05e9\u05dc\u05d5\u05dd","ison":0},)"
      R"({"id":13,"content":"Whoever has travelled the furthest from home this year picks someone to drink twice, )"
      R"(and that person tells the story of their worst holiday, with every detail, while the others )"
      R"(guess which parts are true and which are made up. Cheers!","ison":1}])",
