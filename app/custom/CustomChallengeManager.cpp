@@ -16,6 +16,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Log.h"
@@ -106,6 +107,7 @@ void CustomChallengeManager::Created() {
 }
 
 void CustomChallengeManager::Started() {
+    FitToWindow();
     StartTask(Loading());
 }
 
@@ -291,7 +293,29 @@ void CustomChallengeManager::ShowCounter(const engine::ObjectRef& counter, const
     }
 }
 
+void CustomChallengeManager::FitToWindow() {
+    if (!frame) return;
+    const engine::Vec2 canvas = GetEngine().GetScreen().CanvasSize();
+    if (canvas.x == fittedFor.x && canvas.y == fittedFor.y) return;
+    fittedFor = canvas;
+    engine::Transform& t = frame->GetTransform();
+    t.anchoredPosition = {0, 0};
+    t.pivot = {0.5f, 0.5f};
+    if (canvas.y >= engine::Screen::ReferenceHeight) {
+        t.anchorMin = {0, 0};
+        t.anchorMax = {1, 1};
+        t.sizeDelta = {0, 0};
+        t.localScale = {1, 1, 1};
+        return;
+    }
+    const float scale = canvas.y / engine::Screen::ReferenceHeight;
+    t.anchorMin = t.anchorMax = {0.5f, 0.5f};
+    t.sizeDelta = {engine::Screen::ReferenceWidth, engine::Screen::ReferenceHeight};
+    t.localScale = {scale, scale, 1};
+}
+
 void CustomChallengeManager::Update(float deltaSeconds) {
+    FitToWindow();
     ShowCounter(addCounter, Field(field), addShown);
     ShowCounter(editCounter, Field(editField), editShown);
     if (noticeLeft > 0) {

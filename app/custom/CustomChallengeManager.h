@@ -41,6 +41,7 @@ public:
         f.Add("editCounter", &CustomChallengeManager::editCounter);
         f.Add("addHint", &CustomChallengeManager::addHint);
         f.Add("notice", &CustomChallengeManager::notice);
+        f.Add("frame", &CustomChallengeManager::frame);
         f.Add("noticeSeconds", &CustomChallengeManager::noticeSeconds);
     }
 
@@ -90,6 +91,7 @@ private:
     void ShowNotice(std::string_view term);
     void ShowCounter(const engine::ObjectRef& counter, const engine::InputField* input, size_t& shown);
     void StopEditing();
+    void FitToWindow();
 
     engine::ObjectRef parent;
     engine::TemplateRef rectEntry;
@@ -104,6 +106,10 @@ private:
     engine::ObjectRef editCounter;
     engine::ObjectRef addHint;
     engine::ObjectRef notice;
+    // Everything but the full-window cover: on a canvas shorter than the
+    // portrait reference (landscape windows, tablets) it keeps the portrait
+    // shape, scaled down and centred, so nothing leaves the window.
+    engine::ObjectRef frame;
     float noticeSeconds = 3;
 
     // The card whose text the edit field holds, and its entry.
@@ -111,6 +117,7 @@ private:
     engine::Object* editingEntry = nullptr;
     bool inserting = false;
     float noticeLeft = 0;
+    engine::Vec2 fittedFor{-1, -1};
     // Characters the counters last showed (npos: not yet shown).
     size_t addShown = static_cast<size_t>(-1);
     size_t editShown = static_cast<size_t>(-1);

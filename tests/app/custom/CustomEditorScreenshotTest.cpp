@@ -148,3 +148,47 @@ TEST(EditorScreenshots, ListAddAndEditScreensInEveryLanguageAndShape) {
 }
 
 }  // namespace
+
+namespace {
+
+bool Inside(const engine::Object& object, int width, int height) {
+    const auto quad = object.GetTransform().WorldQuad();
+    for (const auto& c : quad.corner) {
+        if (c.x < -0.5f || c.y < -0.5f || c.x > width + 0.5f || c.y > height + 0.5f) return false;
+    }
+    return true;
+}
+
+// A landscape window is far shorter than the portrait canvas: the editor
+// keeps its portrait shape, smaller, and every control stays on screen.
+TEST(EditorScreenshots, ALandscapeWindowKeepsEveryControlInside) {
+    const int width = 1280;
+    const int height = 720;
+    auto http = std::make_shared<FakeHttpClient>();
+    EditorScreen::Options options;
+    options.configText = "content_host = content.invalid:443\n";
+    options.http = http;
+    options.screenSize = {static_cast<float>(width), static_cast<float>(height)};
+    options.writerId = "1234567812345678123";
+    EditorScreen screen(std::move(options));
+    screen.Open(EditorScreen::Wait::OneFrame);
+    http->AnswerNext(Answer(kLanguages[0].list));
+    screen.H().Step(3);
+
+    for (const char* path : {EditorScreen::kBack, EditorScreen::kAdd}) {
+        ASSERT_NE(screen.H().Find(path), nullptr);
+        EXPECT_TRUE(Inside(*screen.H().Find(path), width, height)) << path;
+    }
+    ASSERT_TRUE(screen.H().Tap(screen.EntryPath(11) + "/OnOffButton_container/on_button"));
+    ASSERT_TRUE(screen.H().Tap(EditorScreen::kAdd));
+    for (const char* path : {EditorScreen::kNewField, EditorScreen::kValid, EditorScreen::kCancel}) {
+        EXPECT_TRUE(Inside(*screen.H().Find(path), width, height)) << path;
+    }
+    const fs::path folder = ProjectBinDir().parent_path() / "screenshots" / "editor";
+    fs::create_directories(folder);
+    ASSERT_TRUE(screen.H().Screenshot(folder / "English-1280x720-add.png"));
+    ASSERT_TRUE(screen.H().Tap(EditorScreen::kCancel));
+    ASSERT_TRUE(screen.H().Screenshot(folder / "English-1280x720-list.png"));
+}
+
+}  // namespace

@@ -34,20 +34,20 @@ public:
     };
 
     static constexpr const char* kEditor = "Canvas/CustomEditor";
-    static constexpr const char* kList = "Canvas/CustomEditor/safearea/List/Viewport/Content";
-    static constexpr const char* kAdd = "Canvas/CustomEditor/safearea/add_btn";
-    static constexpr const char* kBack = "Canvas/CustomEditor/safearea/Header/back_btn";
-    static constexpr const char* kNotice = "Canvas/CustomEditor/safearea/Notice";
-    static constexpr const char* kAddScreen = "Canvas/CustomEditor/ScreenAdd";
-    static constexpr const char* kNewField = "Canvas/CustomEditor/ScreenAdd/Panel/NewField";
-    static constexpr const char* kValid = "Canvas/CustomEditor/ScreenAdd/Panel/ValidButton";
-    static constexpr const char* kCancel = "Canvas/CustomEditor/ScreenAdd/Panel/CancelButton";
-    static constexpr const char* kAddHint = "Canvas/CustomEditor/ScreenAdd/Panel/Hint";
-    static constexpr const char* kAddCounter = "Canvas/CustomEditor/ScreenAdd/Panel/Counter";
-    static constexpr const char* kEditScreen = "Canvas/CustomEditor/EditScreen";
-    static constexpr const char* kEditField = "Canvas/CustomEditor/EditScreen/Panel/EditField";
-    static constexpr const char* kDone = "Canvas/CustomEditor/EditScreen/Panel/DoneButton";
-    static constexpr const char* kEditCounter = "Canvas/CustomEditor/EditScreen/Panel/Counter";
+    static constexpr const char* kList = "Canvas/CustomEditor/Frame/safearea/List/Viewport/Content";
+    static constexpr const char* kAdd = "Canvas/CustomEditor/Frame/safearea/add_btn";
+    static constexpr const char* kBack = "Canvas/CustomEditor/Frame/safearea/Header/back_btn";
+    static constexpr const char* kNotice = "Canvas/CustomEditor/Frame/safearea/Notice";
+    static constexpr const char* kAddScreen = "Canvas/CustomEditor/Frame/ScreenAdd";
+    static constexpr const char* kNewField = "Canvas/CustomEditor/Frame/ScreenAdd/Panel/NewField";
+    static constexpr const char* kValid = "Canvas/CustomEditor/Frame/ScreenAdd/Panel/ValidButton";
+    static constexpr const char* kCancel = "Canvas/CustomEditor/Frame/ScreenAdd/Panel/CancelButton";
+    static constexpr const char* kAddHint = "Canvas/CustomEditor/Frame/ScreenAdd/Panel/Hint";
+    static constexpr const char* kAddCounter = "Canvas/CustomEditor/Frame/ScreenAdd/Panel/Counter";
+    static constexpr const char* kEditScreen = "Canvas/CustomEditor/Frame/EditScreen";
+    static constexpr const char* kEditField = "Canvas/CustomEditor/Frame/EditScreen/Panel/EditField";
+    static constexpr const char* kDone = "Canvas/CustomEditor/Frame/EditScreen/Panel/DoneButton";
+    static constexpr const char* kEditCounter = "Canvas/CustomEditor/Frame/EditScreen/Panel/Counter";
     static constexpr const char* kOverlayCancel = "Persistent/Waiting/Background/CancelButton";
 
     explicit EditorScreen(Options options);
