@@ -7,9 +7,7 @@
 
 #include "server/cli/Commands.h"
 
-#ifdef FENDRY_HAS_SERVE
 #include "server/http/ServeCommand.h"
-#endif
 
 namespace {
 
@@ -41,14 +39,7 @@ int main(int argc, char** argv) {
     // Each command sees its own name as argv[0].
     const int subArgc = argc - 1;
     char** subArgv = argv + 1;
-    if (command == "serve") {
-#ifdef FENDRY_HAS_SERVE
-        return server::http::ServeCommand(subArgc, subArgv);
-#else
-        std::cerr << "contentserver: this build has no HTTP server\n";
-        return 1;
-#endif
-    }
+    if (command == "serve") return server::http::ServeCommand(subArgc, subArgv);
     if (command == "import") return server::cli::ImportCommand(subArgc, subArgv, std::cout, std::cerr);
     if (command == "soft") return server::cli::SoftCommand(subArgc, subArgv, std::cout, std::cerr);
     if (command == "stats") return server::cli::StatsCommand(subArgc, subArgv, std::cout, std::cerr);

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "app/data/JsonHelper.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/platform/Config.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"

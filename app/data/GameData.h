@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/data/Player.h"
+#include "base/Result.h"
 #include "engine/core/Math.h"
-#include "engine/core/Result.h"
 
 namespace engine {
 class DataFolder;

@@ -18,7 +18,7 @@
 #include "app/data/CustomChallenge.h"
 #include "app/data/Player.h"
 #include "app/data/TamskChallenge.h"
-#include "engine/core/Result.h"
+#include "base/Result.h"
 
 class JsonHelper {
 public:

@@ -3,7 +3,7 @@
 #include "app/net/ContentQuery.h"
 
 #include "app/data/GameData.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/platform/Localization.h"
 
 namespace net {

@@ -3,7 +3,7 @@
 #include "app/net/ContentServer.h"
 
 #include "app/net/Statements.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/platform/Config.h"
 #include "engine/platform/Log.h"
 
@@ -20,13 +20,14 @@ engine::Log& TheLog() {
 template <typename Value>
 ExchangeAwaiter<Value> Prepare(Exchange exchange, std::string statement, bool readerLogsFailure,
                                typename ExchangeAwaiter<Value>::Read read) {
+    engine::HttpClient& client = engine::Engine::Current().GetHttp();
     auto host = ContentServerHost();
     if (!host) {
         engine::HttpResult unsent = NoHostResult(host.ErrorText());
         if (!readerLogsFailure) TheLog().Write(unsent.transportError);
-        return ExchangeAwaiter<Value>(std::nullopt, std::move(unsent), std::move(read));
+        return ExchangeAwaiter<Value>(client, std::nullopt, std::move(unsent), std::move(read));
     }
-    return ExchangeAwaiter<Value>(MakeRequest(exchange, host.Value(), std::move(statement)), {},
+    return ExchangeAwaiter<Value>(client, MakeRequest(exchange, host.Value(), std::move(statement)), {},
                                   std::move(read));
 }
 

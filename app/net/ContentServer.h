@@ -23,7 +23,8 @@
 #include "app/data/CustomChallenge.h"
 #include "app/data/TamskChallenge.h"
 #include "app/net/Exchanges.h"
-#include "engine/core/Result.h"
+#include "base/Result.h"
+#include "engine/net/HttpTask.h"
 #include "engine/task/Task.h"
 
 namespace net {
@@ -38,11 +39,12 @@ class [[nodiscard]] ExchangeAwaiter {
 public:
     using Read = std::function<Value(const engine::HttpResult&)>;
 
-    // A request to send, or the failed result that stands for one that
-    // could not be sent.
-    ExchangeAwaiter(std::optional<engine::HttpRequest> request, engine::HttpResult unsent, Read read)
+    // A request to send through client, or the failed result that stands
+    // for one that could not be sent.
+    ExchangeAwaiter(engine::HttpClient& client, std::optional<engine::HttpRequest> request,
+                    engine::HttpResult unsent, Read read)
         : unsent(std::move(unsent)), read(std::move(read)) {
-        if (request) http.emplace(std::move(*request));
+        if (request) http.emplace(client, std::move(*request));
     }
 
     bool await_ready() const noexcept { return !http.has_value(); }

@@ -3,8 +3,8 @@
 
 #include "app/data/GameData.h"
 #include "app/net/ContentServer.h"
+#include "engine/Engine.h"
 #include "engine/core/ComponentRegistry.h"
-#include "engine/core/Engine.h"
 #include "engine/platform/Log.h"
 
 void GetSoftFromServer::Started() {

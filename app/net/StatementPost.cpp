@@ -6,7 +6,7 @@
 #include "app/net/Exchanges.h"
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Log.h"
 

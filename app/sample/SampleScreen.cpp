@@ -4,7 +4,7 @@
 #include <cassert>
 #include <cstdio>
 
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Button.h"

@@ -8,13 +8,14 @@
 #include <string_view>
 
 #include "engine/core/Math.h"
+#include "engine/core/ServiceRegistry.h"
+#include "engine/task/Task.h"
 
 namespace engine {
 
 class DrawList;
 class Engine;
 class Object;
-class Task;
 
 class Component {
 public:
@@ -24,7 +25,16 @@ public:
     Component& operator=(const Component&) = delete;
 
     Object& Owner() const { return *owner; }
+    // The composition root that runs this component's scene, for the game's
+    // components (engine/Engine.h); the engine's own layers reach what they
+    // need through Service instead.
     Engine& GetEngine() const;
+    // A service of the scene by type (SceneManager::GetServices).
+    template <typename T>
+    T& Service() const;
+    // Whether the owner belongs to a scene manager, so services can be asked.
+    bool InWorld() const;
+    const ServiceRegistry& Services() const;
 
     virtual void Created() {}
     virtual void Started() {}
@@ -75,7 +85,8 @@ public:
     virtual void OnKeyDown(std::string_view key) { (void)key; }
 
     // Starts a step-wise task owned by this component's object: it is
-    // destroyed, never to resume, when the object is removed.
+    // destroyed, never to resume, when the object is removed. An object
+    // already marked for removal gets no task (the task is freed unrun).
     void StartTask(Task task);
 
     bool HasStarted() const { return started; }
@@ -89,5 +100,10 @@ private:
     bool created = false;
     bool started = false;
 };
+
+template <typename T>
+T& Component::Service() const {
+    return Services().Get<T>();
+}
 
 }  // namespace engine

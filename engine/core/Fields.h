@@ -22,8 +22,8 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "base/Result.h"
 #include "engine/core/Math.h"
-#include "engine/core/Result.h"
 
 namespace engine {
 

@@ -42,8 +42,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Result.h"
 #include "engine/core/Object.h"
-#include "engine/core/Result.h"
 
 namespace engine {
 

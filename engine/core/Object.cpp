@@ -3,7 +3,6 @@
 
 #include <algorithm>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
 #include "engine/core/SceneManager.h"
 
@@ -135,20 +134,16 @@ Component& Object::AttachComponent(std::unique_ptr<Component> component) {
 
 void Object::Destroy() {
     if (destroyPending) return;
-    if (engine && inWorld) {
-        engine->GetScenes().QueueDestroy(*this);
+    if (world && inWorld) {
+        world->QueueDestroy(*this);
     } else {
         Scene::MarkDestroyPending(*this);
     }
 }
 
-Engine* Object::GetEngine() const {
-    return engine;
-}
-
-void Object::SetEngine(Engine* value) {
-    engine = value;
-    for (auto& child : children) child->SetEngine(value);
+void Object::SetWorld(SceneManager* value) {
+    world = value;
+    for (auto& child : children) child->SetWorld(value);
 }
 
 }  // namespace engine

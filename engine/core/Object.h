@@ -15,8 +15,8 @@
 namespace engine {
 
 class Component;
-class Engine;
 class Scene;
+class SceneManager;
 
 // Whether SetParent keeps the object where it is on screen.
 enum class KeepWorld { Yes, No };
@@ -81,10 +81,10 @@ public:
     void SetSurvivesSceneChange(bool value) { survivesSceneChange = value; }
     bool SurvivesSceneChange() const { return survivesSceneChange; }
 
-    // The engine this object lives in; null while it is detached. Setting it
+    // The scenes this object lives in; null while it is detached. Setting it
     // sets it for the whole subtree.
-    Engine* GetEngine() const;
-    void SetEngine(Engine* value);
+    SceneManager* World() const { return world; }
+    void SetWorld(SceneManager* value);
 
     // Whether the object belongs to a running scene (its components have been
     // created), as opposed to a tree still being built.
@@ -99,7 +99,7 @@ private:
     Object* parent = nullptr;
     std::vector<std::unique_ptr<Object>> children;
     std::vector<std::unique_ptr<Component>> components;
-    Engine* engine = nullptr;
+    SceneManager* world = nullptr;
     bool active = true;
     bool destroyPending = false;
     bool survivesSceneChange = false;

@@ -63,7 +63,7 @@ std::unique_ptr<Object> Scene::Detach(Object& child) {
 
 Object& Scene::AppendDetached(Object& parent, std::unique_ptr<Object> child) {
     child->parent = &parent;
-    if (parent.engine && child->engine != parent.engine) child->SetEngine(parent.engine);
+    if (parent.world && child->world != parent.world) child->SetWorld(parent.world);
     parent.children.push_back(std::move(child));
     return *parent.children.back();
 }

@@ -4,10 +4,8 @@
 #include <cassert>
 
 #include "engine/core/ComponentRegistry.h"
-#include "engine/core/Engine.h"
 #include "engine/core/Layout.h"
 #include "engine/core/Scene.h"
-#include "engine/input/Input.h"
 #include "engine/platform/Log.h"
 #include "engine/task/TaskScheduler.h"
 
@@ -43,10 +41,11 @@ void CollectActiveComponents(Object& object, std::vector<Component*>& out) {
 
 }  // namespace
 
-SceneManager::SceneManager(Engine& engine, std::filesystem::path layoutsDir, ComponentRegistry& registry)
-    : engine(engine), layoutsDir(std::move(layoutsDir)), registry(registry) {
+SceneManager::SceneManager(std::filesystem::path layoutsDir, ComponentRegistry& registry,
+                           TaskScheduler& tasks, Log& log)
+    : layoutsDir(std::move(layoutsDir)), registry(registry), tasks(tasks), log(log) {
     persistent = MakeCanvas(std::string(PersistentRootName));
-    persistent->SetEngine(&engine);
+    persistent->SetWorld(this);
     Scene::SetInWorld(*persistent, true);
 }
 
@@ -91,7 +90,7 @@ Result<void> SceneManager::Load(std::string_view name) {
 }
 
 Result<void> SceneManager::LoadNow(std::string_view name) {
-    assert(!engine.InFrame() &&
+    assert(!inFrame &&
            "SceneManager::LoadNow: inside a frame, use Load (the swap waits for the frame's end)");
     auto loaded = Load(name);
     if (!loaded) return loaded;
@@ -116,7 +115,7 @@ Object* SceneManager::ParentOrRoot(Object* parent) {
 
 Object& SceneManager::Place(std::unique_ptr<Object> tree, Object& parent) {
     Object& placed = Scene::AppendDetached(parent, std::move(tree));
-    placed.SetEngine(&engine);
+    placed.SetWorld(this);
     if (parent.IsInWorld()) Scene::BringToLife(placed);
     return placed;
 }
@@ -128,7 +127,7 @@ Object* SceneManager::Clone(const TemplateRef& layout, Object* parent) {
 Object* SceneManager::Clone(std::string_view layoutName, Object* parent) {
     auto built = Build(layoutName);
     if (!built) {
-        engine.GetLog().Write("Clone failed: " + built.ErrorText());
+        log.Write("Clone failed: " + built.ErrorText());
         return nullptr;
     }
     return &Place(std::move(built.Value()), *ParentOrRoot(parent));
@@ -137,12 +136,12 @@ Object* SceneManager::Clone(std::string_view layoutName, Object* parent) {
 Object* SceneManager::Clone(const TemplateRef& layout, Object* parent, Vec3 worldPosition, Vec3 euler) {
     auto built = Build(layout.name);
     if (!built) {
-        engine.GetLog().Write("Clone failed: " + built.ErrorText());
+        log.Write("Clone failed: " + built.ErrorText());
         return nullptr;
     }
     Object& into = *ParentOrRoot(parent);
     Object& placed = Scene::AppendDetached(into, std::move(built.Value()));
-    placed.SetEngine(&engine);
+    placed.SetWorld(this);
     Transform& t = placed.GetTransform();
     t.localEuler = {euler.x, euler.y, euler.z - into.GetTransform().WorldRotationZ()};
     t.SetWorldPosition(worldPosition);
@@ -207,20 +206,32 @@ void SceneManager::QueueDestroy(Object& object) {
     pendingDestroy.push_back(&object);
     // At once: a task whose owner is going never resumes, even within this
     // frame.
-    engine.GetTasks().CancelDestroyedOwners();
+    CancelTasksOf(object);
+}
+
+void SceneManager::CancelTasksOf(Object& top) {
+    std::vector<Object*> objects;
+    Scene::Collect(top, objects);
+    for (Object* object : objects) tasks.CancelOwnedBy(object);
+}
+
+void SceneManager::AddRemovedListener(std::function<void(const Object&)> listener) {
+    removedListeners.push_back(std::move(listener));
 }
 
 void SceneManager::Remove(Object& top) {
     std::vector<Object*> objects;
     Scene::Collect(top, objects);
     // Task frames go first, while everything they might touch still exists.
-    engine.GetTasks().ReleaseCancelled();
+    tasks.ReleaseCancelled();
     for (Object* object : objects) {
         for (const auto& component : object->Components()) {
             if (component->HasBeenCreated()) component->OnDestroyed();
         }
     }
-    for (Object* object : objects) engine.GetInput().Forget(*object);
+    for (Object* object : objects) {
+        for (const auto& listener : removedListeners) listener(*object);
+    }
 }
 
 void SceneManager::ProcessRemovals() {
@@ -240,14 +251,14 @@ void SceneManager::SwapScene() {
         CollectSurvivors(*root, survivors);
         for (Object* survivor : survivors) survivor->SetParent(*persistent, KeepWorld::No);
         Scene::MarkDestroyPending(*root);
-        engine.GetTasks().CancelDestroyedOwners();
+        CancelTasksOf(*root);
         Remove(*root);
         root.reset();
     }
     root = std::move(pendingRoot);
     currentName = std::move(pendingName);
     pendingName.clear();
-    root->SetEngine(&engine);
+    root->SetWorld(this);
     Scene::BringToLife(*root);
 }
 
@@ -277,12 +288,12 @@ void SceneManager::UnloadAll() {
     for (Object* top : {root.get(), persistent.get()}) {
         if (!top) continue;
         Scene::MarkDestroyPending(*top);
-        engine.GetTasks().CancelDestroyedOwners();
+        CancelTasksOf(*top);
         Remove(*top);
     }
     root.reset();
     persistent = MakeCanvas(std::string(PersistentRootName));
-    persistent->SetEngine(&engine);
+    persistent->SetWorld(this);
     Scene::SetInWorld(*persistent, true);
     currentName.clear();
 }

@@ -9,9 +9,15 @@
 // scene marked SurvivesSceneChange move under the persistent root first; all
 // other objects are removed with their tasks, then the new scene's objects are
 // created and started.
+//
+// The scene manager is the core's view of the world: it holds the screen the
+// canvases fill, the services components may reach (ServiceRegistry.h) and
+// the task scheduler their tasks run on, and tells whoever subscribed when an
+// object has been removed (input forgets what it held).
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,21 +26,25 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/Result.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-#include "engine/core/Result.h"
+#include "engine/core/Screen.h"
+#include "engine/core/ServiceRegistry.h"
 
 namespace engine {
 
 class ComponentRegistry;
-class Engine;
+class Log;
+class TaskScheduler;
 
 class SceneManager {
 public:
     static constexpr std::string_view PersistentRootName = "Persistent";
 
-    SceneManager(Engine& engine, std::filesystem::path layoutsDir, ComponentRegistry& registry);
+    SceneManager(std::filesystem::path layoutsDir, ComponentRegistry& registry, TaskScheduler& tasks,
+                 Log& log);
     ~SceneManager();
     SceneManager(const SceneManager&) = delete;
     SceneManager& operator=(const SceneManager&) = delete;
@@ -76,7 +86,22 @@ public:
     bool LayoutExists(std::string_view layoutName) const;
     std::filesystem::path LayoutFile(std::string_view layoutName) const;
 
-    // Frame loop.
+    // The window the canvases fill; the frame loop keeps it current.
+    Screen& GetScreen() { return screen; }
+    const Screen& GetScreen() const { return screen; }
+    ServiceRegistry& GetServices() { return services; }
+    const ServiceRegistry& GetServices() const { return services; }
+    TaskScheduler& GetTasks() const { return tasks; }
+    Log& GetLog() const { return log; }
+
+    // Told of every object once it has been removed (after its components'
+    // OnDestroyed), while it can still be compared; the listener must not
+    // touch the scene.
+    void AddRemovedListener(std::function<void(const Object&)> listener);
+
+    // Frame loop. While a frame runs, a scene change waits for its end.
+    void SetInFrame(bool value) { inFrame = value; }
+    bool InFrame() const { return inFrame; }
     void UpdateAll(float deltaSeconds);
     // Removes what was destroyed and swaps in a loaded scene.
     void EndOfFrame();
@@ -97,14 +122,20 @@ private:
     Result<const nlohmann::json*> Parsed(std::string_view layoutName);
     void ProcessRemovals();
     void Remove(Object& object);
+    void CancelTasksOf(Object& top);
     void SwapScene();
     Object* ParentOrRoot(Object* parent);
     Object& Place(std::unique_ptr<Object> tree, Object& parent);
     std::unique_ptr<Object> Copy(const Object& original, std::vector<std::pair<const Object*, Object*>>& map);
 
-    Engine& engine;
     std::filesystem::path layoutsDir;
     ComponentRegistry& registry;
+    TaskScheduler& tasks;
+    Log& log;
+    Screen screen;
+    ServiceRegistry services;
+    std::vector<std::function<void(const Object&)>> removedListeners;
+    bool inFrame = false;
     std::map<std::string, nlohmann::json, std::less<>> layouts;
 
     std::unique_ptr<Object> root;
@@ -114,7 +145,6 @@ private:
     std::string pendingName;
 
     std::vector<Object*> pendingDestroy;
-    std::vector<Object*> walkObjects;
     std::vector<Component*> walkComponents;
 };
 

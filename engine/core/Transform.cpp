@@ -14,8 +14,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneManager.h"
 #include "engine/core/Screen.h"
 
 namespace engine {
@@ -68,7 +68,7 @@ ParentRect RectOfParent(const Transform& t) {
     if (!parent) {
         const Object& owner = t.Owner();
         Vec2 size{Screen::ReferenceWidth, Screen::ReferenceHeight};
-        if (Engine* engine = owner.GetEngine()) size = engine->GetScreen().CanvasSize();
+        if (const SceneManager* world = owner.World()) size = world->GetScreen().CanvasSize();
         return {{0, 0}, size};
     }
     const Transform& p = parent->GetTransform();
@@ -126,8 +126,8 @@ Vec3 Transform::LocalEulerNormalized() const {
 }
 
 float Transform::CanvasScale() const {
-    Engine* engine = owner.GetEngine();
-    return engine ? engine->GetScreen().CanvasScale() : 1.0f;
+    const SceneManager* world = owner.World();
+    return world ? world->GetScreen().CanvasScale() : 1.0f;
 }
 
 Vec2 Transform::RectSize() const {

@@ -64,7 +64,7 @@ public:
     // The centre of the drawn rectangle on screen (where a test taps).
     Vec2 WorldCenter() const;
     // Screen pixels per layout unit of this object's canvas (1 while the
-    // object has no engine).
+    // object is in no scene).
     float CanvasScale() const;
 
     Object& Owner() const { return owner; }

@@ -13,11 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Engine.h"
+#include "base/Result.h"
+#include "base/TempFolder.h"
+#include "engine/Engine.h"
 #include "engine/core/Math.h"
-#include "engine/core/Result.h"
 #include "engine/harness/Script.h"
-#include "engine/platform/TempFolder.h"
 
 namespace engine {
 

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Result.h"
+#include "base/Result.h"
 
 namespace engine {
 

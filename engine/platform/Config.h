@@ -18,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/Result.h"
+#include "base/Result.h"
 
 namespace engine {
 

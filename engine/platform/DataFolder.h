@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/core/Result.h"
+#include "base/Result.h"
 
 namespace engine {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "engine/core/Result.h"
+#include "base/Result.h"
 
 namespace engine {
 

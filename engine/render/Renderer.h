@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Engine.h"
+#include "base/Result.h"
 #include "engine/core/Math.h"
-#include "engine/core/Result.h"
+#include "engine/render/Backend.h"
 #include "engine/render/Image.h"
 
 namespace engine {

@@ -1,6 +1,7 @@
 // Step-wise tasks: C++20 coroutines that run on the main thread and wait for
-// the next frame, the end of the frame, a delay in frame time, or an HTTP
-// exchange.
+// the next frame, the end of the frame, a delay in frame time, or anything an
+// awaitable of a higher layer wakes them for (an HTTP exchange,
+// engine/net/HttpTask.h).
 //
 //   Task Blink(Object& light) {
 //       for (int i = 0; i < 3; ++i) {
@@ -20,9 +21,8 @@
 
 #include <coroutine>
 #include <exception>
+#include <memory>
 #include <utility>
-
-#include "engine/net/HttpClient.h"
 
 namespace engine {
 
@@ -126,19 +126,26 @@ struct Delay {
     float seconds;
 };
 
-// Posts a request through the engine's HTTP client and resumes, in the task
-// step of a later frame, with its result. A task that is destroyed meanwhile
-// never sees the answer.
-class Http {
+// For awaitables of higher layers: the handle that resumes a task parked with
+// ParkUntilWoken. Wake() makes the task due in the next task step (of this
+// frame when it has not run yet, else of the next); it does nothing once the
+// task is gone, so a late wake-up of a destroyed task is harmless.
+class TaskWakeup {
 public:
-    explicit Http(HttpRequest request) : request(std::move(request)) {}
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(Task::Handle waiting);
-    HttpResult await_resume();
+    TaskWakeup() = default;
+    void Wake() const;
+    // Whether the task still waits to be woken.
+    bool Waiting() const;
 
 private:
-    HttpRequest request;
-    detail::TaskRecord* record = nullptr;
+    friend TaskWakeup ParkUntilWoken(Task::Handle waiting);
+    explicit TaskWakeup(std::weak_ptr<detail::TaskRecord> record) : record(std::move(record)) {}
+    std::weak_ptr<detail::TaskRecord> record;
 };
+
+// Parks the waiting task (from an awaiter's await_suspend) until the returned
+// handle wakes it. A task destroyed meanwhile is never woken; its awaiter is
+// destroyed with its frame, which is where it gives up what it waited for.
+TaskWakeup ParkUntilWoken(Task::Handle waiting);
 
 }  // namespace engine

@@ -4,8 +4,7 @@
 #include <algorithm>
 #include <cassert>
 
-#include "engine/core/Object.h"
-#include "engine/core/Time.h"
+#include "engine/task/Time.h"
 
 namespace engine {
 namespace {
@@ -30,12 +29,8 @@ TaskScheduler::~TaskScheduler() {
     CancelAll();
 }
 
-void TaskScheduler::Start(Task task, Object* owner) {
+void TaskScheduler::Start(Task task, const void* owner) {
     if (!task.Valid()) return;
-    if (owner) {
-        assert(owner->IsInWorld() && "a task can be owned only by an object of a running scene");
-        if (owner->IsDestroyPending()) return;  // the Task's destructor frees it unrun
-    }
     auto record = std::make_shared<detail::TaskRecord>();
     record->scheduler = this;
     record->owner = owner;
@@ -83,8 +78,8 @@ bool TaskScheduler::IsDue(const detail::TaskRecord& record) const {
         case Wait::Delay:
             return time.FrameCount() > record.sinceFrame &&
                    time.TimeSinceStart() + kTimeSlack >= record.wakeAt;
-        case Wait::Http:
-            return record.httpReady;
+        case Wait::Woken:
+            return record.woken;
         case Wait::Running:
         case Wait::EndOfFrame:
             return false;
@@ -123,13 +118,14 @@ void TaskScheduler::RunEndOfFrame() {
     Compact();
 }
 
-void TaskScheduler::CancelDestroyedOwners() {
+void TaskScheduler::CancelOwnedBy(const void* owner) {
+    if (!owner) return;
     ++busy;
     // By index: destroying a coroutine runs its destructors, which may start
     // tasks (and so grow the list).
     for (size_t i = 0; i < records.size(); ++i) {
         auto record = records[i];
-        if (!record->finished && record->owner && record->owner->IsDestroyPending()) Cancel(*record);
+        if (!record->finished && record->owner == owner) Cancel(*record);
     }
     --busy;
 }
@@ -158,9 +154,9 @@ size_t TaskScheduler::Count() const {
         std::count_if(records.begin(), records.end(), [](const auto& r) { return !r->finished; }));
 }
 
-size_t TaskScheduler::CountOwnedBy(const Object& owner) const {
-    return static_cast<size_t>(std::count_if(records.begin(), records.end(), [&owner](const auto& r) {
-        return !r->finished && r->owner == &owner;
+size_t TaskScheduler::CountOwnedBy(const void* owner) const {
+    return static_cast<size_t>(std::count_if(records.begin(), records.end(), [owner](const auto& r) {
+        return !r->finished && r->owner == owner;
     }));
 }
 
@@ -180,25 +176,22 @@ void Delay::await_suspend(Task::Handle waiting) {
     record.wakeAt = record.scheduler->GetTime().TimeSinceStart() + static_cast<double>(seconds);
 }
 
-void Http::await_suspend(Task::Handle waiting) {
-    record = &RecordOf(waiting);
-    HttpClient* client = record->scheduler->GetHttpClient();
-    assert(client && "co_await Http: the engine has no HTTP client");
-    record->scheduler->Park(*record, Wait::Http, waiting);
-    record->httpReady = false;
-    std::weak_ptr<detail::TaskRecord> weak = record->weak_from_this();
-    client->Post(std::move(request), [weak](const HttpResult& result) {
-        auto alive = weak.lock();
-        // A destroyed task never hears its answer.
-        if (!alive || alive->finished || alive->cancelled || alive->wait != Wait::Http) return;
-        alive->httpResult = result;
-        alive->httpReady = true;
-    });
+TaskWakeup ParkUntilWoken(Task::Handle waiting) {
+    auto& record = RecordOf(waiting);
+    record.scheduler->Park(record, Wait::Woken, waiting);
+    record.woken = false;
+    return TaskWakeup(record.weak_from_this());
 }
 
-HttpResult Http::await_resume() {
-    record->httpReady = false;
-    return std::move(record->httpResult);
+void TaskWakeup::Wake() const {
+    auto alive = record.lock();
+    if (!alive || alive->finished || alive->cancelled || alive->wait != Wait::Woken) return;
+    alive->woken = true;
+}
+
+bool TaskWakeup::Waiting() const {
+    auto alive = record.lock();
+    return alive && !alive->finished && !alive->cancelled && alive->wait == Wait::Woken && !alive->woken;
 }
 
 }  // namespace engine

@@ -1,8 +1,10 @@
-// Runs the started tasks: owned ones die with their object, ownerless ones
-// run to their end. Owned tasks are destroyed as soon as their owner is
-// marked for removal (or its scene unloads): they never resume, and an HTTP
-// answer that arrives later is dropped. A task that is running when its owner
-// goes finishes its current step and is destroyed at its next wait.
+// Runs the started tasks: owned ones die with their owner, ownerless ones run
+// to their end. An owner is whatever the caller names (the core's objects):
+// the scheduler only compares it. Owned tasks are destroyed as soon as their
+// owner is cancelled (an object marked for removal, a scene that unloads):
+// they never resume, and what they waited for is given up with their frame. A
+// task that is running when its owner goes finishes its current step and is
+// destroyed at its next wait.
 #pragma once
 
 #include <coroutine>
@@ -10,28 +12,25 @@
 #include <memory>
 #include <vector>
 
-#include "engine/net/HttpClient.h"
 #include "engine/task/Task.h"
 
 namespace engine {
 
-class Object;
 class TaskScheduler;
 class Time;
 
 namespace detail {
 struct TaskRecord : std::enable_shared_from_this<TaskRecord> {
-    enum class Wait { Running, NextFrame, EndOfFrame, Delay, Http };
+    enum class Wait { Running, NextFrame, EndOfFrame, Delay, Woken };
 
     TaskScheduler* scheduler = nullptr;
     Task::Handle root;
-    Object* owner = nullptr;
+    const void* owner = nullptr;
     std::coroutine_handle<> resumeAt;
     Wait wait = Wait::Running;
     std::uint64_t sinceFrame = 0;
     double wakeAt = 0;
-    bool httpReady = false;
-    HttpResult httpResult;
+    bool woken = false;
     bool running = false;
     bool cancelled = false;
     bool finished = false;
@@ -45,22 +44,18 @@ public:
     TaskScheduler(const TaskScheduler&) = delete;
     TaskScheduler& operator=(const TaskScheduler&) = delete;
 
-    void SetHttpClient(HttpClient* client) { http = client; }
-    HttpClient* GetHttpClient() const { return http; }
-
     // Runs the task's first step now. With an owner, the task is destroyed
-    // when the owner is removed; an owner already marked for removal gets no
-    // task at all.
-    void Start(Task task, Object* owner);
+    // when CancelOwnedBy names that owner.
+    void Start(Task task, const void* owner);
     void StartDetached(Task task) { Start(std::move(task), nullptr); }
 
-    // Frame steps: tasks waiting for this frame, their delay or their HTTP
-    // answer; then those waiting for the end of the frame.
+    // Frame steps: tasks waiting for this frame, their delay or their
+    // wake-up; then those waiting for the end of the frame.
     void RunDue();
     void RunEndOfFrame();
 
-    // Destroys the tasks whose owner is marked for removal.
-    void CancelDestroyedOwners();
+    // Destroys the tasks of this owner at once.
+    void CancelOwnedBy(const void* owner);
     // Forgets the records of ended tasks.
     void ReleaseCancelled();
     // Destroys every task (engine shutdown).
@@ -68,7 +63,7 @@ public:
 
     // Tasks not yet ended.
     size_t Count() const;
-    size_t CountOwnedBy(const Object& owner) const;
+    size_t CountOwnedBy(const void* owner) const;
 
     // For the awaiters.
     const Time& GetTime() const { return time; }
@@ -82,7 +77,6 @@ private:
     void Compact();
 
     const Time& time;
-    HttpClient* http = nullptr;
     std::vector<std::shared_ptr<detail::TaskRecord>> records;
     std::vector<std::shared_ptr<detail::TaskRecord>> due;
     int busy = 0;  // walks over records in progress; compaction waits for them

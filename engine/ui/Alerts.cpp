@@ -5,7 +5,6 @@
 
 #include <memory>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/ui/Button.h"
@@ -40,13 +39,13 @@ const Color kInk{0.13f, 0.13f, 0.16f, 1};
 
 }  // namespace
 
-Alerts::Alerts(Engine& engine) : engine(engine) {}
+Alerts::Alerts(SceneManager& scenes) : scenes(scenes) {}
 
 Alerts::~Alerts() = default;
 
 void Alerts::Build() {
     // Under the persistent root, which outlives scenes and lies over them.
-    Object& sceneRoot = engine.GetScenes().Persistent();
+    Object& sceneRoot = scenes.Persistent();
     Object& alert = Place(sceneRoot, "Alert", {0, 0}, {1, 1});
     alert.SetSurvivesSceneChange(true);
     alert.SetActive(false);

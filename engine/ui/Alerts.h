@@ -17,7 +17,7 @@
 
 namespace engine {
 
-class Engine;
+class SceneManager;
 class Object;
 
 struct AlertDialog {
@@ -31,7 +31,7 @@ struct AlertDialog {
 
 class Alerts {
 public:
-    explicit Alerts(Engine& engine);
+    explicit Alerts(SceneManager& scenes);
     ~Alerts();
     Alerts(const Alerts&) = delete;
     Alerts& operator=(const Alerts&) = delete;
@@ -54,7 +54,7 @@ private:
     void Build();
     void Choose(bool positive);
 
-    Engine& engine;
+    SceneManager& scenes;
     Object* root = nullptr;
     AlertDialog current;
 };

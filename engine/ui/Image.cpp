@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/Resources.h"
@@ -21,7 +20,7 @@ const Sprite* Image::Resolve() const {
         resolvedOnce = true;
         resolvedPath = sprite;
         resolved = nullptr;
-        if (!sprite.empty() && Owner().GetEngine()) resolved = GetEngine().GetResources().GetSprite(sprite);
+        if (!sprite.empty() && InWorld()) resolved = Service<Resources>().GetSprite(sprite);
     }
     return resolved;
 }

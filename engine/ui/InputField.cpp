@@ -4,11 +4,9 @@
 
 #include <cmath>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/input/Input.h"
 #include "engine/render/DrawList.h"
-#include "engine/render/Renderer.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Widget.h"
 
@@ -59,8 +57,8 @@ void InputField::SetText(std::string value) {
 
 void InputField::Focus() {
     if (!interactable || focused) return;
-    if (Owner().GetEngine()) {
-        GetEngine().GetInput().SetFocus(this);  // calls OnFocusChanged(true)
+    if (InWorld()) {
+        Service<Input>().SetFocus(this);  // calls OnFocusChanged(true)
     } else {
         OnFocusChanged(true);
     }
@@ -68,8 +66,8 @@ void InputField::Focus() {
 
 void InputField::EndEdit() {
     if (!focused) return;
-    if (Owner().GetEngine()) {
-        GetEngine().GetInput().SetFocus(nullptr);  // calls OnFocusChanged(false)
+    if (InWorld()) {
+        Service<Input>().SetFocus(nullptr);  // calls OnFocusChanged(false)
     }
     if (focused) OnFocusChanged(false);
 }
@@ -78,7 +76,6 @@ void InputField::OnFocusChanged(bool hasFocus) {
     if (hasFocus == focused) return;
     focused = hasFocus;
     blink = 0;
-    if (Owner().GetEngine()) GetEngine().GetRenderer().SetTextInput(focused);
     Show();
     if (focused) return;
     // Leaving the field ends the edit as return does. Every listener hears
@@ -152,10 +149,9 @@ void InputField::Update(float deltaSeconds) {
 }
 
 void InputField::OnDestroyed() {
-    if (focused && Owner().GetEngine()) {
+    if (focused && InWorld()) {
         focused = false;
-        GetEngine().GetInput().SetFocus(nullptr);
-        GetEngine().GetRenderer().SetTextInput(false);
+        Service<Input>().SetFocus(nullptr);
     }
 }
 

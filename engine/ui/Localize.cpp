@@ -2,7 +2,6 @@
 // revision moved or the term changed, so steady frames do no lookups.
 #include "engine/ui/Localize.h"
 
-#include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/platform/Localization.h"
 #include "engine/ui/Text.h"
@@ -24,8 +23,8 @@ void Localize::Update(float deltaSeconds) {
 }
 
 void Localize::Refresh(bool force) {
-    if (term.empty() || !Owner().GetEngine()) return;
-    Localization& localization = GetEngine().GetLocalization();
+    if (term.empty() || !InWorld()) return;
+    Localization& localization = Service<Localization>();
     if (!force && shownRevision == localization.Revision() && shownTerm == term) return;
     Text* label = Owner().GetComponent<Text>();
     if (!label) return;

@@ -5,10 +5,10 @@
 
 #include <cmath>
 
-#include "engine/core/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/platform/Log.h"
 #include "engine/render/DrawList.h"
+#include "engine/render/Resources.h"
 #include "engine/ui/Widget.h"
 
 namespace engine {
@@ -41,9 +41,9 @@ void Text::Created() {
     const bool alignKnown = align == "left" || align == "center" || align == "right";
     const bool verticalKnown =
         verticalAlign == "top" || verticalAlign == "middle" || verticalAlign == "bottom";
-    if ((!alignKnown || !verticalKnown) && Owner().GetEngine()) {
-        GetEngine().GetLog().Write("Text " + Owner().Path() + ": unknown alignment \"" + align + "\" / \"" +
-                                   verticalAlign + "\"");
+    if ((!alignKnown || !verticalKnown) && InWorld()) {
+        Service<Log>().Write("Text " + Owner().Path() + ": unknown alignment \"" + align + "\" / \"" +
+                             verticalAlign + "\"");
     }
 }
 
@@ -71,13 +71,12 @@ const TextLayout& Text::CurrentLayout() const {
     laidBox = box;
     laidStyle = style;
     laidText = text;
-    if (Owner().GetEngine()) {
-        layout = LayoutText(GetEngine().GetResources(), text, box, style);
+    if (InWorld()) {
+        layout = LayoutText(Service<Resources>(), text, box, style);
         if (!layout.fits && !reportedOverflow) {
             // Still drawn whole, overflowing its box; the layout needs a larger box.
             reportedOverflow = true;
-            GetEngine().GetLog().Write("Text " + Owner().Path() +
-                                       " does not fit its box at the smallest size");
+            Service<Log>().Write("Text " + Owner().Path() + " does not fit its box at the smallest size");
         }
     } else {
         layout = TextLayout{};

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Result.h"
+#include "base/Result.h"
 #include "server/catalog/Catalog.h"
 
 namespace server::catalog {

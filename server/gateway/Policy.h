@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/core/Result.h"
+#include "base/Result.h"
 #include "server/gateway/Gateway.h"
 #include "server/sql/Ast.h"
 

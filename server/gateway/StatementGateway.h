@@ -10,7 +10,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/core/Result.h"
+#include "base/Result.h"
 #include "server/gateway/Gateway.h"
 
 namespace server {

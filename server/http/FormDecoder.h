@@ -3,7 +3,7 @@
 // escapes pass through unchanged, so UTF-8 text arrives as it was sent.
 #pragma once
 
-#include "engine/core/Result.h"
+#include "base/Result.h"
 
 #include <optional>
 #include <string>

@@ -4,7 +4,7 @@
 // in flight are answered, idle keep-alive connections are closed.
 #pragma once
 
-#include "engine/core/Result.h"
+#include "base/Result.h"
 #include "server/gateway/Gateway.h"
 #include "server/http/AccessLog.h"
 

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "engine/core/Result.h"
+#include "base/Result.h"
 #include "server/sql/Ast.h"
 
 namespace server::sql {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/core/Result.h"
+#include "base/Result.h"
 #include "server/storage/Sqlite.h"
 
 namespace server::storage {

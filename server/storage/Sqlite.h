@@ -10,7 +10,7 @@
 
 #include <sqlite3.h>
 
-#include "engine/core/Result.h"
+#include "base/Result.h"
 
 namespace server::storage {
 

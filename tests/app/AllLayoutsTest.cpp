@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "app/Components.h"
-#include "engine/core/Engine.h"
+#include "base/TempFolder.h"
+#include "engine/Engine.h"
 #include "engine/core/SceneManager.h"
-#include "engine/platform/TempFolder.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/platform/TempFolder.h"
+#include "base/TempFolder.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 // $FENDRY_BIN_DIR, which ctest sets.
 #pragma once
 
+#include "base/Result.h"
 #include "common/TestCertificate.h"
-#include "engine/core/Result.h"
 
 #include <sys/types.h>
 

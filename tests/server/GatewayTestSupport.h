@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/TempFolder.h"
+#include "base/TempFolder.h"
 #include "server/gateway/StatementGateway.h"
 
 namespace gatewaytest {

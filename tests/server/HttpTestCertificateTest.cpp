@@ -1,7 +1,7 @@
 // The test certificate must be one a verifying client accepts for both
 // names the tests dial: "localhost" and 127.0.0.1.
+#include "base/TempFolder.h"
 #include "common/TestCertificate.h"
-#include "engine/platform/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <openssl/pem.h>

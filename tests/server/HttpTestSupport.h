@@ -4,7 +4,7 @@
 // that misbehave on purpose, and a temporary folder.
 #pragma once
 
-#include "engine/platform/TempFolder.h"
+#include "base/TempFolder.h"
 #include "server/gateway/Gateway.h"
 
 #include <condition_variable>

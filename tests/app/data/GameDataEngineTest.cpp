@@ -4,10 +4,10 @@
 #include <fstream>
 
 #include "app/data/GameData.h"
-#include "engine/core/Engine.h"
+#include "base/TempFolder.h"
+#include "engine/Engine.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Settings.h"
-#include "engine/platform/TempFolder.h"
 #include "engine/render/Resources.h"
 
 namespace {

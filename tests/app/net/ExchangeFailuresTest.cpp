@@ -18,7 +18,7 @@
 #include "app/net/Statements.h"
 #include "common/ScriptedHttpsServer.h"
 #include "common/TestCertificate.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Log.h"
 #include "engine/task/Task.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 
 class NetEngine {
 public:

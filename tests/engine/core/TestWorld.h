@@ -1,6 +1,7 @@
 // A small engine for core tests: a temporary assets folder whose layouts the
 // test writes, a temporary data folder, a fake HTTP client, a quiet log, and
-// a probe component that writes its lifecycle to a shared event list.
+// a probe component that writes its lifecycle to a shared event list. The
+// task tests share a fixture with a scene of two probes.
 #pragma once
 
 #include <fstream>
@@ -10,14 +11,16 @@
 
 #include <gtest/gtest.h>
 
+#include "base/TempFolder.h"
 #include "common/FakeHttpClient.h"
+#include "engine/Engine.h"
 #include "engine/core/Component.h"
 #include "engine/core/ComponentRegistry.h"
-#include "engine/core/Engine.h"
 #include "engine/core/Fields.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
-#include "engine/platform/TempFolder.h"
+#include "engine/task/TaskScheduler.h"
+#include "engine/task/Time.h"
 
 // What probes saw, in order: "created:a", "started:a", "update:a",
 // "destroyed:a".
@@ -77,4 +80,33 @@ public:
     TempFolder temp;
     std::shared_ptr<FakeHttpClient> http = std::make_shared<FakeHttpClient>();
     std::unique_ptr<engine::Engine> engine;
+};
+
+using Events = std::vector<std::string>;
+
+// The current frame's number, for event lines ("next frame @2").
+inline std::string FrameNumber(engine::Engine& e) {
+    return std::to_string(e.GetTime().FrameCount());
+}
+
+// Logs when its coroutine frame is destroyed, whether it ran to the end or not.
+struct FrameGuard {
+    std::string name;
+    ~FrameGuard() { events.push_back("freed:" + name); }
+};
+
+// Canvas/Screen/Part and Canvas/Other, each with a probe, loaded and started.
+class TaskFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.WriteLayout("Main", R"({"name": "Canvas", "children": [
+            {"name": "Screen", "children": [{"name": "Part", "components": [{"type": "Probe", "tag": "part"}]}]},
+            {"name": "Other", "components": [{"type": "Probe", "tag": "other"}]}]})");
+        world.LoadNow("Main");
+        events.clear();
+    }
+    engine::Engine& E() { return *world.engine; }
+    engine::Component& ComponentOf(const std::string& path) { return *world.Get(path).Components().front(); }
+
+    TestWorld world;
 };

@@ -7,9 +7,9 @@
 #include <chrono>
 #include <thread>
 
+#include "base/TempFolder.h"
 #include "common/ScriptedHttpsServer.h"
 #include "common/TestCertificate.h"
-#include "engine/platform/TempFolder.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "engine/platform/TempFolder.h"
+#include "base/TempFolder.h"
 
 namespace {
 

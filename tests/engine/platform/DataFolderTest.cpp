@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <fstream>
 
-#include "engine/platform/TempFolder.h"
+#include "base/TempFolder.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/platform/TempFolder.h"
+#include "base/TempFolder.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <gtest/gtest.h>
 #include <fstream>
 
-#include "engine/core/Engine.h"
+#include "base/TempFolder.h"
+#include "engine/Engine.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Config.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/SystemServices.h"
-#include "engine/platform/TempFolder.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <csignal>
 #include <random>
 
+#include "base/TempFolder.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
-#include "engine/platform/TempFolder.h"
 
 namespace {
 

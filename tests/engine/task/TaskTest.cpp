@@ -1,69 +1,32 @@
 // Step-wise tasks: when each kind of wait resumes, tasks that die with their
-// owner (and never hear a late HTTP answer), and tasks without an owner.
+// owner, and tasks without an owner. The HTTP wait is tested beside the
+// client (tests/engine/net/HttpTaskTest.cpp).
 #include <gtest/gtest.h>
 
 #include "engine/core/TestWorld.h"
-#include "engine/core/Time.h"
 #include "engine/task/Task.h"
 #include "engine/task/TaskScheduler.h"
+#include "engine/task/Time.h"
 
 using engine::Delay;
 using engine::EndOfFrame;
-using engine::Http;
-using engine::HttpRequest;
-using engine::HttpResult;
 using engine::NextFrame;
 using engine::Object;
 using engine::Task;
 
 namespace {
 
-using Events = std::vector<std::string>;
-
-std::string Frame(engine::Engine& e) {
-    return std::to_string(e.GetTime().FrameCount());
-}
-
-// Logs when its coroutine frame is destroyed, whether it ran to the end or not.
-struct FrameGuard {
-    std::string name;
-    ~FrameGuard() { events.push_back("freed:" + name); }
-};
-
-Task Exchange(engine::Engine& e, std::string name) {
-    FrameGuard guard{name};
-    events.push_back(name + ":posting");
-    HttpRequest request;
-    request.url = "https://content.test/" + name;
-    request.form.emplace_back("query", "q");
-    HttpResult answer = co_await Http(std::move(request));
-    events.push_back(name + ":answer " + std::to_string(answer.status) + " " + answer.body + " @" + Frame(e));
-}
-
-class TaskTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        world.WriteLayout("Main", R"({"name": "Canvas", "children": [
-            {"name": "Screen", "children": [{"name": "Part", "components": [{"type": "Probe", "tag": "part"}]}]},
-            {"name": "Other", "components": [{"type": "Probe", "tag": "other"}]}]})");
-        world.LoadNow("Main");
-        events.clear();
-    }
-    engine::Engine& E() { return *world.engine; }
-    engine::Component& ComponentOf(const std::string& path) { return *world.Get(path).Components().front(); }
-
-    TestWorld world;
-};
+using TaskTest = TaskFixture;
 
 TEST_F(TaskTest, EachWaitResumesAtItsPlaceInTheFrame) {
     auto steps = [](engine::Engine& e) -> Task {
-        events.push_back("first step @" + Frame(e));
+        events.push_back("first step @" + FrameNumber(e));
         co_await NextFrame();
-        events.push_back("next frame @" + Frame(e));
+        events.push_back("next frame @" + FrameNumber(e));
         co_await EndOfFrame();
-        events.push_back("end of frame @" + Frame(e));
+        events.push_back("end of frame @" + FrameNumber(e));
         co_await NextFrame();
-        events.push_back("next frame @" + Frame(e));
+        events.push_back("next frame @" + FrameNumber(e));
     };
     world.Frame();  // frame 1
     events.clear();
@@ -81,11 +44,11 @@ TEST_F(TaskTest, EachWaitResumesAtItsPlaceInTheFrame) {
 TEST_F(TaskTest, DelayCountsFrameTimeAndNeverEndsInTheFrameItStarted) {
     auto waits = [](engine::Engine& e) -> Task {
         co_await Delay(0.5f);
-        events.push_back("after 0.5 s @" + Frame(e));
+        events.push_back("after 0.5 s @" + FrameNumber(e));
         co_await Delay(0);
-        events.push_back("after 0 s @" + Frame(e));
+        events.push_back("after 0 s @" + FrameNumber(e));
         co_await Delay(10);
-        events.push_back("after 10 s @" + Frame(e));
+        events.push_back("after 10 s @" + FrameNumber(e));
     };
     E().StartDetached(waits(E()));
     world.engine->RunFrames(4, 0.1f);
@@ -99,46 +62,6 @@ TEST_F(TaskTest, DelayCountsFrameTimeAndNeverEndsInTheFrameItStarted) {
         if (e.rfind("after", 0) == 0) tasks.push_back(e);
     }
     EXPECT_EQ(tasks, (Events{"after 0.5 s @5", "after 0 s @6", "after 10 s @7"}));
-}
-
-TEST_F(TaskTest, AnOwnedTaskIsDestroyedWithItsOwnerAndNeverSeesTheLateAnswer) {
-    ComponentOf("Canvas/Screen/Part").StartTask(Exchange(E(), "owned"));
-    ASSERT_EQ(world.http->Waiting(), 1u);
-    world.Frame();
-    // The owner's parent goes; the task dies at once, not at the frame's end.
-    world.Get("Canvas/Screen").Destroy();
-    EXPECT_EQ(events.back(), "freed:owned");
-    EXPECT_EQ(E().GetTasks().Count(), 0u);
-    world.Frame();
-    world.http->AnswerAll(HttpResult{"", 200, "[]"});
-    world.Frame();
-    world.Frame();
-    for (const auto& e : events) EXPECT_EQ(e.find("owned:answer"), std::string::npos) << e;
-}
-
-TEST_F(TaskTest, AnOwnedTaskDiesWhenItsSceneUnloads) {
-    world.WriteLayout("Next", R"({"name": "Canvas"})");
-    ComponentOf("Canvas/Other").StartTask(Exchange(E(), "owned"));
-    ASSERT_TRUE(world.Scenes().Load("Next").Ok());
-    world.Frame();
-    EXPECT_EQ(events, (Events{"owned:posting", "update:part", "update:other", "freed:owned", "destroyed:part",
-                              "destroyed:other"}));
-    world.http->AnswerAll(HttpResult{"", 200, "late"});
-    world.Frame();
-    for (const auto& e : events) EXPECT_EQ(e.find("owned:answer"), std::string::npos) << e;
-}
-
-TEST_F(TaskTest, ATaskWithoutAnOwnerCompletesAcrossSceneChanges) {
-    world.WriteLayout("Next", R"({"name": "Canvas"})");
-    E().StartDetached(Exchange(E(), "post"));
-    ASSERT_TRUE(world.Scenes().Load("Next").Ok());
-    world.Frame();
-    world.Frame();
-    world.http->AnswerAll(HttpResult{"", 200, "{\"id\":5}"});
-    world.Frame();  // frame 3
-    EXPECT_EQ(events[events.size() - 2], "post:answer 200 {\"id\":5} @3");
-    EXPECT_EQ(events.back(), "freed:post");
-    EXPECT_EQ(world.http->posted.at(0).url, "https://content.test/post");
 }
 
 TEST_F(TaskTest, ATaskThatRemovesItsOwnOwnerFinishesItsStepAndNeverResumes) {
@@ -163,14 +86,14 @@ TEST_F(TaskTest, ATaskThatRemovesItsOwnOwnerFinishesItsStepAndNeverResumes) {
 
 TEST_F(TaskTest, ATaskAwaitsAnotherAsOneOfItsSteps) {
     auto inner = [](engine::Engine& e) -> Task {
-        events.push_back("inner start @" + Frame(e));
+        events.push_back("inner start @" + FrameNumber(e));
         co_await NextFrame();
-        events.push_back("inner end @" + Frame(e));
+        events.push_back("inner end @" + FrameNumber(e));
     };
     auto outer = [inner](engine::Engine& e) -> Task {
         FrameGuard guard{"outer"};
         co_await inner(e);
-        events.push_back("outer after inner @" + Frame(e));
+        events.push_back("outer after inner @" + FrameNumber(e));
         co_await inner(e);
     };
     E().StartDetached(outer(E()));
@@ -188,15 +111,6 @@ TEST_F(TaskTest, ATaskAwaitsAnotherAsOneOfItsSteps) {
     ComponentOf("Canvas/Other").StartTask(outer(E()));
     world.Get("Canvas/Other").Destroy();
     EXPECT_EQ(events.back(), "freed:outer");
-    EXPECT_EQ(E().GetTasks().Count(), 0u);
-}
-
-TEST_F(TaskTest, NoTaskStartsOnAnObjectAlreadyBeingRemoved) {
-    Object& other = world.Get("Canvas/Other");
-    other.Destroy();
-    other.Components().front()->StartTask(Exchange(E(), "late"));
-    EXPECT_TRUE(events.empty());  // not even its first step ran
-    EXPECT_EQ(world.http->Waiting(), 0u);
     EXPECT_EQ(E().GetTasks().Count(), 0u);
 }
 

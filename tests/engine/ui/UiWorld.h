@@ -11,11 +11,11 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/core/Engine.h"
+#include "base/TempFolder.h"
+#include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/input/Input.h"
-#include "engine/platform/TempFolder.h"
 
 class UiWorld {
 public:

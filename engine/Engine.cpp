@@ -1,6 +1,7 @@
-// The engine: builds the services in dependency order, runs the frame loop
-// and tears everything down in the reverse order.
-#include "engine/core/Engine.h"
+// The composition root: builds the services in dependency order, wires the
+// layers to one another, runs the frame loop and tears everything down in the
+// reverse order.
+#include "engine/Engine.h"
 
 #include <SDL.h>
 
@@ -13,7 +14,6 @@
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Screen.h"
-#include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Config.h"
@@ -26,8 +26,8 @@
 #include "engine/render/DrawScene.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Resources.h"
-#include "engine/task/Task.h"
 #include "engine/task/TaskScheduler.h"
+#include "engine/task/Time.h"
 #include "engine/ui/Alerts.h"
 #include "engine/ui/Widgets.h"
 
@@ -51,11 +51,8 @@ std::filesystem::path DefaultDataDir() {
 
 }  // namespace
 
-// One member per service, grouped by the engineer whose files make it; each
-// line stands alone so that wiring a new service is a one-line change.
 struct Engine::Services {
     // core
-    Screen screen;
     Time time;
     Random random;
     std::unique_ptr<ComponentRegistry> registry;
@@ -125,21 +122,33 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
     s.registry = std::make_unique<ComponentRegistry>();
     RegisterEngineComponents(*s.registry);
     s.tasks = std::make_unique<TaskScheduler>(s.time);
-    s.tasks->SetHttpClient(s.http.get());
-    s.scenes = std::make_unique<SceneManager>(*this, options.assetsDir / "layouts", *s.registry);
+    s.scenes = std::make_unique<SceneManager>(options.assetsDir / "layouts", *s.registry, *s.tasks, *s.log);
     s.input = std::make_unique<Input>(*s.scenes);
+    // A removed object no longer takes the press or the focus.
+    s.scenes->AddRemovedListener([input = s.input.get()](const Object& object) { input->Forget(object); });
 
     // render
     s.resources = std::make_unique<Resources>(options.assetsDir);
+
+    // What the scene's components may reach (their own layer's and below),
+    // and the root itself for the game's components.
+    ServiceRegistry& services = s.scenes->GetServices();
+    services.Provide<Engine>(this);
+    services.Provide<Input>(s.input.get());
+    services.Provide<Resources>(s.resources.get());
+    services.Provide<Localization>(s.localization.get());
+    services.Provide<Log>(s.log.get());
+    services.Provide<Settings>(s.settings.get());
+    services.Provide<Time>(&s.time);
     auto renderer = CreateRenderer(options.backend, options.windowSize, *s.resources, "Fendry");
     if (renderer) {
         s.renderer = std::move(renderer.Value());
-        s.screen.SetSize(s.renderer->OutputSize());
-        s.screen.SetPixelDensity(s.renderer->PixelDensity());
+        s.scenes->GetScreen().SetSize(s.renderer->OutputSize());
+        s.scenes->GetScreen().SetPixelDensity(s.renderer->PixelDensity());
         s.input->SetTextInputListener([r = s.renderer.get()](bool active) { r->SetTextInput(active); });
     } else {
         s.log->Write("No renderer: " + renderer.ErrorText());
-        s.screen.SetSize(options.windowSize);
+        s.scenes->GetScreen().SetSize(options.windowSize);
     }
 }
 
@@ -165,10 +174,6 @@ Engine& Engine::Current() {
     return *current;
 }
 
-bool Engine::HasCurrent() {
-    return current != nullptr;
-}
-
 namespace {
 template <typename T>
 T& Need(const std::unique_ptr<T>& service, const char* message) {
@@ -185,7 +190,7 @@ T& Need(const std::shared_ptr<T>& service, const char* message) {
 }  // namespace
 
 Alerts& Engine::GetAlerts() {
-    if (!services->alerts) services->alerts = std::make_unique<Alerts>(*this);
+    if (!services->alerts) services->alerts = std::make_unique<Alerts>(*services->scenes);
     return *services->alerts;
 }
 ComponentRegistry& Engine::GetRegistry() {
@@ -222,7 +227,7 @@ SceneManager& Engine::GetScenes() {
     return *services->scenes;
 }
 Screen& Engine::GetScreen() {
-    return services->screen;
+    return services->scenes->GetScreen();
 }
 Settings& Engine::GetSettings() {
     return *services->settings;
@@ -249,6 +254,7 @@ void Engine::RunFrame(float deltaSeconds) {
     Services& s = *services;
     assert(!s.inFrame && "Engine::RunFrame: a frame cannot run inside a frame");
     s.inFrame = true;
+    s.scenes->SetInFrame(true);
     s.time.BeginFrame(deltaSeconds);
     s.input->BeginFrame();
 
@@ -277,8 +283,8 @@ void Engine::RunFrame(float deltaSeconds) {
                     s.input->KeyDown(std::move(e.text));
                     break;
                 case WindowEvent::Kind::Resized:
-                    s.screen.SetSize(s.renderer->OutputSize());
-                    s.screen.SetPixelDensity(s.renderer->PixelDensity());
+                    s.scenes->GetScreen().SetSize(s.renderer->OutputSize());
+                    s.scenes->GetScreen().SetPixelDensity(s.renderer->PixelDensity());
                     break;
                 case WindowEvent::Kind::Quit:
                     s.quit = true;
@@ -304,6 +310,7 @@ void Engine::RunFrame(float deltaSeconds) {
         s.scenes->ForEachRoot([&s](Object& root) { DrawTree(root, s.drawList); });
         s.renderer->Present(s.drawList);
     }
+    s.scenes->SetInFrame(false);
     s.inFrame = false;
 }
 

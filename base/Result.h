@@ -1,5 +1,7 @@
 // Expected failures as values: files, the database and HTTP report through
 // Result instead of throwing, so nothing unwinds across a screen or a frame.
+// Shared by the engine, the game and the server, which all spell it
+// engine::Result (the alias below); base::Result is the same type.
 #pragma once
 
 #include <cassert>
@@ -8,7 +10,7 @@
 #include <utility>
 #include <variant>
 
-namespace engine {
+namespace base {
 
 struct Error {
     std::string message;
@@ -57,4 +59,9 @@ private:
     std::optional<Error> error;
 };
 
+}  // namespace base
+
+namespace engine {
+using base::Error;
+using base::Result;
 }  // namespace engine

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "engine/core/Math.h"
+#include "engine/render/Backend.h"
+#include "engine/task/Task.h"
 
 namespace engine {
 
@@ -28,11 +30,8 @@ class SceneManager;
 class Screen;
 class Settings;
 class SystemServices;
-class Task;
 class TaskScheduler;
 class Time;
-
-enum class Backend { Window, Headless };
 
 struct EngineOptions {
     Backend backend = Backend::Headless;
@@ -61,7 +60,6 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     static Engine& Current();
-    static bool HasCurrent();
 
     const EngineOptions& Options() const { return options; }
 
