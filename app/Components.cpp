@@ -5,6 +5,8 @@
 #include "app/cards/ShowCard.h"
 #include "app/custom/CustomChallengeManager.h"
 #include "app/net/GetSoftFromServer.h"
+#include "app/players/DashboardController.h"
+#include "app/players/GameOverManager.h"
 #include "app/sample/SampleScreen.h"
 #include "app/session/GameManage.h"
 #include "app/session/RoundObjManage.h"
@@ -12,6 +14,8 @@
 #include "engine/core/ComponentRegistry.h"
 
 void RegisterAppComponents(engine::ComponentRegistry& registry) {
+    registry.Register<DashboardController>();
+    registry.Register<GameOverManager>();
     registry.Register<SampleScreen>();
     registry.Register<GameManage>();
     registry.Register<RoundObjManage>();

@@ -1,7 +1,7 @@
 #include "app/cards/CardArt.h"
 
 #include "app/data/GameData.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/render/Resources.h"
 
 namespace cards {

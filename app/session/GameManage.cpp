@@ -13,7 +13,7 @@
 #include "app/net/Statements.h"
 #include "app/session/RoundObjManage.h"
 #include "app/session/Waiting.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
 #include "engine/core/SceneManager.h"
@@ -66,6 +66,10 @@ void GameManage::Created() {
 // Game start.
 void GameManage::Started() {
     if (instance != this) return;
+    // Opened on its own (no roster screen before it), the game plays for
+    // the group and packs stored on the device.
+    if (GameData::PlayersList().empty()) GameData::LoadPlayer();
+    if (GameData::PackSelected().empty()) GameData::LoadPackSelected();
     round = 0;
     iNextQuestion = 0;
     for (auto& player : GameData::PlayersList()) player->point = 0;
@@ -160,7 +164,7 @@ bool GameManage::ClickOnCard(const Transform& t, int mode) {
 bool GameManage::_ClickOnCard(const Transform& t, int mode) {
     // Until the round's cards are there (after a cancelled wait) the table
     // is not in play.
-    if (ChallengeList.empty() || gameOver) return false;
+    if (ChallengeList.empty()) return false;
     if (mode == -2 && CustomList.empty()) return false;
     currentChallenge = mode == -2 ? GetCustomCard() : mode == -1 ? GetRateUsCard() : GetCard(mode);
     Object* view = CloneCover(cardUpTemplate);
@@ -180,8 +184,6 @@ void GameManage::ShowRound5PlayerPanel() {
 }
 
 void GameManage::GameOver() {
-    if (gameOver) return;
-    gameOver = true;
     GameData::FinishedGame();
     if (auto loaded = GetEngine().GetScenes().Load("Gameover"); !loaded)
         GetEngine().GetLog().Write("GameManage: " + loaded.ErrorText());
@@ -192,7 +194,14 @@ void GameManage::ClosePanel5Round() {
 }
 
 void GameManage::ChangeScene(const std::string& scenename) {
-    if (auto loaded = GetEngine().GetScenes().Load(scenename); !loaded)
+    auto& scenes = GetEngine().GetScenes();
+    std::string scene = scenename;
+    if (!scenes.LayoutExists(scene)) {
+        // Builds without the menus: a new game is where the group can start again.
+        GetEngine().GetLog().Write("GameManage: no scene \"" + scene + "\"; a new game starts instead");
+        scene = "Gameplay";
+    }
+    if (auto loaded = scenes.Load(scene); !loaded)
         GetEngine().GetLog().Write("GameManage: " + loaded.ErrorText());
 }
 

@@ -119,5 +119,4 @@ private:
     std::set<int> shownThisGame;
     bool noContentShown = false;
     bool waitingShownByUs = false;
-    bool gameOver = false;
 };

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/session/GameManage.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/platform/Localization.h"
 #include "engine/ui/Button.h"

@@ -4,7 +4,6 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Components.h"
-#include "app/cards/SelectCard.h"
 #include "app/cards/ShowCard.h"
 #include "app/data/GameData.h"
 #include "app/session/GameManage.h"
@@ -109,6 +108,7 @@ void GameFixture::SetUp() {
 }
 
 void GameFixture::TearDown() {
+    driver.reset();
     harness.reset();
     GameData::Reset();
 }
@@ -117,17 +117,19 @@ void GameFixture::Start(const GameSetup& setup) {
     const auto config = folder->Path() / "fendry.conf";
     {
         std::ofstream out(config);
-        out << "content_host = localhost:9\n";
+        out << "content_host = " << (setup.host.empty() ? "localhost:9" : setup.host) << "\n";
+        if (!setup.caFile.empty()) out << "ca_file = " << setup.caFile.string() << "\n";
         if (!setup.storeUrl.empty()) out << "store_url = " << setup.storeUrl << "\n";
     }
     engine::HarnessOptions options;
     options.registerComponents = RegisterAppComponents;
-    options.http = http;
+    if (setup.host.empty()) options.http = http;
     options.configFile = config;
     options.screenSize = setup.screen;
     options.dataDir = folder->Path() / "data";
     std::filesystem::create_directories(options.dataDir);
     harness = std::make_unique<engine::Harness>(options);
+    driver.emplace(*harness, !setup.host.empty());
     ASSERT_TRUE(harness->GetEngine().GetLocalization().SetLanguage(setup.language));
     GameData::PlayerList players;
     for (const auto& name : setup.players)
@@ -165,64 +167,46 @@ GameManage& GameFixture::Session() {
 
 void GameFixture::LoadGame() {
     ASSERT_TRUE(harness->LoadScene("Gameplay"));
-    ASSERT_TRUE(harness->IsActive("Canvas/NewRound"));
+    ASSERT_TRUE(driver->NewRoundShown());
 }
 
 void GameFixture::CloseNewRound() {
-    ASSERT_TRUE(harness->Tap("Canvas/NewRound/CloseButton"));
-    ASSERT_TRUE(harness->WaitUntil(
-        [this] { return !harness->IsActive("Persistent/Waiting") && !Session().ChallengeList.empty(); },
-        600));
-}
-
-std::vector<engine::Object*> GameFixture::DeckCards() const {
-    std::vector<engine::Object*> cards;
-    const auto* deck = harness->Find("Canvas/Table/Deck");
-    if (!deck) return cards;
-    for (size_t i = 0; i < deck->ChildCount(); ++i) {
-        if (!deck->Child(i)->IsDestroyPending()) cards.push_back(deck->Child(i));
-    }
-    return cards;
+    auto closed = driver->CloseNewRound();
+    ASSERT_TRUE(closed) << closed.ErrorText();
 }
 
 int GameFixture::TapDeckCard(std::optional<int> mode) {
-    auto cards = DeckCards();
-    for (auto it = cards.rbegin(); it != cards.rend(); ++it) {
-        const int cardMode = (*it)->GetComponent<SelectCard>()->cardMode;
-        if (mode && cardMode != *mode) continue;
-        (*it)->SetName("Tapped");
-        if (harness->Tap("Canvas/Table/Deck/Tapped")) return cardMode;
-        (*it)->SetName("DeckCard");
-    }
-    ADD_FAILURE() << "no deck card could be tapped";
-    return -100;
+    auto tapped = driver->TapDeckCard([](size_t count) { return count - 1; }, mode);
+    EXPECT_TRUE(tapped) << tapped.ErrorText();
+    return tapped ? tapped.Value() : -100;
 }
 
 ShowCard& GameFixture::WaitOpen() {
-    ShowCard* view = nullptr;
-    EXPECT_TRUE(harness->WaitUntil(
-        [&] {
-            auto* object = harness->Find("Canvas/CardView");
-            view = object ? object->GetComponent<ShowCard>() : nullptr;
-            return view && view->IsOpen();
-        },
-        200));
-    return *view;
-}
-
-std::string GameFixture::TextAt(std::string_view path) {
-    auto text = harness->TextOf(path);
-    return text ? text.Value() : "(no label at " + std::string(path) + ")";
-}
-
-std::string GameFixture::Progress() {
-    return TextAt("Canvas/CardView/CardChallenge/CardUp/InfoRound");
-}
-
-std::string GameFixture::Statement() {
-    return TextAt("Canvas/CardView/CardChallenge/CardUp/Content");
+    auto opened = driver->WaitCardOpen();
+    EXPECT_TRUE(opened) << opened.ErrorText();
+    return *harness->Find("Canvas/CardView")->GetComponent<ShowCard>();
 }
 
 void GameFixture::CloseCard() {
-    ASSERT_TRUE(harness->Tap("Canvas/CardView/CardChallenge"));
+    auto closed = driver->CloseCard();
+    ASSERT_TRUE(closed) << closed.ErrorText();
+}
+
+std::vector<std::string> GameFixture::PlayCards(int count, std::optional<int> mode) {
+    std::vector<std::string> shown;
+    for (int i = 0; i < count; ++i) {
+        TapDeckCard(mode);
+        WaitOpen();
+        shown.push_back(Statement());
+        CloseCard();
+    }
+    return shown;
+}
+
+void GameFixture::PlayUpToRound(int round) {
+    const int counts[] = {0, 3, 4, 5, 5, 8};
+    while (Session().round < round) {
+        CloseNewRound();
+        PlayCards(counts[Session().round]);
+    }
 }

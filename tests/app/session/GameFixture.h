@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,9 +14,10 @@
 #include <vector>
 
 #include "app/data/TamskChallenge.h"
+#include "app/session/GameDriver.h"
+#include "base/TempFolder.h"
 #include "engine/harness/Harness.h"
 #include "engine/net/HttpClient.h"
-#include "engine/platform/TempFolder.h"
 
 namespace engine {
 class Object;
@@ -67,6 +69,10 @@ struct GameSetup {
     engine::Vec2 screen{540, 960};
     std::string storeUrl;  // empty: not configured
     std::string language = "English";
+    // A real server ("localhost:PORT" and the CA file to trust): the engine's
+    // own HTTP client talks to it and frames take wall-clock time.
+    std::string host;
+    std::filesystem::path caFile;
 };
 
 class GameFixture : public ::testing::Test {
@@ -87,18 +93,23 @@ protected:
     void LoadGame();
     // Closes the new-round screen and waits until the table is in play.
     void CloseNewRound();
-    // Taps the topmost deck card (of mode, when given); returns its mode.
+    // Taps the topmost reachable deck card (of mode, when given); its mode.
     int TapDeckCard(std::optional<int> mode = std::nullopt);
     // Waits until the card view has turned and its taps are connected.
     ShowCard& WaitOpen();
-    std::string TextAt(std::string_view path);
-    std::string Progress();
-    std::string Statement();
+    std::string TextAt(std::string_view path) { return driver->TextAt(path); }
+    std::string Progress() { return driver->Progress(); }
+    std::string Statement() { return driver->Statement(); }
     void CloseCard();
-    std::vector<engine::Object*> DeckCards() const;
+    // Plays count cards of the current round (closing each) and returns
+    // their statements.
+    std::vector<std::string> PlayCards(int count, std::optional<int> mode = std::nullopt);
+    // Plays every round up to the opening of round `round`.
+    void PlayUpToRound(int round);
 
     std::optional<TempFolder> folder;
     std::shared_ptr<AnsweringClient> http;
     std::unique_ptr<engine::Harness> harness;
+    std::optional<session::GameDriver> driver;
     int nextId = 1;
 };

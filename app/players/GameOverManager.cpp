@@ -1,0 +1,215 @@
+// Paging of the ranking and the rows of a page.
+#include "app/players/GameOverManager.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "app/data/GameData.h"
+#include "engine/Engine.h"
+#include "engine/core/Object.h"
+#include "engine/core/SceneManager.h"
+#include "engine/platform/Localization.h"
+#include "engine/platform/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/GridLayout.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Text.h"
+
+using engine::Object;
+
+namespace {
+
+constexpr const char* SingularTerm = "GameOver/shooter singular";
+constexpr const char* PluralTerm = "GameOver/shooter plural";
+// More drinks than this would not fit the row; a game gives at most 4 sips.
+constexpr int MaxDrinkIcons = 8;
+
+Object& Part(const Object& root, const char* path) {
+    Object* object = root.Find(path);
+    assert(object && "the Gameover layout lacks a part");
+    return *object;
+}
+
+void OnClick(const Object& root, const char* path, std::function<void()> action) {
+    auto* button = Part(root, path).GetComponent<engine::Button>();
+    assert(button && "a button of the Gameover layout lacks its Button");
+    button->AddListener(std::move(action));
+}
+
+}  // namespace
+
+void GameOverManager::Created() {
+    const Object& root = Owner();
+    OnClick(root, "safearea/BackButton", [this] { Back(); });
+    Object& newGame = Part(root, "safearea/BottomBar/NewGameButton");
+    for (Object* bar = newGame.Parent(); bar && bar != &root; bar = bar->Parent()) bar->SetActive(true);
+    OnClick(root, "safearea/BottomBar/NewGameButton", [this] { Back(); });
+
+    const Object& result = Part(root, "safearea/Result");
+    OnClick(result, "NextButton", [this] { NextPanel(); });
+    OnClick(result, "PreviousButton", [this] { PreviousPanel(); });
+    parent = &Part(result, "Scroll View/Viewport/Content");
+    child = &Part(*parent, "Player");
+    child->SetActive(false);
+    sipAmountText = Part(result, "SipAmountText").GetComponent<engine::Text>();
+    assert(sipAmountText && "SipAmountText lacks its Text");
+    list = Part(result, "Scroll View").GetComponent<engine::ScrollView>();
+    pageDots = result.Find("PageDots");
+    if (pageDots) {
+        if (Object* dot = pageDots->Find("Dot")) dot->SetActive(false);
+    }
+    drinks = result.Find("Drinks");
+    if (drinks) {
+        if (Object* icon = drinks->Find("Drink")) icon->SetActive(false);
+    }
+}
+
+void GameOverManager::Started() {
+    iSipsShow = 0;
+    NextPanel();
+}
+
+int GameOverManager::ConvertPointToSips(int val) {
+    return val / 2 + val % 2;
+}
+
+bool GameOverManager::AnyPlayerHas(int sips) const {
+    const auto& players = GameData::PlayersList();
+    return std::any_of(players.begin(), players.end(),
+                       [sips](const auto& p) { return p && ConvertPointToSips(p->point) == sips; });
+}
+
+// The walk of the ring as the ranking has always paged; with nobody to rank
+// it would never end, so after a whole turn of the ring without a match it
+// stops on an empty page.
+bool GameOverManager::Seek(int direction) {
+    iSipsShow += direction;
+    for (int tried = 0; !AnyPlayerHas(iSipsShow); ++tried) {
+        if (tried > RingSize) {
+            iSipsShow = 0;
+            return false;
+        }
+        iSipsShow += direction;
+        if (iSipsShow >= RingSize) iSipsShow = 0;
+        if (iSipsShow < 0) iSipsShow = RingSize - 1;
+    }
+    return true;
+}
+
+void GameOverManager::NextPanel() {
+    hasPage = Seek(+1);
+    ShowPlayer();
+}
+
+void GameOverManager::PreviousPanel() {
+    hasPage = Seek(-1);
+    ShowPlayer();
+}
+
+void GameOverManager::ShowPlayer() {
+    ResetPlayerList();
+    ShowPageDots();
+    // Each page starts at its top, whatever the last one was scrolled to.
+    if (list) list->SetPosition(1);
+    ShowDrinks();
+    if (!hasPage) {
+        // Nobody to rank: no amount in the header, no rows.
+        sipAmountText->SetText("");
+        return;
+    }
+    auto& texts = GetEngine().GetLocalization();
+    const char* term = iSipsShow <= 1 ? SingularTerm : PluralTerm;
+    sipAmountText->SetText(std::to_string(iSipsShow) + " " + texts.Text(term));
+    for (const auto& player : GameData::PlayersList()) {
+        if (player && ConvertPointToSips(player->point) == iSipsShow) InstantPlayer(*player);
+    }
+}
+
+void GameOverManager::ResetPlayerList() {
+    for (size_t i = 0; i < parent->ChildCount(); ++i) {
+        Object* row = parent->Child(i);
+        if (row == child) continue;
+        // Removal waits for the frame's end; hide the row now so the page
+        // never shows two groups at once.
+        row->SetActive(false);
+        row->Destroy();
+    }
+}
+
+void GameOverManager::InstantPlayer(const PlayerClass::Player& p) {
+    Object& row = GetEngine().GetScenes().Clone(*child, parent);
+    row.SetActive(true);
+    row.GetTransform().localScale = {1, 1, 1};
+    if (auto* label = row.GetComponentInChildren<engine::Text>()) label->SetText(p.name);
+}
+
+void GameOverManager::Back() {
+    if (auto loaded = GetEngine().GetScenes().Load(LevelScene); !loaded) {
+        GetEngine().GetLog().Write("GameOver: cannot open " + std::string(LevelScene) + ": " +
+                                   loaded.ErrorText());
+    }
+}
+
+void GameOverManager::ShowDrinks() {
+    if (!drinks) return;
+    Object* icon = drinks->Find("Drink");
+    if (!icon) return;
+    for (size_t i = 0; i < drinks->ChildCount(); ++i) {
+        Object* shown = drinks->Child(i);
+        if (shown == icon) continue;
+        shown->SetActive(false);
+        shown->Destroy();
+    }
+    if (!hasPage) return;
+    const int count = iSipsShow == 0 ? 1 : std::min(iSipsShow, MaxDrinkIcons);
+    // The row is as wide as its icons, so the grid centres them under the
+    // amount.
+    if (auto* grid = drinks->GetComponent<engine::GridLayout>()) {
+        const engine::Vec2 cell = grid->GetCellSize();
+        const float width = count * cell.x + (count - 1) * grid->GetSpacing().x;
+        drinks->GetTransform().SetRectSize({width, drinks->GetTransform().RectSize().y});
+    }
+    for (int i = 0; i < count; ++i) {
+        Object& copy = GetEngine().GetScenes().Clone(*icon, drinks);
+        copy.SetName("Drink" + std::to_string(i + 1));
+        copy.SetActive(true);
+        if (auto* image = copy.GetComponent<engine::Image>()) {
+            image->SetSprite(iSipsShow == 0 ? noDrinkIcon : drinkIcon);
+        }
+    }
+}
+
+// One dot per page in the order Next walks them, the page on show in gold,
+// so the group sees how many groups there are and where it is.
+void GameOverManager::ShowPageDots() {
+    if (!pageDots) return;
+    Object* dot = pageDots->Find("Dot");
+    if (!dot) return;
+    for (size_t i = 0; i < pageDots->ChildCount(); ++i) {
+        Object* shown = pageDots->Child(i);
+        if (shown == dot) continue;
+        shown->SetActive(false);
+        shown->Destroy();
+    }
+    int count = 0;
+    for (int sips = 0; sips < RingSize; ++sips) {
+        if (!AnyPlayerHas(sips)) continue;
+        Object& copy = GetEngine().GetScenes().Clone(*dot, pageDots);
+        copy.SetName("Dot" + std::to_string(sips));
+        copy.SetActive(true);
+        if (auto* image = copy.GetComponent<engine::Image>()) {
+            image->SetColor(hasPage && sips == iSipsShow ? currentDot : otherDot);
+        }
+        ++count;
+    }
+    // A single page needs no dots.
+    if (count < 2) {
+        for (size_t i = 0; i < pageDots->ChildCount(); ++i) pageDots->Child(i)->SetActive(false);
+        return;
+    }
+    if (auto* grid = pageDots->GetComponent<engine::GridLayout>()) {
+        const float width = count * grid->GetCellSize().x + (count - 1) * grid->GetSpacing().x;
+        pageDots->GetTransform().SetRectSize({width, pageDots->GetTransform().RectSize().y});
+    }
+}

@@ -1,0 +1,76 @@
+// The game-over ranking: every player's points become sips (half the points,
+// rounded up) and the screen shows one sip amount a page, its players below
+// it in roster order. Next and previous walk the ring of amounts 0 to 5,
+// skipping amounts nobody has; back and new game both lead to the pack
+// screen, where the same group can play again.
+#pragma once
+
+#include <string>
+
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Math.h"
+
+namespace PlayerClass {
+class Player;
+}
+namespace engine {
+class Object;
+class ScrollView;
+class Text;
+}  // namespace engine
+
+class GameOverManager : public engine::Component {
+public:
+    static constexpr const char* TypeName = "GameOverManager";
+    static void DescribeFields(engine::FieldList<GameOverManager>& f) {
+        f.Add("drinkIcon", &GameOverManager::drinkIcon);
+        f.Add("noDrinkIcon", &GameOverManager::noDrinkIcon);
+        f.Add("currentDot", &GameOverManager::currentDot);
+        f.Add("otherDot", &GameOverManager::otherDot);
+    }
+
+    // The pack screen, where back and new game lead.
+    static constexpr const char* LevelScene = "Level";
+    // Amounts run 0 .. RingSize - 1 and wrap.
+    static constexpr int RingSize = 6;
+
+    void Created() override;
+    void Started() override;
+
+    void NextPanel();
+    void PreviousPanel();
+    void ShowPlayer();
+    static int ConvertPointToSips(int val);
+    void ResetPlayerList();
+    void InstantPlayer(const PlayerClass::Player& p);
+    void Back();
+
+    // The amount on show; -1 while no page has an amount (nobody to rank).
+    int SipsShown() const { return hasPage ? iSipsShow : -1; }
+
+private:
+    // Steps iSipsShow along the ring by direction (+1 or -1) until some player
+    // has that amount; false, leaving an empty page, when nobody has any.
+    bool Seek(int direction);
+    bool AnyPlayerHas(int sips) const;
+    void ShowDrinks();
+    void ShowPageDots();
+
+    engine::Object* parent = nullptr;
+    engine::Object* child = nullptr;
+    engine::Text* sipAmountText = nullptr;
+    engine::ScrollView* list = nullptr;
+    engine::Object* drinks = nullptr;
+    engine::Object* pageDots = nullptr;
+    int iSipsShow = 0;
+    bool hasPage = false;
+
+    // Sprites of the page's picture: one drink per sip, or the no-drink sign
+    // for the amount 0.
+    std::string drinkIcon = "UI/Icons/Drink";
+    std::string noDrinkIcon = "UI/Icons/Star";
+    // The page dots' colours: the page on show, the others.
+    engine::Color currentDot{1, 0.788f, 0.29f, 1};
+    engine::Color otherDot{1, 1, 1, 0.3f};
+};

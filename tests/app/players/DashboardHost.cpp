@@ -1,0 +1,128 @@
+// Fixture of the dashboard and ranking tests.
+#include "DashboardHost.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <set>
+
+#include "app/Components.h"
+#include "app/data/GameData.h"
+#include "engine/core/Object.h"
+#include "engine/render/Image.h"
+#include "engine/ui/Text.h"
+
+namespace scoringtest {
+namespace fs = std::filesystem;
+
+namespace {
+
+void Write(const fs::path& file, const std::string& text) {
+    std::ofstream out(file);
+    out << text;
+}
+
+// The table as the game scene draws it, without deck cards or controller.
+constexpr const char* TableScene = R"({
+  "name": "Canvas",
+  "comment": "A bare game table for the dashboard tests.",
+  "components": [{"type": "Image", "color": [0.09, 0.075, 0.17, 1]}],
+  "children": [
+    {"name": "Background", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0],
+     "components": [{"type": "Image", "sprite": "UI/Background"}]},
+    {"name": "Table", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [-24, -24],
+     "components": [{"type": "Image", "sprite": "UI/Table"}]},
+    {"name": "Deck1", "anchor": [0.35, 0.4], "size": [150, 210], "rotation": -20,
+     "components": [{"type": "Image", "sprite": "AppElements/Cards/Pack0"}, {"type": "Button"}]},
+    {"name": "Deck2", "anchor": [0.65, 0.55], "size": [150, 210], "rotation": 25,
+     "components": [{"type": "Image", "sprite": "AppElements/Cards/Pack2"}, {"type": "Button"}]}
+  ]
+})";
+
+constexpr const char* StandInScene = R"({
+  "name": "Canvas",
+  "comment": "Stand-in for a scene another screen provides.",
+  "components": [{"type": "Image", "color": [0, 0, 0, 1]}]
+})";
+
+}  // namespace
+
+HostAssets::HostAssets() {
+    const fs::path repo = engine::DefaultAssetsDir();
+    for (const char* part : {"sprites", "fonts", "localization"}) {
+        fs::create_directory_symlink(repo / part, Path() / part);
+    }
+    const fs::path layouts = Path() / "layouts";
+    fs::create_directory(layouts);
+    for (const auto& entry : fs::directory_iterator(repo / "layouts")) {
+        fs::create_symlink(entry.path(), layouts / entry.path().filename());
+    }
+    if (!fs::exists(layouts / "Level.json")) Write(layouts / "Level.json", StandInScene);
+    Write(layouts / "DashboardTable.json", TableScene);
+}
+
+engine::HarnessOptions Options(const HostAssets& assets, engine::Vec2 screen) {
+    engine::HarnessOptions options;
+    options.assetsDir = assets.Path();
+    options.screenSize = screen;
+    options.registerComponents = RegisterAppComponents;
+    return options;
+}
+
+void SetRoster(const std::vector<std::pair<std::string, int>>& players) {
+    GameData::PlayerList list;
+    for (const auto& [name, points] : players) {
+        list.push_back(std::make_shared<PlayerClass::Player>(name, "", points));
+    }
+    GameData::SetPlayersList(std::move(list));
+}
+
+std::vector<std::string> ShownRows(const engine::Harness& harness, const std::string& contentPath) {
+    std::vector<std::string> rows;
+    const engine::Object* content = harness.Find(contentPath);
+    if (!content) return {"<no list " + contentPath + ">"};
+    for (size_t i = 0; i < content->ChildCount(); ++i) {
+        const engine::Object* row = content->Child(i);
+        if (!row->ActiveSelf() || row->IsDestroyPending()) continue;
+        const auto* label = row->GetComponentInChildren<engine::Text>();
+        rows.push_back(label ? label->GetText() : "<row without text>");
+    }
+    return rows;
+}
+
+fs::path ScreenshotFolder() {
+    fs::path bin;
+    if (const char* dir = std::getenv("FENDRY_BIN_DIR")) {
+        bin = dir;
+    } else {
+        bin = fs::canonical("/proc/self/exe").parent_path();
+    }
+    return bin.parent_path() / "screenshots";
+}
+
+::testing::AssertionResult SaveAndCheckScreenshot(engine::Harness& harness, const fs::path& file,
+                                                  engine::Vec2 size) {
+    if (auto saved = harness.Screenshot(file); !saved) {
+        return ::testing::AssertionFailure() << "cannot save " << file << ": " << saved.ErrorText();
+    }
+    auto image = engine::LoadPng(file, 3);
+    if (!image) return ::testing::AssertionFailure() << image.ErrorText();
+    const auto& picture = image.Value();
+    if (picture.width != static_cast<int>(size.x) || picture.height != static_cast<int>(size.y)) {
+        return ::testing::AssertionFailure() << file << " is " << picture.width << "x" << picture.height
+                                             << ", not " << size.x << "x" << size.y;
+    }
+    std::set<uint32_t> colours;
+    for (int y = 0; y < picture.height; y += 3) {
+        for (int x = 0; x < picture.width; x += 3) {
+            const uint8_t* p = picture.At(x, y);
+            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+        }
+    }
+    if (colours.size() < 50) {
+        return ::testing::AssertionFailure() << file << " is nearly blank (" << colours.size() << " colours)";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace scoringtest

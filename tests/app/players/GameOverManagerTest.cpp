@@ -1,0 +1,194 @@
+// The game-over ranking as the group sees it: pages of one sip amount each,
+// paged with next and previous, and the way back to the pack screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "DashboardHost.h"
+#include "app/data/GameData.h"
+#include "engine/core/Object.h"
+#include "engine/core/SceneManager.h"
+#include "engine/platform/Localization.h"
+#include "engine/ui/Image.h"
+
+namespace {
+
+using scoringtest::Ok;
+using scoringtest::ShownRows;
+
+constexpr const char* Header = "Canvas/safearea/Result/SipAmountText";
+constexpr const char* Rows = "Canvas/safearea/Result/Scroll View/Viewport/Content";
+constexpr const char* Drinks = "Canvas/safearea/Result/Drinks";
+constexpr const char* Dots = "Canvas/safearea/Result/PageDots";
+constexpr const char* Next = "Canvas/safearea/Result/NextButton";
+constexpr const char* Previous = "Canvas/safearea/Result/PreviousButton";
+
+struct Page {
+    std::string header;
+    std::vector<std::string> rows;
+    friend bool operator==(const Page&, const Page&) = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Page& page) {
+    out << "\"" << page.header << "\" [";
+    for (const auto& row : page.rows) out << " " << row;
+    return out << " ]";
+}
+
+class GameOverTest : public ::testing::Test {
+protected:
+    void SetUp() override { GameData::Reset(); }
+    void TearDown() override { GameData::Reset(); }
+
+    Page Shown() const { return {harness.TextOf(Header).Value(), ShownRows(harness, Rows)}; }
+
+    scoringtest::HostAssets assets;
+    engine::Harness harness{scoringtest::Options(assets)};
+};
+
+// Pages in the order the screen shows them: the first page, then each press
+// of Next from there; then, from the first page again, each press of Previous.
+struct PagingCase {
+    const char* name;
+    std::vector<std::pair<std::string, int>> roster;
+    std::vector<Page> nextWalk;
+    std::vector<Page> previousWalk;
+};
+
+TEST_F(GameOverTest, PagesGoThroughTheSipAmountsOneGroupAPage) {
+    const std::vector<PagingCase> cases = {
+        {"mixed, the smallest amount of at least one first",
+         {{"Ann", 0}, {"Ben", 3}, {"Cleo", 3}, {"Dan", 8}},
+         {{"2 sips", {"Ben", "Cleo"}}, {"4 sips", {"Dan"}}, {"0 sip", {"Ann"}}, {"2 sips", {"Ben", "Cleo"}}},
+         {{"2 sips", {"Ben", "Cleo"}}, {"0 sip", {"Ann"}}, {"4 sips", {"Dan"}}, {"2 sips", {"Ben", "Cleo"}}}},
+        {"ties of different points share a page in roster order",
+         {{"Eve", 4}, {"Finn", 1}, {"Gus", 3}, {"Hana", 2}},
+         {{"1 sip", {"Finn", "Hana"}}, {"2 sips", {"Eve", "Gus"}}, {"1 sip", {"Finn", "Hana"}}},
+         {{"1 sip", {"Finn", "Hana"}}, {"2 sips", {"Eve", "Gus"}}}},
+        {"every amount of a game, points rounded up to half",
+         {{"p1", 1}, {"p2", 2}, {"p3", 3}, {"p4", 4}, {"p5", 5}, {"p6", 6}, {"p7", 7}, {"p8", 8}},
+         {{"1 sip", {"p1", "p2"}},
+          {"2 sips", {"p3", "p4"}},
+          {"3 sips", {"p5", "p6"}},
+          {"4 sips", {"p7", "p8"}},
+          {"1 sip", {"p1", "p2"}}},
+         {{"1 sip", {"p1", "p2"}}, {"4 sips", {"p7", "p8"}}}},
+        {"one player", {{"Solo", 5}}, {{"3 sips", {"Solo"}}, {"3 sips", {"Solo"}}}, {{"3 sips", {"Solo"}}}},
+        {"everybody on 0 points stays on the page of 0",
+         {{"Ann", 0}, {"Ann", 0}, {"Bo", 0}},
+         {{"0 sip", {"Ann", "Ann", "Bo"}}, {"0 sip", {"Ann", "Ann", "Bo"}}},
+         {{"0 sip", {"Ann", "Ann", "Bo"}}}},
+        {"empty roster: an empty page without an amount, and paging ends",
+         {},
+         {{"", {}}, {"", {}}},
+         {{"", {}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scoringtest::SetRoster(c.roster);
+        for (const auto* walk : {&c.nextWalk, &c.previousWalk}) {
+            ASSERT_TRUE(Ok(harness.LoadScene("Gameover")));
+            for (size_t i = 0; i < walk->size(); ++i) {
+                if (i > 0) {
+                    ASSERT_TRUE(Ok(harness.Tap(walk == &c.nextWalk ? Next : Previous)));
+                }
+                EXPECT_EQ(Shown(), (*walk)[i]) << "page " << i;
+            }
+        }
+    }
+}
+
+// The page's picture: as many drinks as sips (a sign that is no drink for
+// the lucky ones on 0), and a dot per page with the page on show in gold.
+TEST_F(GameOverTest, EachPageShowsItsSipsAsDrinksAndWhichPageItIs) {
+    const auto shownIcons = [this](const char* path) {
+        std::vector<const engine::Object*> icons;
+        const engine::Object* parent = harness.Find(path);
+        for (size_t i = 0; i < parent->ChildCount(); ++i) {
+            const auto* icon = parent->Child(i);
+            if (icon->ActiveSelf() && !icon->IsDestroyPending()) icons.push_back(icon);
+        }
+        return icons;
+    };
+    const auto goldDot = [&]() -> std::string {
+        std::string gold;
+        for (const auto* dot : shownIcons(Dots)) {
+            const auto colour = dot->GetComponent<engine::Image>()->GetColor();
+            if (colour.a > 0.9f && colour.b < 0.5f) gold += dot->Name();
+        }
+        return gold;
+    };
+    scoringtest::SetRoster({{"Ann", 0}, {"Ben", 5}, {"Cleo", 8}});
+    ASSERT_TRUE(Ok(harness.LoadScene("Gameover")));
+    ASSERT_EQ(harness.TextOf(Header).Value(), "3 sips");
+    EXPECT_EQ(shownIcons(Drinks).size(), 3u);
+    EXPECT_EQ(shownIcons(Dots).size(), 3u) << "three groups, three pages";
+    EXPECT_EQ(goldDot(), "Dot3");
+
+    ASSERT_TRUE(Ok(harness.Tap(Next)));
+    ASSERT_EQ(harness.TextOf(Header).Value(), "4 sips");
+    EXPECT_EQ(shownIcons(Drinks).size(), 4u);
+    EXPECT_EQ(goldDot(), "Dot4");
+
+    ASSERT_TRUE(Ok(harness.Tap(Next)));
+    ASSERT_EQ(harness.TextOf(Header).Value(), "0 sip");
+    const auto icons = shownIcons(Drinks);
+    ASSERT_EQ(icons.size(), 1u);
+    EXPECT_NE(icons[0]->GetComponent<engine::Image>()->GetSprite(), "UI/Icons/Drink");
+    EXPECT_EQ(goldDot(), "Dot0");
+}
+
+TEST_F(GameOverTest, HeaderIsInTheCurrentLanguage) {
+    harness.GetEngine().GetLocalization().SetLanguage("French");
+    scoringtest::SetRoster({{"Ann", 1}, {"Ben", 4}});
+    ASSERT_TRUE(Ok(harness.LoadScene("Gameover")));
+    EXPECT_EQ(harness.TextOf(Header).Value(), "1 gorgée");
+    ASSERT_TRUE(Ok(harness.Tap(Next)));
+    EXPECT_EQ(harness.TextOf(Header).Value(), "2 gorgées");
+    EXPECT_EQ(harness.TextOf("Canvas/safearea/BottomBar/NewGameButton/Label").Value(), "Nouvelle partie");
+}
+
+TEST_F(GameOverTest, BackAndNewGameOpenThePackScreenWithTheGroupKept) {
+    for (const char* button : {"Canvas/safearea/BackButton", "Canvas/safearea/BottomBar/NewGameButton"}) {
+        SCOPED_TRACE(button);
+        scoringtest::SetRoster({{"Ann", 2}, {"Ben", 7}});
+        ASSERT_TRUE(Ok(harness.LoadScene("Gameover")));
+        ASSERT_TRUE(Ok(harness.Tap(button)));
+        EXPECT_EQ(harness.GetEngine().GetScenes().CurrentName(), "Level");
+        ASSERT_EQ(GameData::PlayersList().size(), 2u);
+        EXPECT_EQ(GameData::PlayersList()[1]->point, 7) << "the ranking changes no record";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Screenshots of the ranking for people to look at, in both languages and at
+// the smallest and tallest phone shapes; each must not be blank.
+TEST(GameOverScreenshotTest, RankingPagesInBothLanguagesAndSizes) {
+    scoringtest::HostAssets assets;
+    for (const char* language : {"English", "French"}) {
+        for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}}) {
+            const std::string shape =
+                std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
+            SCOPED_TRACE(std::string(language) + " " + shape);
+            GameData::Reset();
+            scoringtest::SetRoster(
+                {{"Ann", 0}, {"Benjamin-Alexandre", 3}, {"Cleo", 4}, {"Dan", 8}, {"Eva", 3}, {"Finn", 1}});
+            engine::Harness harness{scoringtest::Options(assets, size)};
+            ASSERT_TRUE(harness.GetEngine().GetLocalization().SetLanguage(language));
+            ASSERT_TRUE(Ok(harness.LoadScene("Gameover")));
+            ASSERT_TRUE(Ok(harness.Tap(Next)));  // the page of 2 sips, with three players
+            const auto file = scoringtest::ScreenshotFolder() /
+                              ("ranking-" + std::string(language == std::string("English") ? "en" : "fr") +
+                               "-" + shape + ".png");
+            EXPECT_TRUE(scoringtest::SaveAndCheckScreenshot(harness, file, size));
+        }
+    }
+    GameData::Reset();
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// A round's cards from a scripted HTTPS server: every kind of poor answer
+// leads to the no-content notice with the waiting overlay out of the way,
+// whether the group closes the new-round screen before or after the answer;
+// enough cards put the table in play; a slow answer never freezes the
+// screen; a late answer after leaving the game is never handled.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+
+#include "app/session/GameFixture.h"
+#include "app/session/GameManage.h"
+#include "common/ScriptedHttpsServer.h"
+#include "common/TestCertificate.h"
+#include "engine/Engine.h"
+#include "engine/core/Object.h"
+#include "engine/task/Time.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class ContentLoading : public GameFixture {
+protected:
+    void SetUp() override {
+        GameFixture::SetUp();
+        certificate = MakeTestCertificate(folder->Path());
+        server.emplace(certificate);
+    }
+    // Content fetches get answer; the custom fetch an empty list.
+    void Script(ScriptedResponse answer) {
+        server->SetResponder([answer](const ReceivedRequest& request) {
+            for (const auto& [name, value] : request.form) {
+                if (name == "query" && value.find("FROM QuorbelFromUser") != std::string::npos)
+                    return ScriptedResponse{200, "[]"};
+            }
+            return answer;
+        });
+        GameSetup setup;
+        setup.host = "localhost:" + std::to_string(server->Port());
+        setup.caFile = certificate.certFile;
+        Start(setup);
+    }
+    bool Settled() {
+        return driver->NoticeShown() || (!driver->WaitingShown() && !Session().ChallengeList.empty());
+    }
+
+    TestCertificate certificate;
+    std::optional<ScriptedHttpsServer> server;
+};
+
+TEST_F(ContentLoading, PoorAnswersShowTheNoticeAndNeverLeaveTheOverlayOverIt) {
+    struct Case {
+        const char* name;
+        ScriptedResponse answer;
+        bool notice;
+        size_t cards;
+    };
+    const Case cases[] = {
+        {"an empty list", {200, "[]"}, true, 0},
+        {"an empty body", {200, ""}, true, 0},
+        {"four cards", {200, CardsJson(MakeCards(0, 1, 4))}, true, 4},
+        {"five cards", {200, CardsJson(MakeCards(0, 1, 5))}, false, 5},
+        {"not found", {404, "no such page"}, true, 0},
+        {"garbage", {200, "<html>oops</html>"}, true, 0},
+        {"an object", {200, R"({"question":"one card"})"}, true, 0},
+        {"slower than six seconds",
+         {200, CardsJson(MakeCards(0, 1, 8)), "application/json", 7000ms},
+         true,
+         0},
+    };
+    for (const auto& c : cases) {
+        for (bool closeFirst : {true, false}) {
+            SCOPED_TRACE(std::string(c.name) +
+                         (closeFirst ? ", closed before the answer" : ", closed after it"));
+            if (!closeFirst && c.answer.delay > 0ms) continue;
+            auto answer = c.answer;
+            // Long enough for the tap to come first.
+            if (closeFirst && answer.delay < 500ms) answer.delay = 500ms;
+            Script(answer);
+            LoadGame();
+            if (closeFirst) {
+                ASSERT_TRUE(H().Tap("Canvas/NewRound/CloseButton"));
+                EXPECT_TRUE(driver->WaitingShown());
+            } else {
+                // The fetch has ended: with the notice, or with the cards.
+                ASSERT_TRUE(driver->Until(
+                    [&] { return driver->NoticeShown() || Session().ChallengeList.size() >= 5; }, 5));
+                ASSERT_TRUE(H().Tap("Canvas/NewRound/CloseButton"));
+            }
+            ASSERT_TRUE(driver->Until([&] { return Settled(); }, 10));
+            H().Step(5);
+            EXPECT_EQ(driver->NoticeShown(), c.notice);
+            EXPECT_FALSE(driver->WaitingShown());
+            EXPECT_EQ(Session().ChallengeList.size(), c.cards);
+            if (!c.notice) {
+                EXPECT_FALSE(driver->TappableDeckCards().empty());
+            }
+            harness.reset();
+            driver.reset();
+        }
+    }
+}
+
+TEST_F(ContentLoading, ASlowAnswerKeepsTheFramesAndTheBusyMarkMoving) {
+    Script({200, CardsJson(MakeCards(0, 1, 8)), "application/json", 1500ms});
+    LoadGame();
+    ASSERT_TRUE(H().Tap("Canvas/NewRound/CloseButton"));
+    ASSERT_TRUE(driver->WaitingShown());
+    auto& spinner = H().Find("Persistent/Waiting/Background/Spinner")->GetTransform();
+    const auto frames = H().GetEngine().GetTime().FrameCount();
+    const float angle = spinner.localEuler.z;
+    H().Step(3);
+    EXPECT_EQ(H().GetEngine().GetTime().FrameCount(), frames + 3);
+    EXPECT_NE(spinner.localEuler.z, angle) << "the busy mark stood still";
+    EXPECT_TRUE(driver->WaitingShown());
+    ASSERT_TRUE(driver->Until([&] { return Settled(); }, 10));
+    EXPECT_FALSE(driver->NoticeShown());
+}
+
+TEST_F(ContentLoading, ALateAnswerAfterLeavingTheGameIsNeverHandled) {
+    auto cards = MakeCards(0, 1, 8);
+    cards[0].question = "a card that comes too late";
+    Script({200, CardsJson(cards), "application/json", 800ms});
+    LoadGame();
+    // Both fetches have reached the server, which holds its answers a while.
+    ASSERT_TRUE(driver->Until([&] { return server->ReceivedCount() == 2; }, 5));
+    ASSERT_TRUE(H().LoadScene("Sample"));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(driver->Until([&] { return std::chrono::steady_clock::now() - start > 2s; }, 10));
+    EXPECT_FALSE(H().LogContains("a card that comes too late"));
+    EXPECT_EQ(GameManage::instance, nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// Screenshots of the game's screens in both languages and at a small and a
+// tall phone size, saved into the build folder (screenshots/game/) for people
+// to look at; each is checked not to be blank.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "app/session/GameFixture.h"
+#include "app/session/GameManage.h"
+#include "common/ServerProcess.h"
+#include "engine/render/Image.h"
+
+namespace {
+
+struct ScreenCase {
+    const char* language;
+    engine::Vec2 size;
+};
+
+class GameScreens : public GameFixture, public ::testing::WithParamInterface<ScreenCase> {
+protected:
+    std::filesystem::path Folder() const {
+        const auto& c = GetParam();
+        auto dir = ProjectBinDir().parent_path() / "screenshots" / "game" /
+                   (std::string(c.language) + "-" + std::to_string(static_cast<int>(c.size.x)) + "x" +
+                    std::to_string(static_cast<int>(c.size.y)));
+        std::filesystem::create_directories(dir);
+        return dir;
+    }
+
+    void Shoot(const std::string& name) {
+        const auto file = Folder() / (name + ".png");
+        ASSERT_TRUE(H().Screenshot(file));
+        auto image = engine::LoadPng(file, 3);
+        ASSERT_TRUE(image) << image.ErrorText();
+        std::set<uint32_t> colours;
+        for (int y = 0; y < image.Value().height; y += 4) {
+            for (int x = 0; x < image.Value().width; x += 4) {
+                const uint8_t* p = image.Value().At(x, y);
+                colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+            }
+        }
+        EXPECT_GT(colours.size(), 20u) << name << " is nearly blank";
+    }
+};
+
+const std::string kLongStatement =
+    "Everyone who has ever sent a message to the wrong person, laughed at a funeral, pretended to know a "
+    "song "
+    "at a concert, or forgotten the name of someone they were talking to drinks, and then tells the group "
+    "the "
+    "worst one of them all, slowly.";
+
+TEST_P(GameScreens, EveryScreenOfAGame) {
+    ASSERT_EQ(kLongStatement.size(), 240u);
+    GameSetup setup;
+    setup.language = GetParam().language;
+    setup.screen = GetParam().size;
+    setup.packs = {0, 2, 3};
+    auto cards = MakeCards(0, 1, 6);
+    cards[1].question = "Drink if you have never been on a plane.";
+    cards[2].question = kLongStatement;
+    for (auto& c : cards) c.mode = 0;
+    auto more = MakeCards(2, 20, 6);
+    cards.insert(cards.end(), more.begin(), more.end());
+    AnswerContentWith([&](const engine::HttpRequest&) { return Ok(CardsJson(cards)); });
+    Start(setup);
+    LoadGame();
+    Shoot("new-round");
+    CloseNewRound();
+    Shoot("table");
+    // The first search of a round starts at the second card: the short one.
+    TapDeckCard(0);
+    WaitOpen();
+    Shoot("card-short");
+    CloseCard();
+    TapDeckCard(0);
+    WaitOpen();
+    Shoot("card-long");
+    CloseCard();
+}
+
+TEST_P(GameScreens, NoContentNotice) {
+    GameSetup setup;
+    setup.language = GetParam().language;
+    setup.screen = GetParam().size;
+    AnswerContentWith([](const engine::HttpRequest&) { return Ok("[]"); });
+    Start(setup);
+    LoadGame();
+    ASSERT_TRUE(H().Tap("Canvas/NewRound/CloseButton"));
+    H().Step(2);
+    Shoot("no-content");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Looks, GameScreens,
+    ::testing::Values(ScreenCase{"English", {540, 960}}, ScreenCase{"French", {540, 960}},
+                      ScreenCase{"English", {1000, 2100}}, ScreenCase{"French", {1000, 2100}}),
+    [](const auto& info) {
+        return std::string(info.param.language) + std::to_string(static_cast<int>(info.param.size.x));
+    });
+
+}  // namespace
