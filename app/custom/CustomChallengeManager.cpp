@@ -13,7 +13,7 @@
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
 #include "app/session/Waiting.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/core/Screen.h"

@@ -15,7 +15,7 @@
 #include "app/net/Statements.h"
 #include "app/session/Waiting.h"
 #include "common/FakeHttpClient.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Localization.h"

@@ -13,7 +13,7 @@
 #include "app/net/ContentServer.h"
 #include "app/net/Statements.h"
 #include "common/ServerProcess.h"
-#include "engine/core/Engine.h"
+#include "engine/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Log.h"

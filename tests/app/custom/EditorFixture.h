@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
+#include "base/TempFolder.h"
 #include "engine/core/Math.h"
 #include "engine/harness/Harness.h"
 #include "engine/net/HttpClient.h"
-#include "engine/platform/TempFolder.h"
 
 namespace engine {
 class InputField;
