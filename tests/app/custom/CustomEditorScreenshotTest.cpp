@@ -1,7 +1,7 @@
 // Pictures of the editor as a player sees it, in both languages at the
 // smallest and the tallest phone shapes: the list with entries (one switched
 // off, one as long as a card can be), the add screen, the overlay while a
-// new card is saved, and the edit screen.
+// new card is saved, the edit screen and the hint after a blank edit.
 // They are saved under build/screenshots/editor/ for people to look at; the
 // test checks that each is a real picture with the entries on it.
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 #include "common/ServerProcess.h"
 #include "engine/core/Object.h"
 #include "engine/render/Image.h"
+#include "engine/ui/InputField.h"
 
 namespace {
 
@@ -127,9 +128,13 @@ TEST(EditorScreenshots, ListAddAndEditScreensInEveryLanguageAndShape) {
             ASSERT_TRUE(screen.H().Tap(screen.EntryPath(language.longestId) + "/EditButton"));
             screen.H().Step(2);
             shoot("edit", EditorScreen::kEditField);
+            // The player clears the card and leaves: nothing is posted, a hint says why.
+            screen.FieldAt(EditorScreen::kEditField).SetText("");
             ASSERT_TRUE(screen.H().Tap(EditorScreen::kDone));
-            http->AnswerAll(Answer(""));  // the edit's statement post
             screen.H().Step(2);
+            ASSERT_TRUE(screen.H().IsActive(EditorScreen::kNotice));
+            EXPECT_EQ(http->Waiting(), 0u) << "a blank edit was posted";
+            shoot("blank-edit", screen.EntryPath(language.longestId));
 
             ASSERT_TRUE(screen.H().Tap(EditorScreen::kAdd));
             ASSERT_TRUE(screen.H().Type(EditorScreen::kNewField, language.newCard));
