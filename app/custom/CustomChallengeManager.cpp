@@ -124,6 +124,10 @@ engine::Task CustomChallengeManager::Loading() {
 
 void CustomChallengeManager::ShowChalenge(Record q) {
     assert(q && "an entry needs its record");
+    // A card saved while the list was on its way can come with the list as
+    // well as with its insert: one entry a card, or a delete would leave its
+    // twin behind.
+    if (parent && parent->Find(EntryName(q->id))) return;
     Object* entry = GetEngine().GetScenes().Clone(rectEntry, parent.target);
     if (!entry) return;  // the clone logged why
     entry->SetName(EntryName(q->id));

@@ -173,6 +173,22 @@ TEST_F(EditorAnswers, ANewCardShowsAtTheEndOfALongListInView) {
     EXPECT_TRUE(screen->H().Tap(screen->EntryPath(77) + "/EditButton")) << "the new card cannot be reached";
 }
 
+// A card saved while the list is still on its way: when the server ran the
+// list after the insert, the card comes with both answers, and shows once.
+TEST_F(EditorAnswers, ACardSavedWhileTheListLoadsShowsOnce) {
+    screen->Open(EditorScreen::Wait::OneFrame);
+    TypeAndSave("quick one");
+    ASSERT_EQ(http->Waiting(), 2u);
+    http->AnswerNext(
+        Answer(200, R"([{"id":1,"content":"older","ison":1},{"id":8,"content":"quick one","ison":1}])"));
+    http->AnswerNext(Answer(200, "8"));
+    screen->H().Step(2);
+    EXPECT_THAT(screen->EntryNames(), ElementsAre("Own_1", "Own_8"));
+    EXPECT_FALSE(screen->H().IsActive(EditorScreen::kAddScreen));
+    ASSERT_TRUE(screen->H().Tap(screen->EntryPath(8) + "/DeleteButton"));
+    EXPECT_THAT(screen->EntryNames(), ElementsAre("Own_1"));
+}
+
 TEST_F(EditorAnswers, EscapeClosesTheAddScreenThenTheEditor) {
     OpenWithList("[]");
     ASSERT_TRUE(screen->H().Tap(EditorScreen::kAdd));
