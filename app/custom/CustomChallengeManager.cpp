@@ -127,7 +127,8 @@ void CustomChallengeManager::ShowChalenge(Record q) {
     // A card saved while the list was on its way can come with the list as
     // well as with its insert: one entry a card, or a delete would leave its
     // twin behind.
-    if (parent && parent->Find(EntryName(q->id))) return;
+    if (Object* twin = parent ? parent->Find(EntryName(q->id)) : nullptr; twin && !twin->IsDestroyPending())
+        return;
     Object* entry = GetEngine().GetScenes().Clone(rectEntry, parent.target);
     if (!entry) return;  // the clone logged why
     entry->SetName(EntryName(q->id));
