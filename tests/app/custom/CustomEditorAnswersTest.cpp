@@ -314,3 +314,25 @@ TEST(CardText, BlankIsWhiteSpaceOnlyInAnyScript) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(WriterTagInTheLog, ReplacesTheIdWhereverItStandsAndNothingElse) {
+    const std::string writer = "1029384756102938475";
+    const std::string tag = net::WriterTag(writer);
+    EXPECT_TRUE(tag.starts_with("writer#")) << tag;
+    EXPECT_EQ(tag.size(), std::string("writer#").size() + 8) << tag;
+    EXPECT_EQ(tag.find(writer), std::string::npos);
+    EXPECT_EQ(net::WriterTag(writer), tag) << "the tag of one id changes";
+    EXPECT_NE(net::WriterTag("1029384756102938476"), tag) << "two ids share a tag";
+
+    EXPECT_EQ(net::LoggedStatement(net::DeleteCustomStatement(5, writer), writer),
+              "DELETE FROM QuorbelFromUser where id = 5 AND `user` = '" + tag + "'");
+    EXPECT_EQ(net::LoggedStatement("user='" + writer + "' OR user='" + writer + "'", writer),
+              "user='" + tag + "' OR user='" + tag + "'");
+    const std::string like = net::LikeStatement(17);
+    EXPECT_EQ(net::LoggedStatement(like, writer), like);
+    EXPECT_EQ(net::LoggedStatement(like, ""), like) << "no id yet: nothing to hide";
+}
+
+}  // namespace
