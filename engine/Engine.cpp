@@ -3,8 +3,6 @@
 // reverse order.
 #include "engine/Engine.h"
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cassert>
 #include <chrono>
@@ -30,6 +28,7 @@
 #include "engine/task/Time.h"
 #include "engine/ui/Alerts.h"
 #include "engine/ui/Widgets.h"
+#include "engine/window/Window.h"
 
 namespace engine {
 namespace {
@@ -39,15 +38,6 @@ Engine* current = nullptr;
 // The frame loop never lets one frame stand for more than this; a stall (a
 // debugger, a suspended laptop) must not fast-forward every animation.
 constexpr float kLongestRealFrame = 0.25f;
-
-std::filesystem::path DefaultDataDir() {
-    // SDL's per-user folder for the app, as on a phone's private storage.
-    char* pref = SDL_GetPrefPath("Fendry", "Fendry2020");
-    if (!pref) return std::filesystem::temp_directory_path() / "fendry-data";
-    std::filesystem::path path(pref);
-    SDL_free(pref);
-    return path;
-}
 
 }  // namespace
 
@@ -74,7 +64,9 @@ struct Engine::Services {
 
     // render
     std::unique_ptr<Resources> resources;
-    std::unique_ptr<Renderer> renderer;
+    std::unique_ptr<Window> window;      // the desktop backend, with its renderer
+    std::unique_ptr<Renderer> headless;  // or a renderer without a window
+    Renderer* renderer = nullptr;        // whichever draws
 
     // ui
     std::unique_ptr<Alerts> alerts;
@@ -93,7 +85,10 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
     } else {
         s.log = std::make_unique<Log>();
     }
-    if (options.dataDir.empty()) options.dataDir = DefaultDataDir();
+    if (options.dataDir.empty()) {
+        assert(!options.dataFolderName.empty() && "EngineOptions: a dataDir or the data folder's names");
+        options.dataDir = PerUserFolder(options.organization, options.dataFolderName);
+    }
     s.files = std::make_unique<DataFolder>(options.dataDir);
     s.settings = std::make_unique<Settings>(*s.files, *s.log);
     s.localization = std::make_unique<Localization>(options.assetsDir / "localization", *s.settings, *s.log);
@@ -101,7 +96,7 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
     if (!options.configFile.empty()) {
         // A bad file is reported here; every value it should have given is
         // then reported again where it is needed.
-        auto loaded = Config::Load(options.configFile);
+        auto loaded = Config::Load(options.configFile, options.configKeys);
         if (loaded) {
             *s.config = std::move(loaded.Value());
         } else {
@@ -140,14 +135,31 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
     services.Provide<Log>(s.log.get());
     services.Provide<Settings>(s.settings.get());
     services.Provide<Time>(&s.time);
-    auto renderer = CreateRenderer(options.backend, options.windowSize, *s.resources, "Fendry");
-    if (renderer) {
-        s.renderer = std::move(renderer.Value());
+
+    // The window, or a surface in memory.
+    if (options.backend == Backend::Window) {
+        auto window = Window::Open(options.windowTitle, options.windowSize, *s.resources);
+        if (window) {
+            s.window = std::move(window.Value());
+            s.renderer = &s.window->GetRenderer();
+            // The one text-input path: a focused field turns typing on.
+            s.input->SetTextInputListener([w = s.window.get()](bool active) { w->SetTextInput(active); });
+        } else {
+            s.log->Write("No renderer: " + window.ErrorText());
+        }
+    } else {
+        auto headless = CreateHeadlessRenderer(options.windowSize, *s.resources);
+        if (headless) {
+            s.headless = std::move(headless.Value());
+            s.renderer = s.headless.get();
+        } else {
+            s.log->Write("No renderer: " + headless.ErrorText());
+        }
+    }
+    if (s.renderer) {
         s.scenes->GetScreen().SetSize(s.renderer->OutputSize());
         s.scenes->GetScreen().SetPixelDensity(s.renderer->PixelDensity());
-        s.input->SetTextInputListener([r = s.renderer.get()](bool active) { r->SetTextInput(active); });
     } else {
-        s.log->Write("No renderer: " + renderer.ErrorText());
         s.scenes->GetScreen().SetSize(options.windowSize);
     }
 }
@@ -163,7 +175,9 @@ Engine::~Engine() {
     }
     s.input.reset();
     s.tasks.reset();
-    s.renderer.reset();
+    s.renderer = nullptr;
+    s.headless.reset();
+    s.window.reset();
     s.resources.reset();
     services.reset();
     current = nullptr;
@@ -175,6 +189,12 @@ Engine& Engine::Current() {
 }
 
 namespace {
+template <typename T>
+T& Need(T* service, const char* message) {
+    assert(service && message);
+    (void)message;
+    return *service;
+}
 template <typename T>
 T& Need(const std::unique_ptr<T>& service, const char* message) {
     assert(service && message);
@@ -259,38 +279,9 @@ void Engine::RunFrame(float deltaSeconds) {
     s.input->BeginFrame();
 
     // Events and input.
-    if (s.renderer) {
-        std::vector<WindowEvent> events;
-        s.renderer->PollEvents(events);
-        for (auto& e : events) {
-            switch (e.kind) {
-                case WindowEvent::Kind::PointerDown:
-                    s.input->PointerDown(e.position);
-                    break;
-                case WindowEvent::Kind::PointerMove:
-                    s.input->PointerMove(e.position);
-                    break;
-                case WindowEvent::Kind::PointerUp:
-                    s.input->PointerUp(e.position);
-                    break;
-                case WindowEvent::Kind::Wheel:
-                    s.input->Wheel(e.position, e.notches);
-                    break;
-                case WindowEvent::Kind::Text:
-                    s.input->TextInput(std::move(e.text));
-                    break;
-                case WindowEvent::Kind::KeyDown:
-                    s.input->KeyDown(std::move(e.text));
-                    break;
-                case WindowEvent::Kind::Resized:
-                    s.scenes->GetScreen().SetSize(s.renderer->OutputSize());
-                    s.scenes->GetScreen().SetPixelDensity(s.renderer->PixelDensity());
-                    break;
-                case WindowEvent::Kind::Quit:
-                    s.quit = true;
-                    break;
-            }
-        }
+    if (s.window && s.window->PumpEvents(*s.input)) {
+        s.scenes->GetScreen().SetSize(s.renderer->OutputSize());
+        s.scenes->GetScreen().SetPixelDensity(s.renderer->PixelDensity());
     }
     if (s.http) s.http->Pump();
     if (s.alerts) s.alerts->KeepOnTop();
@@ -339,7 +330,7 @@ void Engine::Quit() {
 }
 
 bool Engine::QuitRequested() const {
-    return services->quit || (services->renderer && services->renderer->QuitRequested());
+    return services->quit || (services->window && services->window->QuitRequested());
 }
 
 }  // namespace engine

@@ -8,8 +8,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/platform/Config.h"
 #include "engine/render/Backend.h"
 #include "engine/task/Task.h"
 
@@ -17,7 +19,6 @@ namespace engine {
 
 class Alerts;
 class ComponentRegistry;
-class Config;
 class DataFolder;
 class HttpClient;
 class Input;
@@ -36,10 +37,20 @@ class Time;
 struct EngineOptions {
     Backend backend = Backend::Headless;
     std::filesystem::path assetsDir;   // holds layouts/, sprites/, fonts/, localization/
-    std::filesystem::path dataDir;     // the app's private data folder
+    std::filesystem::path dataDir;     // the app's private data folder; empty: the per-user folder below
     std::filesystem::path configFile;  // empty: no configuration file
     Vec2 windowSize{540, 960};         // pixels
     float targetFrameRate = 60;
+
+    // Who the app is, from the program: the window's title, and the names of
+    // its per-user data folder (PerUserFolder(organization, dataFolderName)),
+    // used when dataDir is empty.
+    std::string windowTitle;
+    std::string organization;
+    std::string dataFolderName;
+    // The configuration file's keys besides the engine's own ca_file, and how
+    // each is checked; empty: any key is taken as text.
+    std::vector<ConfigKey> configKeys;
 
     // Tests: an HTTP client of their own (a fake that answers when told);
     // null: the curl client.

@@ -31,6 +31,7 @@ out=build-fuzz
 mkdir -p "$out/corpus" "$out/obj"
 sources=(
   server/fuzz/GatewayFuzz.cpp
+  base/Text.cpp
   server/sql/Lexer.cpp
   server/sql/Parser.cpp
   server/gateway/Policy.cpp

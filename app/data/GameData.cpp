@@ -6,6 +6,7 @@
 #include <ctime>
 #include <optional>
 
+#include "app/GameConfig.h"
 #include "app/data/JsonHelper.h"
 #include "engine/Engine.h"
 #include "engine/platform/Config.h"
@@ -44,7 +45,7 @@ const GameDataServices& Services() {
         fromEngine.loadSprite = [](std::string_view path) {
             return engine::Engine::Current().GetResources().GetSprite(path);
         };
-        fromEngine.storePage = [] { return engine::Engine::Current().GetConfig().StoreUrl(); };
+        fromEngine.storePage = [] { return GameConfig(engine::Engine::Current().GetConfig()).StoreUrl(); };
     }
     return fromEngine;
 }

@@ -2,6 +2,7 @@
 // host and hands the answer to its reader in Exchanges.cpp.
 #include "app/net/ContentServer.h"
 
+#include "app/GameConfig.h"
 #include "app/net/Statements.h"
 #include "engine/Engine.h"
 #include "engine/platform/Config.h"
@@ -34,7 +35,7 @@ ExchangeAwaiter<Value> Prepare(Exchange exchange, std::string statement, bool re
 }  // namespace
 
 engine::Result<std::string> ContentServerHost() {
-    auto host = engine::Engine::Current().GetConfig().ContentHost();
+    auto host = GameConfig(engine::Engine::Current().GetConfig()).ContentHost();
     if (host && host.Value().empty()) return engine::Error{"content_host is empty"};
     return host;
 }

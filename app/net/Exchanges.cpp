@@ -5,6 +5,7 @@
 
 #include "app/data/JsonHelper.h"
 #include "app/net/Answers.h"
+#include "base/Protocol.h"
 #include "engine/platform/Log.h"
 
 namespace net {
@@ -31,13 +32,13 @@ std::string_view PathOf(Exchange exchange) {
         case Exchange::ContentFetch:
         case Exchange::CustomFetch:
         case Exchange::EditorListFetch:
-            return kContentPath;
+            return base::kContentPath;
         case Exchange::StatementPost:
-            return kStatementPostPath;
+            return base::kStatementPostPath;
         case Exchange::CardInsert:
-            return kInsertPath;
+            return base::kInsertPath;
         case Exchange::SoftFetch:
-            return kSoftPath;
+            return base::kSoftPath;
     }
     assert(false && "every exchange has an endpoint");
     return {};

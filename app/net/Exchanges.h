@@ -22,13 +22,10 @@ namespace net {
 
 enum class Exchange { ContentFetch, CustomFetch, EditorListFetch, StatementPost, CardInsert, SoftFetch };
 
-inline constexpr std::string_view kContentPath = "/Welbo/getcontentjson.php";
-inline constexpr std::string_view kStatementPostPath = "/Haldo/querypost.php";
-inline constexpr std::string_view kInsertPath = "/Haldo/insertpostgetid.php";
-inline constexpr std::string_view kSoftPath = "/Yarro/getcategorycontentpost.php";
 // Only the content fetch, which holds up the start of a round, has one.
 inline constexpr double kContentTimeoutSeconds = 6;
 
+// The endpoint's path (base/Protocol.h).
 std::string_view PathOf(Exchange exchange);
 
 // The request: https:// + host (host:port) + the endpoint's path, the field

@@ -18,16 +18,6 @@
 namespace engine {
 namespace {
 
-Vec2 Centre(const Object& object) {
-    auto quad = object.GetTransform().WorldQuad();
-    Vec2 sum;
-    for (const auto& c : quad.corner) {
-        sum.x += c.x / 4;
-        sum.y += c.y / 4;
-    }
-    return sum;
-}
-
 bool IsSelfOrAncestor(const Object* ancestor, const Object* object) {
     for (; object; object = object->Parent()) {
         if (object == ancestor) return true;
@@ -47,12 +37,13 @@ std::filesystem::path DefaultAssetsDir() {
 
 Harness::Harness(HarnessOptions options) {
     dataDir = options.dataDir;
-    if (dataDir.empty()) dataDir = ownedDataDir.emplace("fendry-harness").Path();
+    if (dataDir.empty()) dataDir = ownedDataDir.emplace("harness").Path();
     EngineOptions engineOptions;
     engineOptions.backend = Backend::Headless;
     engineOptions.assetsDir = options.assetsDir.empty() ? DefaultAssetsDir() : options.assetsDir;
     engineOptions.dataDir = dataDir;
     engineOptions.configFile = options.configFile;
+    engineOptions.configKeys = options.configKeys;
     engineOptions.windowSize = options.screenSize;
     engineOptions.randomSeed = options.randomSeed;
     engineOptions.http = options.http;
@@ -87,7 +78,7 @@ Result<Object*> Harness::Reachable(std::string_view path) const {
     Object* object = Find(path);
     if (!object) return Error{"no object " + std::string(path)};
     if (!object->ActiveInHierarchy()) return Error{std::string(path) + " is inactive"};
-    Object* hit = engine->GetInput().HitTest(Centre(*object));
+    Object* hit = engine->GetInput().HitTest(object->GetTransform().WorldCenter());
     if (!IsSelfOrAncestor(object, hit) && !IsSelfOrAncestor(hit, object)) {
         return Error{std::string(path) + " is covered by " +
                      (hit ? hit->Path() : std::string("nothing to tap"))};
@@ -119,17 +110,8 @@ Result<void> Harness::Type(std::string_view path, std::string_view text) {
 Result<void> Harness::Drag(std::string_view path, Vec2 delta) {
     auto object = Reachable(path);
     if (!object) return Error{object.ErrorText()};
-    const int steps = 8;
-    Input& input = engine->GetInput();
-    Vec2 from = Centre(*object.Value());
     // One frame per move, as a finger's drag arrives.
-    input.PointerDown(from);
-    Step();
-    for (int i = 1; i <= steps; ++i) {
-        input.PointerMove({from.x + delta.x * i / steps, from.y + delta.y * i / steps});
-        Step();
-    }
-    input.PointerUp({from.x + delta.x, from.y + delta.y});
+    engine->GetInput().Drag(object.Value()->GetTransform().WorldCenter(), delta, 8, [this] { Step(); });
     Step();
     return {};
 }
@@ -230,7 +212,7 @@ Result<void> Harness::Run(const ScriptStep& step) {
 int RunScript(Harness& harness, const std::filesystem::path& scriptFile) {
     std::ifstream in(scriptFile, std::ios::binary);
     if (!in) {
-        std::fprintf(stderr, "fendry: cannot read the script %s\n", scriptFile.c_str());
+        std::fprintf(stderr, "%s: cannot read the script\n", scriptFile.c_str());
         return 2;
     }
     std::ostringstream text;

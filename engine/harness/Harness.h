@@ -2,7 +2,7 @@
 // scene, step frames, tap an object (through the same hit test a finger
 // uses, so a covered button cannot be tapped), type into a field and end the
 // edit, read a label, read the diagnostic log, save a screenshot. Used by
-// GoogleTest and by `fendry --headless --script FILE`.
+// GoogleTest and by the program's `--headless --script FILE`.
 #pragma once
 
 #include <filesystem>
@@ -29,9 +29,10 @@ class Object;
 using RegisterComponents = std::function<void(ComponentRegistry&)>;
 
 struct HarnessOptions {
-    std::filesystem::path assetsDir;   // empty: the repository's assets/
-    std::filesystem::path dataDir;     // empty: a fresh temporary folder, removed at the end
-    std::filesystem::path configFile;  // empty: no configuration
+    std::filesystem::path assetsDir;    // empty: the repository's assets/
+    std::filesystem::path dataDir;      // empty: a fresh temporary folder, removed at the end
+    std::filesystem::path configFile;   // empty: no configuration
+    std::vector<ConfigKey> configKeys;  // the program's keys; empty: any key as text
     Vec2 screenSize{540, 960};
     std::uint64_t randomSeed = 1;
     std::shared_ptr<HttpClient> http;  // null: the engine's own client
@@ -91,7 +92,7 @@ private:
     std::unique_ptr<Engine> engine;
 };
 
-// The script runner behind `fendry --headless --script FILE`: runs every
+// The script runner behind the program's `--headless --script FILE`: runs every
 // step, prints a failed step with what was expected and what was found, and
 // returns the process exit code (0 when every step passed).
 int RunScript(Harness& harness, const std::filesystem::path& scriptFile);

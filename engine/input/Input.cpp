@@ -92,13 +92,15 @@ void Input::TapObject(const Object& object) {
     Tap(object.GetTransform().WorldCenter());
 }
 
-void Input::Drag(Vec2 from, Vec2 delta, int steps) {
+void Input::Drag(Vec2 from, Vec2 delta, int steps, const std::function<void()>& betweenMoves) {
     PointerDown(from);
     if (steps < 1) steps = 1;
     for (int i = 1; i <= steps; ++i) {
+        if (betweenMoves) betweenMoves();
         const float f = static_cast<float>(i) / static_cast<float>(steps);
         PointerMove({from.x + delta.x * f, from.y + delta.y * f});
     }
+    if (betweenMoves) betweenMoves();
     PointerUp({from.x + delta.x, from.y + delta.y});
 }
 

@@ -12,8 +12,11 @@
 // Component::WantsPointerDrag); the release tells the pressed object whether
 // it ended over the same target, which makes a tap.
 //
-// Keys: "key pressed this frame" by name (Renderer.h lists the names). Text:
-// one focused component receives typed text and every key press.
+// Keys: "key pressed this frame" by name: a printable key is its lower-case
+// character ("k", "1", " "); others are "return", "backspace", "delete",
+// "escape", "back" (the phone's back button), "tab", "left", "right", "up",
+// "down", "home", "end". Text: one focused component receives typed text
+// and every key press.
 #pragma once
 
 #include <functional>
@@ -49,15 +52,14 @@ public:
     // A tap at the centre of an object as drawn; it lands on whatever is on
     // top there, as a finger's would.
     void TapObject(const Object& object);
-    // A press at from, moves in steps to from + delta, and a release.
-    void Drag(Vec2 from, Vec2 delta, int steps = 5);
+    // A press at from, moves in steps to from + delta, and a release. With
+    // betweenMoves (a harness stepping a frame), it runs after the press and
+    // after every move, so each arrives in a frame of its own.
+    void Drag(Vec2 from, Vec2 delta, int steps = 5, const std::function<void()>& betweenMoves = {});
 
     // Queries for this frame.
     bool KeyPressed(std::string_view key) const;
     Vec2 PointerPosition() const { return pointer; }
-    bool PointerHeld() const { return held; }
-    // The object that took the current press; null when none.
-    Object* PressedObject() const { return pressed; }
     // The object a press at this point would go to.
     Object* HitTest(Vec2 screen) const;
 
@@ -75,7 +77,6 @@ public:
     // An object that is about to be deleted: it no longer takes the press or
     // the focus.
     void Forget(const Object& object);
-    size_t QueuedEvents() const { return queue.size(); }
 
 private:
     struct Event {

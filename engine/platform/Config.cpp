@@ -1,4 +1,4 @@
-// Configuration file parsing and checks.
+// Configuration file parsing and the checks of its values.
 #include "engine/platform/Config.h"
 
 #include <charconv>
@@ -8,8 +8,6 @@
 
 namespace engine {
 namespace {
-
-constexpr std::string_view kKeys[] = {"content_host", "store_url", "support_base", "ca_file", "developer"};
 
 std::string_view Trim(std::string_view s) {
     const auto first = s.find_first_not_of(" \t\r");
@@ -39,17 +37,49 @@ bool IsWebAddress(std::string_view value) {
            (value.starts_with("http://") && value.size() > 7);
 }
 
+std::filesystem::path Resolved(const std::filesystem::path& configFile, std::string_view value) {
+    std::filesystem::path path = value;
+    return path.is_relative() ? configFile.parent_path() / path : path;
+}
+
+// Why value does not pass its check; empty when it does.
+std::string Check(const std::string& key, ConfigValue kind, std::string_view value,
+                  const std::filesystem::path& configFile) {
+    const std::string quoted = "\"" + std::string(value) + "\"";
+    switch (kind) {
+        case ConfigValue::Text:
+            return {};
+        case ConfigValue::HostPort:
+            return IsHostPort(value) ? std::string() : key + " must be host:port, not " + quoted;
+        case ConfigValue::WebAddress:
+            return IsWebAddress(value) ? std::string()
+                                       : key + " must be an http:// or https:// address, not " + quoted;
+        case ConfigValue::Flag:
+            return value == "0" || value == "1" || value == "true" || value == "false"
+                       ? std::string()
+                       : key + " must be 0, 1, true or false, not " + quoted;
+        case ConfigValue::File: {
+            const auto path = Resolved(configFile, value);
+            std::error_code ec;
+            return std::filesystem::is_regular_file(path, ec) ? std::string()
+                                                              : key + " " + path.string() + " does not exist";
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
-Result<Config> Config::Load(const std::filesystem::path& path) {
+Result<Config> Config::Load(const std::filesystem::path& path, const std::vector<ConfigKey>& keys) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Error{"cannot read the configuration file " + path.string()};
     std::stringstream text;
     text << in.rdbuf();
-    return Parse(text.str(), path);
+    return Parse(text.str(), path, keys);
 }
 
-Result<Config> Config::Parse(std::string_view text, const std::filesystem::path& path) {
+Result<Config> Config::Parse(std::string_view text, const std::filesystem::path& path,
+                             const std::vector<ConfigKey>& keys) {
     Config config;
     config.file = path;
     int lineNumber = 0;
@@ -65,48 +95,46 @@ Result<Config> Config::Parse(std::string_view text, const std::filesystem::path&
         if (equals == std::string_view::npos) return Error{where + "expected \"key = value\""};
         const std::string key(Trim(line.substr(0, equals)));
         const std::string value(Trim(line.substr(equals + 1)));
-        bool known = false;
-        for (auto k : kKeys) known = known || k == key;
-        if (!known) return Error{where + "unknown key \"" + key + "\""};
+        std::optional<ConfigValue> kind;
+        if (key == kCaFileKey) kind = ConfigValue::File;
+        for (const auto& known : keys) {
+            if (known.name == key) kind = known.value;
+        }
+        if (!kind && keys.empty()) kind = ConfigValue::Text;
+        if (!kind) return Error{where + "unknown key \"" + key + "\""};
         if (config.values.count(key)) return Error{where + "\"" + key + "\" is given twice"};
         if (value.empty()) return Error{where + "\"" + key + "\" has no value"};
-
-        if (key == "content_host" && !IsHostPort(value))
-            return Error{where + "content_host must be host:port, not \"" + value + "\""};
-        if ((key == "store_url" || key == "support_base") && !IsWebAddress(value))
-            return Error{where + key + " must be an http:// or https:// address, not \"" + value + "\""};
-        if (key == "developer") {
-            if (value != "0" && value != "1" && value != "true" && value != "false")
-                return Error{where + "developer must be 0, 1, true or false, not \"" + value + "\""};
-            config.developer = value == "1" || value == "true";
-        }
-        if (key == "ca_file") {
-            std::filesystem::path ca = value;
-            if (ca.is_relative()) ca = path.parent_path() / ca;
-            std::error_code ec;
-            if (!std::filesystem::is_regular_file(ca, ec))
-                return Error{where + "ca_file " + ca.string() + " does not exist"};
-            config.caFile = ca;
-        }
+        if (auto wrong = Check(key, *kind, value, path); !wrong.empty()) return Error{where + wrong};
         config.values.emplace(key, value);
     }
     return config;
 }
 
-std::optional<std::filesystem::path> Config::ChooseFile(std::optional<std::filesystem::path> flag) {
+std::optional<std::filesystem::path> Config::ChooseFile(std::optional<std::filesystem::path> flag,
+                                                        std::string_view environmentVariable) {
     if (flag && !flag->empty()) return flag;
-    const char* env = std::getenv(std::string(kEnvironmentVariable).c_str());
+    if (environmentVariable.empty()) return std::nullopt;
+    const char* env = std::getenv(std::string(environmentVariable).c_str());
     if (env && *env) return std::filesystem::path(env);
     return std::nullopt;
 }
 
-Result<std::string> Config::Required(const std::string& key) const {
+Result<std::string> Config::Required(std::string_view key) const {
     auto it = values.find(key);
     if (it != values.end()) return it->second;
-    if (file.empty())
-        return Error{key + " is not configured: no configuration file was given (--config FILE or " +
-                     std::string(kEnvironmentVariable) + ")"};
-    return Error{key + " is not set in " + file.string()};
+    if (file.empty()) return Error{std::string(key) + " is not configured: no configuration file was given"};
+    return Error{std::string(key) + " is not set in " + file.string()};
+}
+
+bool Config::Flag(std::string_view key) const {
+    auto it = values.find(key);
+    return it != values.end() && (it->second == "1" || it->second == "true");
+}
+
+std::optional<std::filesystem::path> Config::FilePath(std::string_view key) const {
+    auto it = values.find(key);
+    if (it == values.end()) return std::nullopt;
+    return Resolved(file, it->second);
 }
 
 }  // namespace engine

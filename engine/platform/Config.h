@@ -1,15 +1,11 @@
-// The configuration file read at start: where the content server is, the
-// store page, the support site, an optional CA file for HTTPS, and the
-// developer setting. Nothing has a built-in default; a value that is needed
-// but not configured is an error value naming the key and the file.
-//
-// Format: one "key = value" per line; blank lines and lines starting with #
-// are ignored; a # inside a value is part of it (addresses carry fragments).
-//   content_host = localhost:8443
-//   store_url    = https://store.example/fendry
-//   support_base = https://support.example/
-//   ca_file      = cert.pem      (relative to the configuration file's folder)
-//   developer    = 1
+// The configuration file read at start: one "key = value" per line; blank
+// lines and lines starting with # are ignored; a # inside a value is part of
+// it (addresses carry fragments). The engine reads one key of its own,
+// ca_file, an extra CA certificate for its HTTP client (relative to the
+// file's folder); the program names the others and how each is checked
+// (EngineOptions::configKeys). Nothing has a built-in default: a value that
+// is needed but not configured is an error value naming the key and the
+// file.
 #pragma once
 
 #include <filesystem>
@@ -17,43 +13,60 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/Result.h"
 
 namespace engine {
 
+// How a value is checked when the file is read.
+enum class ConfigValue {
+    Text,        // any text
+    HostPort,    // "host:port", the port 1 to 65535
+    WebAddress,  // an http:// or https:// address
+    Flag,        // 0, 1, true or false
+    File,        // an existing file, relative to the configuration's folder
+};
+
+struct ConfigKey {
+    std::string name;
+    ConfigValue value = ConfigValue::Text;
+};
+
 class Config {
 public:
-    static constexpr std::string_view kEnvironmentVariable = "FENDRY_CONFIG";
+    static constexpr std::string_view kCaFileKey = "ca_file";
 
     // No file: nothing is configured.
     Config() = default;
-    // Reads and checks a file; unknown keys, repeated keys, lines without "="
-    // and malformed values are errors naming the file and line.
-    static Result<Config> Load(const std::filesystem::path& file);
-    static Result<Config> Parse(std::string_view text, const std::filesystem::path& file);
-    // The file to read: the --config value when given, else $FENDRY_CONFIG,
-    // else none.
-    static std::optional<std::filesystem::path> ChooseFile(std::optional<std::filesystem::path> flag);
+    // Reads and checks a file; keys that are neither ca_file nor in keys,
+    // repeated keys, lines without "=" and values that fail their check are
+    // errors naming the file and line. Without keys every other key is taken
+    // as text (a harness that does not know the program's keys).
+    static Result<Config> Load(const std::filesystem::path& file, const std::vector<ConfigKey>& keys = {});
+    static Result<Config> Parse(std::string_view text, const std::filesystem::path& file,
+                                const std::vector<ConfigKey>& keys = {});
+    // The file to read: the flag's value when given, else the environment
+    // variable's, else none.
+    static std::optional<std::filesystem::path> ChooseFile(std::optional<std::filesystem::path> flag,
+                                                           std::string_view environmentVariable);
 
-    // "host:port" of the content server.
-    Result<std::string> ContentHost() const { return Required("content_host"); }
-    Result<std::string> StoreUrl() const { return Required("store_url"); }
-    Result<std::string> SupportBase() const { return Required("support_base"); }
-    // Extra CA certificate for HTTPS peers (the local server's own).
-    std::optional<std::filesystem::path> CaFile() const { return caFile; }
-    bool Developer() const { return developer; }
+    // A value as written; "KEY is not set in FILE", or "KEY is not configured:
+    // no configuration file was given" without a file.
+    Result<std::string> Required(std::string_view key) const;
+    // A Flag key: false when not set.
+    bool Flag(std::string_view key) const;
+    // A File key, resolved against the configuration's folder.
+    std::optional<std::filesystem::path> FilePath(std::string_view key) const;
+    // The engine's own: the extra CA certificate for HTTPS peers.
+    std::optional<std::filesystem::path> CaFile() const { return FilePath(kCaFileKey); }
 
     // The file it came from; empty without one.
     const std::filesystem::path& File() const { return file; }
 
 private:
-    Result<std::string> Required(const std::string& key) const;
-
     std::filesystem::path file;
     std::map<std::string, std::string, std::less<>> values;
-    std::optional<std::filesystem::path> caFile;
-    bool developer = false;
 };
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // temporary file, fsync and rename so the target is never torn.
 #include "engine/platform/DataFolder.h"
 
+#include <SDL.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -148,6 +149,14 @@ Result<void> WriteFileAtomically(const std::filesystem::path& file, std::string_
     Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY));
     if (dirFd.Get() >= 0) ::fsync(dirFd.Get());
     return {};
+}
+
+std::filesystem::path PerUserFolder(const std::string& organization, const std::string& app) {
+    char* pref = SDL_GetPrefPath(organization.c_str(), app.c_str());
+    if (!pref) return std::filesystem::temp_directory_path() / app;
+    std::filesystem::path path(pref);
+    SDL_free(pref);
+    return path;
 }
 
 }  // namespace engine

@@ -40,6 +40,11 @@ private:
     std::filesystem::path folder;
 };
 
+// SDL's per-user folder for an app, as on a phone's private storage
+// (~/.local/share/ORGANIZATION/APP on Linux); a folder of that name under the
+// system's temporary folder when SDL cannot give one.
+std::filesystem::path PerUserFolder(const std::string& organization, const std::string& app);
+
 // The atomic replacement behind WriteText, for callers that hold a full path
 // of their own (a screenshot beside the data folder): a temporary file in the
 // same folder, written, flushed to disk, then renamed over the target.

@@ -2,17 +2,17 @@
 // with a script, and headless for a moment when there is no display.
 #include "engine/program/Program.h"
 
-#include <SDL.h>
-
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
 
+#include "base/CommandLine.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Config.h"
+#include "engine/window/Window.h"
 
 namespace engine {
 namespace {
@@ -29,6 +29,8 @@ struct Arguments {
 };
 
 void PrintHelp(const ProgramSetup& setup) {
+    const std::string configDefault =
+        setup.configEnvironmentVariable.empty() ? "" : " (default: $" + setup.configEnvironmentVariable + ")";
     std::printf(
         "Usage: %s [options]\n"
         "\n"
@@ -36,7 +38,7 @@ void PrintHelp(const ProgramSetup& setup) {
         "moment, saves a screenshot and says where.\n"
         "\n"
         "Options:\n"
-        "  --config FILE     configuration file (default: $%s)\n"
+        "  --config FILE     configuration file%s\n"
         "  --data-dir DIR    the app's private data folder (default: the per-user folder)\n"
         "  --assets DIR      assets folder (default: the repository's assets/)\n"
         "  --scene NAME      open this scene instead of %s\n"
@@ -51,55 +53,44 @@ void PrintHelp(const ProgramSetup& setup) {
         "  expect-text PATH \"TEXT\" | expect-active PATH | expect-inactive PATH\n"
         "  expect-log \"TEXT\" | screenshot FILE\n"
         "  wait-until active|inactive PATH FRAMES | wait-until text PATH \"TEXT\" FRAMES\n",
-        setup.name.c_str(), std::string(Config::kEnvironmentVariable).c_str(), setup.firstScene.c_str());
+        setup.name.c_str(), configDefault.c_str(), setup.firstScene.c_str());
 }
 
 std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup, int& exitCode) {
+    // A later option wins: ./run passes its --config first and the player's after.
+    const base::CommandLineSpec spec{
+        {"config", "data-dir", "assets", "script", "screenshot", "scene", "frames"},
+        {"headless"},
+        false,
+        true};
+    auto line = base::ParseCommandLine(argc, argv, spec);
+    if (!line) {
+        std::fprintf(stderr, "%s: %s (see --help)\n", setup.name.c_str(), line.ErrorText().c_str());
+        exitCode = 2;
+        return std::nullopt;
+    }
+    const base::CommandLine& given = line.Value();
+    if (given.help) {
+        PrintHelp(setup);
+        exitCode = 0;
+        return std::nullopt;
+    }
     Arguments args;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        auto value = [&](std::string_view option) -> const char* {
-            if (i + 1 >= argc) {
-                std::fprintf(stderr, "%s: %s needs a value (see --help)\n", setup.name.c_str(),
-                             std::string(option).c_str());
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        const char* v = nullptr;
-        if (arg == "-h" || arg == "--help") {
-            PrintHelp(setup);
-            exitCode = 0;
-            return std::nullopt;
-        } else if (arg == "--headless") {
-            args.headless = true;
-            continue;
-        } else if (arg == "--config" || arg == "--data-dir" || arg == "--assets" || arg == "--script" ||
-                   arg == "--screenshot" || arg == "--scene" || arg == "--frames") {
-            if (!(v = value(arg))) {
-                exitCode = 2;
-                return std::nullopt;
-            }
-        } else {
-            std::fprintf(stderr, "%s: unknown option %s (see --help)\n", setup.name.c_str(), argv[i]);
+    args.headless = given.Flag("headless");
+    if (auto v = given.Option("config")) args.config = *v;
+    args.dataDir = given.Option("data-dir").value_or("");
+    args.assetsDir = given.Option("assets").value_or("");
+    args.script = given.Option("script").value_or("");
+    args.screenshot = given.Option("screenshot").value_or("");
+    args.scene = given.Option("scene").value_or("");
+    if (auto v = given.Option("frames")) {
+        std::string_view text = *v;
+        auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), args.frames);
+        if (ec != std::errc() || end != text.data() + text.size() || args.frames < 1) {
+            std::fprintf(stderr, "%s: --frames needs a positive whole number, not %s\n", setup.name.c_str(),
+                         v->c_str());
             exitCode = 2;
             return std::nullopt;
-        }
-        if (arg == "--config") args.config = v;
-        if (arg == "--data-dir") args.dataDir = v;
-        if (arg == "--assets") args.assetsDir = v;
-        if (arg == "--script") args.script = v;
-        if (arg == "--screenshot") args.screenshot = v;
-        if (arg == "--scene") args.scene = v;
-        if (arg == "--frames") {
-            std::string_view text = v;
-            auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), args.frames);
-            if (ec != std::errc() || end != text.data() + text.size() || args.frames < 1) {
-                std::fprintf(stderr, "%s: --frames needs a positive whole number, not %s\n",
-                             setup.name.c_str(), v);
-                exitCode = 2;
-                return std::nullopt;
-            }
         }
     }
     if (args.scene.empty()) args.scene = setup.firstScene;
@@ -107,24 +98,10 @@ std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup,
     return args;
 }
 
-// Whether a real window can open here (a desktop session, not a server).
-bool DisplayAvailable() {
-#if defined(__linux__)
-    // Without a desktop session SDL would only try its drivers and complain
-    // about them on the terminal.
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
-#endif
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
-    std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    bool real = SDL_GetNumVideoDisplays() > 0 && driver != "dummy" && driver != "offscreen";
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return real;
-}
-
-Result<std::optional<std::filesystem::path>> CheckedConfig(const Arguments& args) {
-    auto file = Config::ChooseFile(args.config);
+Result<std::optional<std::filesystem::path>> CheckedConfig(const Arguments& args, const ProgramSetup& setup) {
+    auto file = Config::ChooseFile(args.config, setup.configEnvironmentVariable);
     if (file) {
-        auto config = Config::Load(*file);
+        auto config = Config::Load(*file, setup.configKeys);
         if (!config) return Error{config.ErrorText()};
     }
     return file;
@@ -136,6 +113,7 @@ int RunHeadless(const Arguments& args, const ProgramSetup& setup, const std::fil
     options.assetsDir = args.assetsDir;
     options.dataDir = args.dataDir;
     options.configFile = config;
+    options.configKeys = setup.configKeys;
     options.registerComponents = setup.registerComponents;
     options.echoLog = true;
     Harness harness(std::move(options));
@@ -168,7 +146,7 @@ int RunProgram(int argc, char** argv, const ProgramSetup& setup) {
     auto args = Parse(argc, argv, setup, exitCode);
     if (!args) return exitCode;
 
-    auto config = CheckedConfig(*args);
+    auto config = CheckedConfig(*args, setup);
     if (!config) {
         std::fprintf(stderr, "%s: %s\n", setup.name.c_str(), config.ErrorText().c_str());
         return 2;
@@ -183,6 +161,10 @@ int RunProgram(int argc, char** argv, const ProgramSetup& setup) {
     options.assetsDir = args->assetsDir.empty() ? DefaultAssetsDir() : args->assetsDir;
     options.dataDir = args->dataDir;
     options.configFile = configFile;
+    options.configKeys = setup.configKeys;
+    options.windowTitle = setup.windowTitle;
+    options.organization = setup.organization;
+    options.dataFolderName = setup.dataFolderName;
     Engine engine(std::move(options));
     if (setup.registerComponents) setup.registerComponents(engine.GetRegistry());
     if (auto loaded = engine.GetScenes().LoadNow(args->scene); !loaded) {

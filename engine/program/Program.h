@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/harness/Harness.h"
 
@@ -13,6 +14,14 @@ struct ProgramSetup {
     std::string name;        // program name in messages and --help
     std::string firstScene;  // the scene the app opens on
     RegisterComponents registerComponents;
+    // What the engine is told about the app (see EngineOptions).
+    std::string windowTitle;
+    std::string organization;
+    std::string dataFolderName;
+    std::vector<ConfigKey> configKeys;
+    // Where the configuration file's path is found when --config is not
+    // given; empty: only --config.
+    std::string configEnvironmentVariable;
 };
 
 int RunProgram(int argc, char** argv, const ProgramSetup& setup);

@@ -1,8 +1,7 @@
-// The choice of backend, and what every backend does the same way.
+// What every renderer does the same way.
 #include "engine/render/Renderer.h"
 
 #include "engine/render/headless/HeadlessRenderer.h"
-#include "engine/render/sdl/WindowRenderer.h"
 
 namespace engine {
 
@@ -12,9 +11,7 @@ Result<void> Renderer::SavePng(const std::filesystem::path& file) {
     return engine::SavePng(image.Value(), file);
 }
 
-Result<std::unique_ptr<Renderer>> CreateRenderer(Backend backend, Vec2 size, Resources& resources,
-                                                 const std::string& title) {
-    if (backend == Backend::Window) return WindowRenderer::Create(size, resources, title);
+Result<std::unique_ptr<Renderer>> CreateHeadlessRenderer(Vec2 size, Resources& resources) {
     return HeadlessRenderer::Create(size, resources);
 }
 

@@ -1,7 +1,8 @@
-// Where frames go: a window on the desktop (engine/render/sdl/) or a
-// software surface in memory (engine/render/headless/). Both play back the
-// same DrawList with the same SDL drawing code, so a headless capture shows
-// what the window shows.
+// Where frames go: a window on the desktop (engine/render/sdl/, opened by the
+// platform backend in engine/window/) or a software surface in memory
+// (engine/render/headless/). Both play back the same DrawList with the same
+// SDL drawing code, so a headless capture shows what the window shows. A
+// renderer only draws: events and text input belong to the window.
 #pragma once
 
 #include <filesystem>
@@ -11,23 +12,12 @@
 
 #include "base/Result.h"
 #include "engine/core/Math.h"
-#include "engine/render/Backend.h"
 #include "engine/render/Image.h"
 
 namespace engine {
 
 class DrawList;
 class Resources;
-
-// What the window reports between frames, in drawable pixels (the window's
-// pixel density already applied). The engine hands these to its Input.
-struct WindowEvent {
-    enum class Kind { PointerDown, PointerMove, PointerUp, Wheel, Text, KeyDown, Resized, Quit };
-    Kind kind = Kind::PointerMove;
-    Vec2 position;      // pointer events and Wheel
-    std::string text;   // Text: typed UTF-8; KeyDown: the key's name (see KeyName)
-    float notches = 0;  // Wheel: positive away from the user
-};
 
 class Renderer {
 public:
@@ -45,26 +35,10 @@ public:
     virtual Result<Image> Capture() = 0;
     Result<void> SavePng(const std::filesystem::path& file);
 
-    // Appends the events that arrived since the last call; nothing headless.
-    virtual void PollEvents(std::vector<WindowEvent>& out) = 0;
-    // Whether typing goes to a text field (shows the on-screen keyboard where
-    // there is one).
-    virtual void SetTextInput(bool active) = 0;
-
-    virtual bool QuitRequested() const = 0;
-
     Color background{0, 0, 0, 1};
 };
 
-// Key names in KeyDown events: a printable key is its lower-case character
-// ("k", "1", " "); others are "return", "backspace", "delete", "escape",
-// "back" (the phone's back button), "tab", "left", "right", "up", "down",
-// "home", "end".
-//
-// Makes the renderer of a backend. The window opens at size (in window
-// coordinates) with the given title; headless draws into a surface of that
-// size in pixels.
-Result<std::unique_ptr<Renderer>> CreateRenderer(Backend backend, Vec2 size, Resources& resources,
-                                                 const std::string& title);
+// The headless renderer: draws into a surface of size pixels.
+Result<std::unique_ptr<Renderer>> CreateHeadlessRenderer(Vec2 size, Resources& resources);
 
 }  // namespace engine

@@ -25,7 +25,6 @@ public:
 
     void AddListener(std::function<void()> listener);
     void RemoveAllListeners();
-    size_t ListenerCount() const { return listeners.Count(); }
 
     bool IsInteractable() const { return interactable; }
     void SetInteractable(bool value);

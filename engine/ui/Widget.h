@@ -1,5 +1,4 @@
-// Small helpers the widgets share: colour arithmetic, the canvas scale and
-// finding a component on an ancestor.
+// Small helpers the widgets share: colour arithmetic and the canvas scale.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -15,15 +14,6 @@ inline Color Multiply(Color a, Color b) {
 // Screen pixels per layout unit for this component's canvas (1 without an engine).
 inline float CanvasScale(const Component& component) {
     return component.Owner().GetTransform().CanvasScale();
-}
-
-// The nearest component of type T on an ancestor of object (not object itself).
-template <typename T>
-T* FindInAncestors(const Object& object) {
-    for (Object* up = object.Parent(); up; up = up->Parent()) {
-        if (T* found = up->GetComponent<T>()) return found;
-    }
-    return nullptr;
 }
 
 }  // namespace engine

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string_view>
 
-#include "server/sql/Lexer.h"
+#include "base/Text.h"
 
 namespace server::catalog {
 
@@ -167,7 +167,7 @@ File ReadCatalogFile(const std::filesystem::path& path, std::vector<Problem>& pr
         start = end + 1;
         ++lineNumber;
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!sql::IsValidUtf8(line)) {
+        if (!base::IsValidUtf8(line)) {
             problem(lineNumber, "not valid UTF-8");
             continue;
         }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/CommandLine.h"
 #include "server/catalog/Importer.h"
 #include "server/storage/Schema.h"
 
@@ -18,51 +19,19 @@ namespace server::cli {
 namespace {
 
 // --name VALUE or --name=VALUE options, and the words that are not options.
-struct Arguments {
-    std::map<std::string, std::string> options;
-    std::vector<std::string> words;
-    bool help = false;
-};
+using Arguments = base::CommandLine;
 
 std::optional<Arguments> ParseArguments(int argc, char** argv, const std::vector<std::string>& known,
                                         std::ostream& err) {
-    Arguments args;
     const std::string command = argc > 0 ? argv[0] : "command";
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            args.help = true;
-            continue;
-        }
-        if (arg.rfind("--", 0) != 0 || arg == "--") {
-            args.words.push_back(arg);
-            continue;
-        }
-        std::string name = arg.substr(2);
-        std::optional<std::string> value;
-        if (const auto eq = name.find('='); eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-        }
-        bool isKnown = false;
-        for (const auto& k : known) isKnown = isKnown || k == name;
-        if (!isKnown) {
-            err << command << ": unknown option --" << name << " (see " << command << " --help)\n";
-            return std::nullopt;
-        }
-        if (!value) {
-            if (i + 1 >= argc) {
-                err << command << ": --" << name << " needs a value\n";
-                return std::nullopt;
-            }
-            value = argv[++i];
-        }
-        if (!args.options.emplace(name, *value).second) {
-            err << command << ": --" << name << " is given twice\n";
-            return std::nullopt;
-        }
+    auto line = base::ParseCommandLine(argc, argv, {known, {}, true, false});
+    if (!line) {
+        err << command << ": " << line.ErrorText();
+        if (line.ErrorText().starts_with("unknown option")) err << " (see " << command << " --help)";
+        err << "\n";
+        return std::nullopt;
     }
-    return args;
+    return std::move(line.Value());
 }
 
 bool Require(const Arguments& args, const std::vector<std::string>& names, const std::string& command,

@@ -2,13 +2,7 @@
 // client posts. It parses the statement itself, checks it against the
 // per-table policy and runs it as a prepared statement with every literal
 // bound; anything else is refused. Safe to call from many threads at once.
-//
-// The real implementation: server/gateway/StatementGateway.h,
-//   engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path& dbPath,
-//                                                        GatewayOptions options = {});
-// It creates the schema when the database is new and checks its integrity.
-// server/main.cpp hands "serve" to `int server::http::ServeCommand(int argc, char** argv)`
-// declared in server/http/ServeCommand.h, with argv[0] == "serve".
+// OpenGateway (StatementGateway.h) opens the one implementation.
 #pragma once
 
 #include <filesystem>
@@ -19,17 +13,21 @@
 
 namespace server {
 
+// The endpoints by their paths in base/Protocol.h.
 enum class Endpoint {
-    Content,        // "/Welbo/getcontentjson.php": SELECTs of cards and custom cards
-    StatementPost,  // "/Haldo/querypost.php": likes, dislikes, custom card updates and deletes
-    CardInsert,     // "/Haldo/insertpostgetid.php": a new custom card; answers its id
-    Soft,           // "/Yarro/getcategorycontentpost.php": the soft switch
+    Content,        // SELECTs of cards and custom cards
+    StatementPost,  // likes, dislikes, custom card updates and deletes
+    CardInsert,     // a new custom card; answers its id
+    Soft,           // the soft switch
 };
 
+// An answer, from the gateway up to the socket (the HTTP layer's own answers
+// too).
 struct Reply {
     int status = 200;
     std::string body;
     std::string contentType = "text/plain; charset=utf-8";
+    bool allowPost = false;  // a 405 names the one method the endpoints take
 };
 
 class Gateway {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "server/sql/Lexer.h"
+#include "base/Text.h"
 
 namespace server {
 
@@ -26,7 +26,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
         }
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x80) {
-            const std::size_t length = sql::Utf8SequenceLength(text, i);
+            const std::size_t length = base::Utf8SequenceLength(text, i);
             if (length == 0) {
                 out += "\xEF\xBF\xBD";
                 ++i;

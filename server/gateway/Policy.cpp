@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "base/Text.h"
 #include "server/sql/Lexer.h"
 
 namespace server {
@@ -15,7 +16,7 @@ using sql::Literal;
 
 const ColumnDef* TableDef::Find(std::string_view column) const {
     for (const ColumnDef& c : columns)
-        if (sql::EqualsNoCase(c.name, column)) return &c;
+        if (base::EqualsIgnoringCase(c.name, column)) return &c;
     return nullptr;
 }
 
@@ -169,7 +170,7 @@ std::vector<const Condition*> TopConjuncts(const Condition& c) {
 }
 
 bool IsEquals(const Condition& c, std::string_view column, Literal::Kind kind) {
-    return c.kind == Condition::Kind::Compare && sql::EqualsNoCase(c.compare.column, column) &&
+    return c.kind == Condition::Kind::Compare && base::EqualsIgnoringCase(c.compare.column, column) &&
            c.compare.op == sql::CompareOp::Equal && c.compare.value.kind == kind;
 }
 
@@ -183,7 +184,7 @@ bool IsOwnedRow(const std::optional<Condition>& where) {
 }
 
 bool IsTable(std::string_view name, const TableDef& table) {
-    return sql::EqualsNoCase(name, table.name);
+    return base::EqualsIgnoringCase(name, table.name);
 }
 
 engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Select& s,
@@ -213,7 +214,7 @@ engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Se
     Emitter emit(out);
 
     if (endpoint == Endpoint::Soft) {
-        if (s.star || s.columns.size() != 1 || !sql::EqualsNoCase(s.columns[0], "soft"))
+        if (s.star || s.columns.size() != 1 || !base::EqualsIgnoringCase(s.columns[0], "soft"))
             return Refusal{"the soft endpoint selects only soft"};
     }
     if (s.star) {
@@ -287,7 +288,7 @@ engine::Result<CompiledStatement> CompileInsert(Endpoint endpoint, const sql::In
     std::vector<const Literal*> values(std::size(order), nullptr);
     for (std::size_t i = 0; i < s.columns.size(); ++i) {
         std::size_t k = 0;
-        while (k < std::size(order) && !sql::EqualsNoCase(s.columns[i], order[k])) ++k;
+        while (k < std::size(order) && !base::EqualsIgnoringCase(s.columns[i], order[k])) ++k;
         if (k == std::size(order)) return Refusal{"a card insert names user, language and content"};
         if (values[k]) return Refusal{"a column is named twice"};
         if (s.values[i].kind != Literal::Kind::Text) return Refusal{"card values are text literals"};
@@ -322,7 +323,7 @@ engine::Result<CompiledStatement> CompileUpdate(Endpoint endpoint, const sql::Up
         const sql::Assignment& a = s.assignments[0];
         const ColumnDef* c = CardTable().Find(a.column);
         if (!c || (c->name != "good" && c->name != "bad") || a.value ||
-            !sql::EqualsNoCase(a.sourceColumn, c->name) || a.delta != 1)
+            !base::EqualsIgnoringCase(a.sourceColumn, c->name) || a.delta != 1)
             return Refusal{"a card update is only good = good+1 or bad = bad+1"};
         if (!s.where || !IsEquals(*s.where, "id", Literal::Kind::Integer))
             return Refusal{"a card update names one card: WHERE id = <number>"};

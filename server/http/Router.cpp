@@ -1,6 +1,8 @@
 // Routing and form checks of the content endpoints; see Router.h.
 #include "server/http/Router.h"
 
+#include "base/Protocol.h"
+#include "base/Text.h"
 #include "server/http/FormDecoder.h"
 
 #include <algorithm>
@@ -19,10 +21,10 @@ struct Route {
 };
 
 constexpr std::array kRoutes{
-    Route{"/Welbo/getcontentjson.php", Endpoint::Content},
-    Route{"/Haldo/querypost.php", Endpoint::StatementPost},
-    Route{"/Haldo/insertpostgetid.php", Endpoint::CardInsert},
-    Route{"/Yarro/getcategorycontentpost.php", Endpoint::Soft},
+    Route{base::kContentPath, Endpoint::Content},
+    Route{base::kStatementPostPath, Endpoint::StatementPost},
+    Route{base::kInsertPath, Endpoint::CardInsert},
+    Route{base::kSoftPath, Endpoint::Soft},
 };
 
 HttpAnswer Plain(int status, std::string text) {
@@ -38,17 +40,11 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
-
 // A request without a content type is read as a form too: the body is then
 // checked like any other.
 bool IsFormContentType(std::string_view contentType) {
     std::string_view mediaType = Trim(contentType.substr(0, contentType.find(';')));
-    return mediaType.empty() || EqualsIgnoringCase(mediaType, "application/x-www-form-urlencoded");
+    return mediaType.empty() || base::EqualsIgnoringCase(mediaType, "application/x-www-form-urlencoded");
 }
 
 }  // namespace
@@ -92,12 +88,7 @@ HttpAnswer Router::Answer(const HttpExchange& exchange) const {
         return answer;
     }
     try {
-        Reply reply = gateway.Handle(*endpoint, *query, form.Value().Find("rownbr"));
-        HttpAnswer answer;
-        answer.status = reply.status;
-        answer.body = std::move(reply.body);
-        answer.contentType = std::move(reply.contentType);
-        return answer;
+        return gateway.Handle(*endpoint, *query, form.Value().Find("rownbr"));
     } catch (const std::exception&) {
         // The gateway reports expected failures as replies; anything thrown is
         // a fault, answered without detail and logged by the caller's status.

@@ -26,12 +26,8 @@ struct HttpExchange {
     std::string_view body;
 };
 
-struct HttpAnswer {
-    int status = 200;
-    std::string body;
-    std::string contentType = "text/plain; charset=utf-8";
-    bool allowPost = false;  // a 405 names the one method the endpoints take
-};
+// The gateway's answer type, for the HTTP layer's own answers too.
+using HttpAnswer = Reply;
 
 class Router {
 public:

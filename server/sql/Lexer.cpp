@@ -1,6 +1,8 @@
 // Tokens of the statement subset; see Lexer.h.
 #include "server/sql/Lexer.h"
 
+#include "base/Text.h"
+
 namespace server::sql {
 
 namespace {
@@ -19,46 +21,6 @@ bool IsSpace(unsigned char c) {
 }
 
 }  // namespace
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        unsigned char x = static_cast<unsigned char>(a[i]);
-        unsigned char y = static_cast<unsigned char>(b[i]);
-        if (x >= 'A' && x <= 'Z') x = static_cast<unsigned char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<unsigned char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
-}
-
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c < 0x80) return 1;
-    std::size_t length = 0;
-    std::uint32_t cp = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        length = 2;
-        cp = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        cp = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto cc = static_cast<unsigned char>(text[i + k]);
-        if ((cc & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (cc & 0x3F);
-    }
-    if ((length == 3 && cp < 0x800) || (length == 4 && (cp < 0x10000 || cp > 0x10FFFF))) return 0;
-    if (cp >= 0xD800 && cp <= 0xDFFF) return 0;
-    return length;
-}
 
 TextLiteral ScanTextLiteral(std::string_view s, std::size_t open) {
     TextLiteral literal;
@@ -80,16 +42,6 @@ TextLiteral ScanTextLiteral(std::string_view s, std::size_t open) {
     return literal;
 }
 
-bool IsValidUtf8(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const std::size_t length = Utf8SequenceLength(text, i);
-        if (length == 0) return false;
-        i += length;
-    }
-    return true;
-}
-
 LexResult Lex(std::string_view s) {
     LexResult out;
     auto fail = [&](std::size_t at, std::string why) {
@@ -97,7 +49,7 @@ LexResult Lex(std::string_view s) {
         out.errorOffset = at;
         return out;
     };
-    if (!IsValidUtf8(s)) return fail(0, "the statement is not valid UTF-8");
+    if (!base::IsValidUtf8(s)) return fail(0, "the statement is not valid UTF-8");
 
     std::size_t i = 0;
     while (i < s.size()) {

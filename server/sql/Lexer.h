@@ -45,13 +45,4 @@ struct TextLiteral {
 };
 TextLiteral ScanTextLiteral(std::string_view text, std::size_t open);
 
-// True when the text is well-formed UTF-8 (no overlong forms, no surrogates).
-bool IsValidUtf8(std::string_view text);
-// Length of the well-formed UTF-8 sequence starting at text[i] (1 for ASCII),
-// or 0 when none starts there.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
-
-// ASCII case-insensitive equality, as SQL compares keywords and names.
-bool EqualsNoCase(std::string_view a, std::string_view b);
-
 }  // namespace server::sql

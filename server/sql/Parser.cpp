@@ -6,6 +6,7 @@
 #include <limits>
 #include <unordered_set>
 
+#include "base/Text.h"
 #include "server/sql/Lexer.h"
 
 namespace server::sql {
@@ -110,7 +111,7 @@ private:
     }
 
     bool IsWord(const char* keyword) const {
-        return Peek().kind == Token::Kind::Word && EqualsNoCase(Peek().text, keyword);
+        return Peek().kind == Token::Kind::Word && base::EqualsIgnoringCase(Peek().text, keyword);
     }
     bool IsSymbol(std::string_view symbol) const {
         return Peek().kind == Token::Kind::Symbol && Peek().text == symbol;

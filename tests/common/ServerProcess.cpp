@@ -99,9 +99,6 @@ int RunProgram(const std::vector<std::string>& arguments, std::string& output) {
 engine::Result<std::unique_ptr<ServerProcess>> ServerProcess::Start(ServerProcessOptions options) {
     std::unique_ptr<ServerProcess> server(new ServerProcess());
     server->options = std::move(options);
-    char pattern[] = "/tmp/fendry-server-XXXXXX";
-    if (!::mkdtemp(pattern)) return engine::Error{"cannot make a temporary folder"};
-    server->folder = pattern;
     server->databasePath = server->folder / "content.db";
     server->binary = ProjectBinDir() / "contentserver";
     server->certificate = MakeTestCertificate(server->folder);
@@ -161,8 +158,6 @@ engine::Result<void> ServerProcess::Launch() {
 
 ServerProcess::~ServerProcess() {
     if (pid > 0) Kill();
-    std::error_code ignored;
-    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
 }
 
 std::string ServerProcess::BaseUrl() const {

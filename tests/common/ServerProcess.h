@@ -7,6 +7,7 @@
 #pragma once
 
 #include "base/Result.h"
+#include "base/TempFolder.h"
 #include "common/TestCertificate.h"
 
 #include <sys/types.h>
@@ -64,7 +65,8 @@ private:
     int WaitForExit(int timeoutMs);
 
     ServerProcessOptions options;
-    std::filesystem::path folder;
+    TempFolder temp{"fendry-server"};
+    std::filesystem::path folder = temp.Path();
     std::filesystem::path databasePath;
     std::filesystem::path binary;
     TestCertificate certificate;

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 const std::filesystem::path kSource = FENDRY_SOURCE_DIR;
 
 // The template as the localisation data holds it, or its known text while

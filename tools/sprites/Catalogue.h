@@ -2,8 +2,11 @@
 // ".png"), with the function that draws it.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tools/sprites/Cards.h"
@@ -51,6 +54,20 @@ inline std::vector<SpriteEntry> Catalogue() {
         all.push_back({"UI/Icons/" + name, [shape = shape] { return Icon(shape); }});
     }
     return all;
+}
+
+// Draws every entry, several at a time; the pictures do not depend on the order.
+inline std::vector<engine::Image> DrawAll(const std::vector<SpriteEntry>& entries) {
+    std::vector<engine::Image> images(entries.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i = next++; i < entries.size(); i = next++) images[i] = entries[i].draw().Resolve();
+    };
+    const unsigned threads = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    std::vector<std::thread> pool;
+    for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
+    for (auto& t : pool) t.join();
+    return images;
 }
 
 }  // namespace sprites

@@ -22,11 +22,14 @@ inline Sdf DiamondEmblem() {
 }
 
 inline Sdf WaveEmblem() {
+    // Thin bands clipped short, then grown: the grown ends come out round.
+    const float round = 0.09f;
     std::vector<Sdf> bands;
-    for (int i = -1; i <= 1; ++i)
-        bands.push_back(Wave({0, 0.5f * static_cast<float>(i)}, 0.13f, 0.95f, 0.2f, 0.6f));
-    Sdf clip = Box({0, 0}, {0.88f, 0.9f}, 0.1f);
-    return Intersect(Union(std::move(bands)), clip);
+    for (int i = -1; i <= 1; ++i) {
+        bands.push_back(Wave({0, 0.5f * static_cast<float>(i)}, 0.13f, 0.95f, 0.2f - 2 * round, 0.6f));
+    }
+    Sdf clip = Box({0, 0}, {0.86f - round, 1}, 0);
+    return Offset(Intersect(Union(std::move(bands)), clip), round);
 }
 
 inline Sdf MoonEmblem() {
@@ -48,13 +51,15 @@ inline Sdf StarEmblem() {
     return Offset(Star({0, 0.06f}, 0.9f, 0.38f, 5), 0.05f);
 }
 
-// A pen lying from the lower left to the upper right, its nib down.
+// A fountain pen lying from the lower left to the upper right, nib down:
+// a slim barrel, a ring, and a pointed nib with its slit and breather hole.
 inline Sdf PenEmblem() {
-    Sdf body = Box({0, 0}, {0.2f, 0.62f}, 0.18f);
-    Sdf nib = Polygon({{-0.17f, 0.58f}, {0.17f, 0.58f}, {0.0f, 0.98f}});
-    Sdf band = Box({0, 0.44f}, {0.25f, 0.05f}, 0.03f);
-    Sdf slit = Segment({0, 0.66f}, {0, 0.84f}, 0.06f);
-    Sdf pen = Subtract(Union({body, Offset(nib, 0.03f), band}), slit);
+    Sdf barrel = Box({0, -0.3f}, {0.17f, 0.56f}, 0.16f);
+    Sdf ring = Box({0, 0.3f}, {0.2f, 0.05f}, 0.03f);
+    Sdf grip = Polygon({{-0.15f, 0.33f}, {0.15f, 0.33f}, {0.11f, 0.53f}, {-0.11f, 0.53f}});
+    Sdf nib = Offset(Polygon({{-0.17f, 0.52f}, {0.17f, 0.52f}, {0.02f, 0.98f}, {-0.02f, 0.98f}}), 0.015f);
+    Sdf cuts = Union(Segment({0, 0.7f}, {0, 0.95f}, 0.035f), Circle({0, 0.66f}, 0.045f));
+    Sdf pen = Union({barrel, ring, grip, Subtract(nib, cuts)});
     return Place(pen, {0, 0}, 1, kPi / 4);
 }
 

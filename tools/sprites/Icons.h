@@ -24,20 +24,14 @@ inline Sdf Outline(Sdf filled) {
     return Stroke(filled, kStroke);
 }
 
-// A thumb-up hand outline: cuff on the left, palm, thumb rising.
+// A thumb-up hand: the cuff on the left, the closed fingers as a rounded
+// block, the thumb a capsule rising from it. Lines parting the fingers were
+// tried and cluttered it at 32 pixels.
 inline Sdf ThumbUp() {
-    Sdf cuff = Rect(20, 58, 38, 106, 4);
-    Sdf palm = Polygon({{48, 58},
-                        {66, 22},
-                        {74, 20},
-                        {80, 28},
-                        {76, 50},
-                        {102, 50},
-                        {108, 58},
-                        {100, 100},
-                        {92, 106},
-                        {48, 106}});
-    return Union(Outline(cuff), Outline(Offset(palm, 0)));
+    Sdf cuff = Rect(18, 58, 38, 106, 6);
+    Sdf fingers = Rect(50, 54, 106, 106, 12);
+    Sdf thumb = Segment({62, 62}, {73, 29}, 22);
+    return Union(Outline(cuff), Outline(Union(fingers, thumb)));
 }
 
 inline Sdf Arrow(bool left) {
@@ -53,12 +47,13 @@ inline std::map<std::string, Sdf> IconShapes() {
     icons["Close"] = Union(Line({{32, 32}, {96, 96}}), Line({{96, 32}, {32, 96}}));
     icons["Like"] = ThumbUp();
     icons["Dislike"] = MirrorY(ThumbUp(), 64);
-    // A tumbler, a little wider at the top, filled to the wave line.
+    // A tumbler with a straw, a little wider at the top, filled to a wavy line.
     {
-        Sdf glass = Polygon({{30, 22}, {98, 22}, {90, 106}, {38, 106}});
+        Sdf glass = Polygon({{28, 38}, {92, 38}, {84, 110}, {36, 110}});
         Sdf liquid = Intersect(Offset(glass, -kStroke),
-                               [](Vec2 p) { return 60 + 4 * std::sin((p.x - 30) * 0.14f) - p.y; });
-        icons["Drink"] = Union(Outline(glass), liquid);
+                               [](Vec2 p) { return 70 + 3 * std::sin((p.x - 28) * 0.16f) - p.y; });
+        Sdf straw = Subtract(Line({{68, 94}, {80, 26}, {100, 18}}), Offset(glass, -kStroke / 2));
+        icons["Drink"] = Union({Outline(glass), liquid, straw});
     }
     icons["Tick"] = Line({{28, 66}, {52, 90}, {100, 40}});
     icons["Plus"] = Union(Line({{64, 26}, {64, 102}}), Line({{26, 64}, {102, 64}}));
@@ -71,9 +66,9 @@ inline std::map<std::string, Sdf> IconShapes() {
     }
     // A pencil over a sheet: the sheet's corner is left open where it writes.
     {
-        Sdf sheet = Subtract(Outline(Rect(22, 30, 94, 106, 8)), Rect(58, 14, 114, 62));
+        Sdf sheet = Subtract(Outline(Rect(22, 32, 92, 104, 8)), Rect(56, 16, 112, 62));
         Sdf pencil =
-            Place(Outline(Polygon({{-9, -40}, {9, -40}, {9, 26}, {0, 42}, {-9, 26}})), {84, 48}, 1, kPi / 4);
+            Place(Outline(Polygon({{-9, -34}, {9, -34}, {9, 22}, {0, 38}, {-9, 22}})), {80, 50}, 1, kPi / 4);
         icons["Edit"] = Union(sheet, pencil);
     }
     icons["Star"] = Outline(Offset(Star({64, 68}, 46, 20, 5), -2));
@@ -85,11 +80,14 @@ inline std::map<std::string, Sdf> IconShapes() {
             Union({Line({{48, 46}, {82, 46}}), Line({{48, 64}, {82, 64}}), Line({{48, 82}, {70, 82}})});
         icons["Rules"] = Union(page, lines);
     }
+    // A globe: rim, a meridian lens from pole to pole, the equator (parallels
+    // as well turned it into a grey blot at 32 pixels).
     {
-        Sdf rim = Outline(Circle(kMid, 44));
-        Sdf meridian = Outline(Box(kMid, {18, 44}, 18));
-        Sdf equator = Line({{22, 64}, {106, 64}});
-        icons["Language"] = Union({rim, Intersect(meridian, Circle(kMid, 44)), equator});
+        const float r = 44, half = 19;
+        const float d = (r * r - half * half) / (2 * half), big = d + half;
+        Sdf lens = Intersect(Circle(kMid - Vec2{d, 0}, big), Circle(kMid + Vec2{d, 0}, big));
+        Sdf equator = Line({{kMid.x - r, 64}, {kMid.x + r, 64}});
+        icons["Language"] = Union({Outline(Circle(kMid, r)), Outline(lens), equator});
     }
     {
         Sdf ring = Outline(Circle({54, 74}, 26));
@@ -123,11 +121,14 @@ inline std::map<std::string, Sdf> IconShapes() {
         Sdf star = Offset(Star({64, 56}, 24, 10, 5), 1.5f);
         icons["Rate"] = Union(Outline(bubble), star);
     }
-    // A fingertip touching, with the ripple of the tap above it.
+    // A hand pointing up with its index finger, the ripple of the tap above.
     {
-        Sdf finger = Union(Rect(54, 46, 78, 112, 12), Rect(54, 76, 104, 112, 12));
-        Sdf ripple = Arc({66, 50}, 26, -kPi * 0.42f, kPi * 0.42f, 8);
-        icons["Tap"] = Union(Outline(Intersect(finger, Rect(0, 0, 128, 110))), ripple);
+        Sdf finger = Rect(46, 50, 66, 100, 10);
+        Sdf fist = Rect(46, 76, 100, 110, 13);
+        Sdf knuckles = Union(Line({{76, 76}, {76, 86}}), Line({{89, 77}, {89, 86}}));
+        Sdf ripple = Union(Arc({56, 50}, 17, -kPi * 0.4f, kPi * 0.4f, 8),
+                           Arc({56, 50}, 29, -kPi * 0.32f, kPi * 0.32f, 8));
+        icons["Tap"] = Union({Outline(Union(finger, fist)), knuckles, Subtract(ripple, Offset(finger, 6))});
     }
     icons["Next"] = Line({{50, 28}, {86, 64}, {50, 100}});
     icons["Previous"] = Line({{78, 28}, {42, 64}, {78, 100}});
@@ -140,9 +141,32 @@ inline std::map<std::string, Sdf> IconShapes() {
     return icons;
 }
 
+// The box a shape covers, found by sampling it on the pixel grid.
+struct Bounds {
+    float x0 = 1e9f, y0 = 1e9f, x1 = -1e9f, y1 = -1e9f;
+};
+inline Bounds InkBounds(const Sdf& shape, int width, int height) {
+    Bounds b;
+    for (int y = 0; y < height * 2; ++y) {
+        for (int x = 0; x < width * 2; ++x) {
+            Vec2 p{(static_cast<float>(x) + 0.5f) / 2, (static_cast<float>(y) + 0.5f) / 2};
+            if (shape(p) > 0) continue;
+            b.x0 = std::min(b.x0, p.x);
+            b.y0 = std::min(b.y0, p.y);
+            b.x1 = std::max(b.x1, p.x);
+            b.y1 = std::max(b.y1, p.y);
+        }
+    }
+    return b;
+}
+
+// Icons are drawn by eye; this moves each so its ink sits in the middle,
+// which keeps the padding even across the set.
 inline Canvas Icon(const Sdf& shape) {
+    Bounds b = InkBounds(shape, 128, 128);
+    Vec2 shift{64 - (b.x0 + b.x1) / 2, 64 - (b.y0 + b.y1) / 2};
     Canvas c(128, 128);
-    c.Fill(shape, palette::kWhite);
+    c.Fill([&](Vec2 p) { return shape(p - shift); }, palette::kWhite);
     return c;
 }
 

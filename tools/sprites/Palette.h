@@ -30,9 +30,30 @@ inline Rgba PackHue(int pack) {
     return hues[static_cast<size_t>(pack)];
 }
 
-// The pastel of a hue for the soft packs: the same hue, lighter and calmer.
-inline Rgba Pastel(Rgba hue) {
-    return Mix(hue, Hex(0xFFF6F0), 0.4f);
+// A deeper tone of each hue for emblems and patterns, picked by eye: mixing
+// towards ink turns the amber and the lime muddy.
+inline Rgba PackDeep(int pack) {
+    static const std::array<Rgba, kPackCount> deep = {Hex(0xC2443A), Hex(0xC0700E), Hex(0x15857A),
+                                                      Hex(0x5E3FC4), Hex(0x5E9424)};
+    return deep[static_cast<size_t>(pack)];
+}
+
+// The pastel of a pack's hue for the soft packs: the same hue, lighter and
+// calmer. The lime takes more white: at the same share it and the amber
+// would drift together for a deuteranope (a difference of 14 instead of 18).
+inline Rgba PackPastel(int pack) {
+    return Mix(PackHue(pack), Hex(0xFFF6F0), pack == 4 ? 0.55f : 0.35f);
+}
+
+// The first mix from `from` towards `to` (in steps of 1 %) that satisfies
+// `enough`; `to` itself when none does.
+template <typename Enough>
+Rgba Toward(Rgba from, Rgba to, Enough enough) {
+    for (int step = 0; step <= 100; ++step) {
+        Rgba c = Mix(from, to, static_cast<float>(step) / 100);
+        if (enough(c)) return c;
+    }
+    return to;
 }
 
 struct Lab {
@@ -54,6 +75,15 @@ inline Lab LinearToLab(float r, float g, float b) {
 
 inline Lab ToLab(Rgba c) {
     return LinearToLab(ToLinear(c.r), ToLinear(c.g), ToLinear(c.b));
+}
+
+// WCAG contrast ratio between two opaque colours (1 to 21).
+inline float Contrast(Rgba x, Rgba y) {
+    auto luminance = [](Rgba c) {
+        return 0.2126f * ToLinear(c.r) + 0.7152f * ToLinear(c.g) + 0.0722f * ToLinear(c.b);
+    };
+    float a = luminance(x), b = luminance(y);
+    return (std::max(a, b) + 0.05f) / (std::min(a, b) + 0.05f);
 }
 
 // How a deuteranope (no green cones) sees a colour, as L*a*b*: the full-

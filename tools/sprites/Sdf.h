@@ -172,15 +172,17 @@ inline Sdf MirrorX(Sdf a, float x) {
     return [=](Vec2 p) { return a({2 * x - p.x, p.y}); };
 }
 // The shape repeated on a lattice of cells of the given size; odd rows shift
-// by half a cell when staggered. The shape must fit in one cell.
-inline Sdf Repeat(Sdf a, Vec2 origin, Vec2 cell, bool staggered) {
+// by half a cell when staggered. The shape must fit in one cell. Only cells
+// whose centre passes `keep` are drawn, so a pattern never shows a cut motif.
+inline Sdf Repeat(Sdf a, Vec2 origin, Vec2 cell, bool staggered, std::function<bool(Vec2)> keep = nullptr) {
     return [=](Vec2 p) {
         Vec2 q = p - origin;
         float row = std::floor(q.y / cell.y + 0.5f);
         float shift = staggered && static_cast<long>(row) % 2 != 0 ? cell.x / 2 : 0;
         float col = std::floor((q.x - shift) / cell.x + 0.5f);
-        Vec2 local{q.x - shift - col * cell.x, q.y - row * cell.y};
-        return a(local);
+        Vec2 centre{col * cell.x + shift, row * cell.y};
+        if (keep && !keep(origin + centre)) return std::min(cell.x, cell.y) / 2;
+        return a(q - centre);
     };
 }
 

@@ -126,17 +126,19 @@ inline Canvas Toggle(bool on) {
     return c;
 }
 
-// A dashboard row; the state mark sits in the right-hand slice so it keeps its shape.
+// A dashboard row. Its state mark sits in the right-hand slice, so a row of
+// any width keeps it; drawn at 96 units tall it keeps its exact shape too
+// (a shorter row squeezes the mark's middle rows).
 inline Canvas Row(bool on) {
     Canvas c(480, 96);
     Sdf shape = Rect(2, 2, 478, 94, kWidgetRadius);
-    Vec2 mark{462, 48};
+    Vec2 mark{461, 48};
     if (on) {
         c.Fill(shape, palette::kWhite);
-        c.Erase(TickPath(mark, 26, 5.5f));
+        c.Erase(TickPath(mark, 24, 5.5f));
     } else {
         c.Fill(Stroke(Rect(3, 3, 477, 93, kWidgetRadius - 1), 4), palette::kWhite);
-        c.Fill(Stroke(Circle(mark, 10), 3.5f), WithAlpha(palette::kWhite, 0.8f));
+        c.Fill(Stroke(Circle(mark, 8.5f), 3.5f), WithAlpha(palette::kWhite, 0.8f));
     }
     return c;
 }

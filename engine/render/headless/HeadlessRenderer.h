@@ -1,5 +1,5 @@
 // The renderer without a display: SDL's software renderer drawing into an
-// RGBA surface in memory. Tests, tools and `fendry --headless` use it.
+// RGBA surface in memory. Tests, tools and the program's `--headless` use it.
 #pragma once
 
 #include <SDL.h>
@@ -21,9 +21,6 @@ public:
     float PixelDensity() const override { return 1; }
     void Present(const DrawList& list) override;
     Result<Image> Capture() override;
-    void PollEvents(std::vector<WindowEvent>& out) override { (void)out; }
-    void SetTextInput(bool active) override { (void)active; }
-    bool QuitRequested() const override { return false; }
 
 private:
     HeadlessRenderer(SDL_Surface* surface, SDL_Renderer* renderer, Resources& resources);

@@ -1,6 +1,7 @@
-// The desktop (and phone) renderer: a resizable SDL window. Frames are drawn
-// into a texture of the window's drawable size and then shown, so that the
-// last frame can be captured at any time.
+// The renderer of a desktop (or phone) window: draws into the SDL window that
+// the platform backend (engine/window) opened. Frames are drawn into a texture
+// of the window's drawable size and then shown, so that the last frame can be
+// captured at any time.
 #pragma once
 
 #include <SDL.h>
@@ -14,18 +15,14 @@ namespace engine {
 
 class WindowRenderer final : public Renderer {
 public:
-    // size is in window coordinates; fails without a display.
-    static Result<std::unique_ptr<Renderer>> Create(Vec2 size, Resources& resources,
-                                                    const std::string& title);
+    // Draws into window, which must outlive the renderer.
+    static Result<std::unique_ptr<Renderer>> Create(SDL_Window* window, Resources& resources);
     ~WindowRenderer() override;
 
     Vec2 OutputSize() const override;
     float PixelDensity() const override;
     void Present(const DrawList& list) override;
     Result<Image> Capture() override;
-    void PollEvents(std::vector<WindowEvent>& out) override;
-    void SetTextInput(bool active) override;
-    bool QuitRequested() const override { return quit; }
 
 private:
     WindowRenderer(SDL_Window* window, SDL_Renderer* renderer, Resources& resources);
@@ -37,9 +34,6 @@ private:
     int targetW = 0;
     int targetH = 0;
     std::unique_ptr<SdlPainter> painter;
-    bool quit = false;
-    bool textInput = false;
-    bool pointerDown = false;
 };
 
 }  // namespace engine

@@ -94,15 +94,14 @@ ScriptedResponse Answer(int status, std::string body, std::chrono::milliseconds 
 
 class ExchangeFailures : public ::testing::Test {
 protected:
-    ExchangeFailures()
-        : folder(MakeTempFolder()), certificate(MakeTestCertificate(folder)), server(certificate) {}
-    ~ExchangeFailures() override { std::filesystem::remove_all(folder); }
+    ExchangeFailures() : certificate(MakeTestCertificate(folder)), server(certificate) {}
 
     NetEngine::Options ServerOptions(std::uint16_t port) const {
         return {.host = "localhost:" + std::to_string(port), .caFile = certificate.certFile};
     }
 
-    std::filesystem::path folder;
+    TempFolder temp{"fendry-net"};
+    const std::filesystem::path& folder = temp.Path();
     TestCertificate certificate;
     ScriptedHttpsServer server;
 };

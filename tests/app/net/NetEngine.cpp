@@ -20,14 +20,7 @@
 
 namespace fs = std::filesystem;
 
-fs::path MakeTempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "fendry-net-XXXXXX").string();
-    char* made = mkdtemp(pattern.data());
-    assert(made && "cannot make a temporary folder");
-    return fs::path(made);
-}
-
-NetEngine::NetEngine(const Options& options) : dir(MakeTempFolder()) {
+NetEngine::NetEngine(const Options& options) {
     const fs::path source = FENDRY_SOURCE_DIR;
     const fs::path assets = dir / "assets";
     fs::create_directories(assets / "layouts");
@@ -56,8 +49,6 @@ NetEngine::NetEngine(const Options& options) : dir(MakeTempFolder()) {
 NetEngine::~NetEngine() {
     engine.reset();
     GameData::Reset();
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
 }
 
 bool NetEngine::StepUntil(const std::function<bool()>& done, int maxFrames) {

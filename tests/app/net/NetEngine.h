@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TempFolder.h"
 #include "engine/Engine.h"
 
 class NetEngine {
@@ -40,13 +41,11 @@ public:
     void WriteLayout(const std::string& name, const std::string& json);
 
 private:
-    std::filesystem::path dir;
+    TempFolder folder{"fendry-net"};
+    const std::filesystem::path& dir = folder.Path();
     std::unique_ptr<engine::Engine> engine;
     size_t linesSeen = 0;
 };
-
-// A new, empty temporary folder.
-std::filesystem::path MakeTempFolder();
 
 // A loopback port on which nothing listens.
 std::uint16_t UnusedPort();

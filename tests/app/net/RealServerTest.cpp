@@ -138,13 +138,13 @@ constexpr std::array<int, 6> roundB{0, 2, 2, 3, 3, 4};
 class RealServer : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const auto catalogue = MakeTempFolder();
+        const TempFolder folder("fendry-net");
+        const auto& catalogue = folder.Path();
         WriteCatalogue(catalogue / "English.tsv", kEnglishCards);
         WriteCatalogue(catalogue / "French.tsv", kFrenchCards);
         ServerProcessOptions options;
         options.catalogueFiles = {catalogue / "English.tsv", catalogue / "French.tsv"};
         auto started = ServerProcess::Start(std::move(options));
-        std::filesystem::remove_all(catalogue);
         if (started) {
             server = started.Value().release();
         } else {

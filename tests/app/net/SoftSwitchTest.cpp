@@ -26,8 +26,7 @@ const std::string kSoftStatement =
 
 class SoftSwitch : public ::testing::Test {
 protected:
-    SoftSwitch() : folder(MakeTempFolder()), certificate(MakeTestCertificate(folder)), server(certificate) {}
-    ~SoftSwitch() override { std::filesystem::remove_all(folder); }
+    SoftSwitch() : certificate(MakeTestCertificate(folder)), server(certificate) {}
 
     // Loads the scene with the switch and runs frames until it has decided.
     void LoadSwitchScene(NetEngine& net) {
@@ -35,7 +34,8 @@ protected:
         ASSERT_TRUE(net.StepUntil([&] { return net.Get().GetLog().Contains("Is s : "); }));
     }
 
-    std::filesystem::path folder;
+    TempFolder temp{"fendry-net"};
+    const std::filesystem::path& folder = temp.Path();
     TestCertificate certificate;
     ScriptedHttpsServer server;
 };

@@ -21,15 +21,18 @@ engine::EngineOptions HeadlessOptions(const TempFolder& dir, const std::string& 
     options.configFile = dir.Path() / "fendry.conf";
     std::ofstream(options.configFile) << configText;
     options.quietLog = true;
+    options.configKeys = {{"content_host", engine::ConfigValue::HostPort},
+                          {"support_base", engine::ConfigValue::WebAddress},
+                          {"developer", engine::ConfigValue::Flag}};
     return options;
 }
 
 TEST(PlatformInEngine, TheConfigurationFileIsReadAtStart) {
     TempFolder dir;
     engine::Engine engine(HeadlessOptions(dir, "content_host = localhost:8443\ndeveloper = 1\n"));
-    EXPECT_EQ(engine.GetConfig().ContentHost().Value(), "localhost:8443");
-    EXPECT_TRUE(engine.GetConfig().Developer());
-    auto support = engine.GetConfig().SupportBase();
+    EXPECT_EQ(engine.GetConfig().Required("content_host").Value(), "localhost:8443");
+    EXPECT_TRUE(engine.GetConfig().Flag("developer"));
+    auto support = engine.GetConfig().Required("support_base");
     ASSERT_FALSE(support.Ok());
     EXPECT_NE(support.ErrorText().find("fendry.conf"), std::string::npos) << support.ErrorText();
     EXPECT_FALSE(engine.GetLog().Contains("Configuration:"));
@@ -39,7 +42,7 @@ TEST(PlatformInEngine, ABadConfigurationIsLoggedAndNothingIsConfigured) {
     TempFolder dir;
     engine::Engine engine(HeadlessOptions(dir, "content_host = localhost:8443\nserver = x\n"));
     EXPECT_TRUE(engine.GetLog().Contains("fendry.conf:2: unknown key \"server\""));
-    EXPECT_FALSE(engine.GetConfig().ContentHost().Ok());
+    EXPECT_FALSE(engine.GetConfig().Required("content_host").Ok());
 }
 
 TEST(PlatformInEngine, AHeadlessEngineRecordsOpenedAddresses) {

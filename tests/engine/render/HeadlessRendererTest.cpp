@@ -16,7 +16,7 @@ namespace {
 class HeadlessRendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto made = CreateRenderer(Backend::Headless, {200, 300}, resources, "test");
+        auto made = CreateHeadlessRenderer({200, 300}, resources);
         ASSERT_TRUE(made.Ok()) << made.ErrorText();
         renderer = std::move(made.Value());
         renderer->background = {0.1f, 0.1f, 0.1f, 1};

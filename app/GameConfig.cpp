@@ -1,0 +1,20 @@
+// The game's configuration keys.
+#include "app/GameConfig.h"
+
+const std::vector<engine::ConfigKey>& GameConfig::Keys() {
+    static const std::vector<engine::ConfigKey> keys = {
+        {"content_host", engine::ConfigValue::HostPort},
+        {"store_url", engine::ConfigValue::WebAddress},
+        {"support_base", engine::ConfigValue::WebAddress},
+        {"developer", engine::ConfigValue::Flag},
+    };
+    return keys;
+}
+
+engine::Result<std::string> GameConfig::Required(std::string_view key) const {
+    auto value = config.Required(key);
+    if (!value && config.File().empty())
+        return engine::Error{value.ErrorText() + " (--config FILE or " + std::string(kEnvironmentVariable) +
+                             ")"};
+    return value;
+}

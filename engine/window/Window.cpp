@@ -1,0 +1,168 @@
+// SDL's window and its events.
+#include "engine/window/Window.h"
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "engine/input/Input.h"
+#include "engine/render/sdl/WindowRenderer.h"
+
+namespace engine {
+
+namespace {
+
+// The engine's key names (see Input.h), or null for keys it ignores.
+const char* KeyName(SDL_Keycode key, char* printable) {
+    switch (key) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER:
+            return "return";
+        case SDLK_BACKSPACE:
+            return "backspace";
+        case SDLK_DELETE:
+            return "delete";
+        case SDLK_ESCAPE:
+            return "escape";
+        case SDLK_AC_BACK:
+            return "back";
+        case SDLK_TAB:
+            return "tab";
+        case SDLK_LEFT:
+            return "left";
+        case SDLK_RIGHT:
+            return "right";
+        case SDLK_UP:
+            return "up";
+        case SDLK_DOWN:
+            return "down";
+        case SDLK_HOME:
+            return "home";
+        case SDLK_END:
+            return "end";
+        default:
+            break;
+    }
+    if (key >= 32 && key < 127) {
+        char c = static_cast<char>(key);
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        printable[0] = c;
+        printable[1] = '\0';
+        return printable;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+struct Window::Handle {
+    SDL_Window* window = nullptr;
+    ~Handle() {
+        if (window) SDL_DestroyWindow(window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+};
+
+Result<std::unique_ptr<Window>> Window::Open(const std::string& title, Vec2 size, Resources& resources) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        return Error{std::string("cannot start video: ") + SDL_GetError()};
+    }
+    auto handle = std::make_unique<Handle>();
+    // A touch arrives as a mouse press as well; the engine listens to the mouse only.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    handle->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                      std::max(1, static_cast<int>(std::lround(size.x))),
+                                      std::max(1, static_cast<int>(std::lround(size.y))),
+                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!handle->window) return Error{std::string("cannot open the window: ") + SDL_GetError()};
+    auto renderer = WindowRenderer::Create(handle->window, resources);
+    if (!renderer) return Error{renderer.ErrorText()};
+    SDL_StopTextInput();  // until a field takes the focus
+    auto window = std::unique_ptr<Window>(new Window(std::move(handle)));
+    window->renderer = std::move(renderer.Value());
+    return window;
+}
+
+Window::Window(std::unique_ptr<Handle> handle) : handle(std::move(handle)) {}
+
+Window::~Window() {
+    renderer.reset();  // it draws into the window
+}
+
+bool Window::PumpEvents(Input& input) {
+    const float density = renderer->PixelDensity();
+    auto at = [density](int x, int y) {
+        return Vec2{static_cast<float>(x) * density, static_cast<float>(y) * density};
+    };
+    bool resized = false;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        switch (event.type) {
+            case SDL_QUIT:
+                quit = true;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (event.button.button == SDL_BUTTON_LEFT)
+                    input.PointerDown(at(event.button.x, event.button.y));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (event.button.button == SDL_BUTTON_LEFT)
+                    input.PointerUp(at(event.button.x, event.button.y));
+                break;
+            case SDL_MOUSEMOTION:
+                input.PointerMove(at(event.motion.x, event.motion.y));
+                break;
+            case SDL_MOUSEWHEEL: {
+                int x = 0;
+                int y = 0;
+                SDL_GetMouseState(&x, &y);
+                float notches = static_cast<float>(event.wheel.y);
+                if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
+                if (notches != 0) input.Wheel(at(x, y), notches);
+                break;
+            }
+            case SDL_TEXTINPUT:
+                input.TextInput(event.text.text);
+                break;
+            case SDL_KEYDOWN: {
+                char printable[2];
+                if (const char* name = KeyName(event.key.keysym.sym, printable)) input.KeyDown(name);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized = true;
+                break;
+            default:
+                break;
+        }
+    }
+    return resized;
+}
+
+void Window::SetTextInput(bool active) {
+    if (active == textInput) return;
+    textInput = active;
+    if (active) {
+        SDL_StartTextInput();
+    } else {
+        SDL_StopTextInput();
+    }
+}
+
+bool DisplayAvailable() {
+#if defined(__linux__)
+    // Without a desktop session SDL would only try its drivers and complain
+    // about them on the terminal.
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
+#endif
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+    std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    bool real = SDL_GetNumVideoDisplays() > 0 && driver != "dummy" && driver != "offscreen";
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return real;
+}
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+// The desktop window as one SDL platform backend: it opens the window,
+// translates each SDL event once, straight into the Input (pointer, wheel,
+// keys, typed text), switches SDL's text input when the Input's focus says
+// so, and reports resizes and the request to quit. Its renderer only draws.
+// Pointer positions arrive in window coordinates and are scaled by the pixel
+// density, so the rest of the engine only ever sees drawable pixels.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/Result.h"
+#include "engine/core/Math.h"
+
+namespace engine {
+
+class Input;
+class Renderer;
+class Resources;
+
+class Window {
+public:
+    // size is in window coordinates; fails without a display.
+    static Result<std::unique_ptr<Window>> Open(const std::string& title, Vec2 size, Resources& resources);
+    ~Window();
+    Window(const Window&) = delete;
+    Window& operator=(const Window&) = delete;
+
+    Renderer& GetRenderer() { return *renderer; }
+
+    // Feeds every event that arrived since the last call into input, in
+    // order. Returns whether the drawable size changed.
+    bool PumpEvents(Input& input);
+    bool QuitRequested() const { return quit; }
+
+    // Whether typing goes to a text field (shows the on-screen keyboard where
+    // there is one).
+    void SetTextInput(bool active);
+
+private:
+    struct Handle;
+    explicit Window(std::unique_ptr<Handle> handle);
+
+    std::unique_ptr<Handle> handle;
+    std::unique_ptr<Renderer> renderer;
+    bool quit = false;
+    bool textInput = false;
+};
+
+// Whether a real window can open here (a desktop session, not a server).
+bool DisplayAvailable();
+
+}  // namespace engine
