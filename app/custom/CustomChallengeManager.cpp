@@ -25,7 +25,6 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
-#include "engine/ui/Widget.h"
 
 using CustomChallengeClass::CustomChallenge;
 using engine::Object;
@@ -249,8 +248,12 @@ engine::Task CustomChallengeManager::ValidQuestion() {
         ShowChalenge(std::make_shared<CustomChallenge>(
             CustomChallenge{.id = *answer.id, .content = text, .language = language, .ison = 1}));
         // The new card is the last entry: bring it into view.
-        if (auto* scroll = parent ? engine::FindInAncestors<engine::ScrollView>(*parent.target) : nullptr)
-            scroll->SetPosition(0);
+        for (Object* up = parent ? parent->Parent() : nullptr; up; up = up->Parent()) {
+            if (auto* scroll = up->GetComponent<engine::ScrollView>()) {
+                scroll->SetPosition(0);
+                break;
+            }
+        }
     }
     DiscardNew();
 }

@@ -14,6 +14,7 @@
 #include "app/net/Exchanges.h"
 #include "app/net/Statements.h"
 #include "app/session/Waiting.h"
+#include "base/Protocol.h"
 #include "common/FakeHttpClient.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
@@ -71,7 +72,7 @@ protected:
     void OpenWithList(const std::string& body) {
         screen->Open(EditorScreen::Wait::OneFrame);
         ASSERT_EQ(http->Waiting(), 1u);
-        EXPECT_TRUE(Goes(http->posted.back(), net::kContentPath));
+        EXPECT_TRUE(Goes(http->posted.back(), base::kContentPath));
         EXPECT_EQ(StatementOf(http->posted.back()), net::EditorListStatement(kWriter));
         http->AnswerNext(Answer(200, body));
         screen->H().Step(2);
@@ -87,7 +88,7 @@ protected:
     std::vector<std::string> Posts() const {
         std::vector<std::string> statements;
         for (const auto& request : http->posted) {
-            if (Goes(request, net::kStatementPostPath)) statements.push_back(StatementOf(request));
+            if (Goes(request, base::kStatementPostPath)) statements.push_back(StatementOf(request));
         }
         return statements;
     }
@@ -116,7 +117,7 @@ TEST_F(EditorAnswers, EachInsertAnswerLeavesTheAddScreenAsThePlayerExpects) {
         OpenWithList("[]");
         TypeAndSave("my card");
         ASSERT_EQ(http->Waiting(), 1u) << "no insert was sent";
-        EXPECT_TRUE(Goes(http->posted.back(), net::kInsertPath));
+        EXPECT_TRUE(Goes(http->posted.back(), base::kInsertPath));
         EXPECT_EQ(StatementOf(http->posted.back()),
                   net::InsertCustomStatement(kWriter, "English", "my card"));
         EXPECT_TRUE(Waiting::IsShown()) << "nothing showed that the card is on its way";
