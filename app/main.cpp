@@ -1,17 +1,31 @@
-// The game's program: the window on the first scene, or a headless run.
+// The game's program: the window on the game, a headless run, or (without a
+// display) the demonstration game.
+#include <cstdio>
+
 #include "app/Components.h"
 #include "app/GameConfig.h"
+#include "app/session/Demonstration.h"
 #include "engine/program/Program.h"
 
 int main(int argc, char** argv) {
+    const auto demo = session::ParseDemonstration(argc, argv);
+    if (!demo.error.empty()) {
+        std::fprintf(stderr, "fendry: %s (see --help)\n", demo.error.c_str());
+        return 2;
+    }
+    if (demo.run) return session::RunDemonstration(demo.options);
+
     engine::ProgramSetup setup;
     setup.name = "fendry";
-    setup.firstScene = "Sample";
+    // Until the main menu exists the app opens on the game, for the group stored on the device.
+    setup.firstScene = "Gameplay";
     setup.registerComponents = RegisterAppComponents;
     setup.windowTitle = "Fendry";
     setup.organization = "Fendry";
     setup.dataFolderName = "Fendry2020";
     setup.configKeys = GameConfig::Keys();
     setup.configEnvironmentVariable = std::string(GameConfig::kEnvironmentVariable);
+    setup.helpWithoutDisplay = "Without a display it plays a demonstration\ngame headless (see below).";
+    setup.helpMore = session::DemonstrationHelp();
     return engine::RunProgram(argc, argv, setup);
 }

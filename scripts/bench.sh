@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Benchmarks: builds Release with the benchmarks on and runs the frame
 # benchmark (one headless frame of 20 rotated cards and 30 labels; median of
-# 10 repetitions, with its share of the 16.7 ms budget of a 60 fps frame).
+# 10 repetitions, with its share of the 16.7 ms budget of a 60 fps frame), then
+# the game table benchmark (the game scene with 20 deck cards and a card in flight).
 #   scripts/bench.sh                    the frame benchmark
 #   scripts/bench.sh --server [ARGS]    then also scripts/bench-server.sh ARGS
 #                                       (for example --duration 5)
@@ -13,17 +14,19 @@ server_args=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --server) server=1; shift; server_args=("$@"); break ;;
-    -h|--help) sed -n '2,7p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
     *) echo "bench: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
 
 scripts/bootstrap.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENDRY_SANITIZE=OFF -DFENDRY_BENCH=ON >/dev/null
-cmake --build build --parallel "$(nproc)" --target frame_bench >/dev/null
+cmake --build build --parallel "$(nproc)" --target frame_bench game_table_bench >/dev/null
 
 echo "Machine: $(nproc) hardware threads, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)"
 build/bin/frame_bench
+echo
+build/bin/game_table_bench
 if [[ "$server" == 1 ]]; then
   echo
   scripts/bench-server.sh "${server_args[@]}"

@@ -40,6 +40,13 @@ Result<void> GameDriver::Until(const std::function<bool()>& done, double seconds
     return {};
 }
 
+void GameDriver::Wait(double seconds) {
+    for (double t = 0; t < seconds; t += 1.0 / 60.0) {
+        harness.Step(1, 1.0f / 60.0f);
+        if (realTime) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 bool GameDriver::NewRoundShown() const {
     return harness.IsActive("Canvas/NewRound");
 }

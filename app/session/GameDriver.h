@@ -29,6 +29,9 @@ public:
     engine::Result<void> Until(const std::function<bool()>& done, double seconds,
                                float frameSeconds = 1.0f / 60.0f);
 
+    // Runs frames for this much frame time (an animation settling).
+    void Wait(double seconds);
+
     bool NewRoundShown() const;
     bool NoticeShown() const;
     bool WaitingShown() const;

@@ -91,6 +91,9 @@ void GameManage::OnDestroyed() {
 // Escape and the window's back act as the back control of whatever covers
 // the table: the open dialog's "no", the overlay's cancel, or the leave dialog.
 void GameManage::Update(float) {
+    // The new-round screen and the dashboard show their own titles where the
+    // round's would be; the back button stays over them.
+    if (roundTitle) roundTitle->SetActive(!Owner().Find("Round5PlayerPanel") && !Owner().Find("NewRound"));
     auto& input = GetEngine().GetInput();
     if (!input.KeyPressed("escape") && !input.KeyPressed("back")) return;
     auto& alerts = GetEngine().GetAlerts();

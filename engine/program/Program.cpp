@@ -31,11 +31,14 @@ struct Arguments {
 void PrintHelp(const ProgramSetup& setup) {
     const std::string configDefault =
         setup.configEnvironmentVariable.empty() ? "" : " (default: $" + setup.configEnvironmentVariable + ")";
+    const std::string withoutDisplay =
+        setup.helpWithoutDisplay.empty()
+            ? "Without a display it runs headless for a\nmoment, saves a screenshot and says where."
+            : setup.helpWithoutDisplay;
     std::printf(
         "Usage: %s [options]\n"
         "\n"
-        "Opens the game in a window. Without a display it runs headless for a\n"
-        "moment, saves a screenshot and says where.\n"
+        "Opens the game in a window. %s\n"
         "\n"
         "Options:\n"
         "  --config FILE     configuration file%s\n"
@@ -53,7 +56,8 @@ void PrintHelp(const ProgramSetup& setup) {
         "  expect-text PATH \"TEXT\" | expect-active PATH | expect-inactive PATH\n"
         "  expect-log \"TEXT\" | screenshot FILE\n"
         "  wait-until active|inactive PATH FRAMES | wait-until text PATH \"TEXT\" FRAMES\n",
-        setup.name.c_str(), configDefault.c_str(), setup.firstScene.c_str());
+        setup.name.c_str(), withoutDisplay.c_str(), configDefault.c_str(), setup.firstScene.c_str());
+    std::fputs(setup.helpMore.c_str(), stdout);
 }
 
 std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup, int& exitCode) {

@@ -22,6 +22,11 @@ struct ProgramSetup {
     // Where the configuration file's path is found when --config is not
     // given; empty: only --config.
     std::string configEnvironmentVariable;
+    // --help: what the program does without a display, in place of the
+    // engine's own sentence (a short headless run), and more text at the end
+    // (the program's own options). Empty: the engine's text alone.
+    std::string helpWithoutDisplay;
+    std::string helpMore;
 };
 
 int RunProgram(int argc, char** argv, const ProgramSetup& setup);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/Components.h"
+#include "app/GameConfig.h"
 #include "app/cards/ShowCard.h"
 #include "app/data/GameData.h"
 #include "app/session/GameManage.h"
@@ -125,6 +126,7 @@ void GameFixture::Start(const GameSetup& setup) {
     options.registerComponents = RegisterAppComponents;
     if (setup.host.empty()) options.http = http;
     options.configFile = config;
+    options.configKeys = GameConfig::Keys();
     options.screenSize = setup.screen;
     options.dataDir = folder->Path() / "data";
     std::filesystem::create_directories(options.dataDir);

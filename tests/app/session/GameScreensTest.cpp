@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -18,6 +19,10 @@ struct ScreenCase {
     const char* language;
     engine::Vec2 size;
 };
+
+void PrintTo(const ScreenCase& c, std::ostream* os) {
+    *os << c.language << " at " << c.size.x << " x " << c.size.y;
+}
 
 class GameScreens : public GameFixture, public ::testing::WithParamInterface<ScreenCase> {
 protected:
@@ -80,6 +85,30 @@ TEST_P(GameScreens, EveryScreenOfAGame) {
     WaitOpen();
     Shoot("card-long");
     CloseCard();
+
+    // On to the last round: this round's last card ends it.
+    Session().round = 4;
+    Session().iChallengeInRoundProgress = Session().iChallengeInRoundMax;
+    PlayCards(1, 0);
+    ASSERT_EQ(Session().round, 5);
+    CloseNewRound();
+    PlayCards(1, 0);
+    ASSERT_TRUE(driver->DashboardShown());
+    driver->Wait(0.3);
+    Shoot("dashboard-tips");
+    ASSERT_TRUE(driver->TapTipsAway());
+    ASSERT_TRUE(driver->TapRow(1));
+    ASSERT_TRUE(driver->TapRow(3));
+    Shoot("dashboard-marked");
+    ASSERT_TRUE(driver->Submit());
+    // The round's last card: its dashboard ends the game.
+    Session().iChallengeInRoundProgress = Session().iChallengeInRoundMax;
+    PlayCards(1, 0);
+    ASSERT_TRUE(driver->TapRow(1));
+    ASSERT_TRUE(driver->Submit());
+    ASSERT_TRUE(driver->Until([&] { return driver->RankingShown(); }, 2));
+    driver->Wait(0.3);
+    Shoot("ranking");
 }
 
 TEST_P(GameScreens, NoContentNotice) {

@@ -216,4 +216,29 @@ TEST_F(SessionRules, EscapeActsAsTheBackControlOfWhatCoversTheTable) {
     EXPECT_FALSE(driver->WaitingShown());
 }
 
+TEST_F(SessionRules, TheNoticesButtonsLeadToThePackScreenAndTheMainMenu) {
+    for (const auto& [button, scene] : {std::pair{"ToLevel", "Level"}, std::pair{"ToMainMenu", "MainMenu"}}) {
+        SCOPED_TRACE(button);
+        AnswerContentWith([](const HttpRequest&) { return Ok("[]"); });
+        Start();
+        LoadGame();
+        H().Step(2);
+        ASSERT_TRUE(driver->NoticeShown());
+        EXPECT_EQ(TextAt("Canvas/NoContent/Panel/Message"), Texts("Gameplay/NoContentMessage"));
+        // The round's opening lies over it until the group closes it.
+        ASSERT_TRUE(H().Tap("Canvas/NewRound/CloseButton"));
+        EXPECT_FALSE(driver->WaitingShown());
+        ASSERT_TRUE(H().Tap(std::string("Canvas/NoContent/Panel/") + button));
+        H().Step();
+        auto& scenes = H().GetEngine().GetScenes();
+        // Where that screen is not built yet, a new game starts instead.
+        EXPECT_EQ(scenes.CurrentName(), scenes.LayoutExists(scene) ? scene : "Gameplay");
+        if (!scenes.LayoutExists(scene)) {
+            EXPECT_TRUE(driver->NewRoundShown());
+        }
+        harness.reset();
+        driver.reset();
+    }
+}
+
 }  // namespace
