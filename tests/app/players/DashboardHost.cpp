@@ -9,7 +9,7 @@
 #include "app/Components.h"
 #include "app/data/GameData.h"
 #include "engine/core/Object.h"
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 #include "engine/ui/Text.h"
 
 namespace scoringtest {
