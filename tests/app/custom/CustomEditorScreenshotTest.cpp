@@ -15,7 +15,7 @@
 #include "common/FakeHttpClient.h"
 #include "common/ServerProcess.h"
 #include "engine/core/Object.h"
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 #include "engine/ui/InputField.h"
 
 namespace {
@@ -60,7 +60,7 @@ engine::HttpResult Answer(std::string body) {
 }
 
 // Distinct colours on a coarse grid: a blank or single-colour picture has few.
-size_t Colours(const engine::Image& image) {
+size_t Colours(const engine::Bitmap& image) {
     std::set<uint32_t> colours;
     for (int y = 0; y < image.height; y += 4) {
         for (int x = 0; x < image.width; x += 4) {
@@ -72,7 +72,7 @@ size_t Colours(const engine::Image& image) {
 }
 
 // Pixels of the card-paper face inside an object's rectangle on the picture.
-int FacePixels(const engine::Image& image, const engine::Object& object) {
+int FacePixels(const engine::Bitmap& image, const engine::Object& object) {
     const auto quad = object.GetTransform().WorldQuad();
     int count = 0;
     for (int y = static_cast<int>(quad.corner[0].y); y < static_cast<int>(quad.corner[2].y); y += 2) {
