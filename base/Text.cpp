@@ -1,4 +1,4 @@
-// ASCII case folding and UTF-8 checks.
+// ASCII case folding and reading UTF-8.
 #include "base/Text.h"
 
 #include <cstdint>
@@ -53,6 +53,34 @@ bool IsValidUtf8(std::string_view text) {
         i += length;
     }
     return true;
+}
+
+std::size_t Utf8Step(std::string_view text, std::size_t i) {
+    const std::size_t length = Utf8SequenceLength(text, i);
+    return length > 0 ? length : 1;
+}
+
+std::size_t CountUtf8Characters(std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < text.size(); i += Utf8Step(text, i)) ++count;
+    return count;
+}
+
+std::string_view Utf8Prefix(std::string_view text, std::size_t count) {
+    std::size_t i = 0;
+    for (; i < text.size() && count > 0; --count) i += Utf8Step(text, i);
+    return text.substr(0, i);
+}
+
+std::size_t Utf8LastCharacter(std::string_view text) {
+    // A well-formed sequence is at most 4 bytes long and must end the text.
+    const std::size_t last = text.size() - 1;
+    for (std::size_t back = 1; back <= 3 && back <= last; ++back) {
+        const std::size_t start = last - back;
+        if ((static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) continue;
+        return Utf8SequenceLength(text, start) == back + 1 ? start : last;
+    }
+    return last;
 }
 
 }  // namespace base

@@ -1,5 +1,5 @@
 // Text helpers the engine, the game and the server share: ASCII case-insensitive
-// comparison (SQL keywords and names, HTTP header values) and UTF-8 checks.
+// comparison (SQL keywords and names, HTTP header values) and reading UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -15,5 +15,17 @@ bool IsValidUtf8(std::string_view text);
 // Length of the well-formed UTF-8 sequence starting at text[i] (1 for ASCII),
 // or 0 when none starts there.
 std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
+
+// Reading text that may be ill-formed, a character at a time: a byte that
+// starts no well-formed sequence stands for one character, so that reading
+// always advances.
+//   Bytes from text[i] to the next character.
+std::size_t Utf8Step(std::string_view text, std::size_t i);
+//   Characters in text.
+std::size_t CountUtf8Characters(std::string_view text);
+//   The first count characters of text (all of it when it has fewer).
+std::string_view Utf8Prefix(std::string_view text, std::size_t count);
+//   Where the last character of a non-empty text starts.
+std::size_t Utf8LastCharacter(std::string_view text);
 
 }  // namespace base

@@ -51,7 +51,6 @@ struct Engine::Services {
     std::unique_ptr<Input> input;
     DrawList drawList;
     bool quit = false;
-    bool inFrame = false;
 
     // platform
     std::unique_ptr<Log> log;
@@ -117,10 +116,16 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
     s.registry = std::make_unique<ComponentRegistry>();
     RegisterEngineComponents(*s.registry);
     s.tasks = std::make_unique<TaskScheduler>(s.time);
-    s.scenes = std::make_unique<SceneManager>(options.assetsDir / "layouts", *s.registry, *s.tasks, *s.log);
+    s.scenes = std::make_unique<SceneManager>(options.assetsDir / "layouts", *s.registry, *s.log);
     s.input = std::make_unique<Input>(*s.scenes);
-    // A removed object no longer takes the press or the focus.
-    s.scenes->AddRemovedListener([input = s.input.get()](const Object& object) { input->Forget(object); });
+    // A task whose owner is going never resumes, even within the frame; a
+    // removed object no longer takes the press or the focus.
+    s.scenes->AddRemovalListener([tasks = s.tasks.get()](const Object& object, Removal moment) {
+        if (moment == Removal::Marked) tasks->CancelOwnedBy(&object);
+    });
+    s.scenes->AddRemovalListener([input = s.input.get()](const Object& object, Removal moment) {
+        if (moment == Removal::Removed) input->Forget(object);
+    });
 
     // render
     s.resources = std::make_unique<Resources>(options.assetsDir);
@@ -133,8 +138,7 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
     services.Provide<Resources>(s.resources.get());
     services.Provide<Localization>(s.localization.get());
     services.Provide<Log>(s.log.get());
-    services.Provide<Settings>(s.settings.get());
-    services.Provide<Time>(&s.time);
+    services.Provide<TaskScheduler>(s.tasks.get());
 
     // The window, or a surface in memory.
     if (options.backend == Backend::Window) {
@@ -267,13 +271,12 @@ void Engine::StartDetached(Task task) {
 }
 
 bool Engine::InFrame() const {
-    return services->inFrame;
+    return services->scenes->InFrame();
 }
 
 void Engine::RunFrame(float deltaSeconds) {
     Services& s = *services;
-    assert(!s.inFrame && "Engine::RunFrame: a frame cannot run inside a frame");
-    s.inFrame = true;
+    assert(!s.scenes->InFrame() && "Engine::RunFrame: a frame cannot run inside a frame");
     s.scenes->SetInFrame(true);
     s.time.BeginFrame(deltaSeconds);
     s.input->BeginFrame();
@@ -302,7 +305,6 @@ void Engine::RunFrame(float deltaSeconds) {
         s.renderer->Present(s.drawList);
     }
     s.scenes->SetInFrame(false);
-    s.inFrame = false;
 }
 
 void Engine::RunFrames(int count, float deltaSeconds) {

@@ -69,11 +69,11 @@ int main(int argc, char** argv) {
     }
 
     const std::vector<SpriteEntry> entries = Catalogue();
-    const std::vector<engine::Image> images = DrawAll(entries);
+    const std::vector<engine::Bitmap> images = DrawAll(entries);
     ReportColourVision();
 
     if (!sheet.empty()) {
-        std::map<std::string, engine::Image> byPath;
+        std::map<std::string, engine::Bitmap> byPath;
         for (size_t i = 0; i < entries.size(); ++i) byPath[entries[i].path] = images[i];
         std::error_code ec;
         std::filesystem::create_directories(sheet, ec);

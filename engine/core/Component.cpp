@@ -21,7 +21,7 @@ const ServiceRegistry& Component::Services() const {
     return owner->World()->GetServices();
 }
 
-bool Component::InWorld() const {
+bool Component::HasWorld() const {
     return owner && owner->World();
 }
 
@@ -30,7 +30,7 @@ void Component::StartTask(Task task) {
     assert(owner->IsInWorld() && owner->World() &&
            "a task can be owned only by an object of a running scene");
     if (owner->IsDestroyPending()) return;  // the Task's destructor frees it unrun
-    owner->World()->GetTasks().Start(std::move(task), owner);
+    Service<TaskScheduler>().Start(std::move(task), owner);
 }
 
 }  // namespace engine

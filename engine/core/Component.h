@@ -32,9 +32,9 @@ public:
     // A service of the scene by type (SceneManager::GetServices).
     template <typename T>
     T& Service() const;
-    // Whether the owner belongs to a scene manager, so services can be asked.
-    bool InWorld() const;
-    const ServiceRegistry& Services() const;
+    // Whether the owner belongs to a scene manager (Object::World), so
+    // services can be asked.
+    bool HasWorld() const;
 
     virtual void Created() {}
     virtual void Started() {}
@@ -93,6 +93,8 @@ public:
     bool HasBeenCreated() const { return created; }
 
 private:
+    const ServiceRegistry& Services() const;
+
     friend class Object;
     friend class Scene;
     friend class SceneManager;

@@ -7,7 +7,6 @@
 #include "engine/core/Layout.h"
 #include "engine/core/Scene.h"
 #include "engine/platform/Log.h"
-#include "engine/task/TaskScheduler.h"
 
 namespace engine {
 namespace {
@@ -41,9 +40,8 @@ void CollectActiveComponents(Object& object, std::vector<Component*>& out) {
 
 }  // namespace
 
-SceneManager::SceneManager(std::filesystem::path layoutsDir, ComponentRegistry& registry,
-                           TaskScheduler& tasks, Log& log)
-    : layoutsDir(std::move(layoutsDir)), registry(registry), tasks(tasks), log(log) {
+SceneManager::SceneManager(std::filesystem::path layoutsDir, ComponentRegistry& registry, Log& log)
+    : layoutsDir(std::move(layoutsDir)), registry(registry), log(log) {
     persistent = MakeCanvas(std::string(PersistentRootName));
     persistent->SetWorld(this);
     Scene::SetInWorld(*persistent, true);
@@ -206,31 +204,33 @@ void SceneManager::QueueDestroy(Object& object) {
     pendingDestroy.push_back(&object);
     // At once: a task whose owner is going never resumes, even within this
     // frame.
-    CancelTasksOf(object);
+    Tell(object, Removal::Marked);
 }
 
-void SceneManager::CancelTasksOf(Object& top) {
+void SceneManager::Tell(Object& top, Removal moment) {
     std::vector<Object*> objects;
     Scene::Collect(top, objects);
-    for (Object* object : objects) tasks.CancelOwnedBy(object);
+    for (Object* object : objects) {
+        for (const auto& listener : removalListeners) listener(*object, moment);
+    }
 }
 
-void SceneManager::AddRemovedListener(std::function<void(const Object&)> listener) {
-    removedListeners.push_back(std::move(listener));
+void SceneManager::AddRemovalListener(RemovalListener listener) {
+    removalListeners.push_back(std::move(listener));
 }
 
 void SceneManager::Remove(Object& top) {
     std::vector<Object*> objects;
     Scene::Collect(top, objects);
-    // Task frames go first, while everything they might touch still exists.
-    tasks.ReleaseCancelled();
+    // The objects' tasks were destroyed when they were marked, before any
+    // OnDestroyed runs.
     for (Object* object : objects) {
         for (const auto& component : object->Components()) {
             if (component->HasBeenCreated()) component->OnDestroyed();
         }
     }
     for (Object* object : objects) {
-        for (const auto& listener : removedListeners) listener(*object);
+        for (const auto& listener : removalListeners) listener(*object, Removal::Removed);
     }
 }
 
@@ -251,7 +251,7 @@ void SceneManager::SwapScene() {
         CollectSurvivors(*root, survivors);
         for (Object* survivor : survivors) survivor->SetParent(*persistent, KeepWorld::No);
         Scene::MarkDestroyPending(*root);
-        CancelTasksOf(*root);
+        Tell(*root, Removal::Marked);
         Remove(*root);
         root.reset();
     }
@@ -288,7 +288,7 @@ void SceneManager::UnloadAll() {
     for (Object* top : {root.get(), persistent.get()}) {
         if (!top) continue;
         Scene::MarkDestroyPending(*top);
-        CancelTasksOf(*top);
+        Tell(*top, Removal::Marked);
         Remove(*top);
     }
     root.reset();

@@ -11,9 +11,10 @@
 // created and started.
 //
 // The scene manager is the core's view of the world: it holds the screen the
-// canvases fill, the services components may reach (ServiceRegistry.h) and
-// the task scheduler their tasks run on, and tells whoever subscribed when an
-// object has been removed (input forgets what it held).
+// canvases fill and the services components may reach (ServiceRegistry.h),
+// and tells whoever subscribed when an object leaves: the task scheduler
+// stops its tasks as soon as it is marked for removal, the input forgets it
+// once it is removed.
 #pragma once
 
 #include <filesystem>
@@ -37,14 +38,17 @@ namespace engine {
 
 class ComponentRegistry;
 class Log;
-class TaskScheduler;
+
+// The two moments an object leaves the scene: marked for removal (at once,
+// within the frame) and removed (at the end of the frame, after its
+// components' OnDestroyed).
+enum class Removal { Marked, Removed };
 
 class SceneManager {
 public:
     static constexpr std::string_view PersistentRootName = "Persistent";
 
-    SceneManager(std::filesystem::path layoutsDir, ComponentRegistry& registry, TaskScheduler& tasks,
-                 Log& log);
+    SceneManager(std::filesystem::path layoutsDir, ComponentRegistry& registry, Log& log);
     ~SceneManager();
     SceneManager(const SceneManager&) = delete;
     SceneManager& operator=(const SceneManager&) = delete;
@@ -91,13 +95,12 @@ public:
     const Screen& GetScreen() const { return screen; }
     ServiceRegistry& GetServices() { return services; }
     const ServiceRegistry& GetServices() const { return services; }
-    TaskScheduler& GetTasks() const { return tasks; }
-    Log& GetLog() const { return log; }
 
-    // Told of every object once it has been removed (after its components'
-    // OnDestroyed), while it can still be compared; the listener must not
-    // touch the scene.
-    void AddRemovedListener(std::function<void(const Object&)> listener);
+    // Told of every object of a leaving subtree, at each moment of its
+    // leaving, while it can still be compared; a listener must not touch the
+    // scene.
+    using RemovalListener = std::function<void(const Object&, Removal)>;
+    void AddRemovalListener(RemovalListener listener);
 
     // Frame loop. While a frame runs, a scene change waits for its end.
     void SetInFrame(bool value) { inFrame = value; }
@@ -122,7 +125,7 @@ private:
     Result<const nlohmann::json*> Parsed(std::string_view layoutName);
     void ProcessRemovals();
     void Remove(Object& object);
-    void CancelTasksOf(Object& top);
+    void Tell(Object& top, Removal moment);
     void SwapScene();
     Object* ParentOrRoot(Object* parent);
     Object& Place(std::unique_ptr<Object> tree, Object& parent);
@@ -130,11 +133,10 @@ private:
 
     std::filesystem::path layoutsDir;
     ComponentRegistry& registry;
-    TaskScheduler& tasks;
     Log& log;
     Screen screen;
     ServiceRegistry services;
-    std::vector<std::function<void(const Object&)>> removedListeners;
+    std::vector<RemovalListener> removalListeners;
     bool inFrame = false;
     std::map<std::string, nlohmann::json, std::less<>> layouts;
 

@@ -12,7 +12,7 @@
 
 #include "base/Result.h"
 #include "engine/core/Math.h"
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 
 namespace engine {
 
@@ -32,7 +32,7 @@ public:
     virtual void Present(const DrawList& list) = 0;
 
     // The last presented frame as 24-bit RGB, full output size.
-    virtual Result<Image> Capture() = 0;
+    virtual Result<Bitmap> Capture() = 0;
     Result<void> SavePng(const std::filesystem::path& file);
 
     Color background{0, 0, 0, 1};

@@ -9,21 +9,13 @@
 #include <cmath>
 #include <limits>
 
+#include "base/Text.h"
+
 namespace engine {
 
 namespace {
 
 std::atomic<uint64_t> nextLayoutId{1};
-
-// Length in bytes of the UTF-8 sequence that starts with this byte; a stray
-// continuation byte counts as one so that bad input still advances.
-size_t SequenceLength(unsigned char lead) {
-    if (lead < 0x80) return 1;
-    if ((lead >> 5) == 0x6) return 2;
-    if ((lead >> 4) == 0xE) return 3;
-    if ((lead >> 3) == 0x1E) return 4;
-    return 1;
-}
 
 class Measurer {
 public:
@@ -52,7 +44,7 @@ struct Broken {
 size_t FittingPrefix(Measurer& measure, std::string_view word, int maxWidth) {
     std::vector<size_t> cuts;  // byte offsets after each character
     for (size_t i = 0; i < word.size();) {
-        i = std::min(word.size(), i + SequenceLength(static_cast<unsigned char>(word[i])));
+        i += base::Utf8Step(word, i);
         cuts.push_back(i);
     }
     size_t lo = 0;

@@ -134,8 +134,6 @@ class TaskWakeup {
 public:
     TaskWakeup() = default;
     void Wake() const;
-    // Whether the task still waits to be woken.
-    bool Waiting() const;
 
 private:
     friend TaskWakeup ParkUntilWoken(Task::Handle waiting);

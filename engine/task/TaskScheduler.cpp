@@ -189,9 +189,4 @@ void TaskWakeup::Wake() const {
     alive->woken = true;
 }
 
-bool TaskWakeup::Waiting() const {
-    auto alive = record.lock();
-    return alive && !alive->finished && !alive->cancelled && alive->wait == Wait::Woken && !alive->woken;
-}
-
 }  // namespace engine

@@ -20,7 +20,7 @@ const Sprite* Image::Resolve() const {
         resolvedOnce = true;
         resolvedPath = sprite;
         resolved = nullptr;
-        if (!sprite.empty() && InWorld()) resolved = Service<Resources>().GetSprite(sprite);
+        if (!sprite.empty() && HasWorld()) resolved = Service<Resources>().GetSprite(sprite);
     }
     return resolved;
 }

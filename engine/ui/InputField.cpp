@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/Text.h"
 #include "engine/core/Object.h"
 #include "engine/input/Input.h"
 #include "engine/render/DrawList.h"
@@ -14,32 +15,9 @@ namespace engine {
 
 namespace {
 
-bool IsContinuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
-// The first `count` characters of text.
-std::string_view FirstCharacters(std::string_view text, size_t count) {
-    size_t i = 0;
-    while (i < text.size() && count > 0) {
-        ++i;
-        while (i < text.size() && IsContinuation(static_cast<unsigned char>(text[i]))) ++i;
-        --count;
-    }
-    return text.substr(0, i);
-}
-
 constexpr float kBlinkSeconds = 0.5f;
 
 }  // namespace
-
-size_t CountCharacters(std::string_view utf8) {
-    size_t count = 0;
-    for (unsigned char c : utf8) {
-        if (!IsContinuation(c)) ++count;
-    }
-    return count;
-}
 
 Text* InputField::Label() const {
     if (textObject.target) return textObject.target->GetComponent<Text>();
@@ -48,8 +26,8 @@ Text* InputField::Label() const {
 }
 
 void InputField::SetText(std::string value) {
-    if (characterLimit > 0 && CountCharacters(value) > static_cast<size_t>(characterLimit)) {
-        value = std::string(FirstCharacters(value, static_cast<size_t>(characterLimit)));
+    if (characterLimit > 0 && base::CountUtf8Characters(value) > static_cast<size_t>(characterLimit)) {
+        value = std::string(base::Utf8Prefix(value, static_cast<size_t>(characterLimit)));
     }
     text = std::move(value);
     Show();
@@ -57,7 +35,7 @@ void InputField::SetText(std::string value) {
 
 void InputField::Focus() {
     if (!interactable || focused) return;
-    if (InWorld()) {
+    if (HasWorld()) {
         Service<Input>().SetFocus(this);  // calls OnFocusChanged(true)
     } else {
         OnFocusChanged(true);
@@ -66,7 +44,7 @@ void InputField::Focus() {
 
 void InputField::EndEdit() {
     if (!focused) return;
-    if (InWorld()) {
+    if (HasWorld()) {
         Service<Input>().SetFocus(nullptr);  // calls OnFocusChanged(false)
     }
     if (focused) OnFocusChanged(false);
@@ -100,9 +78,9 @@ void InputField::Type(std::string_view utf8) {
     if (!focused) return;
     std::string_view accepted = utf8;
     if (characterLimit > 0) {
-        const size_t have = CountCharacters(text);
+        const size_t have = base::CountUtf8Characters(text);
         const size_t room = have >= static_cast<size_t>(characterLimit) ? 0 : characterLimit - have;
-        accepted = FirstCharacters(utf8, room);
+        accepted = base::Utf8Prefix(utf8, room);
     }
     // Line breaks end nothing here and are not part of a one-line text.
     for (char c : accepted) {
@@ -114,9 +92,7 @@ void InputField::Type(std::string_view utf8) {
 
 void InputField::Backspace() {
     if (!focused || text.empty()) return;
-    size_t end = text.size() - 1;
-    while (end > 0 && IsContinuation(static_cast<unsigned char>(text[end]))) --end;
-    text.erase(end);
+    text.erase(base::Utf8LastCharacter(text));
     blink = 0;
     Show();
 }
@@ -149,7 +125,7 @@ void InputField::Update(float deltaSeconds) {
 }
 
 void InputField::OnDestroyed() {
-    if (focused && InWorld()) {
+    if (focused && HasWorld()) {
         focused = false;
         Service<Input>().SetFocus(nullptr);
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/Text.h"
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 #include "engine/ui/Listeners.h"
@@ -82,8 +83,10 @@ private:
     bool shownOnce = false;
 };
 
-// Characters (code points) in a UTF-8 text; bytes that start no sequence
-// count as one each.
-size_t CountCharacters(std::string_view utf8);
+// Characters (code points) in a UTF-8 text, as the character limit counts
+// them; bytes that start no sequence count as one each.
+inline size_t CountCharacters(std::string_view utf8) {
+    return base::CountUtf8Characters(utf8);
+}
 
 }  // namespace engine

@@ -23,7 +23,7 @@ void Localize::Update(float deltaSeconds) {
 }
 
 void Localize::Refresh(bool force) {
-    if (term.empty() || !InWorld()) return;
+    if (term.empty() || !HasWorld()) return;
     Localization& localization = Service<Localization>();
     if (!force && shownRevision == localization.Revision() && shownTerm == term) return;
     Text* label = Owner().GetComponent<Text>();

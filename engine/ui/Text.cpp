@@ -41,7 +41,7 @@ void Text::Created() {
     const bool alignKnown = align == "left" || align == "center" || align == "right";
     const bool verticalKnown =
         verticalAlign == "top" || verticalAlign == "middle" || verticalAlign == "bottom";
-    if ((!alignKnown || !verticalKnown) && InWorld()) {
+    if ((!alignKnown || !verticalKnown) && HasWorld()) {
         Service<Log>().Write("Text " + Owner().Path() + ": unknown alignment \"" + align + "\" / \"" +
                              verticalAlign + "\"");
     }
@@ -71,7 +71,7 @@ const TextLayout& Text::CurrentLayout() const {
     laidBox = box;
     laidStyle = style;
     laidText = text;
-    if (InWorld()) {
+    if (HasWorld()) {
         layout = LayoutText(Service<Resources>(), text, box, style);
         if (!layout.fits && !reportedOverflow) {
             // Still drawn whole, overflowing its box; the layout needs a larger box.

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 #include "tools/sprites/Catalogue.h"
 
 namespace {
@@ -18,9 +18,9 @@ using namespace sprites;
 
 const std::filesystem::path kSprites = FENDRY_SOURCE_DIR "/assets/sprites";
 
-engine::Image Load(const std::string& path) {
+engine::Bitmap Load(const std::string& path) {
     auto image = engine::LoadPng(kSprites / (path + ".png"), 4);
-    return image ? image.Value() : engine::Image{};
+    return image ? image.Value() : engine::Bitmap{};
 }
 
 // The sprites and sizes the layouts and the game rely on.
@@ -56,7 +56,7 @@ std::map<std::string, std::pair<int, int>> ExpectedSprites() {
 
 TEST(SpritesTest, EverySpriteTheGameNamesIsShippedAtItsSize) {
     for (const auto& [path, size] : ExpectedSprites()) {
-        engine::Image image = Load(path);
+        engine::Bitmap image = Load(path);
         EXPECT_EQ(image.width, size.first) << path;
         EXPECT_EQ(image.height, size.second) << path;
     }
@@ -65,11 +65,11 @@ TEST(SpritesTest, EverySpriteTheGameNamesIsShippedAtItsSize) {
 // A hand-edited PNG, or a generator change without a redraw, shows up here.
 TEST(SpritesTest, CommittedSpritesAreWhatTheGeneratorDraws) {
     const std::vector<SpriteEntry> entries = Catalogue();
-    const std::vector<engine::Image> drawn = DrawAll(entries);
+    const std::vector<engine::Bitmap> drawn = DrawAll(entries);
     std::set<std::string> drawnPaths;
     for (size_t i = 0; i < entries.size(); ++i) {
         drawnPaths.insert(entries[i].path);
-        const engine::Image shipped = Load(entries[i].path);
+        const engine::Bitmap shipped = Load(entries[i].path);
         ASSERT_EQ(shipped.width, drawn[i].width) << entries[i].path << ": run build/bin/make_sprites";
         ASSERT_EQ(shipped.height, drawn[i].height) << entries[i].path;
         size_t differing = 0;
@@ -99,7 +99,7 @@ TEST(SpritesTest, SlicedSpritesStretchWithoutBendingTheirCorners) {
     for (const Case& c : {Case{"UI/Rounded", 32, true}, Case{"UI/RoundedOutline", 32, true},
                           Case{"UI/Shadow", 48, true}, Case{"UI/RowOn", 32, false},
                           Case{"UI/RowOff", 32, false}, Case{"AppElements/Cards/Face", 24, false}}) {
-        engine::Image image = Load(c.path);
+        engine::Bitmap image = Load(c.path);
         ASSERT_GT(image.width, 2 * c.slice) << c.path;
         int worst = 0;
         auto compare = [&](int x, int y, int rx, int ry) {
@@ -122,7 +122,7 @@ TEST(SpritesTest, SlicedSpritesStretchWithoutBendingTheirCorners) {
 TEST(SpritesTest, IconsAreWhiteOnTransparentAndCentredWithRoomAround) {
     for (const auto& [path, size] : ExpectedSprites()) {
         if (path.rfind("UI/Icons/", 0) != 0) continue;
-        engine::Image image = Load(path);
+        engine::Bitmap image = Load(path);
         ASSERT_EQ(image.width, 128) << path;
         int x0 = image.width, y0 = image.height, x1 = -1, y1 = -1;
         int coloured = 0;
@@ -150,7 +150,7 @@ TEST(SpritesTest, PackBacksStayApartForDeuteranopes) {
     for (const std::string suffix : {"", "Soft"}) {
         std::vector<Lab> seen;
         for (int pack = 0; pack < kPackCount; ++pack) {
-            engine::Image back = Load("AppElements/Cards/Pack" + std::to_string(pack) + suffix);
+            engine::Bitmap back = Load("AppElements/Cards/Pack" + std::to_string(pack) + suffix);
             ASSERT_EQ(back.width, 300);
             const uint8_t* p = back.At(9, 210);
             ASSERT_EQ(p[3], 255);
@@ -170,7 +170,7 @@ TEST(SpritesTest, PackBacksStayApartForDeuteranopes) {
 // places, and rounded corners.
 TEST(SpritesTest, FlagsShowTheirColoursWhereTheyBelong) {
     enum Colour { Blue, White, Red };
-    auto colourAt = [](const engine::Image& flag, int x, int y) {
+    auto colourAt = [](const engine::Bitmap& flag, int x, int y) {
         const uint8_t* p = flag.At(x, y);
         if (p[0] > 200 && p[1] > 200 && p[2] > 200) return White;
         return p[2] > p[0] ? Blue : Red;
@@ -193,7 +193,7 @@ TEST(SpritesTest, FlagsShowTheirColoursWhereTheyBelong) {
           {88, 48, Blue}}},
     };
     for (const auto& [path, spots] : flags) {
-        engine::Image flag = Load(path);
+        engine::Bitmap flag = Load(path);
         ASSERT_EQ(flag.width, 96) << path;
         for (const Spot& spot : spots) {
             EXPECT_EQ(flag.At(spot.x, spot.y)[3], 255) << path;

@@ -10,7 +10,7 @@
 #include <functional>
 #include <vector>
 
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 #include "tools/sprites/Sdf.h"
 
 namespace sprites {
@@ -107,8 +107,8 @@ public:
     }
 
     // Averages the samples into pixels; light dither keeps gradients from banding.
-    engine::Image Resolve() const {
-        engine::Image image(width, height, 4);
+    engine::Bitmap Resolve() const {
+        engine::Bitmap image(width, height, 4);
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
                 Px sum;

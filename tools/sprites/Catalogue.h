@@ -57,8 +57,8 @@ inline std::vector<SpriteEntry> Catalogue() {
 }
 
 // Draws every entry, several at a time; the pictures do not depend on the order.
-inline std::vector<engine::Image> DrawAll(const std::vector<SpriteEntry>& entries) {
-    std::vector<engine::Image> images(entries.size());
+inline std::vector<engine::Bitmap> DrawAll(const std::vector<SpriteEntry>& entries) {
+    std::vector<engine::Bitmap> images(entries.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
         for (size_t i = next++; i < entries.size(); i = next++) images[i] = entries[i].draw().Resolve();

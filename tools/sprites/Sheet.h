@@ -8,14 +8,14 @@
 #include <map>
 #include <string>
 
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 #include "tools/sprites/Palette.h"
 
 namespace sprites {
 
 // An opaque RGB page filled with the night gradient.
-inline engine::Image NightPage(int width, int height) {
-    engine::Image page(width, height, 3);
+inline engine::Bitmap NightPage(int width, int height) {
+    engine::Bitmap page(width, height, 3);
     for (int y = 0; y < height; ++y) {
         Rgba bg = Mix(palette::kNightTop, palette::kNightBottom,
                       static_cast<float>(y) / static_cast<float>(height));
@@ -32,7 +32,7 @@ inline engine::Image NightPage(int width, int height) {
 // Draws an RGBA sprite into the page's rectangle, averaging the sprite's
 // pixels under each page pixel (premultiplied) and multiplying by a tint,
 // as the game's renderer does with an image's colour.
-inline void Put(engine::Image& page, const engine::Image& sprite, int x0, int y0, int w, int h,
+inline void Put(engine::Bitmap& page, const engine::Bitmap& sprite, int x0, int y0, int w, int h,
                 Rgba tint = {1, 1, 1, 1}) {
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -66,13 +66,14 @@ inline void Put(engine::Image& page, const engine::Image& sprite, int x0, int y0
     }
 }
 
-inline void Put(engine::Image& page, const engine::Image& sprite, int x0, int y0, Rgba tint = {1, 1, 1, 1}) {
+inline void Put(engine::Bitmap& page, const engine::Bitmap& sprite, int x0, int y0,
+                Rgba tint = {1, 1, 1, 1}) {
     Put(page, sprite, x0, y0, sprite.width, sprite.height, tint);
 }
 
 // A part of a sprite, for the nine-part drawing.
-inline engine::Image Part(const engine::Image& sprite, int x0, int y0, int w, int h) {
-    engine::Image part(w, h, 4);
+inline engine::Bitmap Part(const engine::Bitmap& sprite, int x0, int y0, int w, int h) {
+    engine::Bitmap part(w, h, 4);
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) std::copy_n(sprite.At(x0 + x, y0 + y), 4, part.At(x, y));
     }
@@ -81,7 +82,7 @@ inline engine::Image Part(const engine::Image& sprite, int x0, int y0, int w, in
 
 // Draws a sprite in nine parts as the game's sliced images do: the corners
 // keep their size, the edges and middle stretch.
-inline void PutSliced(engine::Image& page, const engine::Image& sprite, int x0, int y0, int w, int h,
+inline void PutSliced(engine::Bitmap& page, const engine::Bitmap& sprite, int x0, int y0, int w, int h,
                       int slice, Rgba tint = {1, 1, 1, 1}) {
     const int sx[4] = {0, slice, sprite.width - slice, sprite.width};
     const int sy[4] = {0, slice, sprite.height - slice, sprite.height};
@@ -89,22 +90,22 @@ inline void PutSliced(engine::Image& page, const engine::Image& sprite, int x0, 
     const int dy[4] = {y0, y0 + slice, y0 + h - slice, y0 + h};
     for (int j = 0; j < 3; ++j) {
         for (int i = 0; i < 3; ++i) {
-            engine::Image part = Part(sprite, sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]);
+            engine::Bitmap part = Part(sprite, sx[i], sy[j], sx[i + 1] - sx[i], sy[j + 1] - sy[j]);
             Put(page, part, dx[i], dy[j], dx[i + 1] - dx[i], dy[j + 1] - dy[j], tint);
         }
     }
 }
 
 // Lays the sprites out in sheets by kind; returns file name -> page.
-inline std::map<std::string, engine::Image> ContactSheets(
-    const std::map<std::string, engine::Image>& sprite) {
-    std::map<std::string, engine::Image> pages;
-    const auto& at = [&](const std::string& path) -> const engine::Image& { return sprite.at(path); };
+inline std::map<std::string, engine::Bitmap> ContactSheets(
+    const std::map<std::string, engine::Bitmap>& sprite) {
+    std::map<std::string, engine::Bitmap> pages;
+    const auto& at = [&](const std::string& path) -> const engine::Bitmap& { return sprite.at(path); };
     const std::string cards = "AppElements/Cards/";
 
     // Card backs in their strong and soft versions, the special backs, the face with its band.
     {
-        engine::Image page = NightPage(5 * 316 + 16, 3 * 436 + 16);
+        engine::Bitmap page = NightPage(5 * 316 + 16, 3 * 436 + 16);
         for (int pack = 0; pack < kPackCount; ++pack) {
             Put(page, at(cards + "Pack" + std::to_string(pack)), 16 + pack * 316, 16);
             Put(page, at(cards + "Pack" + std::to_string(pack) + "Soft"), 16 + pack * 316, 452);
@@ -121,7 +122,7 @@ inline std::map<std::string, engine::Image> ContactSheets(
 
     // The table as the game lays it: felt over the background, cards on it.
     {
-        engine::Image page = NightPage(2 * 540 + 48, 960 + 32);
+        engine::Bitmap page = NightPage(2 * 540 + 48, 960 + 32);
         Put(page, at("UI/Background"), 16, 16, 540, 960);
         Put(page, at("UI/Table"), 572, 16);
         Put(page, at(cards + "Pack3"), 572 + 60, 16 + 180, 200, 280);
@@ -145,7 +146,7 @@ inline std::map<std::string, engine::Image> ContactSheets(
 
     // Small sprites: emblems, flags, widgets, state marks.
     {
-        engine::Image page = NightPage(1100, 700);
+        engine::Bitmap page = NightPage(1100, 700);
         for (int pack = 0; pack < kPackCount; ++pack) {
             Put(page, at(cards + "card" + std::to_string(pack)), 16 + pack * 144, 16);
             Put(page, at(cards + "softcard" + std::to_string(pack)), 16 + pack * 144, 160);
@@ -172,13 +173,13 @@ inline std::map<std::string, engine::Image> ContactSheets(
 
     // Icons at their size and at the 48 pixels they are shown at, white and tinted.
     {
-        std::vector<const engine::Image*> icons;
+        std::vector<const engine::Bitmap*> icons;
         for (const auto& [path, image] : sprite) {
             if (path.rfind("UI/Icons/", 0) == 0) icons.push_back(&image);
         }
         const int perRow = 8;
         const int rows = static_cast<int>((icons.size() + perRow - 1) / perRow);
-        engine::Image page = NightPage(perRow * 144 + 16, rows * 144 + 16 + 2 * rows * 64 + 32);
+        engine::Bitmap page = NightPage(perRow * 144 + 16, rows * 144 + 16 + 2 * rows * 64 + 32);
         for (size_t i = 0; i < icons.size(); ++i) {
             int col = static_cast<int>(i) % perRow, row = static_cast<int>(i) / perRow;
             Put(page, *icons[i], 16 + col * 144, 16 + row * 144);

@@ -54,8 +54,8 @@ void HeadlessRenderer::Present(const DrawList& list) {
     SDL_RenderPresent(renderer);
 }
 
-Result<Image> HeadlessRenderer::Capture() {
-    Image image(surface->w, surface->h, 3);
+Result<Bitmap> HeadlessRenderer::Capture() {
+    Bitmap image(surface->w, surface->h, 3);
     if (SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, image.pixels.data(),
                              image.width * 3) != 0) {
         return Error{std::string("cannot read the frame: ") + SDL_GetError()};

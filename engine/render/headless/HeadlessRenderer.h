@@ -20,7 +20,7 @@ public:
     Vec2 OutputSize() const override;
     float PixelDensity() const override { return 1; }
     void Present(const DrawList& list) override;
-    Result<Image> Capture() override;
+    Result<Bitmap> Capture() override;
 
 private:
     HeadlessRenderer(SDL_Surface* surface, SDL_Renderer* renderer, Resources& resources);

@@ -57,9 +57,9 @@ void WindowRenderer::Present(const DrawList& list) {
     SDL_RenderPresent(renderer);
 }
 
-Result<Image> WindowRenderer::Capture() {
+Result<Bitmap> WindowRenderer::Capture() {
     if (!target) return Error{"no frame has been drawn"};
-    Image image(targetW, targetH, 3);
+    Bitmap image(targetW, targetH, 3);
     SDL_SetRenderTarget(renderer, target);
     int status =
         SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, image.pixels.data(), image.width * 3);

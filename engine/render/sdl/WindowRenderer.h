@@ -22,7 +22,7 @@ public:
     Vec2 OutputSize() const override;
     float PixelDensity() const override;
     void Present(const DrawList& list) override;
-    Result<Image> Capture() override;
+    Result<Bitmap> Capture() override;
 
 private:
     WindowRenderer(SDL_Window* window, SDL_Renderer* renderer, Resources& resources);

@@ -12,7 +12,7 @@
 #include "app/data/GameData.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 #include "engine/ui/Text.h"
 
 namespace scoringtest {

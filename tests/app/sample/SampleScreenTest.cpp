@@ -7,7 +7,7 @@
 #include "app/Components.h"
 #include "engine/core/Object.h"
 #include "engine/harness/Harness.h"
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 
 namespace {
 

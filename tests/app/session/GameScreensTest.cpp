@@ -11,7 +11,7 @@
 #include "app/session/GameFixture.h"
 #include "app/session/GameManage.h"
 #include "common/ServerProcess.h"
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 
 namespace {
 

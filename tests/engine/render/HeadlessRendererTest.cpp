@@ -22,14 +22,14 @@ protected:
         renderer->background = {0.1f, 0.1f, 0.1f, 1};
     }
 
-    Image Frame() {
+    Bitmap Frame() {
         auto image = renderer->Capture();
         EXPECT_TRUE(image.Ok());
-        return image.Ok() ? image.Value() : Image{};
+        return image.Ok() ? image.Value() : Bitmap{};
     }
 
     // Pixels in a region that differ from the background.
-    static int Painted(const Image& image, Rect region) {
+    static int Painted(const Bitmap& image, Rect region) {
         int count = 0;
         for (int y = static_cast<int>(region.y); y < static_cast<int>(region.y + region.h); ++y) {
             for (int x = static_cast<int>(region.x); x < static_cast<int>(region.x + region.w); ++x) {
@@ -63,7 +63,7 @@ TEST_F(HeadlessRendererTest, DrawsARotatedPictureWhereItsQuadLies) {
     ASSERT_NE(card, nullptr);
     list.AddQuad(Rotated({100, 150}, {40, 60}, 45), card, {1, 1, 1, 1});
     renderer->Present(list);
-    Image frame = Frame();
+    Bitmap frame = Frame();
     EXPECT_EQ(frame.width, 200);
     EXPECT_EQ(frame.height, 300);
     // The centre is covered; the corner where an upright card would reach
@@ -79,7 +79,7 @@ TEST_F(HeadlessRendererTest, DrawsARotatedPictureWhereItsQuadLies) {
 TEST_F(HeadlessRendererTest, TintMultipliesThePicture) {
     list.AddRect({0, 0, 200, 300}, {1, 0, 0, 1});
     renderer->Present(list);
-    Image frame = Frame();
+    Bitmap frame = Frame();
     const uint8_t* p = frame.At(10, 10);
     EXPECT_EQ(p[0], 255);
     EXPECT_EQ(p[1], 0);
@@ -92,7 +92,7 @@ TEST_F(HeadlessRendererTest, ClipKeepsDrawingInsideItsRegion) {
     list.PopClip();
     list.AddRect({150, 250, 10, 10}, {1, 1, 1, 1});
     renderer->Present(list);
-    Image frame = Frame();
+    Bitmap frame = Frame();
     EXPECT_EQ(Painted(frame, {50, 50, 50, 50}), 2500);
     EXPECT_EQ(Painted(frame, {0, 0, 200, 49}), 0);
     EXPECT_EQ(Painted(frame, {150, 250, 10, 10}), 100) << "clip lifted after the pop";
@@ -108,7 +108,7 @@ TEST_F(HeadlessRendererTest, DrawsTextAndSavesThePng) {
         box, {layout.bounds.x / 200, layout.bounds.y / 40, layout.bounds.w / 200, layout.bounds.h / 40});
     list.AddText(block, layout, {1, 1, 0, 1});
     renderer->Present(list);
-    Image frame = Frame();
+    Bitmap frame = Frame();
     const int inText = Painted(frame, {0, 100, layout.lines[0].width, 40});
     EXPECT_GT(inText, 100) << "glyph pixels drawn";
     EXPECT_EQ(Painted(frame, {0, 0, 200, 95}), 0);

@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiWorld.h"
@@ -41,7 +41,7 @@ const char* kScene = R"({
 })";
 
 // Pixels of the region that differ from colour c by more than a little.
-int Differing(const Image& image, Rect r, const uint8_t (&c)[3]) {
+int Differing(const Bitmap& image, Rect r, const uint8_t (&c)[3]) {
     int count = 0;
     for (int y = static_cast<int>(r.y); y < static_cast<int>(r.y + r.h); ++y) {
         for (int x = static_cast<int>(r.x); x < static_cast<int>(r.x + r.w); ++x) {
@@ -64,7 +64,7 @@ TEST(SceneDrawTest, DrawsTheTurnedCardTheLabelAndTheButton) {
     world.Frame(2);
     auto captured = world.engine->GetRenderer().Capture();
     ASSERT_TRUE(captured.Ok()) << captured.ErrorText();
-    const Image& frame = captured.Value();
+    const Bitmap& frame = captured.Value();
     ASSERT_EQ(frame.width, 540);
     ASSERT_EQ(frame.height, 960);
 

@@ -11,14 +11,14 @@
 namespace engine {
 
 // 8 bits a channel, rows from the top; 3 channels (RGB) or 4 (RGBA).
-struct Image {
+struct Bitmap {
     int width = 0;
     int height = 0;
     int channels = 3;
     std::vector<uint8_t> pixels;
 
-    Image() = default;
-    Image(int width, int height, int channels)
+    Bitmap() = default;
+    Bitmap(int width, int height, int channels)
         : width(width),
           height(height),
           channels(channels),
@@ -27,8 +27,8 @@ struct Image {
     const uint8_t* At(int x, int y) const { return &pixels[(static_cast<size_t>(y) * width + x) * channels]; }
 };
 
-Result<void> SavePng(const Image& image, const std::filesystem::path& file);
+Result<void> SavePng(const Bitmap& image, const std::filesystem::path& file);
 // Reads any PNG into the given channel count (3 or 4).
-Result<Image> LoadPng(const std::filesystem::path& file, int channels);
+Result<Bitmap> LoadPng(const std::filesystem::path& file, int channels);
 
 }  // namespace engine

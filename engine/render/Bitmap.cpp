@@ -1,5 +1,5 @@
 // PNG reading and writing through SDL_image, on plain pixel buffers.
-#include "engine/render/Image.h"
+#include "engine/render/Bitmap.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -23,7 +23,7 @@ Uint32 FormatFor(int channels) {
 
 }  // namespace
 
-Result<void> SavePng(const Image& image, const std::filesystem::path& file) {
+Result<void> SavePng(const Bitmap& image, const std::filesystem::path& file) {
     assert((image.channels == 3 || image.channels == 4) && "SavePng takes RGB or RGBA pixels");
     if (image.width <= 0 || image.height <= 0) return Error{"cannot save an empty image"};
     SurfacePtr surface(SDL_CreateRGBSurfaceWithFormatFrom(
@@ -38,13 +38,13 @@ Result<void> SavePng(const Image& image, const std::filesystem::path& file) {
     return {};
 }
 
-Result<Image> LoadPng(const std::filesystem::path& file, int channels) {
+Result<Bitmap> LoadPng(const std::filesystem::path& file, int channels) {
     assert((channels == 3 || channels == 4) && "LoadPng gives RGB or RGBA pixels");
     SurfacePtr loaded(IMG_Load(file.string().c_str()));
     if (!loaded) return Error{"cannot read " + file.string() + ": " + IMG_GetError()};
     SurfacePtr converted(SDL_ConvertSurfaceFormat(loaded.get(), FormatFor(channels), 0));
     if (!converted) return Error{std::string("cannot convert ") + file.string() + ": " + SDL_GetError()};
-    Image image(converted->w, converted->h, channels);
+    Bitmap image(converted->w, converted->h, channels);
     const size_t row = static_cast<size_t>(image.width) * channels;
     for (int y = 0; y < image.height; ++y) {
         std::memcpy(image.At(0, y), static_cast<const uint8_t*>(converted->pixels) + y * converted->pitch,

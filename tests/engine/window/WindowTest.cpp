@@ -1,0 +1,91 @@
+// The SDL backend: each SDL event reaches the Input once, as the engine's own
+// event (the pointer where it is on screen, keys by the engine's names, typed
+// text), other buttons and keys are left out, and closing the window asks the
+// loop to quit. Runs on SDL's dummy video driver, as every test does.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include "engine/core/TestWorld.h"
+#include "engine/input/Input.h"
+#include "engine/window/Window.h"
+
+namespace {
+
+class Pad : public engine::Component {
+public:
+    static constexpr const char* TypeName = "Pad";
+    static void DescribeFields(engine::FieldList<Pad>&) {}
+    bool IsPointerTarget() const override { return true; }
+    void OnPointerDown(engine::Vec2) override { events.push_back("down"); }
+    void OnPointerUp(engine::Vec2, bool same) override { events.push_back(same ? "tap" : "up away"); }
+    void OnTextInput(std::string_view text) override { events.push_back("text " + std::string(text)); }
+    void OnKeyDown(std::string_view key) override { events.push_back("key " + std::string(key)); }
+};
+
+void Push(SDL_Event event) {
+    ASSERT_EQ(SDL_PushEvent(&event), 1) << SDL_GetError();
+}
+
+SDL_Event Button(Uint32 type, Uint8 button, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = button;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+SDL_Event Key(SDL_Keycode key) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = key;
+    return e;
+}
+
+TEST(Window, FeedsEachSdlEventOnceIntoTheInput) {
+    TestWorld world;
+    world.engine->GetRegistry().Register<Pad>();
+    // The pad covers the left half of the window.
+    world.WriteLayout("Main", R"({"name": "Canvas", "children": [{"name": "Pad",
+        "anchorMin": [0, 0], "anchorMax": [0.5, 1], "components": [{"type": "Pad"}]}]})");
+    world.LoadNow("Main");
+    auto opened = engine::Window::Open("test", {540, 960}, world.engine->GetResources());
+    ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
+    engine::Window& window = *opened.Value();
+    engine::Input& input = world.engine->GetInput();
+    input.SetFocus(world.Get("Canvas/Pad").GetComponent<Pad>());
+    events.clear();
+
+    Push(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 300));
+    Push(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 100, 300));
+    Push(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 100, 300));  // not a finger
+    Push(Key('K'));
+    Push(Key(SDLK_RETURN));
+    Push(Key(SDLK_AC_BACK));
+    Push(Key(SDLK_F1));  // no engine name
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    SDL_strlcpy(text.text.text, "\xC3\xA9", sizeof(text.text.text));
+    Push(text);
+    EXPECT_FALSE(window.PumpEvents(input)) << "no resize was pushed";
+    world.Frame();
+    EXPECT_EQ(events, (Events{"down", "tap", "key k", "key return", "key back", "text \xC3\xA9"}));
+
+    // The right half is nobody's: the position is passed on as it is.
+    events.clear();
+    Push(Button(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 400, 300));
+    Push(Button(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 400, 300));
+    (void)window.PumpEvents(input);
+    world.Frame();
+    EXPECT_TRUE(events.empty()) << events.front();
+    EXPECT_EQ(input.PointerPosition().x, 400);
+
+    EXPECT_FALSE(window.QuitRequested());
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    Push(quit);
+    (void)window.PumpEvents(input);
+    EXPECT_TRUE(window.QuitRequested());
+}
+
+}  // namespace
