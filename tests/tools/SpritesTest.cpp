@@ -96,9 +96,10 @@ TEST(SpritesTest, SlicedSpritesStretchWithoutBendingTheirCorners) {
         int slice;
         bool vertical;  // also stretched up and down (rows carry a mark in the middle)
     };
-    for (const Case& c : {Case{"UI/Rounded", 32, true}, Case{"UI/RoundedOutline", 32, true},
-                          Case{"UI/Shadow", 48, true}, Case{"UI/RowOn", 32, false},
-                          Case{"UI/RowOff", 32, false}, Case{"AppElements/Cards/Face", 24, false}}) {
+    for (const Case& c :
+         {Case{"UI/Rounded", 32, true}, Case{"UI/RoundedOutline", 32, true}, Case{"UI/Shadow", 48, true},
+          Case{"UI/RowOn", 32, false}, Case{"UI/RowOff", 32, false},
+          Case{"AppElements/Cards/Face", 24, false}, Case{"AppElements/Cards/FaceBand", 24, true}}) {
         engine::Bitmap image = Load(c.path);
         ASSERT_GT(image.width, 2 * c.slice) << c.path;
         int worst = 0;

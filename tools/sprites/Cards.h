@@ -106,6 +106,8 @@ inline Canvas CardFace() {
 }
 
 // The face's top band in white, tinted per pack; it lies over the face's top.
+// Drawn with the face's 24-pixel slice, its corners follow the face's at any
+// card size (stretched whole, they would grow with it and leave a sliver).
 inline Canvas CardFaceBand() {
     Canvas c(card::kWidth, 60);
     Sdf top = Rect(card::kLeft, card::kTop, card::kRight, 60 + card::kRadius, card::kRadius);
