@@ -1,46 +1,85 @@
 #!/usr/bin/env bash
-# Content server benchmark: builds Release, imports the catalogue into a
-# temporary database, starts the server on a loopback port and measures with
-# wrk, at 1, 16 and 64 connections:
-#   - the content fetch (the English content query of a typical round), and
-#   - "/bench/fixed", a fixed answer of the same size from the same server
-#     (--bench-fixed-answer): the ceiling of the HTTP layer alone.
-# Prints a Markdown table (requests/s, p50, p99, and content/fixed ratio).
-#   scripts/bench-server.sh [--duration SECONDS] [--threads N]
+# Content server benchmark. Builds contentserver (Release), imports a
+# catalogue of N English cards (the shipped ones repeated under new ids) into
+# a temporary database, and measures with wrk over HTTPS, keep-alive, on
+# loopback, in one run and printed side by side:
+#   - nginx       Debian's nginx-light serving the content answer as a static
+#                 file (started here with its own configuration): the yardstick;
+#   - fixed       the server's /bench/fixed, the same answer without the gateway;
+#   - content     the English content query of a typical round (ORDER BY RANDOM());
+#   - custom      a writer's custom cards (the app's custom fetch, 10 cards);
+#   - like        good = good+1 on one card, acknowledged once durable.
+# Each row: requests/s, p50, p99, the ratio of requests/s to nginx's, and the
+# CPU time the server (or nginx, all its processes) spent per request, which
+# says more than requests/s when other work shares the machine.
+#   scripts/bench-server.sh [--duration SECONDS] [--connections "64 ..."] [--wrk-threads N]
+#                           [--threads N] [--cards N] [--server-bin PATH] [--baseline PATH]
+# --server-bin measures that contentserver instead of building one; --baseline
+# also measures a second contentserver (an older build) in the same run.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
 
 duration=10
-threads=""
+connections="64"
+wrk_threads=8
+threads=$(nproc)
+cards=2000
+bin=""
+baseline=""
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --duration) duration="$2"; shift ;;
+    --connections) connections="$2"; shift ;;
+    --wrk-threads) wrk_threads="$2"; shift ;;
     --threads) threads="$2"; shift ;;
-    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
+    --cards) cards="$2"; shift ;;
+    --server-bin) bin="$(realpath "$2")"; shift ;;
+    --baseline) baseline="$(realpath "$2")"; shift ;;
+    -h|--help) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench-server: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
 done
 
-scripts/bootstrap.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENDRY_SANITIZE=OFF >/dev/null
-cmake --build build --parallel "$(nproc)" --target contentserver >/dev/null
-bin="$root/build/bin/contentserver"
+if [[ -z "$bin" ]]; then
+  scripts/bootstrap.sh
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENDRY_SANITIZE=OFF >/dev/null
+  cmake --build build --parallel 6 --target contentserver >/dev/null
+  bin="$root/build/bin/contentserver"
+fi
+nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
+[[ -x "$nginx_bin" ]] || { echo "bench-server: nginx is missing (scripts/bootstrap.sh installs nginx-light)" >&2; exit 1; }
 
 work=$(mktemp -d /tmp/fendry-bench-XXXXXX)
+chmod 755 "$work"
 server_pid=""
+nginx_pid=""
 cleanup() {
-  if [[ -n "$server_pid" ]] && kill -0 "$server_pid" 2>/dev/null; then
-    kill -TERM "$server_pid"; wait "$server_pid" 2>/dev/null || true
-  fi
+  for pid in "$server_pid" "$nginx_pid"; do
+    if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then kill -TERM "$pid"; wait "$pid" 2>/dev/null || true; fi
+  done
   rm -rf "$work"
 }
 trap cleanup EXIT
 
+free_port() {
+  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
+}
+
 openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -days 2 -subj "/CN=localhost" \
   -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" -keyout "$work/key.pem" -out "$work/cert.pem" 2>/dev/null
-"$bin" import --db "$work/content.db" "$root"/content/cards/* >/dev/null
+
+# N English cards: the shipped rows over and over, each copy under a new id.
+mkdir "$work/cards"
+awk -F '\t' -v OFS='\t' -v n="$cards" '
+  /^#/ || NF < 8 {next}
+  $1 == "id" {if (!head) {print; head = 1}; next}
+  {rows[++count] = $0}
+  END {for (i = 1; i <= n; ++i) {split(rows[(i - 1) % count + 1], f, "\t"); f[1] = i
+       if (i > count) f[8] = f[8] " (" int((i - 1) / count) ")"
+       line = f[1]; for (k = 2; k <= 8; ++k) line = line OFS f[k]; print line}}' \
+  content/cards/English.tsv > "$work/cards/English.tsv"
 
 # The English content query of a round: pack 0, a mixed group, teen
 # setting, content round 2, soft mode off.
@@ -50,12 +89,14 @@ query=${query//\{gender\}/" AND (gender='B' OR gender='M' OR gender='W') "}
 query=${query//\{age\}/" AND ( age = 'T' OR age = 'B' )"}
 query=${query//\{round\}/" AND round = 2"}
 query=${query//\{soft\}/}
-export BENCH_QUERY="$query"
+writer=4815162342
+custom_query="SELECT id,content,ison FROM QuorbelFromUser WHERE user='$writer'AND language = 'English'"
+like_query="UPDATE Quorbel SET good = good+1 WHERE id=1"
 
-start_server() {  # start_server [extra serve arguments...]; sets server_pid and port
-  : > "$work/server.log"
-  "$bin" serve --db "$work/content.db" --listen 127.0.0.1:0 --cert "$work/cert.pem" --key "$work/key.pem" \
-    ${threads:+--threads "$threads"} "$@" > "$work/server.log" 2> "$work/server.err" &
+start_server() {  # start_server BIN DB [extra serve arguments...]; sets server_pid and port
+  local server_bin="$1" db="$2"; shift 2
+  "$server_bin" serve --db "$db" --listen 127.0.0.1:0 --cert "$work/cert.pem" --key "$work/key.pem" \
+    --threads "$threads" "$@" > "$work/server.log" 2> "$work/server.err" &
   server_pid=$!
   port=""
   for _ in $(seq 1 200); do
@@ -66,36 +107,117 @@ start_server() {  # start_server [extra serve arguments...]; sets server_pid and
   echo "bench-server: the server did not start:" >&2; cat "$work/server.err" >&2; exit 1
 }
 stop_server() { kill -TERM "$server_pid"; wait "$server_pid"; server_pid=""; }
-
-# One content answer, saved as the fixed answer: the same size, the same type.
-start_server
-curl -sS --fail --cacert "$work/cert.pem" --data-urlencode "query=$query" \
-  "https://127.0.0.1:$port/Welbo/getcontentjson.php" -o "$work/fixed.json"
-stop_server
-size=$(stat -c %s "$work/fixed.json")
-rows=$(grep -o '"id"' "$work/fixed.json" | wc -l)
-start_server --bench-fixed-answer "$work/fixed.json"
-
-measure() {  # measure PATH CONNECTIONS -> "requests/s p50 p99"
-  local path="$1" connections="$2" wrk_threads out
-  wrk_threads=$(( connections < 4 ? connections : 4 ))
-  out=$(wrk -t "$wrk_threads" -c "$connections" -d "${duration}s" --latency -s bench/server-post.lua \
-        "https://127.0.0.1:$port$path")
-  if grep -q "Non-2xx" <<<"$out"; then
-    echo "bench-server: $path answered errors:" >&2; echo "$out" >&2; exit 1
-  fi
-  awk '/Requests\/sec/ {rps=$2} $1=="50%" {p50=$2} $1=="99%" {p99=$2} END {printf "%.0f %s %s\n", rps, p50, p99}' <<<"$out"
+post() {  # post PATH STATEMENT -> body
+  curl -sS --fail --cacert "$work/cert.pem" --data-urlencode "query=$2" "https://127.0.0.1:$port$1"
 }
 
-echo "Machine: $(nproc) hardware threads, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1)"
-echo "Server: --threads ${threads:-$(nproc)}; wrk up to 4 threads; ${duration} s per run; answer $size bytes, $rows cards"
-echo
-echo "| connections | content req/s | content p50 | content p99 | fixed req/s | fixed p50 | fixed p99 | content/fixed |"
-echo "|---|---|---|---|---|---|---|---|"
-for c in 1 16 64; do
-  read -r crps cp50 cp99 < <(measure /Welbo/getcontentjson.php "$c")
-  read -r frps fp50 fp99 < <(measure /bench/fixed "$c")
-  ratio=$(awk -v a="$crps" -v b="$frps" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')
-  echo "| $c | $crps | $cp50 | $cp99 | $frps | $fp50 | $fp99 | $ratio |"
-done
+cpu_ticks() {  # cpu_ticks PID: user + system clock ticks of PID and its child processes
+  local total=0 p f
+  for p in "$1" $(pgrep -P "$1" || true); do
+    read -r -a f < "/proc/$p/stat" || continue
+    total=$(( total + f[13] + f[14] ))
+  done
+  echo "$total"
+}
+
+measure() {  # measure URL STATEMENT CONNECTIONS PID -> "requests/s p50 p99 cpu-us-per-request"
+  local url="$1" connections="$3" pid="$4" out before after
+  before=$(cpu_ticks "$pid")
+  out=$(BENCH_QUERY="$2" wrk -t "$(( connections < wrk_threads ? connections : wrk_threads ))" -c "$connections" \
+        -d "${duration}s" --latency -s bench/server-post.lua "$url")
+  after=$(cpu_ticks "$pid")
+  if grep -q "Non-2xx\|Socket errors" <<<"$out"; then
+    echo "bench-server: $url answered errors:" >&2; echo "$out" >&2; exit 1
+  fi
+  awk -v ticks=$(( after - before )) -v hz="$(getconf CLK_TCK)" '
+    / requests in / {requests=$1} /Requests\/sec/ {rps=$2} $1=="50%" {p50=$2} $1=="99%" {p99=$2}
+    END {printf "%.0f %s %s %.1f\n", rps, p50, p99, (requests > 0 ? ticks * 1e6 / hz / requests : 0)}' <<<"$out"
+}
+
+# A database per server binary, so that one's likes do not meet the other's.
+prepare_db() {  # prepare_db BIN DB
+  "$1" import --db "$2" "$work/cards/English.tsv" >/dev/null
+}
+
+# The answer nginx and /bench/fixed serve: one content answer of this server.
+prepare_db "$bin" "$work/content.db"
+start_server "$bin" "$work/content.db"
+post /Welbo/getcontentjson.php "$query" > "$work/answer.json"
 stop_server
+size=$(stat -c %s "$work/answer.json")
+rows=$(grep -o '"id"' "$work/answer.json" | wc -l)
+
+nginx_port=$(free_port)
+mkdir -p "$work/nginx/www"
+cp "$work/answer.json" "$work/nginx/www/answer.json"
+cat > "$work/nginx/nginx.conf" <<EOF
+daemon off;
+user root;
+worker_processes $threads;
+pid $work/nginx/nginx.pid;
+error_log $work/nginx/error.log warn;
+events { worker_connections 4096; }
+http {
+  access_log $work/nginx/access.log combined buffer=64k flush=1s;
+  client_body_temp_path $work/nginx/body;
+  proxy_temp_path $work/nginx/proxy;
+  keepalive_requests 100000000;
+  keepalive_timeout 60s;
+  server {
+    listen 127.0.0.1:$nginx_port ssl;
+    ssl_certificate $work/cert.pem;
+    ssl_certificate_key $work/key.pem;
+    ssl_protocols TLSv1.2 TLSv1.3;
+    root $work/nginx/www;
+    default_type application/json;
+    # Every path answers the static file, to a POST as well (the static
+    # module refuses POST with 405; this serves the file instead).
+    location / { try_files /answer.json =404; error_page 405 =200 /answer.json; }
+  }
+}
+EOF
+"$nginx_bin" -p "$work/nginx" -c "$work/nginx/nginx.conf" &
+nginx_pid=$!
+for _ in $(seq 1 100); do
+  curl -s --fail --cacert "$work/cert.pem" -d "query=x" "https://127.0.0.1:$nginx_port/x" -o "$work/nginx.check" && break
+  sleep 0.05
+done
+cmp -s "$work/nginx.check" "$work/answer.json" || { echo "bench-server: nginx does not serve the answer" >&2; cat "$work/nginx/error.log" >&2; exit 1; }
+
+echo "Machine: $(nproc) hardware threads, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1), load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
+echo "Server and nginx: $threads threads/workers; wrk: up to $wrk_threads threads; $duration s per measure; $cards cards; answer $size bytes, $rows cards"
+echo
+echo "| connections | measure | req/s | p50 | p99 | ratio to nginx | CPU µs/request |"
+echo "|---|---|---|---|---|---|---|"
+
+# measure_server BIN LABEL CONNECTIONS NGINX_RPS: the four server rows.
+measure_server() {
+  local server_bin="$1" label="$2" c="$3" nginx_rps="$4" db="$work/$(basename "$1")-$RANDOM.db"
+  prepare_db "$server_bin" "$db"
+  start_server "$server_bin" "$db" --bench-fixed-answer "$work/answer.json"
+  for i in $(seq 1 10); do
+    post /Haldo/insertpostgetid.php \
+      "INSERT INTO QuorbelFromUser (\`user\`,\`language\`,\`content\`) VALUES ('$writer','English','my card $i')" >/dev/null
+  done
+  local name path statement rps p50 p99 cpu
+  for name in fixed content custom like; do
+    case "$name" in
+      fixed) path=/bench/fixed; statement="$query" ;;
+      content) path=/Welbo/getcontentjson.php; statement="$query" ;;
+      custom) path=/Welbo/getcontentjson.php; statement="$custom_query" ;;
+      like) path=/Haldo/querypost.php; statement="$like_query" ;;
+    esac
+    read -r rps p50 p99 cpu < <(measure "https://127.0.0.1:$port$path" "$statement" "$c" "$server_pid")
+    echo "| $c | $name$label | $rps | $p50 | $p99 | $(awk -v a="$rps" -v b="$nginx_rps" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}') | $cpu |"
+  done
+  stop_server
+}
+
+for c in $connections; do
+  read -r nrps np50 np99 ncpu < <(measure "https://127.0.0.1:$nginx_port/answer.json" "$query" "$c" "$nginx_pid")
+  echo "| $c | nginx static | $nrps | $np50 | $np99 | 1.00 | $ncpu |"
+  measure_server "$bin" "" "$c" "$nrps"
+  if [[ -n "$baseline" ]]; then measure_server "$baseline" " (baseline)" "$c" "$nrps"; fi
+done
+echo
+echo "Load average $(cut -d' ' -f1-3 /proc/loadavg) at the end"

@@ -156,6 +156,16 @@ engine::Result<ImportOutcome> ImportCatalog(const std::filesystem::path& dbPath,
         if (auto r = db.Exec("ROLLBACK"); !r) return engine::Error{r.ErrorText()};
         return outcome;
     }
+    bool changed = false;
+    for (const FileSummary& file : outcome.files)
+        changed = changed || file.added || file.changed || file.removed;
+    if (changed) {
+        // Tells a running server that its cached catalogue answers are old.
+        if (auto r = storage::RaiseCatalogGeneration(db); !r) {
+            (void)db.Exec("ROLLBACK");
+            return engine::Error{r.ErrorText()};
+        }
+    }
     if (auto r = db.Exec("COMMIT"); !r) return engine::Error{r.ErrorText()};
     return outcome;
 }

@@ -63,10 +63,16 @@ bool IsMain(const char* database) {
     return database && std::strcmp(database, "main") == 0;
 }
 
-int Authorize(void*, int action, const char* a, const char* b, const char* database, const char* trigger) {
+// The address stands for the setting, so no state needs to live anywhere.
+Transactions kAllowTransactions = Transactions::Allowed;
+
+int Authorize(void* transactions, int action, const char* a, const char* b, const char* database,
+              const char* trigger) {
     // Nothing runs inside triggers or views: the schema has none.
     if (trigger) return SQLITE_DENY;
     switch (action) {
+        case SQLITE_TRANSACTION:
+            return transactions == &kAllowTransactions ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_SELECT:
             return SQLITE_OK;
         case SQLITE_READ:
@@ -88,8 +94,9 @@ int Authorize(void*, int action, const char* a, const char* b, const char* datab
 
 }  // namespace
 
-void InstallGatewayAuthorizer(sqlite3* db) {
-    sqlite3_set_authorizer(db, Authorize, nullptr);
+void InstallGatewayAuthorizer(sqlite3* db, Transactions transactions) {
+    sqlite3_set_authorizer(db, Authorize,
+                           transactions == Transactions::Allowed ? &kAllowTransactions : nullptr);
 }
 
 }  // namespace server

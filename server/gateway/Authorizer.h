@@ -8,7 +8,11 @@
 
 namespace server {
 
+enum class Transactions { Denied, Allowed };
+
 // Installs the authorizer on a gateway connection (after its schema exists).
-void InstallGatewayAuthorizer(sqlite3* db);
+// Transactions::Allowed lets the connection run BEGIN, COMMIT and ROLLBACK:
+// the writer's own group commit, never a client's statement.
+void InstallGatewayAuthorizer(sqlite3* db, Transactions transactions = Transactions::Denied);
 
 }  // namespace server

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,15 +28,25 @@ struct Reply {
     int status = 200;
     std::string body;
     std::string contentType = "text/plain; charset=utf-8";
-    bool allowPost = false;  // a 405 names the one method the endpoints take
+    bool allowPost = false;     // a 405 names the one method the endpoints take
+    int retryAfterSeconds = 0;  // sent as Retry-After when above 0 (a 503 of a busy database)
 };
 
 class Gateway {
 public:
     virtual ~Gateway() = default;
     // query: the form field "query"; rownbr: the form field "rownbr" when sent.
+    // Waits for the reply.
     virtual Reply Handle(Endpoint endpoint, std::string_view query,
                          std::optional<std::string_view> rownbr) = 0;
+
+    // The same without waiting: `done` is called once with the reply, from
+    // any thread (perhaps before Submit returns). This default runs Handle on
+    // the caller's thread.
+    using Done = std::function<void(Reply)>;
+    virtual void Submit(Endpoint endpoint, std::string query, std::optional<std::string> rownbr, Done done) {
+        done(Handle(endpoint, query, rownbr));
+    }
 };
 
 }  // namespace server

@@ -251,8 +251,10 @@ engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Se
         auto r = EmitCondition(*s.where, *table, filter, emit);
         if (!r) return Refusal{r.ErrorText()};
     }
+    out.orderByAt = out.sql.size();
     if (s.orderBy) {
         emit.Text(" ORDER BY ");
+        out.randomOrder = s.orderBy->random;
         if (s.orderBy->random) {
             emit.Text("random()");
         } else {

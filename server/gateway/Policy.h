@@ -48,6 +48,10 @@ struct CompiledStatement {
     std::string sql;  // placeholders ?1, ?2, ... in order of params
     std::vector<sql::Literal> params;
     std::vector<const ColumnDef*> resultColumns;
+    // A SELECT: `sql` up to its ORDER BY and LIMIT is sql.substr(0, orderByAt);
+    // LIMIT is always its last parameter. randomOrder: ORDER BY RANDOM().
+    std::size_t orderByAt = 0;
+    bool randomOrder = false;
     // Every column the statement reads (in conditions and ordering too) and
     // writes: what the fuzz target and the tests hold against the policy.
     std::vector<std::string_view> readColumns;

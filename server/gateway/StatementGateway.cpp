@@ -7,14 +7,23 @@
 // no such row gives "0". The app looks only for "11".
 #include "server/gateway/StatementGateway.h"
 
+#include <algorithm>
+#include <atomic>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <exception>
+#include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 #include "server/gateway/Authorizer.h"
+#include "server/gateway/CatalogCache.h"
 #include "server/gateway/JsonText.h"
 #include "server/gateway/Policy.h"
 #include "server/gateway/Redact.h"
@@ -27,12 +36,103 @@ namespace {
 
 constexpr std::int64_t kMaxSoftRows = 100;
 constexpr std::size_t kMaxCachedStatements = 256;
+// Writes in one group at most: bounds how long the first waits for the last.
+constexpr std::size_t kMaxGroup = 1024;
 constexpr const char* kJson = "application/json; charset=utf-8";
 
-// One pooled connection and the statements prepared on it, keyed by their SQL.
+// One connection and the statements prepared on it, keyed by their SQL. Each
+// belongs to one thread of the gateway.
 struct Session {
     std::unique_ptr<storage::Connection> connection;
     std::unordered_map<std::string, std::unique_ptr<storage::Statement>> statements;
+};
+
+// A checked statement on its way to a reader or the writer.
+struct Job {
+    CompiledStatement compiled;
+    Gateway::Done done;
+    // A catalogue read that missed the cache: the reader fills the entry
+    // `cacheKey` at the generation read before the job was queued.
+    bool fill = false;
+    std::string cacheKey;
+    std::int64_t generation = 0;
+};
+
+// Jobs for one or more threads. Closing lets the threads take what is left,
+// then end. Under load a job comes every few microseconds, and waking a
+// sleeping thread for each costs more than the job itself, so a thread that
+// finds the queue empty first watches it for a short while; Push wakes only
+// a thread that has gone to sleep.
+class JobQueue {
+public:
+    void Push(Job job) {
+        bool wake = false;
+        {
+            std::lock_guard lock(mutex);
+            jobs.push_back(std::move(job));
+            queued.store(jobs.size(), std::memory_order_relaxed);
+            wake = sleepers > 0;
+        }
+        if (wake) changed.notify_one();
+    }
+    // Waits for a job; false once closed and empty.
+    bool WaitForJobs() {
+        Watch();
+        std::unique_lock lock(mutex);
+        Sleep(lock);
+        return !jobs.empty();
+    }
+    // Moves up to `max` waiting jobs to the end of `out`.
+    void Take(std::vector<Job>& out, std::size_t max) {
+        std::lock_guard lock(mutex);
+        while (!jobs.empty() && max-- > 0) {
+            out.push_back(std::move(jobs.front()));
+            jobs.pop_front();
+        }
+        queued.store(jobs.size(), std::memory_order_relaxed);
+    }
+    std::optional<Job> TakeOne() {
+        Watch();
+        std::unique_lock lock(mutex);
+        Sleep(lock);
+        if (jobs.empty()) return std::nullopt;
+        Job job = std::move(jobs.front());
+        jobs.pop_front();
+        queued.store(jobs.size(), std::memory_order_relaxed);
+        return job;
+    }
+    void Close() {
+        {
+            std::lock_guard lock(mutex);
+            closed = true;
+        }
+        changed.notify_all();
+    }
+
+private:
+    static constexpr auto kWatch = std::chrono::microseconds(50);
+
+    void Watch() {
+        if (queued.load(std::memory_order_relaxed) > 0) return;
+        const auto until = std::chrono::steady_clock::now() + kWatch;
+        while (queued.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+    }
+    void Sleep(std::unique_lock<std::mutex>& lock) {
+        ++sleepers;
+        changed.wait(lock, [this] { return closed || !jobs.empty(); });
+        --sleepers;
+    }
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Job> jobs;
+    std::atomic<std::size_t> queued{0};  // jobs.size(), read without the lock
+    int sleepers = 0;
+    bool closed = false;
 };
 
 void AppendInt(std::string& out, std::int64_t value) {
@@ -49,14 +149,125 @@ Reply Text(int status, std::string body) {
     return reply;
 }
 
+Reply Json(std::string body) {
+    Reply reply = Text(200, std::move(body));
+    reply.contentType = kJson;
+    return reply;
+}
+
+void AppendRow(std::string& out, const storage::Statement& statement, const CompiledStatement& compiled) {
+    out += '{';
+    for (std::size_t c = 0; c < compiled.resultColumns.size(); ++c) {
+        const ColumnDef& column = *compiled.resultColumns[c];
+        const int index = static_cast<int>(c);
+        if (c > 0) out += ',';
+        out += '"';
+        out += column.name;
+        out += "\":";
+        if (statement.IsNull(index)) {
+            out += "null";
+        } else if (column.type == ColumnType::Integer) {
+            AppendInt(out, statement.Int(index));
+        } else if (column.type == ColumnType::Boolean) {
+            out += statement.Int(index) != 0 ? "true" : "false";
+        } else {
+            AppendJsonString(out, statement.Text(index));
+        }
+    }
+    out += '}';
+}
+
+// Reads the catalogue generation for the callers of Submit (the network
+// threads) on connections of their own: read-only, running only this one
+// statement, with no busy wait, so a lock held elsewhere never holds a caller
+// up (the read then goes to the readers, uncached). A WAL reader takes no lock
+// a writer holds, so that is rare. Slots are tried in turn from one picked by
+// the calling thread, so callers seldom meet on one.
+class GenerationReader {
+public:
+    static engine::Result<std::unique_ptr<GenerationReader>> Open(const std::filesystem::path& path,
+                                                                  unsigned slots) {
+        auto reader = std::make_unique<GenerationReader>();
+        reader->slots = std::vector<Slot>(slots);
+        storage::Connection::Settings settings;
+        settings.readOnly = true;
+        settings.busyTimeoutMs = 0;
+        for (Slot& slot : reader->slots) {
+            auto connection = storage::Connection::Open(path, settings);
+            if (!connection) return engine::Error{connection.ErrorText()};
+            auto statement = connection.Value()->Prepare(storage::kCatalogGenerationSql, true);
+            if (!statement) return engine::Error{statement.ErrorText()};
+            slot.connection = std::move(connection.Value());
+            slot.statement = std::move(statement.Value());
+        }
+        return reader;
+    }
+
+    std::optional<std::int64_t> Generation() {
+        thread_local const std::size_t home = std::hash<std::thread::id>{}(std::this_thread::get_id());
+        const std::size_t count = slots.size();
+        for (std::size_t i = 0; i <= count; ++i) {
+            Slot& slot = slots[(home + i) % count];
+            std::unique_lock lock(slot.mutex, std::defer_lock);
+            if (i < count ? !lock.try_lock() : (lock.lock(), false)) continue;
+            const int rc = slot.statement->Step();
+            std::optional<std::int64_t> generation;
+            if (rc == SQLITE_ROW) generation = slot.statement->Int(0);
+            slot.statement->Reset();
+            return generation;
+        }
+        return std::nullopt;
+    }
+
+private:
+    struct alignas(64) Slot {
+        std::mutex mutex;
+        std::unique_ptr<storage::Connection> connection;
+        std::unique_ptr<storage::Statement> statement;
+    };
+    std::vector<Slot> slots;
+};
+
+Reply Busy() {
+    Reply reply = Text(503, "the database is busy");
+    reply.retryAfterSeconds = 1;
+    return reply;
+}
+
+bool IsBusy(int rc) {
+    return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+}
+
 class StatementGateway final : public Gateway {
 public:
-    StatementGateway(std::filesystem::path path, GatewayOptions options, std::unique_ptr<Session> first)
-        : path(std::move(path)), options(std::move(options)) {
-        idle.push_back(std::move(first));
+    StatementGateway(GatewayOptions options, std::unique_ptr<Session> writerSession,
+                     std::vector<std::unique_ptr<Session>> readerSessions,
+                     std::unique_ptr<GenerationReader> generations)
+        : options(std::move(options)),
+          writerSession(std::move(writerSession)),
+          generations(std::move(generations)),
+          cache(this->options.cacheBytes) {
+        writer = std::thread([this] { WriterLoop(); });
+        for (auto& session : readerSessions)
+            readers.emplace_back([this, session = std::move(session)] { ReaderLoop(*session); });
+    }
+
+    ~StatementGateway() override {
+        writes.Close();
+        reads.Close();
+        writer.join();
+        for (std::thread& reader : readers) reader.join();
     }
 
     Reply Handle(Endpoint endpoint, std::string_view query, std::optional<std::string_view> rownbr) override {
+        std::promise<Reply> promise;
+        std::future<Reply> reply = promise.get_future();
+        Submit(endpoint, std::string(query), rownbr ? std::optional<std::string>(*rownbr) : std::nullopt,
+               [&promise](Reply r) { promise.set_value(std::move(r)); });
+        return reply.get();
+    }
+
+    void Submit(Endpoint endpoint, std::string query, std::optional<std::string> rownbr, Done done) override {
         CompileLimits limits;
         limits.maxRows = options.maxRows;
         if (endpoint == Endpoint::Soft && rownbr) {
@@ -64,22 +275,117 @@ public:
             auto [end, ec] = std::from_chars(rownbr->data(), rownbr->data() + rownbr->size(), rows);
             if (ec != std::errc() || end != rownbr->data() + rownbr->size() || rows < 1 ||
                 rows > kMaxSoftRows)
-                return Refuse(endpoint, query, "rownbr is a whole number from 1 to 100");
+                return done(Refuse(endpoint, query, "rownbr is a whole number from 1 to 100"));
             limits.softRows = rows;
         }
+        // The app asks the same few content queries over and over: their
+        // checked form is kept per thread, so a cached answer costs no parse.
+        if (endpoint == Endpoint::Content && options.cacheBytes > 0) {
+            if (const CheckedRead* known = KnownReads().Find(serial, query)) {
+                if (AnswerFromCache(known->compiled, known->cacheKey, done)) return;
+            }
+        }
         auto parsed = sql::Parse(query);
-        if (!parsed) return Refuse(endpoint, query, parsed.ErrorText());
+        if (!parsed) return done(Refuse(endpoint, query, parsed.ErrorText()));
         auto compiled = Compile(endpoint, parsed.Value(), limits);
-        if (!compiled) return Refuse(endpoint, query, compiled.ErrorText());
-        return Run(compiled.Value());
+        if (!compiled) return done(Refuse(endpoint, query, compiled.ErrorText()));
+        const bool read = compiled.Value().kind == CompiledStatement::Kind::Select;
+        if (read && options.cacheBytes > 0 && CatalogCache::Cacheable(compiled.Value())) {
+            std::string key = CatalogCache::Key(compiled.Value());
+            const CheckedRead& known =
+                KnownReads().Add(serial, query, std::move(compiled.Value()), std::move(key));
+            if (AnswerFromCache(known.compiled, known.cacheKey, done)) return;
+            // The generation could not be read: the read goes to the readers as it is.
+            Job job;
+            job.compiled = known.compiled;
+            job.done = std::move(done);
+            reads.Push(std::move(job));
+            return;
+        }
+        Job job;
+        job.compiled = std::move(compiled.Value());
+        job.done = std::move(done);
+        (read ? reads : writes).Push(std::move(job));
     }
 
 private:
-    std::filesystem::path path;
+    // A content query that passed the policy and may be cached, by its text.
+    struct CheckedRead {
+        CompiledStatement compiled;
+        std::string cacheKey;
+    };
+    // Per thread: a thread serves any gateway, and `serial` tells them apart.
+    class KnownReadMap {
+    public:
+        const CheckedRead* Find(std::uint64_t owner, const std::string& query) {
+            if (owner != this->owner) return nullptr;
+            auto found = reads.find(query);
+            return found == reads.end() ? nullptr : &found->second;
+        }
+        const CheckedRead& Add(std::uint64_t owner, const std::string& query, CompiledStatement compiled,
+                               std::string cacheKey) {
+            if (query.size() > kMaxKnownQuery) return Scratch(std::move(compiled), std::move(cacheKey));
+            if (owner != this->owner || reads.size() >= kMaxKnownReads) {
+                reads.clear();
+                this->owner = owner;
+            }
+            return reads.insert_or_assign(query, CheckedRead{std::move(compiled), std::move(cacheKey)})
+                .first->second;
+        }
+
+    private:
+        // The app's queries are a few hundred bytes: longer ones are not kept,
+        // so the map stays small whatever clients send.
+        static constexpr std::size_t kMaxKnownReads = 256;
+        static constexpr std::size_t kMaxKnownQuery = 2048;
+        const CheckedRead& Scratch(CompiledStatement compiled, std::string cacheKey) {
+            scratch = CheckedRead{std::move(compiled), std::move(cacheKey)};
+            return scratch;
+        }
+        CheckedRead scratch;
+        std::uint64_t owner = 0;
+        std::unordered_map<std::string, CheckedRead> reads;
+    };
+    static KnownReadMap& KnownReads() {
+        thread_local KnownReadMap map;
+        return map;
+    }
+    static std::uint64_t NextSerial() {
+        static std::atomic<std::uint64_t> last{0};
+        return ++last;
+    }
+
+    // Answers a cacheable read from the cache (true), or queues it for a
+    // reader that fills its entry (true), or, when the catalogue generation
+    // cannot be read now, leaves `done` to the caller (false).
+    bool AnswerFromCache(const CompiledStatement& compiled, const std::string& key, Done& done) {
+        std::optional<std::int64_t> generation = generations->Generation();
+        if (!generation) return false;
+        // A hit is answered here and now: no database but the generation, no other thread.
+        if (auto entry = cache.Find(key, *generation)) {
+            done(Json(CatalogCache::Render(*entry, compiled)));
+            return true;
+        }
+        Job job;
+        job.compiled = compiled;
+        job.done = std::move(done);
+        job.fill = true;
+        job.cacheKey = key;
+        job.generation = *generation;
+        reads.Push(std::move(job));
+        return true;
+    }
+
+    const std::uint64_t serial = NextSerial();
     GatewayOptions options;
     Redactor redactor;
-    std::mutex poolMutex;
-    std::vector<std::unique_ptr<Session>> idle;
+    std::unique_ptr<Session> writerSession;
+    std::unique_ptr<GenerationReader> generations;
+    CatalogCache cache;
+    JobQueue reads;
+    JobQueue writes;
+    std::thread writer;
+    std::vector<std::thread> readers;
 
     void Log(const std::string& line) {
         if (options.log) {
@@ -96,63 +402,90 @@ private:
         return Text(400, "refused: " + reason);
     }
 
-    // Connections are opened on demand, one per concurrent caller, and kept.
-    engine::Result<std::unique_ptr<Session>> Acquire() {
-        {
-            std::lock_guard lock(poolMutex);
-            if (!idle.empty()) {
-                auto session = std::move(idle.back());
-                idle.pop_back();
-                return session;
+    void ReaderLoop(Session& session) {
+        while (std::optional<Job> job = reads.TakeOne()) {
+            Reply reply;
+            try {
+                reply = job->fill ? Fill(session, *job) : Execute(session, job->compiled);
+            } catch (const std::exception& e) {
+                Log(std::string("gateway: a read failed: ") + e.what());
+                reply = Text(500, "internal error");
             }
+            job->done(std::move(reply));
         }
-        storage::Connection::Settings settings;
-        settings.busyTimeoutMs = options.busyTimeoutMs;
-        auto connection = storage::Connection::Open(path, settings);
-        if (!connection) return engine::Error{connection.ErrorText()};
-        InstallGatewayAuthorizer(connection.Value()->Get());
-        auto session = std::make_unique<Session>();
-        session->connection = std::move(connection.Value());
-        return session;
     }
 
-    void Release(std::unique_ptr<Session> session) {
-        std::lock_guard lock(poolMutex);
-        idle.push_back(std::move(session));
-    }
-
-    Reply Run(const CompiledStatement& compiled) {
-        auto acquired = Acquire();
-        if (!acquired) {
-            Log("gateway: cannot open the database: " + acquired.ErrorText());
-            return Text(500, "database error");
+    // Group commit: the lock is taken first, then every write that waits
+    // (those that came while the lock was awaited too) runs in the one
+    // transaction, and each is answered once it is committed.
+    void WriterLoop() {
+        Session& session = *writerSession;
+        storage::Connection& connection = *session.connection;
+        std::vector<Job> group;
+        std::vector<Reply> replies;
+        while (writes.WaitForJobs()) {
+            auto begun = connection.Exec("BEGIN IMMEDIATE");
+            const int beginCode = sqlite3_errcode(connection.Get());
+            writes.Take(group, kMaxGroup);
+            replies.assign(group.size(), Reply{});
+            if (!begun) {
+                Log("gateway: cannot begin a write (" + std::to_string(group.size()) +
+                    " writes refused): " + begun.ErrorText());
+                for (Reply& reply : replies) reply = IsBusy(beginCode) ? Busy() : Text(500, "database error");
+            } else {
+                bool rolledBack = false;
+                for (std::size_t i = 0; i < group.size(); ++i) {
+                    if (rolledBack) {
+                        replies[i] = Text(500, "database error");
+                        continue;
+                    }
+                    try {
+                        replies[i] = Execute(session, group[i].compiled);
+                    } catch (const std::exception& e) {
+                        Log(std::string("gateway: a write failed: ") + e.what());
+                        replies[i] = Text(500, "internal error");
+                    }
+                    // Some errors (a full disk, an I/O error) roll the whole
+                    // transaction back: the writes before are gone too.
+                    rolledBack = sqlite3_get_autocommit(connection.Get()) != 0;
+                }
+                bool committed = !rolledBack;
+                if (committed) {
+                    auto commit = connection.Exec("COMMIT");
+                    if (!commit) {
+                        const int commitCode = sqlite3_errcode(connection.Get());
+                        Log("gateway: a commit failed (" + std::to_string(group.size()) +
+                            " writes refused): " + commit.ErrorText());
+                        (void)connection.Exec("ROLLBACK");
+                        committed = false;
+                        for (Reply& reply : replies)
+                            reply = IsBusy(commitCode) ? Busy() : Text(500, "database error");
+                    }
+                } else {
+                    Log("gateway: a write group was rolled back by SQLite (" + std::to_string(group.size()) +
+                        " writes refused)");
+                    for (Reply& reply : replies) reply = Text(500, "database error");
+                }
+            }
+            for (std::size_t i = 0; i < group.size(); ++i) group[i].done(std::move(replies[i]));
+            group.clear();
         }
-        std::unique_ptr<Session> session = std::move(acquired.Value());
-        Reply reply = Execute(*session, compiled);
-        Release(std::move(session));
-        return reply;
     }
 
-    Reply DatabaseFailure(Session& session, const CompiledStatement& compiled, int rc) {
-        // The compiled SQL holds no literal, so it is safe to log whole.
-        Log("gateway: " + session.connection->ErrorText() + " | " + compiled.sql);
-        if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
-            return Text(503, "the database is busy");
-        if ((rc & 0xFF) == SQLITE_AUTH) return Text(400, "refused by the database's access rules");
-        return Text(500, "database error");
-    }
-
-    Reply Execute(Session& session, const CompiledStatement& compiled) {
-        auto found = session.statements.find(compiled.sql);
+    storage::Statement* StatementFor(Session& session, const std::string& sql) {
+        auto found = session.statements.find(sql);
         if (found == session.statements.end()) {
             if (session.statements.size() >= kMaxCachedStatements) session.statements.clear();
-            auto prepared = session.connection->Prepare(compiled.sql, true);
-            if (!prepared)
-                return DatabaseFailure(session, compiled, sqlite3_errcode(session.connection->Get()));
-            found = session.statements.emplace(compiled.sql, std::move(prepared.Value())).first;
+            auto prepared = session.connection->Prepare(sql, true);
+            if (!prepared) return nullptr;
+            found = session.statements.emplace(sql, std::move(prepared.Value())).first;
         }
-        storage::Statement& statement = *found->second;
-        for (std::size_t i = 0; i < compiled.params.size(); ++i) {
+        return found->second.get();
+    }
+
+    static void BindParams(storage::Statement& statement, const CompiledStatement& compiled,
+                           std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
             const sql::Literal& p = compiled.params[i];
             const int index = static_cast<int>(i + 1);
             if (p.kind == sql::Literal::Kind::Integer)
@@ -160,6 +493,50 @@ private:
             else
                 statement.Bind(index, std::string_view(p.text));
         }
+    }
+
+    // A catalogue read that missed: reads every row the entry keeps, keeps
+    // them, and answers from them. An entry too large for the cache is not
+    // kept; the statement then runs as it is.
+    Reply Fill(Session& session, const Job& job) {
+        const CompiledStatement& compiled = job.compiled;
+        const std::string sql = CatalogCache::FillSql(compiled);
+        storage::Statement* statement = StatementFor(session, sql);
+        if (!statement) return DatabaseFailure(session, compiled, sqlite3_errcode(session.connection->Get()));
+        BindParams(*statement, compiled, CatalogCache::FillParams(compiled));
+        auto entry = std::make_shared<CatalogCache::Entry>();
+        entry->generation = job.generation;
+        entry->bytes = job.cacheKey.size();
+        int rc = 0;
+        bool fits = true;
+        while (fits && (rc = statement->Step()) == SQLITE_ROW) {
+            std::string row;
+            AppendRow(row, *statement, compiled);
+            entry->bytes += row.size() + sizeof row;
+            entry->rows.push_back(std::move(row));
+            fits = entry->bytes <= cache.MaxEntryBytes();
+        }
+        statement->Reset();
+        if (fits && rc != SQLITE_DONE) return DatabaseFailure(session, compiled, rc);
+        if (!fits) return Execute(session, compiled);
+        std::string body = CatalogCache::Render(*entry, compiled);
+        cache.Store(job.cacheKey, std::move(entry));
+        return Json(std::move(body));
+    }
+
+    Reply DatabaseFailure(Session& session, const CompiledStatement& compiled, int rc) {
+        // The compiled SQL holds no literal, so it is safe to log whole.
+        Log("gateway: " + session.connection->ErrorText() + " | " + compiled.sql);
+        if (IsBusy(rc)) return Busy();
+        if ((rc & 0xFF) == SQLITE_AUTH) return Text(400, "refused by the database's access rules");
+        return Text(500, "database error");
+    }
+
+    Reply Execute(Session& session, const CompiledStatement& compiled) {
+        storage::Statement* prepared = StatementFor(session, compiled.sql);
+        if (!prepared) return DatabaseFailure(session, compiled, sqlite3_errcode(session.connection->Get()));
+        storage::Statement& statement = *prepared;
+        BindParams(statement, compiled, compiled.params.size());
         Reply reply;
         switch (compiled.answer) {
             case CompiledStatement::Answer::Rows:
@@ -176,39 +553,19 @@ private:
         statement.Reset();
         return reply;
     }
-
     Reply Rows(Session& session, storage::Statement& statement, const CompiledStatement& compiled) {
         std::string body = "[";
         body.reserve(4096);
         int rc = 0;
         bool first = true;
         while ((rc = statement.Step()) == SQLITE_ROW) {
-            body += first ? "{" : ",{";
+            if (!first) body += ',';
             first = false;
-            for (std::size_t c = 0; c < compiled.resultColumns.size(); ++c) {
-                const ColumnDef& column = *compiled.resultColumns[c];
-                const int index = static_cast<int>(c);
-                if (c > 0) body += ',';
-                body += '"';
-                body += column.name;
-                body += "\":";
-                if (statement.IsNull(index)) {
-                    body += "null";
-                } else if (column.type == ColumnType::Integer) {
-                    AppendInt(body, statement.Int(index));
-                } else if (column.type == ColumnType::Boolean) {
-                    body += statement.Int(index) != 0 ? "true" : "false";
-                } else {
-                    AppendJsonString(body, statement.Text(index));
-                }
-            }
-            body += '}';
+            AppendRow(body, statement, compiled);
         }
         if (rc != SQLITE_DONE) return DatabaseFailure(session, compiled, rc);
         body += ']';
-        Reply reply = Text(200, std::move(body));
-        reply.contentType = kJson;
-        return reply;
+        return Json(std::move(body));
     }
 
     Reply Soft(Session& session, storage::Statement& statement, const CompiledStatement& compiled) {
@@ -248,11 +605,30 @@ engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path
     if (!check) return engine::Error{check.ErrorText()};
     if (check.Value() != "ok")
         return engine::Error{"the database fails its integrity check: " + check.Value()};
-    InstallGatewayAuthorizer(connection.Value()->Get());
-    auto first = std::make_unique<Session>();
-    first->connection = std::move(connection.Value());
-    std::unique_ptr<Gateway> gateway =
-        std::make_unique<StatementGateway>(dbPath, std::move(options), std::move(first));
+    InstallGatewayAuthorizer(connection.Value()->Get(), Transactions::Allowed);
+    auto writer = std::make_unique<Session>();
+    writer->connection = std::move(connection.Value());
+
+    // Readers open the file read-only: a read can never write, whatever it is.
+    // Reads are short (an index lookup, or a cached catalogue answer), so a
+    // few threads keep up with many network threads.
+    const unsigned readerCount =
+        options.readers ? options.readers : std::max(2u, std::thread::hardware_concurrency() / 4);
+    std::vector<std::unique_ptr<Session>> readers;
+    storage::Connection::Settings readSettings = settings;
+    readSettings.readOnly = true;
+    for (unsigned i = 0; i < readerCount; ++i) {
+        auto reader = storage::Connection::Open(dbPath, readSettings);
+        if (!reader) return engine::Error{reader.ErrorText()};
+        InstallGatewayAuthorizer(reader.Value()->Get());
+        readers.push_back(std::make_unique<Session>());
+        readers.back()->connection = std::move(reader.Value());
+    }
+    auto generations =
+        GenerationReader::Open(dbPath, std::clamp(std::thread::hardware_concurrency(), 2u, 64u));
+    if (!generations) return engine::Error{generations.ErrorText()};
+    std::unique_ptr<Gateway> gateway = std::make_unique<StatementGateway>(
+        std::move(options), std::move(writer), std::move(readers), std::move(generations.Value()));
     return gateway;
 }
 

@@ -1,7 +1,14 @@
 // The statement gateway over SQLite: the implementation of Gateway that the
-// content server serves. Each call parses the posted statement, checks it
-// against the endpoint's policy, and runs the compiled form on a pooled
-// connection (one per concurrent caller) with its own prepared-statement cache.
+// content server serves. Each call parses the posted statement and checks it
+// against the endpoint's policy on the caller's thread; the compiled form then
+// runs on threads of the gateway's own, never the caller's:
+//   - reads on a pool of reader threads, each with its own read-only
+//     connection and prepared statements;
+//   - writes (likes, dislikes, inserts, switches, deletes) on one writer
+//     thread that commits them in groups: it takes every write waiting, runs
+//     them in one BEGIN IMMEDIATE ... COMMIT, and answers each once the group
+//     is committed (durable: synchronous=FULL); a failed commit fails every
+//     write of its group. One sync of the WAL is shared by the whole group.
 #pragma once
 
 #include <cstddef>
@@ -18,8 +25,14 @@ namespace server {
 struct GatewayOptions {
     // Most rows one SELECT answers; a statement's own LIMIT can only lower it.
     std::size_t maxRows = 1000;
-    // How long a writer waits for the database lock before the call fails with 503.
-    int busyTimeoutMs = 10000;
+    // How long the writer waits for the database lock (held by another
+    // process) before the writes waiting fail with 503 and Retry-After.
+    int busyTimeoutMs = 2000;
+    // Reader threads; 0: a quarter of the hardware threads, at least 2.
+    unsigned readers = 0;
+    // Memory for the catalogue cache (answers of content queries that read
+    // no counter); 0 turns it off.
+    std::size_t cacheBytes = 64 << 20;
     // Where refused statements and database errors are reported, one line each.
     // The writer id never reaches it in clear. Empty: standard error.
     std::function<void(std::string_view line)> log;

@@ -6,8 +6,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace server::http {
 
@@ -65,6 +69,94 @@ AccessLogSink StandardOutputAccessLog() {
             left -= static_cast<std::size_t>(written);
         }
     };
+}
+
+struct BufferedAccessLog::State {
+    // One per worker, on a cache line of its own so that workers do not slow
+    // each other down through it.
+    struct alignas(64) Slot {
+        std::mutex mutex;
+        std::string text;
+    };
+
+    State(AccessLogSink sink, std::size_t workers, Settings settings)
+        : sink(std::move(sink)), settings(settings), slots(workers) {}
+
+    // Takes every worker's lines and gives them to the sink; false when there was nothing.
+    bool Drain(std::string& scratch) {
+        bool any = false;
+        for (Slot& slot : slots) {
+            {
+                std::lock_guard lock(slot.mutex);
+                if (slot.text.empty()) continue;
+                scratch.swap(slot.text);
+            }
+            any = true;
+            sink(scratch);
+            scratch.clear();
+        }
+        std::uint64_t lost = dropped.load(std::memory_order_relaxed);
+        if (lost != reportedDropped) {
+            std::fprintf(stderr, "contentserver: the access log fell behind; %llu lines were dropped\n",
+                         static_cast<unsigned long long>(lost - reportedDropped));
+            reportedDropped = lost;
+        }
+        return any;
+    }
+
+    void Run() {
+        std::string scratch;
+        std::unique_lock lock(mutex);
+        while (!stopping) {
+            changed.wait_for(lock, settings.interval, [this] { return stopping; });
+            lock.unlock();
+            Drain(scratch);
+            lock.lock();
+        }
+        lock.unlock();
+        Drain(scratch);
+        lock.lock();
+        finished = true;
+        changed.notify_all();
+    }
+
+    AccessLogSink sink;
+    Settings settings;
+    std::vector<Slot> slots;
+    std::atomic<std::uint64_t> dropped{0};
+    std::uint64_t reportedDropped = 0;  // the log's thread only
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopping = false;
+    bool finished = false;
+};
+
+BufferedAccessLog::BufferedAccessLog(AccessLogSink sink, std::size_t workers, Settings settings)
+    : state(std::make_shared<State>(std::move(sink), workers, settings)) {
+    std::thread([state = state] { state->Run(); }).detach();
+}
+
+BufferedAccessLog::~BufferedAccessLog() {
+    std::unique_lock lock(state->mutex);
+    state->stopping = true;
+    state->changed.notify_all();
+    // The thread holds its own share of the state, so one left behind in a
+    // blocked write stays valid until the process ends.
+    state->changed.wait_for(lock, state->settings.closeTimeout, [this] { return state->finished; });
+}
+
+void BufferedAccessLog::Append(std::size_t worker, std::string_view line) {
+    State::Slot& slot = state->slots[worker];
+    std::lock_guard lock(slot.mutex);
+    if (slot.text.size() + line.size() > state->settings.bytesPerWorker) {
+        state->dropped.fetch_add(1, std::memory_order_relaxed);
+        return;
+    }
+    slot.text.append(line);
+}
+
+std::uint64_t BufferedAccessLog::Dropped() const {
+    return state->dropped.load(std::memory_order_relaxed);
 }
 
 }  // namespace server::http

@@ -3,8 +3,12 @@
 // form: it carries the writer id, a secret of its owner.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -22,11 +26,41 @@ struct AccessRecord {
 // client cannot forge or flood log lines.
 std::string FormatAccessLine(const AccessRecord& record, std::chrono::system_clock::time_point now);
 
-// Receives each formatted line; called from many threads at once.
-using AccessLogSink = std::function<void(std::string_view line)>;
+// Receives one or more whole formatted lines at a time, from one thread.
+using AccessLogSink = std::function<void(std::string_view lines)>;
 
-// Writes each line to standard output with one write(2), so lines from
-// different threads never interleave.
+// Writes each block to standard output with write(2), whole lines only.
 AccessLogSink StandardOutputAccessLog();
+
+// The server's access log between its worker threads and the sink: each
+// worker appends to a buffer of its own (a lock no other worker takes), and a
+// thread of the log's own hands what has gathered to the sink every few
+// milliseconds. A worker never waits for the sink: when a worker's buffer is
+// full (the sink is slow or blocked, say a pipe nobody reads), its lines are
+// dropped and counted, and the count is reported to standard error once the
+// sink keeps up again.
+class BufferedAccessLog {
+public:
+    struct Settings {
+        std::size_t bytesPerWorker = 1 << 20;
+        std::chrono::milliseconds interval{20};
+        // How long the destructor waits for the sink to take the last lines;
+        // a sink still blocked then is left behind, the process not held up.
+        std::chrono::milliseconds closeTimeout{2000};
+    };
+    BufferedAccessLog(AccessLogSink sink, std::size_t workers, Settings settings);
+    ~BufferedAccessLog();
+    BufferedAccessLog(const BufferedAccessLog&) = delete;
+    BufferedAccessLog& operator=(const BufferedAccessLog&) = delete;
+
+    // From worker `worker` only (0 <= worker < workers).
+    void Append(std::size_t worker, std::string_view line);
+    std::uint64_t Dropped() const;
+
+    struct State;
+
+private:
+    std::shared_ptr<State> state;
+};
 
 }  // namespace server::http

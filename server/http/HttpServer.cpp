@@ -5,9 +5,16 @@
 // go up to 64 KiB), it holds one thread per connection (a thousand idle
 // keep-alive clients would hold a thousand threads), and it serves only a few
 // hundred requests a second unless TCP_NODELAY is set. Here every connection
-// is a coroutine on a strand, the I/O is asynchronous, and each phase of a
-// request has its own deadline, so idle or slow clients cost memory, not
-// threads.
+// is a coroutine, the I/O is asynchronous, and each phase of a request has its
+// own deadline, so idle or slow clients cost memory, not threads.
+//
+// Each worker thread runs an I/O context of its own, and a connection lives
+// all its life on the worker that the acceptor handed it to (in turn, one
+// after the other): nothing of a connection is shared between threads, so it
+// needs no strand, and the workers share no scheduler lock. One acceptor
+// rather than one per worker (SO_REUSEPORT) because the kernel's spread of
+// connections over such listeners can put two busy clients on one worker
+// while another is idle; handing them round gives each worker its share.
 //
 // A connection goes through: TLS handshake, then per request: idle (waiting
 // for its first byte), header, body, handling, writing. Stopping closes the
@@ -27,7 +34,6 @@
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -100,7 +106,7 @@ constexpr std::size_t kDrainLimit = 256 * 1024;
 class SessionBase {
 public:
     virtual ~SessionBase() = default;
-    // Called from any thread; the session acts on its own strand.
+    // Called from any thread; the session acts on its own worker.
     virtual void BeginStop() = 0;
 };
 
@@ -122,8 +128,24 @@ struct HttpServer::Impl {
           router(gateway, this->options.benchFixedAnswer),
           threadCount(this->options.threads ? this->options.threads
                                             : std::max(1u, std::thread::hardware_concurrency())),
-          tls(ssl::context::tls_server),
-          io(static_cast<int>(threadCount)) {}
+          tls(ssl::context::tls_server) {
+        for (unsigned i = 0; i < threadCount; ++i) workers.push_back(std::make_unique<Worker>());
+    }
+
+    // One thread and its I/O context. The context's concurrency hint of 1
+    // tells Asio that one thread runs it; other threads still post to it.
+    struct Worker {
+        net::io_context io{1};
+        // Keeps the thread running until Wait() ends it: between the last
+        // connection closing and Stop()'s handlers being posted, the context
+        // can have no work, and run() returning then would leave those
+        // handlers (and the sessions they hold) unrun until the stop grace.
+        std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+        std::thread thread;
+        // Requests of this worker's connections that the gateway has not
+        // answered yet: the context must outlive them.
+        std::atomic<int> pending{0};
+    };
 
     engine::Result<void> Start();
     engine::Result<void> Listen(std::optional<tcp::acceptor>& acceptor, const ListenAddress& address,
@@ -134,16 +156,16 @@ struct HttpServer::Impl {
     void Unregister(std::uint64_t id);
     void Stop();
     void Wait();
-    void Log(std::string_view method, std::string_view target, int status,
+    void Log(std::size_t worker, std::string_view method, std::string_view target, int status,
              std::chrono::steady_clock::time_point started) const {
-        if (!options.accessLog) return;
-        options.accessLog(
-            FormatAccessLine({method, target, status, std::chrono::steady_clock::now() - started},
-                             std::chrono::system_clock::now()));
+        if (!accessLog) return;
+        accessLog->Append(
+            worker, FormatAccessLine({method, target, status, std::chrono::steady_clock::now() - started},
+                                     std::chrono::system_clock::now()));
     }
 
-    // Declared before the I/O context: handlers it still holds when it is
-    // destroyed end sessions, which unregister here.
+    // Declared before the I/O contexts: handlers they still hold when they
+    // are destroyed end sessions, which unregister and log here.
     ServerOptions options;
     Router router;
     unsigned threadCount;
@@ -154,18 +176,17 @@ struct HttpServer::Impl {
     bool stopRequested = false;
     std::atomic<bool> stopping{false};
 
+    std::unique_ptr<BufferedAccessLog> accessLog;
+
     ssl::context tls;
-    net::io_context io;
-    // Keeps the threads running until Wait() ends them: between the last
-    // connection closing and Stop()'s handlers being posted, the context can
-    // have no work, and run() returning then would leave those handlers (and
-    // the sessions they hold) unrun until the stop grace passes.
-    std::optional<net::executor_work_guard<net::io_context::executor_type>> keepRunning;
+    std::vector<std::unique_ptr<Worker>> workers;
+    std::size_t nextWorker = 0;  // the acceptors' worker only
+    // On the first worker's context, so declared after the workers.
     std::optional<tcp::acceptor> httpsAcceptor;
     std::optional<tcp::acceptor> httpAcceptor;
     ListenAddress httpsBound;
     std::optional<ListenAddress> httpBound;
-    std::vector<std::thread> threads;
+    bool running = false;
 };
 
 namespace {
@@ -176,15 +197,15 @@ class Session : public SessionBase, public std::enable_shared_from_this<Session<
 public:
     static constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
 
-    Session(HttpServer::Impl& server, tcp::socket socket)
-        : server(server), stream(MakeStream(server, std::move(socket))) {}
+    Session(HttpServer::Impl& server, std::size_t worker, tcp::socket socket)
+        : server(server), worker(worker), stream(MakeStream(server, std::move(socket))) {}
     ~Session() override { server.Unregister(id); }
 
     std::uint64_t& Id() { return id; }
     net::any_io_executor Executor() { return stream.get_executor(); }
 
     void BeginStop() override {
-        net::post(stream.get_executor(), [self = this->shared_from_this()] { self->StopOnStrand(); });
+        net::post(stream.get_executor(), [self = this->shared_from_this()] { self->StopOnWorker(); });
     }
 
     static net::awaitable<void> Run(std::shared_ptr<Session> self) { co_await self->Serve(); }
@@ -223,7 +244,7 @@ private:
     // request under way (even a partly received one, or one whose handshake
     // is not done) finishes it first. Cancelling, not closing, lets a read
     // that has already taken bytes complete with them.
-    void StopOnStrand() {
+    void StopOnWorker() {
         stopping = true;
         if (phase == Phase::Idle && !BytesWaiting()) Tcp().cancel();
     }
@@ -308,11 +329,30 @@ private:
 
         bhttp::request<bhttp::string_body> request = parser.release();
         auto contentType = request.find(bhttp::field::content_type);
-        HttpAnswer answer = server.router.Answer(
+        HttpAnswer answer = co_await Route(
             {method, target, contentType == request.end() ? std::string_view{} : View(contentType->value()),
              request.body()});
         bool keepAlive = request.keep_alive() && !stopping && !server.stopping.load();
         co_return co_await Respond(answer, request.version(), keepAlive, method, target, started);
+    }
+
+    // The router's answer, which the gateway may give from one of its own
+    // threads: it is handed back to this connection's worker.
+    net::awaitable<HttpAnswer> Route(HttpExchange exchange) {
+        HttpServer::Impl::Worker& home = *server.workers[worker];
+        home.pending.fetch_add(1, std::memory_order_relaxed);
+        auto initiate = [this, &exchange, &home](auto handler) {
+            auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
+            server.router.Answer(exchange,
+                                 [waiting, executor = stream.get_executor(), &home](HttpAnswer answer) {
+                                     net::post(executor, [waiting, answer = std::move(answer)]() mutable {
+                                         (*waiting)(std::move(answer));
+                                     });
+                                     home.pending.fetch_sub(1, std::memory_order_release);
+                                 });
+        };
+        co_return co_await net::async_initiate<decltype(net::use_awaitable), void(HttpAnswer)>(
+            initiate, net::use_awaitable);
     }
 
     net::awaitable<Outcome> Respond(HttpAnswer& answer, unsigned version, bool keepAlive,
@@ -323,12 +363,14 @@ private:
         response.set(bhttp::field::content_type, answer.contentType);
         response.set(bhttp::field::cache_control, "no-store");
         if (answer.allowPost) response.set(bhttp::field::allow, "POST");
+        if (answer.retryAfterSeconds > 0)
+            response.set(bhttp::field::retry_after, std::to_string(answer.retryAfterSeconds));
         response.body() = std::move(answer.body);
         response.keep_alive(keepAlive);
         response.prepare_payload();
         Tcp().expires_after(Limits().writeTimeout);
         co_await bhttp::async_write(stream, response, net::redirect_error(net::use_awaitable, ec));
-        server.Log(method, target, ec ? 0 : answer.status, started);
+        server.Log(worker, method, target, ec ? 0 : answer.status, started);
         if (ec) co_return Outcome::Gone;
         co_return keepAlive ? Outcome::KeepOpen : Outcome::Answered;
     }
@@ -366,6 +408,7 @@ private:
     }
 
     HttpServer::Impl& server;
+    std::size_t worker;
     Stream stream;
     beast::flat_buffer buffer;
     std::uint64_t id = 0;
@@ -381,7 +424,7 @@ engine::Result<void> HttpServer::Impl::Listen(std::optional<tcp::acceptor>& acce
     tcp::endpoint endpoint(net::ip::make_address(address.host, ec), address.port);
     std::string where = FormatUrl("", address).substr(3);
     if (ec) return engine::Error{"cannot listen on " + where + ": " + ec.message()};
-    acceptor.emplace(net::make_strand(io));
+    acceptor.emplace(workers.front()->io);
     acceptor->open(endpoint.protocol(), ec);
     if (!ec) acceptor->set_option(net::socket_base::reuse_address(true), ec);
     if (!ec) acceptor->bind(endpoint, ec);
@@ -434,8 +477,14 @@ engine::Result<void> HttpServer::Impl::Start() {
     net::co_spawn(httpsAcceptor->get_executor(), AcceptLoop<TlsStream>(*httpsAcceptor), report);
     if (httpAcceptor)
         net::co_spawn(httpAcceptor->get_executor(), AcceptLoop<PlainStream>(*httpAcceptor), report);
-    keepRunning.emplace(io.get_executor());
-    for (unsigned i = 0; i < threadCount; ++i) threads.emplace_back([this] { io.run(); });
+    if (options.accessLog)
+        accessLog = std::make_unique<BufferedAccessLog>(options.accessLog, workers.size(),
+                                                        BufferedAccessLog::Settings{});
+    for (auto& worker : workers) {
+        worker->keepRunning.emplace(worker->io.get_executor());
+        worker->thread = std::thread([&io = worker->io] { io.run(); });
+    }
+    running = true;
     return {};
 }
 
@@ -443,8 +492,9 @@ template <typename Stream>
 net::awaitable<void> HttpServer::Impl::AcceptLoop(tcp::acceptor& acceptor) {
     for (;;) {
         beast::error_code ec;
-        tcp::socket socket =
-            co_await acceptor.async_accept(net::make_strand(io), net::redirect_error(net::use_awaitable, ec));
+        const std::size_t worker = nextWorker;
+        tcp::socket socket = co_await acceptor.async_accept(workers[worker]->io.get_executor(),
+                                                            net::redirect_error(net::use_awaitable, ec));
         if (ec == net::error::operation_aborted || !acceptor.is_open()) co_return;
         if (ec) {
             // Out of descriptors or memory: pause instead of spinning, then go on.
@@ -452,8 +502,9 @@ net::awaitable<void> HttpServer::Impl::AcceptLoop(tcp::acceptor& acceptor) {
             co_await pause.async_wait(net::redirect_error(net::use_awaitable, ec));
             continue;
         }
+        nextWorker = (worker + 1) % workers.size();
         socket.set_option(tcp::no_delay(true), ec);
-        auto session = std::make_shared<Session<Stream>>(*this, std::move(socket));
+        auto session = std::make_shared<Session<Stream>>(*this, worker, std::move(socket));
         if (!Register(session->Id(), session)) continue;  // stopping or full: the socket closes with it
         net::co_spawn(session->Executor(), Session<Stream>::Run(session), [](std::exception_ptr error) {
             if (!error) return;
@@ -504,18 +555,27 @@ void HttpServer::Impl::Stop() {
 }
 
 void HttpServer::Impl::Wait() {
-    if (threads.empty()) return;
+    if (!running) return;
     {
         std::unique_lock lock(mutex);
         changed.wait(lock, [this] { return stopRequested; });
         changed.wait_for(lock, options.limits.stopGrace, [this] { return sessions.empty(); });
     }
+    // A request still with the gateway after the grace is answered soon (the
+    // gateway's lock wait is short); its answer is posted to its worker's
+    // context, which must still be there.
+    for (auto& worker : workers) {
+        while (worker->pending.load(std::memory_order_acquire) > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     // Every connection has ended; what is left are closed acceptors' handlers.
-    // After the grace, the stragglers' handlers are dropped with the context.
-    keepRunning.reset();
-    io.stop();
-    for (std::thread& thread : threads) thread.join();
-    threads.clear();
+    // After the grace, the stragglers' handlers are dropped with the contexts.
+    for (auto& worker : workers) {
+        worker->keepRunning.reset();
+        worker->io.stop();
+    }
+    for (auto& worker : workers) worker->thread.join();
+    running = false;
 }
 
 HttpServer::HttpServer(Gateway& gateway, ServerOptions options)

@@ -7,8 +7,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <exception>
+#include <memory>
 #include <utility>
 
 namespace server::http {
@@ -63,36 +65,45 @@ std::string_view PathOfTarget(std::string_view target) {
 Router::Router(Gateway& gateway, std::optional<std::string> benchFixedAnswer)
     : gateway(gateway), benchFixedAnswer(std::move(benchFixedAnswer)) {}
 
-HttpAnswer Router::Answer(const HttpExchange& exchange) const {
+void Router::Answer(const HttpExchange& exchange, Done done) const {
     std::string_view path = PathOfTarget(exchange.target);
     std::optional<Endpoint> endpoint = EndpointForPath(path);
     bool fixed = benchFixedAnswer && path == kBenchFixedPath;
-    if (!endpoint && !fixed) return Plain(404, "not found\n");
+    if (!endpoint && !fixed) return done(Plain(404, "not found\n"));
     if (exchange.method != "POST") {
         HttpAnswer answer = Plain(405, "only POST is accepted here\n");
         answer.allowPost = true;
-        return answer;
+        return done(std::move(answer));
     }
     if (!IsFormContentType(exchange.contentType)) {
-        return Plain(415, "the body must be application/x-www-form-urlencoded\n");
+        return done(Plain(415, "the body must be application/x-www-form-urlencoded\n"));
     }
     engine::Result<FormFields> form = DecodeForm(exchange.body);
-    if (!form) return Plain(400, form.ErrorText() + "\n");
+    if (!form) return done(Plain(400, form.ErrorText() + "\n"));
     std::optional<std::string_view> query = form.Value().Find("query");
-    if (!query) return Plain(400, "the form has no field \"query\"\n");
+    if (!query) return done(Plain(400, "the form has no field \"query\"\n"));
 
     if (fixed) {
         HttpAnswer answer;
         answer.body = *benchFixedAnswer;
         answer.contentType = "application/json";
-        return answer;
+        return done(std::move(answer));
     }
+    std::optional<std::string_view> rownbr = form.Value().Find("rownbr");
+    // Whether `done` was called, so that a fault thrown after the gateway
+    // answered is not answered twice.
+    auto answered = std::make_shared<std::atomic<bool>>(false);
+    auto deliver = [answered, done](Reply reply) {
+        if (answered->exchange(true)) return;
+        done(std::move(reply));
+    };
     try {
-        return gateway.Handle(*endpoint, *query, form.Value().Find("rownbr"));
+        gateway.Submit(*endpoint, std::string(*query),
+                       rownbr ? std::optional<std::string>(*rownbr) : std::nullopt, deliver);
     } catch (const std::exception&) {
         // The gateway reports expected failures as replies; anything thrown is
         // a fault, answered without detail and logged by the caller's status.
-        return Plain(500, "internal error\n");
+        if (!answered->exchange(true)) done(Plain(500, "internal error\n"));
     }
 }
 

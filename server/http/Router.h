@@ -5,6 +5,7 @@
 
 #include "server/gateway/Gateway.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -35,7 +36,11 @@ public:
     // form, as the benchmark's measure of the HTTP layer alone.
     Router(Gateway& gateway, std::optional<std::string> benchFixedAnswer);
 
-    HttpAnswer Answer(const HttpExchange& exchange) const;
+    // Calls `done` once with the answer: at once for what the router answers
+    // itself, later and from another thread for what goes to the gateway.
+    // The exchange's text is not used after Answer returns.
+    using Done = std::function<void(HttpAnswer)>;
+    void Answer(const HttpExchange& exchange, Done done) const;
 
 private:
     Gateway& gateway;

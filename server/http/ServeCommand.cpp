@@ -27,7 +27,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: contentserver serve --db PATH --listen HOST:PORT --cert FILE --key FILE\n"
-    "                           [--threads N] [--http-listen HOST:PORT] [--max-connections N]\n"
+    "                           [--threads N] [--readers N] [--lock-timeout MS]\n"
+    "                           [--http-listen HOST:PORT] [--max-connections N]\n"
     "\n"
     "Serves the content endpoints over HTTPS until SIGINT or SIGTERM, then answers\n"
     "the requests in flight and exits 0.\n"
@@ -37,7 +38,11 @@ constexpr const char* kUsage =
     "                          IPv6; port 0 lets the system choose\n"
     "  --cert FILE             PEM certificate chain\n"
     "  --key FILE              PEM private key\n"
-    "  --threads N             worker threads (default: one per hardware thread)\n"
+    "  --threads N             network threads (default: one per hardware thread)\n"
+    "  --readers N             threads that run reads (default: a quarter of the hardware\n"
+    "                          threads, at least 2)\n"
+    "  --lock-timeout MS       how long writes wait for a database lock held by another\n"
+    "                          process before they are answered 503 (default 2000)\n"
     "  --http-listen HOST:PORT also serve plain HTTP there (off by default)\n"
     "  --max-connections N     open connections at most (default 10000)\n"
     "\n"
@@ -52,6 +57,8 @@ struct ServeArguments {
     std::optional<std::string> key;
     std::optional<ListenAddress> httpListen;
     unsigned threads = 0;
+    unsigned readers = 0;
+    int lockTimeoutMs = server::GatewayOptions{}.busyTimeoutMs;
     std::size_t maxConnections = ServerLimits{}.maxConnections;
     std::optional<std::string> benchFixedAnswer;
     bool help = false;
@@ -113,6 +120,18 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
                 error = "--threads takes a number from 1 to 1024";
             else
                 args.threads = static_cast<unsigned>(*count);
+        } else if (option == "--readers") {
+            auto count = ParseCount(value, 1024);
+            if (!count)
+                error = "--readers takes a number from 1 to 1024";
+            else
+                args.readers = static_cast<unsigned>(*count);
+        } else if (option == "--lock-timeout") {
+            auto count = ParseCount(value, 600'000);
+            if (!count)
+                error = "--lock-timeout takes milliseconds from 1 to 600000";
+            else
+                args.lockTimeoutMs = static_cast<int>(*count);
         } else if (option == "--max-connections") {
             auto count = ParseCount(value, 1'000'000);
             if (!count)
@@ -189,7 +208,10 @@ int ServeCommand(int argc, char** argv) {
         }
     }
 
-    auto gateway = OpenGateway(*args.db);
+    GatewayOptions gatewayOptions;
+    gatewayOptions.readers = args.readers;
+    gatewayOptions.busyTimeoutMs = args.lockTimeoutMs;
+    auto gateway = OpenGateway(*args.db, std::move(gatewayOptions));
     if (!gateway) {
         std::fprintf(stderr, "contentserver serve: %s\n", gateway.ErrorText().c_str());
         return 1;

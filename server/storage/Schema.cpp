@@ -38,6 +38,13 @@ constexpr const char* kSchema[] = {
         platform INTEGER NOT NULL,
         soft INTEGER NOT NULL DEFAULT 0 CHECK (soft IN (0, 1)),
         UNIQUE (app, version, platform)))",
+    // The catalogue's generation: raised by every import that changes a card,
+    // so that a running server knows its cached catalogue answers are old.
+    // Likes do not touch it.
+    R"(CREATE TABLE IF NOT EXISTS Catalog_state (
+        id INTEGER PRIMARY KEY CHECK (id = 1),
+        generation INTEGER NOT NULL))",
+    "INSERT OR IGNORE INTO Catalog_state (id, generation) VALUES (1, 0)",
 };
 
 }  // namespace
@@ -51,6 +58,10 @@ engine::Result<void> CreateSchema(Connection& connection) {
         }
     }
     return connection.Exec("COMMIT");
+}
+
+engine::Result<void> RaiseCatalogGeneration(Connection& connection) {
+    return connection.Exec("UPDATE Catalog_state SET generation = generation + 1 WHERE id = 1");
 }
 
 engine::Result<std::unique_ptr<Connection>> OpenDatabase(const std::filesystem::path& path,

@@ -15,6 +15,11 @@ namespace server::storage {
 // Creates whatever of the schema is missing; leaves existing data alone.
 engine::Result<void> CreateSchema(Connection& connection);
 
+// The catalogue's generation, read by the server; raised by imports that
+// change a card (in the import's own transaction).
+inline constexpr const char* kCatalogGenerationSql = "SELECT generation FROM Catalog_state WHERE id = 1";
+engine::Result<void> RaiseCatalogGeneration(Connection& connection);
+
 // Opens the database, creating file and schema when they are missing.
 engine::Result<std::unique_ptr<Connection>> OpenDatabase(const std::filesystem::path& path,
                                                          Connection::Settings settings = {});

@@ -68,14 +68,28 @@ engine::Result<std::unique_ptr<Connection>> Connection::Open(const std::filesyst
     // memory it costs a third of what a temporary file does.
     if (auto r = connection->Exec("PRAGMA temp_store=MEMORY"); !r) return engine::Error{r.ErrorText()};
     if (!settings.readOnly) {
-        // WAL: readers never wait for the writer. synchronous=NORMAL: a commit
-        // is in the WAL file (the kernel's page cache) before it returns, so a
-        // killed process loses nothing acknowledged; only a power cut can take
-        // the last commits, and never corrupts the database.
+        // WAL: readers never wait for the writer. synchronous=FULL: a commit
+        // returns only once the WAL is on the disk (fdatasync), so nothing
+        // acknowledged is lost to a killed process or a power cut. The server
+        // commits writes in groups, so the sync is shared by many requests.
         if (auto r = connection->Exec("PRAGMA journal_mode=WAL"); !r) return engine::Error{r.ErrorText()};
-        if (auto r = connection->Exec("PRAGMA synchronous=NORMAL"); !r) return engine::Error{r.ErrorText()};
+        if (auto r = connection->Exec("PRAGMA synchronous=FULL"); !r) return engine::Error{r.ErrorText()};
+        // A pragma can be refused without an error (an authorizer that ignores
+        // it, a build that pins the level): make sure the level holds.
+        auto level = connection->QueryInt("PRAGMA synchronous");
+        if (!level) return engine::Error{level.ErrorText()};
+        if (level.Value() != 2)
+            return engine::Error{"SQLite did not take synchronous=FULL on " + path.string() + " (level " +
+                                 std::to_string(level.Value()) + ")"};
     }
     return connection;
+}
+
+engine::Result<std::int64_t> Connection::QueryInt(const char* sql) {
+    auto statement = Prepare(sql);
+    if (!statement) return engine::Error{statement.ErrorText()};
+    if (statement.Value()->Step() != SQLITE_ROW) return Failure(db, sql);
+    return statement.Value()->Int(0);
 }
 
 engine::Result<void> Connection::Exec(const char* sql) {

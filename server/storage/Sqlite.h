@@ -54,7 +54,7 @@ public:
     };
 
     // Opens or creates the database file and applies the content server's
-    // settings: WAL, synchronous NORMAL, busy time-out, defensive mode.
+    // settings: WAL, synchronous FULL (checked), busy time-out, defensive mode.
     static engine::Result<std::unique_ptr<Connection>> Open(const std::filesystem::path& path,
                                                             Settings settings);
 
@@ -64,6 +64,8 @@ public:
 
     sqlite3* Get() const { return db; }
     engine::Result<void> Exec(const char* sql);
+    // The first column of the first row of one statement of our own (a pragma).
+    engine::Result<std::int64_t> QueryInt(const char* sql);
     engine::Result<std::unique_ptr<Statement>> Prepare(std::string_view sql, bool persistent = false);
     std::string ErrorText() const { return sqlite3_errmsg(db); }
 

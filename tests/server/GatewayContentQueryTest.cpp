@@ -1,7 +1,8 @@
 // The English content query template, filled for every game the app can set
 // up, against the shipped catalogue: every statement is accepted, answers only
 // cards that match its clauses and all of them, and the starter catalogue
-// gives every pack and round enough cards for teen, adult and soft games.
+// gives every pack and round enough cards for teen, adult and soft games. Each
+// statement is asked twice, so that the cached answer is held to it as well.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -101,27 +102,30 @@ TEST(GatewayContentQuery, EveryGameGetsExactlyItsCards) {
                     for (bool soft : {false, true}) {
                         g.soft = soft;
                         const std::string statement = Fill(text, g);
-                        const server::Reply reply =
-                            gateway.Handle(server::Endpoint::Content, statement, std::nullopt);
-                        ++statements;
-                        ASSERT_EQ(reply.status, 200) << statement << " -> " << reply.body;
-                        const auto rows = nlohmann::json::parse(reply.body);
-                        std::set<std::int64_t> got;
-                        for (const auto& row : rows) {
-                            const auto id = row.at("id").get<std::int64_t>();
-                            ASSERT_TRUE(byId.count(id)) << "unknown card " << id;
-                            const auto& card = *byId[id];
-                            ASSERT_TRUE(Admits(g, card)) << statement << " answered card " << id;
-                            EXPECT_EQ(row.at("question"), card.statement);
-                            EXPECT_EQ(row.at("mode"), card.pack);
-                            EXPECT_EQ(row.at("soft"), card.soft);
-                            EXPECT_EQ(row.at("minplayer"), card.minplayer);
-                            got.insert(id);
+                        // The second answer comes from the catalogue cache.
+                        for (int pass = 0; pass < 2; ++pass) {
+                            const server::Reply reply =
+                                gateway.Handle(server::Endpoint::Content, statement, std::nullopt);
+                            statements += pass == 0;
+                            ASSERT_EQ(reply.status, 200) << statement << " -> " << reply.body;
+                            const auto rows = nlohmann::json::parse(reply.body);
+                            std::set<std::int64_t> got;
+                            for (const auto& row : rows) {
+                                const auto id = row.at("id").get<std::int64_t>();
+                                ASSERT_TRUE(byId.count(id)) << "unknown card " << id;
+                                const auto& card = *byId[id];
+                                ASSERT_TRUE(Admits(g, card)) << statement << " answered card " << id;
+                                EXPECT_EQ(row.at("question"), card.statement);
+                                EXPECT_EQ(row.at("mode"), card.pack);
+                                EXPECT_EQ(row.at("soft"), card.soft);
+                                EXPECT_EQ(row.at("minplayer"), card.minplayer);
+                                got.insert(id);
+                            }
+                            std::size_t expected = 0;
+                            for (const auto& c : cards) expected += Admits(g, c);
+                            ASSERT_EQ(got.size(), expected) << statement;
+                            ASSERT_EQ(rows.size(), expected) << "a card twice: " << statement;
                         }
-                        std::size_t expected = 0;
-                        for (const auto& c : cards) expected += Admits(g, c);
-                        ASSERT_EQ(got.size(), expected) << statement;
-                        ASSERT_EQ(rows.size(), expected) << "a card twice: " << statement;
                     }
                 }
             }

@@ -4,14 +4,18 @@
 #include "common/ServerProcess.h"
 #include "server/HttpTestSupport.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <set>
@@ -175,29 +179,41 @@ INSTANTIATE_TEST_SUITE_P(Signals, HttpServerStopSignal, ::testing::Values(SIGTER
                              return std::string(info.param == SIGINT ? "SIGINT" : "SIGTERM");
                          });
 
-// Inserts stream in from several clients; the server dies with SIGKILL in the
-// middle. Every insert that was answered with an id must be there after a
-// restart, and the database must be sound.
-TEST(HttpServerProcess, NoAnsweredInsertIsLostToSigkill) {
-    auto server = StartServer();
+// Inserts and likes stream in from several clients; the server dies with
+// SIGKILL in the middle. Every insert that was answered with an id must be
+// there under that id after a restart, every answered like counted, and the
+// database sound.
+TEST(HttpServerProcess, NoAnsweredInsertOrLikeIsLostToSigkill) {
+    ServerProcessOptions options;
+    options.catalogueFiles = CatalogueFiles();
+    auto server = StartServer(options);
     ASSERT_TRUE(server);
-    constexpr int kClients = 4;
+    const std::vector<std::string> cards =
+        QueryDatabase(server->DatabasePath(), "SELECT id FROM Quorbel ORDER BY id LIMIT 3");
+    ASSERT_EQ(cards.size(), 3u);
+    constexpr int kInserters = 4;
+    constexpr int kLikers = 6;
     std::mutex mutex;
     std::map<std::string, std::string> answered;  // id -> content
     std::atomic<int> answeredCount{0};
+    std::map<std::string, long> likesAnswered;  // card id -> likes answered 200
+    std::map<std::string, long> likesSent;
+    std::atomic<int> likeCount{0};
     std::atomic<bool> refusedOtherwise{false};
     std::vector<std::thread> clients;
-    const std::string url = server->BaseUrl() + "/Haldo/insertpostgetid.php";
-    for (int c = 0; c < kClients; ++c) {
+    const std::string insertUrl = server->BaseUrl() + "/Haldo/insertpostgetid.php";
+    const std::string likeUrl = server->BaseUrl() + "/Haldo/querypost.php";
+    for (int c = 0; c < kInserters; ++c) {
         clients.emplace_back([&, c] {
             HttpsClient client(server->Certificate().certFile);
             for (int i = 0; i < 100000; ++i) {
                 std::string content = "card " + std::to_string(c) + "-" + std::to_string(i);
                 HttpsResult result = client.PostForm(
-                    url, "query=" +
-                             FormEncode("INSERT INTO QuorbelFromUser (`user`, `language`, `content`) VALUES "
-                                        "('4242', 'English', '" +
-                                        content + "')"));
+                    insertUrl,
+                    "query=" +
+                        FormEncode("INSERT INTO QuorbelFromUser (`user`, `language`, `content`) VALUES "
+                                   "('4242', 'English', '" +
+                                   content + "')"));
                 if (!result.transportOk) return;  // the server is gone
                 if (result.status != 200) {
                     refusedOtherwise = true;
@@ -209,13 +225,38 @@ TEST(HttpServerProcess, NoAnsweredInsertIsLostToSigkill) {
             }
         });
     }
-    for (int i = 0; i < 6000 && answeredCount.load() < 300 && !refusedOtherwise; ++i) {
+    for (int c = 0; c < kLikers; ++c) {
+        clients.emplace_back([&, c] {
+            HttpsClient client(server->Certificate().certFile);
+            const std::string& card = cards[c % cards.size()];
+            const std::string form =
+                "query=" + FormEncode("UPDATE Quorbel SET good = good+1 WHERE id=" + card);
+            for (int i = 0; i < 100000; ++i) {
+                {
+                    std::lock_guard lock(mutex);
+                    ++likesSent[card];
+                }
+                HttpsResult result = client.PostForm(likeUrl, form);
+                if (!result.transportOk) return;
+                if (result.status != 200 || result.body != "1") {
+                    refusedOtherwise = true;
+                    return;
+                }
+                std::lock_guard lock(mutex);
+                ++likesAnswered[card];
+                ++likeCount;
+            }
+        });
+    }
+    for (int i = 0; i < 6000 && (answeredCount.load() < 300 || likeCount.load() < 1000) && !refusedOtherwise;
+         ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     server->Kill();
     for (std::thread& thread : clients) thread.join();
-    ASSERT_FALSE(refusedOtherwise.load()) << "an insert was refused";
+    ASSERT_FALSE(refusedOtherwise.load()) << "a write was refused";
     ASSERT_GE(answeredCount.load(), 300);
+    ASSERT_GE(likeCount.load(), 1000);
 
     // SQLite recovers the WAL on the first open after the crash.
     ASSERT_TRUE(server->Restart().Ok()) << server->Errors();
@@ -234,8 +275,129 @@ TEST(HttpServerProcess, NoAnsweredInsertIsLostToSigkill) {
             << "answered insert " << id << " (" << content << ") is lost";
         EXPECT_NE(list.body.find("\"" + content + "\""), std::string::npos) << content << " is not served";
     }
+    // A like whose answer was on its way when the server died may be counted
+    // too; one answered must be.
+    for (const std::string& card : cards) {
+        long good = std::stol(
+            QueryDatabase(server->DatabasePath(), "SELECT good FROM Quorbel WHERE id = " + card).at(0));
+        EXPECT_GE(good, likesAnswered[card]) << "answered likes of card " << card << " are lost";
+        EXPECT_LE(good, likesSent[card]) << "card " << card << " counts likes never sent";
+    }
     EXPECT_EQ(QueryDatabase(server->DatabasePath(), "PRAGMA integrity_check"),
               std::vector<std::string>{"ok"});
+}
+
+// The operator imports a changed catalogue while the server runs: the next
+// content request answers the new cards, though the old answer was cached.
+TEST(HttpServerProcess, AnImportWhileServingIsAnsweredByTheNextRequest) {
+    TempFolder dir;
+    const auto catalogue = dir.Path() / "English.tsv";
+    auto write = [&](const std::string& prefix, int count) {
+        std::ofstream out(catalogue);
+        out << "id\tpack\tround\tage\tgender\tsoft\tminplayer\tstatement\n";
+        for (int id = 1; id <= count; ++id)
+            out << id << "\t0\t1\tB\tB\t0\t2\t" << prefix << " " << id << "\n";
+    };
+    write("has ever", 12);
+    ServerProcessOptions options;
+    options.catalogueFiles = {catalogue};
+    auto server = StartServer(options);
+    ASSERT_TRUE(server);
+    HttpsClient client(server->Certificate().certFile);
+    const std::string form = "query=" + FormEncode(
+                                            "SELECT id,question FROM Quorbel WHERE language = 'English' "
+                                            "AND round = 1 ORDER BY RANDOM()");
+    auto questions = [&] {
+        HttpsResult result = client.PostForm(server->BaseUrl() + ContentPath(), form);
+        EXPECT_EQ(result.status, 200) << result.body;
+        std::set<std::string> found;
+        for (std::size_t at = result.body.find("\"question\":\""); at != std::string::npos;
+             at = result.body.find("\"question\":\"", at + 1)) {
+            const std::size_t start = at + 12;
+            found.insert(result.body.substr(start, result.body.find('"', start) - start));
+        }
+        return found;
+    };
+    for (int i = 0; i < 3; ++i) {
+        std::set<std::string> before = questions();
+        ASSERT_EQ(before.size(), 12u);
+        EXPECT_TRUE(before.count("has ever 12"));
+    }
+
+    write("has never", 10);
+    std::string output;
+    ASSERT_EQ(RunProgram({(ProjectBinDir() / "contentserver").string(), "import", "--db",
+                          server->DatabasePath().string(), catalogue.string()},
+                         output),
+              0)
+        << output;
+    std::set<std::string> after = questions();
+    EXPECT_EQ(after.size(), 10u) << "cards removed by the import are still served";
+    for (int id = 1; id <= 10; ++id) EXPECT_TRUE(after.count("has never " + std::to_string(id))) << id;
+    EXPECT_EQ(server->Terminate(), 0) << server->Errors();
+}
+
+// Standard output on a pipe that nobody reads once the listening line is
+// out: the access log fills the pipe and stops there, but requests are still
+// answered and SIGTERM still ends the server.
+TEST(HttpServerProcess, AnUnreadLogPipeHoldsUpNeitherRequestsNorTheStop) {
+    TempFolder dir;
+    TestCertificate certificate = MakeTestCertificate(dir.Path());
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const std::string bin = (ProjectBinDir() / "contentserver").string();
+    const std::string db = (dir.Path() / "content.db").string();
+    const std::string errors = (dir.Path() / "errors.txt").string();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        const int err = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(err, STDERR_FILENO);
+        ::close(out[0]);
+        ::execl(bin.c_str(), bin.c_str(), "serve", "--db", db.c_str(), "--listen", "127.0.0.1:0", "--cert",
+                certificate.certFile.c_str(), "--key", certificate.keyFile.c_str(), "--threads", "2",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    std::string first;
+    char c = 0;
+    while (first.find('\n') == std::string::npos && ::read(out[0], &c, 1) == 1) first += c;
+    const std::string prefix = "listening on https://127.0.0.1:";
+    ASSERT_EQ(first.rfind(prefix, 0), 0u) << first;
+    const std::string url =
+        "https://127.0.0.1:" + first.substr(prefix.size(), first.size() - prefix.size() - 1) + ContentPath();
+
+    // About 70 bytes of log a request: far more than a pipe holds.
+    HttpsClient client(certificate.certFile);
+    const std::string form = "query=" + FormEncode("SELECT id FROM Quorbel WHERE id = 1");
+    int answered = 0;
+    for (int i = 0; i < 3000; ++i) {
+        HttpsResult result = client.PostForm(url, form);
+        if (!result.transportOk || result.status != 200) {
+            ADD_FAILURE() << "request " << i << ": " << result.transportError << " " << result.status;
+            break;
+        }
+        ++answered;
+    }
+    EXPECT_EQ(answered, 3000);
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 3000 && ended == 0; ++i) {
+        ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the server did not end within 30 s of SIGTERM";
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    ::close(out[0]);
 }
 
 TEST(HttpServerProcess, ConcurrentLikesAreAllCounted) {

@@ -27,9 +27,14 @@ protected:
         options.certFile = certificate.certFile;
         options.keyFile = certificate.keyFile;
         options.threads = 4;
-        options.accessLog = [this](std::string_view line) {
+        options.accessLog = [this](std::string_view lines) {
             std::lock_guard lock(logMutex);
-            logLines.emplace_back(line);
+            for (std::size_t start = 0; start < lines.size();) {
+                std::size_t end = lines.find('\n', start);
+                end = end == std::string_view::npos ? lines.size() : end + 1;
+                logLines.emplace_back(lines.substr(start, end - start));
+                start = end;
+            }
         };
         if (adjust) adjust(options);
         server = std::make_unique<HttpServer>(gateway, std::move(options));
@@ -197,6 +202,22 @@ TEST_F(HttpServerTest, LogsOneLinePerRequestWithoutTheForm) {
         EXPECT_EQ(line.find("90210555"), std::string::npos) << "the writer id reached the log: " << line;
         EXPECT_NE(line.find("ms\n"), std::string::npos) << line;
     }
+}
+
+TEST_F(HttpServerTest, ABusyDatabaseAnswerCarriesRetryAfter) {
+    gateway.answer = [](const GatewayCall&) {
+        server::Reply reply;
+        reply.status = 503;
+        reply.body = "the database is busy";
+        reply.retryAfterSeconds = 3;
+        return reply;
+    };
+    StartServer();
+    HttpsClient client(certificate.certFile);
+    HttpsResult result = client.PostForm(Url("/Haldo/querypost.php"), "query=x");
+    ASSERT_TRUE(result.transportOk) << result.transportError;
+    EXPECT_EQ(result.status, 503);
+    EXPECT_NE(result.headers.find("Retry-After: 3\r\n"), std::string::npos) << result.headers;
 }
 
 TEST_F(HttpServerTest, KeepsTheConnectionAliveAcrossRequests) {

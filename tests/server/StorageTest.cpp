@@ -30,7 +30,7 @@ TEST(Storage, EveryConnectionRunsWithTheServersSettings) {
     ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
     auto& c = *opened.Value();
     EXPECT_EQ(Pragma(c, "PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(Pragma(c, "PRAGMA synchronous"), "1") << "NORMAL";
+    EXPECT_EQ(Pragma(c, "PRAGMA synchronous"), "2") << "FULL: an acknowledged write is on the disk";
     EXPECT_EQ(Pragma(c, "PRAGMA busy_timeout"), "2500");
     EXPECT_EQ(DbConfig(c, SQLITE_DBCONFIG_DEFENSIVE), 1);
     EXPECT_EQ(DbConfig(c, SQLITE_DBCONFIG_TRUSTED_SCHEMA), 0);
@@ -39,10 +39,10 @@ TEST(Storage, EveryConnectionRunsWithTheServersSettings) {
     EXPECT_EQ(sqlite3_limit(c.Get(), SQLITE_LIMIT_ATTACHED, -1), 0);
     EXPECT_FALSE(c.Exec("PRAGMA writable_schema = ON; UPDATE sqlite_master SET sql = 'x'").Ok())
         << "defensive mode lets the schema be rewritten";
-    EXPECT_EQ(
-        Pragma(c, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master ORDER BY name)"),
-        "Quorbel,QuorbelFromUser,QuorbelFromUser_user,Quorbel_content,Soft_manager,sqlite_autoindex_Soft_"
-        "manager_1,sqlite_sequence");
+    EXPECT_EQ(Pragma(c, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master ORDER BY name)"),
+              "Catalog_state,Quorbel,QuorbelFromUser,QuorbelFromUser_user,Quorbel_content,Soft_manager,"
+              "sqlite_autoindex_Soft_"
+              "manager_1,sqlite_sequence");
     // The content query is served by the (language, round, mode) index.
     auto plan = c.Prepare(
         "EXPLAIN QUERY PLAN SELECT id FROM Quorbel WHERE language = 'English' AND round = 2 AND "
