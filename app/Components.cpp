@@ -8,6 +8,7 @@
 #include "app/players/GameOverManager.h"
 #include "app/sample/SampleScreen.h"
 #include "app/session/GameManage.h"
+#include "app/session/GrowIn.h"
 #include "app/session/RoundObjManage.h"
 #include "app/session/Waiting.h"
 #include "engine/core/ComponentRegistry.h"
@@ -18,6 +19,7 @@ void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<SampleScreen>();
     registry.Register<GameManage>();
     registry.Register<RoundObjManage>();
+    registry.Register<GrowIn>();
     registry.Register<Waiting>();
     registry.Register<SelectCard>();
     registry.Register<ShowCard>();
