@@ -3,6 +3,7 @@
 
 #include "app/cards/SelectCard.h"
 #include "app/cards/ShowCard.h"
+#include "app/custom/CustomChallengeManager.h"
 #include "app/net/GetSoftFromServer.h"
 #include "app/players/DashboardController.h"
 #include "app/players/GameOverManager.h"
@@ -23,5 +24,6 @@ void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<Waiting>();
     registry.Register<SelectCard>();
     registry.Register<ShowCard>();
+    registry.Register<CustomChallengeManager>();
     net::RegisterComponents(registry);
 }
