@@ -3,6 +3,7 @@
 
 #include "app/cards/SelectCard.h"
 #include "app/cards/ShowCard.h"
+#include "app/custom/CustomChallengeManager.h"
 #include "app/menus/Register.h"
 #include "app/net/GetSoftFromServer.h"
 #include "app/players/DashboardController.h"
@@ -22,6 +23,7 @@ void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<Waiting>();
     registry.Register<SelectCard>();
     registry.Register<ShowCard>();
+    registry.Register<CustomChallengeManager>();
     net::RegisterComponents(registry);
     menus::RegisterComponents(registry);
 }
