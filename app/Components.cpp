@@ -3,6 +3,7 @@
 
 #include "app/cards/SelectCard.h"
 #include "app/cards/ShowCard.h"
+#include "app/custom/CustomChallengeManager.h"
 #include "app/devtools/Screenshot.h"
 #include "app/engagement/WarningManager.h"
 #include "app/menus/Register.h"
@@ -26,6 +27,7 @@ void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<ShowCard>();
     registry.Register<Screenshot>();
     registry.Register<WarningManager>();
+    registry.Register<CustomChallengeManager>();
     net::RegisterComponents(registry);
     menus::RegisterComponents(registry);
 }

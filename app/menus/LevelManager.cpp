@@ -153,8 +153,7 @@ void LevelManager::Play() {
 }
 
 void LevelManager::OpenOwnQuestion() {
-    // A missing editor template only logs (the clone says why).
-    GetEngine().GetScenes().Clone(std::string_view(OwnQuestion_Canvas));
+    GetEngine().GetScenes().Clone(OwnQuestion_Canvas);
 }
 
 void LevelManager::Back() {

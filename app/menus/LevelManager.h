@@ -69,9 +69,7 @@ private:
     std::string sprPackToggleOff = "UI/ToggleOff";
     engine::Button* playButton = nullptr;
     int allpackcount;
-    // The editor's template is named, not referenced, so the pack screen
-    // loads (and logs a failed clone) while the editor is not shipped.
-    std::string OwnQuestion_Canvas;
+    engine::TemplateRef OwnQuestion_Canvas;
     engine::TemplateRef HowToPlay_obj;
     engine::TemplateRef selectage_panel;
     engine::TemplateRef packTemplate;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/TempFolder.h"
+#include "common/ServerProcess.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ struct Outcome {
 };
 
 Outcome RunFendry(const std::string& arguments) {
-    const char* bin = std::getenv("FENDRY_BIN_DIR");
-    std::string command = std::string(bin ? bin : "build/bin") + "/fendry " + arguments + " 2>&1";
+    std::string command = (ProjectBinDir() / "fendry").string() + " " + arguments + " 2>&1";
     Outcome outcome;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return outcome;

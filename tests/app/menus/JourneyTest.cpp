@@ -43,11 +43,6 @@ std::unique_ptr<ServerProcess> StartServer() {
 }
 
 TEST(Journey, FromAFreshStartThroughAWholeGameWithTheGroupsOwnCardAndBackToThePacks) {
-    {
-        MenuWorld probe;
-        if (!probe.E().GetScenes().LayoutExists("templates/CustomEditor"))
-            GTEST_SKIP() << "the custom card editor is not in this build";
-    }
     auto server = StartServer();
     ASSERT_NE(server, nullptr);
     TempFolder folder("fendry-journey");

@@ -172,18 +172,14 @@ TEST_F(PackScreen, SoftModeShowsTheSoftArtOfPacksOneAndTwoOnly) {
     }
 }
 
-TEST_F(PackScreen, TheCustomButtonOpensTheEditorOrLogsWhenThereIsNone) {
+TEST_F(PackScreen, TheCustomButtonOpensTheEditorOverThePackScreen) {
     Open();
-    const size_t before = world.H().Find("Canvas")->ChildCount();
     TapInList(std::string(kPacks) + "/pack_custom");
     world.H().Step();
     EXPECT_EQ(world.E().GetScenes().CurrentName(), "Level");
-    if (world.E().GetScenes().LayoutExists("templates/CustomEditor")) {
-        EXPECT_EQ(world.H().Find("Canvas")->ChildCount(), before + 1)
-            << "the editor is cloned into the screen";
-    } else {
-        EXPECT_TRUE(world.H().LogContains("templates/CustomEditor"));
-    }
+    EXPECT_TRUE(world.H().IsActive("Canvas/CustomEditor"));
+    EXPECT_FALSE(world.H().Tap("Canvas/safearea/HeaderBackground/play_btn"))
+        << "the editor covers the screen";
 }
 
 // Escape (or the window's back) is the back button of what is on top.
