@@ -5,6 +5,7 @@
 #include "app/cards/ShowCard.h"
 #include "app/custom/CustomChallengeManager.h"
 #include "app/devtools/Screenshot.h"
+#include "app/engagement/Notification.h"
 #include "app/engagement/WarningManager.h"
 #include "app/menus/Register.h"
 #include "app/net/GetSoftFromServer.h"
@@ -27,6 +28,7 @@ void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<ShowCard>();
     registry.Register<Screenshot>();
     registry.Register<WarningManager>();
+    registry.Register<Notification>();
     registry.Register<CustomChallengeManager>();
     net::RegisterComponents(registry);
     menus::RegisterComponents(registry);

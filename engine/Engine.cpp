@@ -14,8 +14,10 @@
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/net/HttpClient.h"
+#include "engine/platform/Analytics.h"
 #include "engine/platform/Config.h"
 #include "engine/platform/DataFolder.h"
+#include "engine/platform/LocalNotifications.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Settings.h"
@@ -60,6 +62,8 @@ struct Engine::Services {
     std::shared_ptr<HttpClient> http;
     std::unique_ptr<Config> config;
     std::unique_ptr<SystemServices> system;
+    std::shared_ptr<LocalNotifications> notifications;
+    std::shared_ptr<Analytics> analytics;
 
     // render
     std::unique_ptr<Resources> resources;
@@ -108,6 +112,31 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
         s.system = MakeDesktopSystemServices(*s.log);
     } else {
         s.system = std::make_unique<RecordingSystemServices>();
+    }
+
+    s.analytics =
+        options.analytics
+            ? options.analytics
+            : std::shared_ptr<Analytics>(MakeFileAnalytics(options.dataDir / "analytics.jsonl", *s.log));
+    if (options.notifications) {
+        s.notifications = options.notifications;
+    } else {
+        DesktopNotificationsSetup setup;
+        setup.file = options.dataDir / "Notifications.json";
+        setup.appName = options.windowTitle.empty() ? "app" : options.windowTitle;
+        // Asked once through the engine's dialog; the service remembers the answer.
+        setup.ask = [this](LocalNotifications::Granted answer) {
+            Localization& texts = GetLocalization();
+            AlertDialog dialog;
+            dialog.title = texts.Text("Notifications/AskTitle");
+            dialog.message = texts.Text("Notifications/AskText");
+            dialog.positiveLabel = texts.Text("Notifications/Allow");
+            dialog.negativeLabel = texts.Text("Notifications/DontAllow");
+            dialog.onPositive = [answer] { answer(true); };
+            dialog.onNegative = [answer] { answer(false); };
+            GetAlerts().Show(std::move(dialog));
+        };
+        s.notifications = MakeDesktopNotifications(std::move(setup), *s.log);
     }
 
     // core
@@ -213,6 +242,14 @@ T& Need(const std::shared_ptr<T>& service, const char* message) {
 }
 }  // namespace
 
+Analytics& Engine::GetAnalytics() {
+    return *services->analytics;
+}
+
+LocalNotifications& Engine::GetNotifications() {
+    return *services->notifications;
+}
+
 Alerts& Engine::GetAlerts() {
     if (!services->alerts) services->alerts = std::make_unique<Alerts>(*services->scenes);
     return *services->alerts;
@@ -287,6 +324,7 @@ void Engine::RunFrame(float deltaSeconds) {
         s.scenes->GetScreen().SetPixelDensity(s.renderer->PixelDensity());
     }
     if (s.http) s.http->Pump();
+    s.notifications->Pump();
     if (s.alerts) s.alerts->KeepOnTop();
     s.input->Dispatch();
 

@@ -18,10 +18,12 @@
 namespace engine {
 
 class Alerts;
+class Analytics;
 class ComponentRegistry;
 class DataFolder;
 class HttpClient;
 class Input;
+class LocalNotifications;
 class Localization;
 class Log;
 class Random;
@@ -58,6 +60,10 @@ struct EngineOptions {
     // Tests: an HTTP client of their own (a fake that answers when told);
     // null: the curl client.
     std::shared_ptr<HttpClient> http;
+    // Tests: doubles of the notification and analytics services; null: the
+    // desktop's (data folder files, the desktop's notifications).
+    std::shared_ptr<LocalNotifications> notifications;
+    std::shared_ptr<Analytics> analytics;
     // Tests: a fixed seed for Random; none: seeded from the system.
     std::optional<std::uint64_t> randomSeed;
     // Diagnostic log: a file to append to; empty: stderr. With quietLog the
@@ -78,6 +84,8 @@ public:
     const EngineOptions& Options() const { return options; }
 
     Alerts& GetAlerts();
+    Analytics& GetAnalytics();
+    LocalNotifications& GetNotifications();
     ComponentRegistry& GetRegistry();
     const Config& GetConfig() const;
     DataFolder& GetFiles();

@@ -156,6 +156,12 @@ engine::Result<void> Demonstration::EnterThroughTheMenus() {
         Shot("age-panel");
         if (auto tapped = harness->Tap("Canvas/AgePanel/Background/adult"); !tapped) return tapped;
     }
+    // The age known, the reminders ask for their permission, once.
+    for (int frame = 0; frame < 5 && !harness->GetEngine().GetAlerts().IsShown(); ++frame) harness->Step();
+    if (harness->GetEngine().GetAlerts().IsShown()) {
+        Shot("permission");
+        if (auto allowed = harness->Tap("Persistent/Alert/Positive"); !allowed) return allowed;
+    }
     const std::string packs = "Canvas/safearea/Pack_Container/Scroll View/Viewport/Content/pack_";
     for (int id : {0, 1, 2}) {
         const auto* light = harness->Find(packs + std::to_string(id) + "/MainLight");

@@ -49,6 +49,8 @@ Harness::Harness(HarnessOptions options) {
     engineOptions.http = options.http;
     engineOptions.quietLog = !options.echoLog;
     engineOptions.developer = options.developer;
+    engineOptions.notifications = options.notifications;
+    engineOptions.analytics = options.analytics;
     engine = std::make_unique<Engine>(std::move(engineOptions));
     if (options.registerComponents) options.registerComponents(engine->GetRegistry());
 }

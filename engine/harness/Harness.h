@@ -22,7 +22,9 @@
 namespace engine {
 
 class ComponentRegistry;
+class Analytics;
 class HttpClient;
+class LocalNotifications;
 class Object;
 
 // Registers the game's components (the engine's own are always there).
@@ -38,6 +40,9 @@ struct HarnessOptions {
     std::shared_ptr<HttpClient> http;  // null: the engine's own client
     RegisterComponents registerComponents;
     bool developer = false;  // see EngineOptions::developer
+    // Doubles of the notification and analytics services; null: the desktop's.
+    std::shared_ptr<LocalNotifications> notifications;
+    std::shared_ptr<Analytics> analytics;
     // Echo the diagnostic log to stderr as well (the script runner does).
     bool echoLog = false;
 };

@@ -41,7 +41,7 @@ protected:
 TEST_F(ProgramTest, SampleScriptPasses) {
     auto outcome = RunFendry("--headless --data-dir " + dir.string() + " --script tests/scripts/sample.txt");
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
-    EXPECT_NE(outcome.output.find("14 steps passed"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("16 steps passed"), std::string::npos) << outcome.output;
     EXPECT_TRUE(std::filesystem::exists("build/sample-script.png"));
 }
 

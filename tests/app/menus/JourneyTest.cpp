@@ -50,10 +50,10 @@ TEST(Journey, FromAFreshStartThroughAWholeGameWithTheGroupsOwnCardAndBackToThePa
     std::ofstream(config) << "content_host = localhost:" << server->Port()
                           << "\nca_file = " << server->Certificate().certFile.string() << "\n";
     MenuWorld world({540, 960}, MenuWorld::FirstLanguage::English, nullptr, config);
+    world.StartAsFirstRun();
     auto& h = world.H();
     auto& scenes = world.E().GetScenes();
     session::GameDriver driver(h, true);
-    world.ShowDailyWarning();
 
     // The main menu: the day's warning, then two players.
     ASSERT_TRUE(h.LoadScene("MainMenu"));
@@ -66,6 +66,9 @@ TEST(Journey, FromAFreshStartThroughAWholeGameWithTheGroupsOwnCardAndBackToThePa
     // The pack screen asks the age once.
     ASSERT_TRUE(driver.Until([&] { return h.IsActive("Canvas/AgePanel"); }, 2));
     ASSERT_TRUE(h.Tap("Canvas/AgePanel/Background/adult"));
+    // The age known, the reminders ask for their permission once.
+    ASSERT_TRUE(driver.Until([&] { return h.IsActive("Persistent/Alert"); }, 2));
+    ASSERT_TRUE(world.PassPermissionDialog());
 
     // One card of the group's own, written in the editor.
     const std::string own = "Whoever wrote this card drinks twice";

@@ -56,6 +56,21 @@ public:
         dailyWarning = true;
         E().GetSettings().DeleteKey("dateLastWaring");
     }
+    // A new run as the very first: the day's warning and the reminders'
+    // permission dialog both show (they do for every later restart too).
+    void StartAsFirstRun() {
+        dailyWarning = true;
+        firstRun = true;
+        harness.reset();
+        std::filesystem::remove(data.Path() / "Notifications.json");
+        Start();
+        E().GetSettings().DeleteKey("dateLastWaring");
+    }
+    // The reminders' permission dialog, answered yes; true when it was there.
+    bool PassPermissionDialog() {
+        if (!harness->IsActive("Persistent/Alert")) return false;
+        return static_cast<bool>(harness->Tap("Persistent/Alert/Positive"));
+    }
     // As the group does on the first main menu of a day: reads the warning
     // and taps its OK control; true when it was there.
     bool PassDailyWarning() {
@@ -133,6 +148,9 @@ private:
         options.registerComponents = RegisterAppComponents;
         options.http = http;
         options.configFile = config;
+        // The reminders' permission taken as answered unless the test runs as a first run.
+        if (!firstRun)
+            std::ofstream(data.Path() / "Notifications.json") << R"({"permission": true, "pending": []})";
         harness = std::make_unique<engine::Harness>(options);
         if (!dailyWarning)
             E().GetSettings().SetString("dateLastWaring", WarningManager::LocalDate(GameData::CurrentTime()));
@@ -144,6 +162,7 @@ private:
     std::filesystem::path config;
     std::unique_ptr<engine::Harness> harness;
     bool dailyWarning = false;
+    bool firstRun = false;
 };
 
 }  // namespace menutest

@@ -1,0 +1,44 @@
+#include "engine/platform/Analytics.h"
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "engine/platform/Log.h"
+
+namespace engine {
+namespace {
+
+class FileAnalytics final : public Analytics {
+public:
+    FileAnalytics(std::filesystem::path file, Log& log) : file(std::move(file)), log(log) {}
+
+    void CustomEvent(std::string_view name, const AnalyticsValues& values) override {
+        nlohmann::json line;
+        line["event"] = std::string(name);
+        line["time"] = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+        nlohmann::json named = nlohmann::json::object();
+        for (const auto& [key, value] : values) {
+            std::visit([&named, &key](const auto& v) { named[key] = v; }, value);
+        }
+        line["values"] = std::move(named);
+        std::ofstream out(file, std::ios::app | std::ios::binary);
+        out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+        out.flush();
+        if (!out) log.Write("Analytics: cannot write " + file.string() + "; the event is dropped");
+    }
+
+private:
+    std::filesystem::path file;
+    Log& log;
+};
+
+}  // namespace
+
+std::unique_ptr<Analytics> MakeFileAnalytics(std::filesystem::path file, Log& log) {
+    return std::make_unique<FileAnalytics>(std::move(file), log);
+}
+
+}  // namespace engine
