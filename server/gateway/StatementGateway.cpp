@@ -270,6 +270,7 @@ public:
     void Submit(Endpoint endpoint, std::string query, std::optional<std::string> rownbr, Done done) override {
         CompileLimits limits;
         limits.maxRows = options.maxRows;
+        limits.maxCustomCards = options.maxCustomCards;
         if (endpoint == Endpoint::Soft && rownbr) {
             std::int64_t rows = 0;
             auto [end, ec] = std::from_chars(rownbr->data(), rownbr->data() + rownbr->size(), rows);
@@ -363,7 +364,7 @@ private:
         if (!generation) return false;
         // A hit is answered here and now: no database but the generation, no other thread.
         if (auto entry = cache.Find(key, *generation)) {
-            done(Json(CatalogCache::Render(*entry, compiled)));
+            done(Capped(Json(CatalogCache::Render(*entry, compiled)), compiled));
             return true;
         }
         Job job;
@@ -521,7 +522,20 @@ private:
         if (!fits) return Execute(session, compiled);
         std::string body = CatalogCache::Render(*entry, compiled);
         cache.Store(job.cacheKey, std::move(entry));
-        return Json(std::move(body));
+        return Capped(Json(std::move(body)), compiled);
+    }
+
+    // The rows an answer may hold are capped, and so are their bytes: a
+    // thousand rows of escaped text would otherwise build answers of many
+    // megabytes for each of many clients at once.
+    Reply TooLarge(const CompiledStatement& compiled) {
+        Log("gateway: an answer passed " + std::to_string(options.maxAnswerBytes) +
+            " bytes and was refused | " + compiled.sql);
+        return Text(507, "the answer is too large; ask for fewer rows");
+    }
+    Reply Capped(Reply reply, const CompiledStatement& compiled) {
+        if (reply.body.size() > options.maxAnswerBytes) return TooLarge(compiled);
+        return reply;
     }
 
     Reply DatabaseFailure(Session& session, const CompiledStatement& compiled, int rc) {
@@ -562,6 +576,7 @@ private:
             if (!first) body += ',';
             first = false;
             AppendRow(body, statement, compiled);
+            if (body.size() >= options.maxAnswerBytes) return TooLarge(compiled);
         }
         if (rc != SQLITE_DONE) return DatabaseFailure(session, compiled, rc);
         body += ']';
@@ -585,6 +600,9 @@ private:
         const int rc = statement.Step();
         if (rc != SQLITE_DONE) return DatabaseFailure(session, compiled, rc);
         sqlite3* db = session.connection->Get();
+        if (compiled.answer == CompiledStatement::Answer::InsertedId && sqlite3_changes64(db) == 0)
+            return Text(403, "refused: a writer keeps at most " + std::to_string(compiled.maxCustomCards) +
+                                 " custom cards");
         std::string body;
         AppendInt(body, compiled.answer == CompiledStatement::Answer::InsertedId
                             ? sqlite3_last_insert_rowid(db)

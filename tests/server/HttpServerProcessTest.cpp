@@ -201,6 +201,11 @@ TEST(HttpServerProcess, NoAnsweredInsertOrLikeIsLostToSigkill) {
     std::atomic<int> likeCount{0};
     std::atomic<bool> refusedOtherwise{false};
     std::vector<std::thread> clients;
+    // A writer keeps a limited number of cards: a new one every hundred inserts.
+    const auto WriterOf = [](int c, int i) {
+        return "4242-" + std::to_string(c) + "-" + std::to_string(i / 100);
+    };
+    std::set<std::string> writers;
     const std::string insertUrl = server->BaseUrl() + "/Haldo/insertpostgetid.php";
     const std::string likeUrl = server->BaseUrl() + "/Haldo/querypost.php";
     for (int c = 0; c < kInserters; ++c) {
@@ -212,8 +217,8 @@ TEST(HttpServerProcess, NoAnsweredInsertOrLikeIsLostToSigkill) {
                     insertUrl,
                     "query=" +
                         FormEncode("INSERT INTO QuorbelFromUser (`user`, `language`, `content`) VALUES "
-                                   "('4242', 'English', '" +
-                                   content + "')"));
+                                   "('" +
+                                   WriterOf(c, i) + "', 'English', '" + content + "')"));
                 if (!result.transportOk) return;  // the server is gone
                 if (result.status != 200) {
                     refusedOtherwise = true;
@@ -221,6 +226,7 @@ TEST(HttpServerProcess, NoAnsweredInsertOrLikeIsLostToSigkill) {
                 }
                 std::lock_guard lock(mutex);
                 answered[std::to_string(std::stol(result.body))] = content;
+                writers.insert(WriterOf(c, i));
                 ++answeredCount;
             }
         });
@@ -261,14 +267,18 @@ TEST(HttpServerProcess, NoAnsweredInsertOrLikeIsLostToSigkill) {
     // SQLite recovers the WAL on the first open after the crash.
     ASSERT_TRUE(server->Restart().Ok()) << server->Errors();
     HttpsClient reader(server->Certificate().certFile);
-    HttpsResult list =
-        reader.PostForm(server->BaseUrl() + ContentPath(),
-                        "query=" + FormEncode("SELECT * FROM QuorbelFromUser WHERE user = '4242'"));
-    ASSERT_EQ(list.status, 200) << list.body;
+    HttpsResult list;
+    for (const std::string& writer : writers) {
+        HttpsResult one = reader.PostForm(
+            server->BaseUrl() + ContentPath(),
+            "query=" + FormEncode("SELECT * FROM QuorbelFromUser WHERE user = '" + writer + "'"));
+        ASSERT_EQ(one.status, 200) << one.body;
+        list.body += one.body;
+    }
     EXPECT_EQ(server->Terminate(), 0);
 
     std::vector<std::string> stored = QueryDatabase(
-        server->DatabasePath(), "SELECT id || '=' || content FROM QuorbelFromUser WHERE user = '4242'");
+        server->DatabasePath(), "SELECT id || '=' || content FROM QuorbelFromUser WHERE user LIKE '4242-%'");
     std::set<std::string> storedSet(stored.begin(), stored.end());
     for (const auto& [id, content] : answered) {
         EXPECT_TRUE(storedSet.count(id + "=" + content))

@@ -197,7 +197,10 @@ TEST_F(HttpServerTest, LogsOneLinePerRequestWithoutTheForm) {
     }
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find(" POST /Haldo/querypost.php 200 "), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find(" POST /Nowhere 404 "), std::string::npos) << lines[1];
+    // The path of a 404 is whatever the client typed: only its hash is logged.
+    EXPECT_NE(lines[1].find(" POST #"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(" 404 "), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[1].find("Nowhere"), std::string::npos) << lines[1];
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find("90210555"), std::string::npos) << "the writer id reached the log: " << line;
         EXPECT_NE(line.find("ms\n"), std::string::npos) << line;
