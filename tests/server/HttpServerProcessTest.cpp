@@ -186,6 +186,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, HttpServerStopSignal, ::testing::Values(SIGTER
 TEST(HttpServerProcess, NoAnsweredInsertOrLikeIsLostToSigkill) {
     ServerProcessOptions options;
     options.catalogueFiles = CatalogueFiles();
+    options.extraArguments = {"--write-rate", "0"};  // every client is on 127.0.0.1
     auto server = StartServer(options);
     ASSERT_TRUE(server);
     const std::vector<std::string> cards =
@@ -413,6 +414,7 @@ TEST(HttpServerProcess, AnUnreadLogPipeHoldsUpNeitherRequestsNorTheStop) {
 TEST(HttpServerProcess, ConcurrentLikesAreAllCounted) {
     ServerProcessOptions options;
     options.catalogueFiles = CatalogueFiles();
+    options.extraArguments = {"--write-rate", "0"};  // every client is on 127.0.0.1
     options.threads = 8;
     auto server = StartServer(options);
     ASSERT_TRUE(server);
