@@ -5,6 +5,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
 #include "server/gateway/Redact.h"
 #include "tests/server/GatewayTestSupport.h"
 
@@ -202,6 +206,52 @@ TEST(Redactor, HidesEveryLiteralAndEveryLongNumber) {
     EXPECT_EQ(plain, "SELECT `id`, content FROM `QuorbelFromUser` WHERE id = 42 OR round = 123456 LIMIT 5");
     // The same number is one tag however it is written, so lines can be matched.
     EXPECT_EQ(redactor.Statement("user = 1234567"), redactor.Statement("user = 123 4567"));
+}
+
+// A database removed or replaced under the running server: no write is
+// acknowledged into the file that is gone, and the log says so.
+TEST(GatewayFile, WritesAreRefusedOnceTheDatabaseFileIsNoLongerTheOneOpened) {
+    for (bool replaced : {false, true}) {
+        TempFolder dir;
+        const std::filesystem::path folder = dir.Path() / "data";
+        std::filesystem::create_directory(folder);
+        const std::filesystem::path db = folder / "content.db";
+        std::vector<std::string> log;
+        std::mutex logMutex;
+        server::GatewayOptions options;
+        options.log = [&](std::string_view line) {
+            std::lock_guard lock(logMutex);
+            log.emplace_back(line);
+        };
+        auto opened = server::OpenGateway(db, options);
+        ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
+        server::Gateway& gateway = *opened.Value();
+        const auto insert = [&] {
+            return gateway.Handle(server::Endpoint::CardInsert, InsertOf(kWriter, "a card"), std::nullopt);
+        };
+        ASSERT_EQ(insert().status, 200);
+
+        std::filesystem::remove_all(folder);
+        if (replaced) {
+            std::filesystem::create_directory(folder);
+            gatewaytest::WriteFile(db, "");
+        }
+        for (int i = 0; i < 3; ++i) {
+            const server::Reply reply = insert();
+            EXPECT_EQ(reply.status, 503) << replaced << ": " << reply.body;
+            EXPECT_GT(reply.retryAfterSeconds, 0);
+        }
+        const server::Reply like = gateway.Handle(
+            server::Endpoint::StatementPost,
+            "DELETE FROM QuorbelFromUser WHERE id = 1 AND user = '" + std::string(kWriter) + "'",
+            std::nullopt);
+        EXPECT_EQ(like.status, 503) << like.body;
+        std::lock_guard lock(logMutex);
+        const auto alerts = std::count_if(log.begin(), log.end(), [](const std::string& line) {
+            return line.find("ALERT: the database file") != std::string::npos;
+        });
+        EXPECT_EQ(alerts, 1) << "said once, not once per write";
+    }
 }
 
 }  // namespace
