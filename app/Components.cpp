@@ -3,11 +3,13 @@
 
 #include "app/cards/SelectCard.h"
 #include "app/cards/ShowCard.h"
+#include "app/custom/CustomChallengeManager.h"
 #include "app/net/GetSoftFromServer.h"
 #include "app/players/DashboardController.h"
 #include "app/players/GameOverManager.h"
 #include "app/sample/SampleScreen.h"
 #include "app/session/GameManage.h"
+#include "app/session/GrowIn.h"
 #include "app/session/RoundObjManage.h"
 #include "app/session/Waiting.h"
 #include "engine/core/ComponentRegistry.h"
@@ -18,8 +20,10 @@ void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<SampleScreen>();
     registry.Register<GameManage>();
     registry.Register<RoundObjManage>();
+    registry.Register<GrowIn>();
     registry.Register<Waiting>();
     registry.Register<SelectCard>();
     registry.Register<ShowCard>();
+    registry.Register<CustomChallengeManager>();
     net::RegisterComponents(registry);
 }

@@ -1,6 +1,9 @@
 // The fixed statements of the app's traffic with the content server.
 #include "app/net/Statements.h"
 
+#include <cstdint>
+#include <cstdio>
+
 #include "app/data/GameData.h"
 #include "app/net/Special.h"
 
@@ -61,6 +64,29 @@ std::string SoftStatement() {
     s += "' AND platform = ";
     s += "1";
     return s;
+}
+
+std::string WriterTag(std::string_view writerId) {
+    // FNV-1a, 64 bits, folded to 32: stable across builds and platforms,
+    // unlike std::hash.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : writerId) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    const auto folded = static_cast<std::uint32_t>(hash ^ (hash >> 32));
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "%08x", folded);
+    return std::string("writer#") + tag;
+}
+
+std::string LoggedStatement(std::string_view statement, std::string_view writerId) {
+    std::string out(statement);
+    if (writerId.empty()) return out;
+    const std::string tag = WriterTag(writerId);
+    for (size_t at = out.find(writerId); at != std::string::npos; at = out.find(writerId, at + tag.size()))
+        out.replace(at, writerId.size(), tag);
+    return out;
 }
 
 }  // namespace net

@@ -35,4 +35,13 @@ std::string EditorListStatement(std::string_view writerId);
 // The soft switch's question for this app, version and platform.
 std::string SoftStatement();
 
+// The copy of a statement that may be written to the diagnostic log: every
+// occurrence of the writer id replaced by WriterTag(writerId). The id is the
+// only thing that keeps a writer's cards from others, and logs travel.
+std::string LoggedStatement(std::string_view statement, std::string_view writerId);
+// "writer#" and eight hex digits of a hash of the id: the same id always
+// gives the same tag, so log lines of one writer can be matched, while 32
+// bits cannot name one of the 10^19 ids.
+std::string WriterTag(std::string_view writerId);
+
 }  // namespace net

@@ -65,15 +65,15 @@ std::string GameDriver::TextAt(std::string_view path) const {
 }
 
 std::string GameDriver::RoundTitle() const {
-    return TextAt("Canvas/NewRound/RoundText");
+    return TextAt("Canvas/NewRound/Panel/RoundText");
 }
 
 std::string GameDriver::SipText() const {
-    return TextAt("Canvas/NewRound/SipNumberText");
+    return TextAt("Canvas/NewRound/Panel/SipNumberText");
 }
 
 Result<void> GameDriver::CloseNewRound(double seconds) {
-    if (auto tapped = harness.Tap("Canvas/NewRound/CloseButton"); !tapped) return tapped;
+    if (auto tapped = harness.Tap("Canvas/NewRound/Panel/CloseButton"); !tapped) return tapped;
     return Until(
         [this] {
             const auto* game = GameManage::instance;

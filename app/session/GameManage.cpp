@@ -4,6 +4,7 @@
 #include <cassert>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "app/cards/SelectCard.h"
 #include "app/cards/ShowCard.h"
@@ -54,11 +55,12 @@ void GameManage::Created() {
     NoContent_obj = CloneCover(noContentTemplate);
     if (NoContent_obj) {
         NoContent_obj->SetActive(false);
-        for (const char* name : {"Panel/ToLevel", "Panel/ToMainMenu"}) {
-            Object* button = NoContent_obj->Find(name);
-            if (!button || !button->GetComponent<Button>()) continue;
-            const std::string scene = name == std::string("Panel/ToLevel") ? "Level" : "MainMenu";
-            button->GetComponent<Button>()->AddListener([this, scene] { ChangeScene(scene); });
+        // Back to the pack screen, or to the main menu.
+        for (const auto& [path, scene] :
+             {std::pair{"Panel/ToLevel", "Level"}, std::pair{"Panel/ToMainMenu", "MainMenu"}}) {
+            Object* button = NoContent_obj->Find(path);
+            auto* tap = button ? button->GetComponent<Button>() : nullptr;
+            if (tap) tap->AddListener([this, scene = std::string(scene)] { ChangeScene(scene); });
         }
     }
 }
@@ -91,9 +93,8 @@ void GameManage::OnDestroyed() {
 // Escape and the window's back act as the back control of whatever covers
 // the table: the open dialog's "no", the overlay's cancel, or the leave dialog.
 void GameManage::Update(float) {
-    // The new-round screen and the dashboard show their own titles where the
-    // round's would be; the back button stays over them.
-    if (roundTitle) roundTitle->SetActive(!Owner().Find("Round5PlayerPanel") && !Owner().Find("NewRound"));
+    // The new-round screen shows the round's title itself.
+    if (roundTitle) roundTitle->SetActive(!Owner().Find("NewRound"));
     auto& input = GetEngine().GetInput();
     if (!input.KeyPressed("escape") && !input.KeyPressed("back")) return;
     auto& alerts = GetEngine().GetAlerts();

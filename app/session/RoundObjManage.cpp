@@ -1,6 +1,7 @@
 #include "app/session/RoundObjManage.h"
 
 #include <string>
+#include <string_view>
 
 #include "app/session/GameManage.h"
 #include "engine/Engine.h"
@@ -11,12 +12,27 @@
 
 using namespace engine;
 
+namespace {
+
+// The part of that name anywhere in the screen (they sit on its panel).
+Object* Named(const Object& object, std::string_view name) {
+    for (size_t i = 0; i < object.ChildCount(); ++i) {
+        Object* child = object.Child(i);
+        if (child->Name() == name) return child;
+        if (Object* found = Named(*child, name)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 void RoundObjManage::Created() {
-    if (Object* close = Owner().Find("CloseButton")) {
+    if (Object* close = Named(Owner(), "CloseButton")) {
         if (auto* button = close->GetComponent<Button>()) button->AddListener([this] { DestroyObj(); });
     }
-    if (Object* title = Owner().Find("RoundText")) round_tmp = title->GetComponent<Text>();
-    if (Object* sips = Owner().Find("SipNumberText")) drinksips_tmp = sips->GetComponent<Text>();
+    if (Object* title = Named(Owner(), "RoundText")) round_tmp = title->GetComponent<Text>();
+    if (Object* sips = Named(Owner(), "SipNumberText")) drinksips_tmp = sips->GetComponent<Text>();
+    number = Named(Owner(), "Number");
 }
 
 void RoundObjManage::ShowNewRound(int roundNumber) {
@@ -24,7 +40,7 @@ void RoundObjManage::ShowNewRound(int roundNumber) {
     const std::string n = std::to_string(roundNumber);
     if (round_tmp) round_tmp->SetText(texts.Text("Gameplay/Round" + n));
     if (drinksips_tmp) drinksips_tmp->SetText(texts.Text("Gameplay/DrinkNumber Info" + n));
-    if (Object* number = Owner().Find("Number")) {
+    if (number) {
         if (auto* label = number->GetComponent<Text>()) label->SetText(n);
     }
 }

@@ -5,8 +5,9 @@
 #include "engine/core/Component.h"
 
 namespace engine {
+class Object;
 class Text;
-}
+}  // namespace engine
 
 class RoundObjManage : public engine::Component {
 public:
@@ -23,5 +24,6 @@ public:
     engine::Text* drinksips_tmp = nullptr;
 
 private:
+    engine::Object* number = nullptr;
     bool closed = false;
 };

@@ -25,6 +25,8 @@
 
 #include "server/http/Router.h"
 
+#include "base/Text.h"
+
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
@@ -111,12 +113,6 @@ public:
     // Called from any thread; the session acts on its own worker.
     virtual void BeginStop() = 0;
 };
-
-bool IEquals(std::string_view a, std::string_view b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-    });
-}
 
 std::string_view View(beast::string_view text) {
     return {text.data(), text.size()};
@@ -362,7 +358,7 @@ private:
         std::string method(View(header.method_string()));
         std::string target(View(header.target()));
         if (auto expect = header.find(bhttp::field::expect);
-            expect != header.end() && IEquals(View(expect->value()), "100-continue")) {
+            expect != header.end() && base::EqualsIgnoringCase(View(expect->value()), "100-continue")) {
             bhttp::response<bhttp::empty_body> proceed{bhttp::status::continue_, header.version()};
             Tcp().expires_after(Limits().writeTimeout);
             co_await bhttp::async_write(stream, proceed, token);
@@ -388,7 +384,7 @@ private:
             co_return co_await Respond(throttled, request.version(), keepAlive, method, target, started);
         }
         auto contentType = request.find(bhttp::field::content_type);
-        HttpAnswer answer = co_await Route(
+        Reply answer = co_await Route(
             {method, target, contentType == request.end() ? std::string_view{} : View(contentType->value()),
              request.body()});
         bool keepAlive = request.keep_alive() && !stopping && !server.stopping.load();
@@ -397,26 +393,23 @@ private:
 
     // The router's answer, which the gateway may give from one of its own
     // threads: it is handed back to this connection's worker.
-    net::awaitable<HttpAnswer> Route(HttpExchange exchange) {
+    net::awaitable<Reply> Route(HttpExchange exchange) {
         HttpServer::Impl::Worker& home = *server.workers[worker];
         home.pending.fetch_add(1, std::memory_order_relaxed);
         auto initiate = [this, &exchange, &home](auto handler) {
             auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-            server.router.Answer(exchange,
-                                 [waiting, executor = stream.get_executor(), &home](HttpAnswer answer) {
-                                     net::post(executor, [waiting, answer = std::move(answer)]() mutable {
-                                         (*waiting)(std::move(answer));
-                                     });
-                                     home.pending.fetch_sub(1, std::memory_order_release);
-                                 });
+            server.router.Answer(exchange, [waiting, executor = stream.get_executor(), &home](Reply answer) {
+                net::post(executor,
+                          [waiting, answer = std::move(answer)]() mutable { (*waiting)(std::move(answer)); });
+                home.pending.fetch_sub(1, std::memory_order_release);
+            });
         };
-        co_return co_await net::async_initiate<decltype(net::use_awaitable), void(HttpAnswer)>(
-            initiate, net::use_awaitable);
+        co_return co_await net::async_initiate<decltype(net::use_awaitable), void(Reply)>(initiate,
+                                                                                          net::use_awaitable);
     }
 
-    net::awaitable<Outcome> Respond(HttpAnswer& answer, unsigned version, bool keepAlive,
-                                    std::string_view method, std::string_view target,
-                                    std::chrono::steady_clock::time_point started) {
+    net::awaitable<Outcome> Respond(Reply& answer, unsigned version, bool keepAlive, std::string_view method,
+                                    std::string_view target, std::chrono::steady_clock::time_point started) {
         beast::error_code ec;
         bhttp::response<bhttp::string_body> response{static_cast<bhttp::status>(answer.status), version};
         response.set(bhttp::field::content_type, answer.contentType);
@@ -439,7 +432,7 @@ private:
     // cannot be trusted or is not worth reading.
     net::awaitable<Outcome> Refuse(int status, std::string_view method, std::string_view target,
                                    std::chrono::steady_clock::time_point started) {
-        HttpAnswer answer;
+        Reply answer;
         answer.status = status;
         answer.body = status == 413   ? "the form is larger than the server accepts\n"
                       : status == 431 ? "the request header is too large\n"

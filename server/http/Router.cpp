@@ -29,8 +29,8 @@ constexpr std::array kRoutes{
     Route{base::kSoftPath, Endpoint::Soft},
 };
 
-HttpAnswer Plain(int status, std::string text) {
-    HttpAnswer answer;
+Reply Plain(int status, std::string text) {
+    Reply answer;
     answer.status = status;
     answer.body = std::move(text);
     return answer;
@@ -71,7 +71,7 @@ void Router::Answer(const HttpExchange& exchange, Done done) const {
     bool fixed = benchFixedAnswer && path == kBenchFixedPath;
     if (!endpoint && !fixed) return done(Plain(404, "not found\n"));
     if (exchange.method != "POST") {
-        HttpAnswer answer = Plain(405, "only POST is accepted here\n");
+        Reply answer = Plain(405, "only POST is accepted here\n");
         answer.allowPost = true;
         return done(std::move(answer));
     }
@@ -84,7 +84,7 @@ void Router::Answer(const HttpExchange& exchange, Done done) const {
     if (!query) return done(Plain(400, "the form has no field \"query\"\n"));
 
     if (fixed) {
-        HttpAnswer answer;
+        Reply answer;
         answer.body = *benchFixedAnswer;
         answer.contentType = "application/json";
         return done(std::move(answer));

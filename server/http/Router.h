@@ -27,9 +27,6 @@ struct HttpExchange {
     std::string_view body;
 };
 
-// The gateway's answer type, for the HTTP layer's own answers too.
-using HttpAnswer = Reply;
-
 class Router {
 public:
     // benchFixedAnswer: when given, "/bench/fixed" answers it to any valid
@@ -39,7 +36,7 @@ public:
     // Calls `done` once with the answer: at once for what the router answers
     // itself, later and from another thread for what goes to the gateway.
     // The exchange's text is not used after Answer returns.
-    using Done = std::function<void(HttpAnswer)>;
+    using Done = std::function<void(Reply)>;
     void Answer(const HttpExchange& exchange, Done done) const;
 
 private:

@@ -6,6 +6,7 @@
 // Access log lines follow on standard output; errors go to standard error.
 #include "server/http/ServeCommand.h"
 
+#include "base/CommandLine.h"
 #include "server/gateway/StatementGateway.h"
 #include "server/http/HttpServer.h"
 
@@ -102,22 +103,21 @@ std::optional<unsigned long> ParseCount(std::string_view text, unsigned long max
 
 // Fills args from argv; returns an error message, empty when all is well.
 std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
-    for (int i = 1; i < argc; ++i) {
-        std::string_view option = argv[i];
-        if (option == "--help" || option == "-h") {
-            args.help = true;
-            return {};
-        }
-        std::string_view value;
-        if (auto equals = option.find('='); option.starts_with("--") && equals != std::string_view::npos) {
-            value = option.substr(equals + 1);
-            option = option.substr(0, equals);
-        } else if (option.starts_with("--")) {
-            if (i + 1 >= argc) return std::string(option) + " needs a value";
-            value = argv[++i];
-        } else {
-            return "unexpected argument \"" + std::string(option) + "\"";
-        }
+    // A later option wins, as it always did here.
+    const base::CommandLineSpec spec{{"db", "listen", "http-listen", "cert", "key", "threads", "readers",
+                                      "lock-timeout", "max-connections", "bench-fixed-answer"},
+                                     {},
+                                     false,
+                                     true};
+    auto line = base::ParseCommandLine(argc, argv, spec);
+    if (!line) return line.ErrorText();
+    if (line.Value().help) {
+        args.help = true;
+        return {};
+    }
+    for (const auto& [name, given] : line.Value().options) {
+        const std::string option = "--" + name;
+        const std::string_view value = given;
         auto address = [&](std::optional<ListenAddress>& target) -> std::string {
             auto parsed = ParseListenAddress(value);
             if (!parsed) return std::string(option) + ": " + parsed.ErrorText();
@@ -202,8 +202,6 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
             // Benchmarks only: "/bench/fixed" answers this file's content,
             // to measure the HTTP layer without the gateway.
             args.benchFixedAnswer = std::string(value);
-        } else {
-            error = "unknown option " + std::string(option);
         }
         if (!error.empty()) return error;
     }

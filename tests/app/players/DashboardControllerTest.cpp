@@ -56,14 +56,7 @@ protected:
         GameManage::instance->iChallengeInRoundProgress = n + 1;
     }
 
-    // Opens a dashboard as the session does after a card of round 5.
-    ::testing::AssertionResult Open() {
-        if (!harness.GetEngine().GetScenes().Clone("templates/Round5PlayerPanel")) {
-            return ::testing::AssertionFailure() << "the dashboard template did not clone";
-        }
-        harness.Step();
-        return ::testing::AssertionSuccess();
-    }
+    ::testing::AssertionResult Open() { return scoringtest::OpenDashboard(harness); }
 
     void TipsAlreadySeen() { harness.GetEngine().GetSettings().SetInt("Round5TipsShown", 1); }
 
@@ -148,7 +141,7 @@ TEST_F(DashboardTest, ConfirmScoresTheMarkedRowsOwnPlayersAndUncoversTheTable) {
     // Two players of the same name: each row stays its own player's.
     scoringtest::SetRoster({{"Sam", 2}, {"Sam", 5}, {"Lou", 1}});
     ASSERT_TRUE(Open());
-    EXPECT_FALSE(harness.Tap("Canvas/Deck1")) << "the dashboard covers the table";
+    EXPECT_FALSE(harness.Tap("Canvas/Table/Deck/Deck1")) << "the dashboard covers the table";
     ASSERT_TRUE(Ok(harness.Tap(Row(2))));
     ASSERT_TRUE(Ok(harness.Tap(Row(3))));
     EXPECT_EQ(Marks(), (std::vector<bool>{false, true, true}));
@@ -156,7 +149,20 @@ TEST_F(DashboardTest, ConfirmScoresTheMarkedRowsOwnPlayersAndUncoversTheTable) {
     EXPECT_EQ(Points(), (std::vector<int>{2, 6, 2}));
     EXPECT_FALSE(harness.Find(Panel)) << "the dashboard closes";
     EXPECT_EQ(harness.GetEngine().GetScenes().CurrentName(), "DashboardTable") << "not the last card";
-    EXPECT_TRUE(Ok(harness.Tap("Canvas/Deck1"))) << "the next card can be tapped";
+    EXPECT_TRUE(Ok(harness.Tap("Canvas/Table/Deck/Deck1"))) << "the next card can be tapped";
+}
+
+TEST_F(DashboardTest, ALargeGroupScrollsSoEveryPlayerCanBeMarked) {
+    TipsAlreadySeen();
+    std::vector<std::pair<std::string, int>> roster;
+    for (int i = 1; i <= 12; ++i) roster.push_back({"Player " + std::to_string(i), 0});
+    scoringtest::SetRoster(roster);
+    ASSERT_TRUE(Open());
+    EXPECT_FALSE(harness.Tap(Row(12))) << "the last row starts below the list's view";
+    ASSERT_TRUE(Ok(harness.Drag(Row(3), {0, -900})));
+    ASSERT_TRUE(Ok(harness.Tap(Row(12))));
+    EXPECT_TRUE(Marks()[11]);
+    EXPECT_EQ(harness.TextOf(SubmitLabel).Value(), "Next card");
 }
 
 TEST_F(DashboardTest, TwoTapsOnConfirmInOneFrameScoreTheCardOnce) {
@@ -263,7 +269,7 @@ TEST(DashboardScreenshotTest, TipsAndMarkedRowsInBothLanguagesAndSizes) {
             engine::Harness harness{scoringtest::Options(assets, size)};
             ASSERT_TRUE(harness.GetEngine().GetLocalization().SetLanguage(language));
             ASSERT_TRUE(Ok(harness.LoadScene("DashboardTable")));
-            ASSERT_TRUE(harness.GetEngine().GetScenes().Clone("templates/Round5PlayerPanel"));
+            ASSERT_TRUE(scoringtest::OpenDashboard(harness));
             harness.Step(15);  // past its opening motion
             const auto folder = scoringtest::ScreenshotFolder();
             EXPECT_TRUE(scoringtest::SaveAndCheckScreenshot(

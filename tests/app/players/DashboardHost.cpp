@@ -6,9 +6,12 @@
 #include <memory>
 #include <set>
 
+#include <nlohmann/json.hpp>
+
 #include "app/Components.h"
 #include "app/data/GameData.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneManager.h"
 #include "engine/render/Bitmap.h"
 #include "engine/ui/Text.h"
 
@@ -22,22 +25,35 @@ void Write(const fs::path& file, const std::string& text) {
     out << text;
 }
 
-// The table as the game scene draws it, without deck cards or controller.
-constexpr const char* TableScene = R"({
-  "name": "Canvas",
-  "comment": "A bare game table for the dashboard tests.",
-  "components": [{"type": "Image", "color": [0.09, 0.075, 0.17, 1]}],
-  "children": [
-    {"name": "Background", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0],
-     "components": [{"type": "Image", "sprite": "UI/Background"}]},
-    {"name": "Table", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [-24, -24],
-     "components": [{"type": "Image", "sprite": "UI/Table"}]},
-    {"name": "Deck1", "anchor": [0.35, 0.4], "size": [150, 210], "rotation": -20,
-     "components": [{"type": "Image", "sprite": "AppElements/Cards/Pack0"}, {"type": "Button"}]},
-    {"name": "Deck2", "anchor": [0.65, 0.55], "size": [150, 210], "rotation": 25,
-     "components": [{"type": "Image", "sprite": "AppElements/Cards/Pack2"}, {"type": "Button"}]}
-  ]
-})";
+// The game scene as it looks in round 5, without its controller (so no game
+// runs): its table with two deck cards on it and its top bar, which the game
+// keeps over every covering screen.
+std::string TableScene(const fs::path& gameplay) {
+    std::ifstream in(gameplay);
+    nlohmann::json scene = nlohmann::json::parse(in);
+    auto& components = scene["components"];
+    for (auto it = components.begin(); it != components.end();) {
+        it = (*it)["type"] == "GameManage" ? components.erase(it) : it + 1;
+    }
+    for (auto& child : scene["children"]) {
+        if (child["name"] == "safearea") {
+            for (auto& part : child["children"]) {
+                if (part["name"] == "RoundTitle") part["components"][0]["text"] = "Round 5";
+            }
+        }
+        if (child["name"] != "Table") continue;
+        for (auto& part : child["children"]) {
+            if (part["name"] != "Deck") continue;
+            part["children"] = nlohmann::json::parse(R"([
+              {"name": "Deck1", "anchor": [0.35, 0.4], "size": [150, 210], "rotation": -20,
+               "components": [{"type": "Image", "sprite": "AppElements/Cards/Pack0"}, {"type": "Button"}]},
+              {"name": "Deck2", "anchor": [0.65, 0.55], "size": [150, 210], "rotation": 25,
+               "components": [{"type": "Image", "sprite": "AppElements/Cards/Pack2"}, {"type": "Button"}]}
+            ])");
+        }
+    }
+    return scene.dump();
+}
 
 constexpr const char* StandInScene = R"({
   "name": "Canvas",
@@ -58,7 +74,7 @@ HostAssets::HostAssets() {
         fs::create_symlink(entry.path(), layouts / entry.path().filename());
     }
     if (!fs::exists(layouts / "Level.json")) Write(layouts / "Level.json", StandInScene);
-    Write(layouts / "DashboardTable.json", TableScene);
+    Write(layouts / "DashboardTable.json", TableScene(repo / "layouts" / "Gameplay.json"));
 }
 
 engine::HarnessOptions Options(const HostAssets& assets, engine::Vec2 screen) {
@@ -88,6 +104,17 @@ std::vector<std::string> ShownRows(const engine::Harness& harness, const std::st
         rows.push_back(label ? label->GetText() : "<row without text>");
     }
     return rows;
+}
+
+::testing::AssertionResult OpenDashboard(engine::Harness& harness) {
+    auto& scenes = harness.GetEngine().GetScenes();
+    if (!scenes.Clone("templates/Round5PlayerPanel")) {
+        return ::testing::AssertionFailure() << "the dashboard template did not clone";
+    }
+    if (engine::Object* bar = harness.Find("Canvas/safearea"))
+        bar->SetSiblingIndex(scenes.Root()->ChildCount());
+    harness.Step();
+    return ::testing::AssertionSuccess();
 }
 
 fs::path ScreenshotFolder() {

@@ -19,7 +19,8 @@ namespace scoringtest {
 
 // The repository's assets, linked into a temporary folder, with a stand-in
 // layout for every scene named in standIns that the repository lacks, and
-// the scene "DashboardTable": the game table's look with nothing on it.
+// the scene "DashboardTable": the game scene without its controller, two
+// deck cards at "Canvas/Table/Deck/Deck1" and "Deck2".
 class HostAssets {
 public:
     HostAssets();
@@ -44,6 +45,10 @@ template <typename R>
     if (result) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << result.ErrorText();
 }
+
+// Opens a dashboard over the table as the game does after a card of round 5:
+// cloned into the scene, with the scene's top bar kept over it.
+::testing::AssertionResult OpenDashboard(engine::Harness& harness);
 
 // Where screenshots for people to look at go: build/screenshots/.
 std::filesystem::path ScreenshotFolder();

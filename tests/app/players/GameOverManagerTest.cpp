@@ -186,6 +186,11 @@ TEST(GameOverScreenshotTest, RankingPagesInBothLanguagesAndSizes) {
                               ("ranking-" + std::string(language == std::string("English") ? "en" : "fr") +
                                "-" + shape + ".png");
             EXPECT_TRUE(scoringtest::SaveAndCheckScreenshot(harness, file, size));
+            ASSERT_TRUE(Ok(harness.Tap(Next)));
+            ASSERT_TRUE(Ok(harness.Tap(Next)));  // the page of those who drink nothing
+            auto zero = file;
+            zero.replace_filename("ranking-zero-" + file.filename().string().substr(8));
+            EXPECT_TRUE(scoringtest::SaveAndCheckScreenshot(harness, zero, size));
         }
     }
     GameData::Reset();

@@ -80,13 +80,13 @@ TEST_F(ContentLoading, PoorAnswersShowTheNoticeAndNeverLeaveTheOverlayOverIt) {
             Script(answer);
             LoadGame();
             if (closeFirst) {
-                ASSERT_TRUE(H().Tap("Canvas/NewRound/CloseButton"));
+                ASSERT_TRUE(H().Tap("Canvas/NewRound/Panel/CloseButton"));
                 EXPECT_TRUE(driver->WaitingShown());
             } else {
                 // The fetch has ended: with the notice, or with the cards.
                 ASSERT_TRUE(driver->Until(
                     [&] { return driver->NoticeShown() || Session().ChallengeList.size() >= 5; }, 5));
-                ASSERT_TRUE(H().Tap("Canvas/NewRound/CloseButton"));
+                ASSERT_TRUE(H().Tap("Canvas/NewRound/Panel/CloseButton"));
             }
             ASSERT_TRUE(driver->Until([&] { return Settled(); }, 10));
             H().Step(5);
@@ -105,7 +105,7 @@ TEST_F(ContentLoading, PoorAnswersShowTheNoticeAndNeverLeaveTheOverlayOverIt) {
 TEST_F(ContentLoading, ASlowAnswerKeepsTheFramesAndTheBusyMarkMoving) {
     Script({200, CardsJson(MakeCards(0, 1, 8)), "application/json", 1500ms});
     LoadGame();
-    ASSERT_TRUE(H().Tap("Canvas/NewRound/CloseButton"));
+    ASSERT_TRUE(H().Tap("Canvas/NewRound/Panel/CloseButton"));
     ASSERT_TRUE(driver->WaitingShown());
     auto& spinner = H().Find("Persistent/Waiting/Background/Spinner")->GetTransform();
     const auto frames = H().GetEngine().GetTime().FrameCount();

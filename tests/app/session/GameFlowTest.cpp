@@ -21,8 +21,8 @@ TEST_F(GameFlow, RoundsOneToFourShowTheirOpeningAndCountTheirCards) {
     for (int round = 1; round <= 4; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const std::string n = std::to_string(round);
-        EXPECT_EQ(TextAt("Canvas/NewRound/RoundText"), texts.Text("Gameplay/Round" + n));
-        EXPECT_EQ(TextAt("Canvas/NewRound/SipNumberText"), texts.Text("Gameplay/DrinkNumber Info" + n));
+        EXPECT_EQ(TextAt("Canvas/NewRound/Panel/RoundText"), texts.Text("Gameplay/Round" + n));
+        EXPECT_EQ(TextAt("Canvas/NewRound/Panel/SipNumberText"), texts.Text("Gameplay/DrinkNumber Info" + n));
         CloseNewRound();
         for (int card = 1; card <= counts[round - 1]; ++card) {
             TapDeckCard(0);

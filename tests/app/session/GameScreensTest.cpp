@@ -73,6 +73,7 @@ TEST_P(GameScreens, EveryScreenOfAGame) {
     AnswerContentWith([&](const engine::HttpRequest&) { return Ok(CardsJson(cards)); });
     Start(setup);
     LoadGame();
+    driver->Wait(0.3);  // the panel has grown into place
     Shoot("new-round");
     CloseNewRound();
     Shoot("table");
@@ -118,8 +119,8 @@ TEST_P(GameScreens, NoContentNotice) {
     AnswerContentWith([](const engine::HttpRequest&) { return Ok("[]"); });
     Start(setup);
     LoadGame();
-    ASSERT_TRUE(H().Tap("Canvas/NewRound/CloseButton"));
-    H().Step(2);
+    ASSERT_TRUE(H().Tap("Canvas/NewRound/Panel/CloseButton"));
+    driver->Wait(0.3);
     Shoot("no-content");
 }
 

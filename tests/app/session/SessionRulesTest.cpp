@@ -172,7 +172,7 @@ TEST_F(SessionRules, TheOverlaysCancelOpensTheLeaveDialogAndAnUncoveredEmptyTabl
         return cards(request);
     };
     LoadGame();
-    ASSERT_TRUE(H().Tap("Canvas/NewRound/CloseButton"));
+    ASSERT_TRUE(H().Tap("Canvas/NewRound/Panel/CloseButton"));
     H().Step(3);
     ASSERT_TRUE(driver->WaitingShown());
     ASSERT_TRUE(H().Tap("Persistent/Waiting/Background/CancelButton"));
@@ -203,7 +203,7 @@ TEST_F(SessionRules, EscapeActsAsTheBackControlOfWhatCoversTheTable) {
         input.KeyDown("escape");
         H().Step();
     };
-    ASSERT_TRUE(H().Tap("Canvas/NewRound/CloseButton"));
+    ASSERT_TRUE(H().Tap("Canvas/NewRound/Panel/CloseButton"));
     H().Step();
     ASSERT_TRUE(driver->WaitingShown());
     escape();
@@ -226,7 +226,7 @@ TEST_F(SessionRules, TheNoticesButtonsLeadToThePackScreenAndTheMainMenu) {
         ASSERT_TRUE(driver->NoticeShown());
         EXPECT_EQ(TextAt("Canvas/NoContent/Panel/Message"), Texts("Gameplay/NoContentMessage"));
         // The round's opening lies over it until the group closes it.
-        ASSERT_TRUE(H().Tap("Canvas/NewRound/CloseButton"));
+        ASSERT_TRUE(H().Tap("Canvas/NewRound/Panel/CloseButton"));
         EXPECT_FALSE(driver->WaitingShown());
         ASSERT_TRUE(H().Tap(std::string("Canvas/NoContent/Panel/") + button));
         H().Step();

@@ -1,0 +1,352 @@
+// The editor's operations. Every write goes out through the statement
+// builders with the owner condition, so the server changes only this
+// writer's rows; the screen shows the new state at once and never learns
+// whether the server ran a switch, an edit or a delete.
+#include "app/custom/CustomChallengeManager.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "app/custom/CardText.h"
+#include "app/data/GameData.h"
+#include "app/net/ContentServer.h"
+#include "app/net/Special.h"
+#include "app/net/Statements.h"
+#include "app/session/Waiting.h"
+#include "engine/Engine.h"
+#include "engine/core/Object.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Screen.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Localization.h"
+#include "engine/platform/Log.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/ScrollView.h"
+#include "engine/ui/Text.h"
+
+using CustomChallengeClass::CustomChallenge;
+using engine::Object;
+
+namespace {
+
+// Entry part names, fixed by the entry template.
+constexpr const char* kEntryText = "customchallenge_tmp";
+constexpr const char* kDeleteButton = "DeleteButton";
+constexpr const char* kEditButton = "EditButton";
+constexpr const char* kOnButton = "OnOffButton_container/on_button";
+constexpr const char* kOffButton = "OnOffButton_container/off_button";
+
+// The entry's face: card paper when on, a dimmed paper when off, so the
+// state reads from across the table and not only from the switch.
+constexpr engine::Color kFaceOn{1.0f, 0.973f, 0.925f, 1};
+constexpr engine::Color kFaceOff{0.72f, 0.69f, 0.76f, 1};
+constexpr engine::Color kCounterColor{0.78f, 0.75f, 0.86f, 1};
+constexpr engine::Color kLimitColor{1.0f, 0.788f, 0.29f, 1};
+
+std::string EntryName(int id) {
+    return "Own_" + std::to_string(id);
+}
+
+engine::Button* ButtonAt(const Object& root, const char* path) {
+    Object* object = root.Find(path);
+    return object ? object->GetComponent<engine::Button>() : nullptr;
+}
+
+void Bind(const Object& root, const char* path, std::function<void()> action) {
+    engine::Button* button = ButtonAt(root, path);
+    assert(button && "a button of the editor's layout is missing");
+    if (!button) return;
+    button->RemoveAllListeners();
+    button->AddListener(std::move(action));
+}
+
+void Bind(const engine::ObjectRef& ref, std::function<void()> action) {
+    engine::Button* button = ref ? ref->GetComponent<engine::Button>() : nullptr;
+    assert(button && "a button of the editor's layout is missing");
+    if (button) button->AddListener(std::move(action));
+}
+
+void SetActive(const engine::ObjectRef& ref, bool on) {
+    if (ref && ref->ActiveSelf() != on) ref->SetActive(on);
+}
+
+}  // namespace
+
+engine::InputField* CustomChallengeManager::Field(const engine::ObjectRef& ref) const {
+    return ref ? ref->GetComponent<engine::InputField>() : nullptr;
+}
+
+engine::Text* CustomChallengeManager::Label(const engine::ObjectRef& ref) const {
+    return ref ? ref->GetComponent<engine::Text>() : nullptr;
+}
+
+void CustomChallengeManager::Created() {
+    assert(parent && Field(field) && Field(editField) && ScreenAdd && "the editor's layout lacks a part");
+    if (Object* panel = ScreenAdd ? ScreenAdd->Find("Panel") : nullptr) {
+        Bind(*panel, "ValidButton", [this] { StartTask(ValidQuestion()); });
+        Bind(*panel, "CancelButton", [this] { DiscardNew(); });
+    }
+    Bind(backButton, [this] { Back(); });
+    Bind(addButton, [this] { ClickAddChallenge(); });
+    // Leaving the field ends the edit already (a tap on the button takes the
+    // focus away first); the button is there so the way out is plain to see.
+    Bind(doneButton, [this] {
+        if (auto* input = Field(editField)) input->EndEdit();
+    });
+    for (const auto* ref : {&field, &editField}) {
+        if (auto* input = Field(*ref))
+            input->SetCharacterLimit(static_cast<int>(custom::kCardCharacterLimit));
+    }
+    SetActive(ScreenAdd, false);
+    SetActive(editScreen, false);
+    SetActive(addHint, false);
+    SetActive(notice, false);
+}
+
+void CustomChallengeManager::Started() {
+    FitToWindow();
+    StartTask(Loading());
+}
+
+engine::Task CustomChallengeManager::Loading() {
+    const std::string& writer = GameData::WriterId();
+    if (writer.empty()) {
+        // Without an id every device would share the same cards.
+        GetEngine().GetLog().Write("Custom cards: no writer id yet, the list is not loaded");
+        co_return;
+    }
+    auto cards = co_await net::FetchEditorList(net::EditorListStatement(writer));
+    for (auto& card : cards) ShowChalenge(std::make_shared<CustomChallenge>(std::move(card)));
+}
+
+void CustomChallengeManager::ShowChalenge(Record q) {
+    assert(q && "an entry needs its record");
+    // A card saved while the list was on its way can come with the list as
+    // well as with its insert: one entry a card, or a delete would leave its
+    // twin behind.
+    if (Object* twin = parent ? parent->Find(EntryName(q->id)) : nullptr; twin && !twin->IsDestroyPending())
+        return;
+    Object* entry = GetEngine().GetScenes().Clone(rectEntry, parent.target);
+    if (!entry) return;  // the clone logged why
+    entry->SetName(EntryName(q->id));
+    entry->GetTransform().localScale = {1, 1, 1};
+    entry->SetActive(true);
+    if (Object* text = entry->Find(kEntryText)) {
+        if (auto* label = text->GetComponent<engine::Text>()) label->SetText(q->content);
+    }
+    Bind(*entry, kDeleteButton, [this, q] { RemoveChallenge(q); });
+    Bind(*entry, kOnButton, [this, q, entry] { SwitchOnOff(q, *entry); });
+    Bind(*entry, kOffButton, [this, q, entry] { SwitchOnOff(q, *entry); });
+    Bind(*entry, kEditButton, [this, q, entry] { EditCustomChallenge(q, *entry); });
+    ShowState(*entry, q->ison == 1);
+}
+
+void CustomChallengeManager::ShowState(Object& entry, bool on) const {
+    if (Object* button = entry.Find(kOnButton)) button->SetActive(on);
+    if (Object* button = entry.Find(kOffButton)) button->SetActive(!on);
+    if (auto* face = entry.GetComponent<engine::Image>()) face->SetColor(on ? kFaceOn : kFaceOff);
+}
+
+void CustomChallengeManager::SwitchOnOff(const Record& q, Object& entry) {
+    q->ison = q->ison == 1 ? 0 : 1;
+    ShowState(entry, q->ison == 1);
+    Special::SendEventDiv(net::SwitchCustomStatement(q->id, q->ison == 1, GameData::WriterId()));
+}
+
+void CustomChallengeManager::EditCustomChallenge(const Record& q, Object& r) {
+    engine::InputField* input = Field(editField);
+    if (!input) return;
+    if (editing) {
+        // One field for every entry: the edit before ends (and is posted)
+        // before the field takes the next card's text.
+        if (input->IsFocused()) {
+            input->EndEdit();
+        } else {
+            FinishEditing(editing, *editingEntry);
+        }
+    }
+    editing = q;
+    editingEntry = &r;
+    // A card written longer elsewhere keeps its text; it can only be shortened.
+    input->SetCharacterLimit(
+        static_cast<int>(std::max(custom::kCardCharacterLimit, engine::CountCharacters(q->content))));
+    input->SetText(q->content);
+    input->RemoveAllEndEditListeners();
+    input->AddEndEditListener([this, q, &r](const std::string&) { FinishEditing(q, r); });
+    SetActive(editScreen, true);
+    input->Focus();
+}
+
+void CustomChallengeManager::FinishEditing(const Record& q, Object& r) {
+    engine::InputField* input = Field(editField);
+    if (!input) return;
+    const std::string text = input->GetText();
+    StopEditing();
+    if (custom::IsBlank(text)) {
+        // A blank card would be dealt as an empty face: keep the old text.
+        ShowNotice("Editor/BlankKept");
+        return;
+    }
+    q->content = text;
+    Special::SendEventDiv(net::EditCustomStatement(q->id, text, GameData::WriterId()));
+    if (Object* label = r.Find(kEntryText)) {
+        if (auto* shown = label->GetComponent<engine::Text>()) shown->SetText(text);
+    }
+}
+
+void CustomChallengeManager::StopEditing() {
+    editing = nullptr;
+    editingEntry = nullptr;
+    if (engine::InputField* input = Field(editField)) {
+        input->RemoveAllEndEditListeners();
+        input->SetText("");
+        input->SetCharacterLimit(static_cast<int>(custom::kCardCharacterLimit));
+    }
+    SetActive(editScreen, false);
+}
+
+void CustomChallengeManager::RemoveChallenge(const Record& q) {
+    Special::SendEventDiv(net::DeleteCustomStatement(q->id, GameData::WriterId()));
+    // The card being edited is gone: its edit has nothing left to change.
+    if (editing == q) StopEditing();
+    if (Object* entry = parent ? parent->Find(EntryName(q->id)) : nullptr) entry->Destroy();
+}
+
+void CustomChallengeManager::ClickAddChallenge() {
+    SetActive(addHint, false);
+    SetActive(ScreenAdd, true);
+    if (auto* input = Field(field)) input->Focus();
+}
+
+engine::Task CustomChallengeManager::ValidQuestion() {
+    // The overlay's cancel only hides it; a second tap meanwhile must not
+    // store the card twice.
+    if (inserting) co_return;
+    engine::InputField* input = Field(field);
+    if (!input) co_return;
+    const std::string text = input->GetText();
+    if (custom::IsBlank(text)) {
+        SetActive(addHint, true);
+        co_return;
+    }
+    const std::string& writer = GameData::WriterId();
+    if (writer.empty()) {
+        GetEngine().GetLog().Write("Custom cards: no writer id yet, the card is not sent");
+        co_return;
+    }
+    const std::string language = GetEngine().GetLocalization().LanguageName();
+    SetActive(addHint, false);
+    inserting = true;
+    Waiting::ShowWaiting(nullptr);
+    const auto answer = co_await net::InsertCard(net::InsertCustomStatement(writer, language, text));
+    Waiting::HideWaiting();
+    inserting = false;
+    if (answer.answered && !answer.id) co_return;  // not an id: the text stays for another try
+    if (answer.id) {
+        ShowChalenge(std::make_shared<CustomChallenge>(
+            CustomChallenge{.id = *answer.id, .content = text, .language = language, .ison = 1}));
+        // The new card is the last entry: bring it into view.
+        for (Object* up = parent ? parent->Parent() : nullptr; up; up = up->Parent()) {
+            if (auto* scroll = up->GetComponent<engine::ScrollView>()) {
+                scroll->SetPosition(0);
+                break;
+            }
+        }
+    }
+    DiscardNew();
+}
+
+void CustomChallengeManager::DiscardNew() {
+    if (auto* input = Field(field)) {
+        input->EndEdit();
+        input->SetText("");
+    }
+    SetActive(addHint, false);
+    SetActive(ScreenAdd, false);
+    Waiting::HideWaiting();
+}
+
+void CustomChallengeManager::Back() {
+    Owner().Destroy();
+}
+
+void CustomChallengeManager::ShowNotice(std::string_view term) {
+    engine::Text* label = notice ? notice->GetComponentInChildren<engine::Text>() : nullptr;
+    if (!label) return;
+    label->SetText(GetEngine().GetLocalization().Text(term));
+    SetActive(notice, true);
+    noticeLeft = noticeSeconds;
+}
+
+// "n/240" under a field, and the limit said in words once it is reached.
+void CustomChallengeManager::ShowCounter(const engine::ObjectRef& counter, const engine::InputField* input,
+                                         size_t& shown) {
+    engine::Text* label = Label(counter);
+    if (!label || !input) return;
+    const size_t count = engine::CountCharacters(input->GetText());
+    if (count == shown) return;
+    shown = count;
+    if (count >= custom::kCardCharacterLimit) {
+        std::string text = GetEngine().GetLocalization().Text("Editor/LimitReached");
+        const std::string placeholder = "{limit}";
+        if (auto at = text.find(placeholder); at != std::string::npos)
+            text.replace(at, placeholder.size(), std::to_string(custom::kCardCharacterLimit));
+        label->SetText(std::move(text));
+        label->SetColor(kLimitColor);
+    } else {
+        label->SetText(std::to_string(count) + "/" + std::to_string(custom::kCardCharacterLimit));
+        label->SetColor(kCounterColor);
+    }
+}
+
+void CustomChallengeManager::FitToWindow() {
+    if (!frame) return;
+    const engine::Vec2 canvas = GetEngine().GetScreen().CanvasSize();
+    if (canvas.x == fittedFor.x && canvas.y == fittedFor.y) return;
+    fittedFor = canvas;
+    engine::Transform& t = frame->GetTransform();
+    t.anchoredPosition = {0, 0};
+    t.pivot = {0.5f, 0.5f};
+    if (canvas.y >= engine::Screen::ReferenceHeight) {
+        t.anchorMin = {0, 0};
+        t.anchorMax = {1, 1};
+        t.sizeDelta = {0, 0};
+        t.localScale = {1, 1, 1};
+        return;
+    }
+    const float scale = canvas.y / engine::Screen::ReferenceHeight;
+    t.anchorMin = t.anchorMax = {0.5f, 0.5f};
+    t.sizeDelta = {engine::Screen::ReferenceWidth, engine::Screen::ReferenceHeight};
+    t.localScale = {scale, scale, 1};
+}
+
+void CustomChallengeManager::Update(float deltaSeconds) {
+    FitToWindow();
+    ShowCounter(addCounter, Field(field), addShown);
+    ShowCounter(editCounter, Field(editField), editShown);
+    if (noticeLeft > 0) {
+        noticeLeft -= deltaSeconds;
+        if (noticeLeft <= 0) SetActive(notice, false);
+    }
+    // The phone's back button and Escape close the innermost thing open.
+    const engine::Input& keys = GetEngine().GetInput();
+    if (keys.KeyPressed("escape") || keys.KeyPressed("back")) {
+        if (ScreenAdd && ScreenAdd->ActiveSelf()) {
+            DiscardNew();
+        } else if (editing) {
+            if (auto* input = Field(editField)) input->EndEdit();
+            if (editing) FinishEditing(editing, *editingEntry);
+        } else {
+            Back();
+        }
+    }
+}
+
+void CustomChallengeManager::OnDestroyed() {
+    // An insert still on its way dies with the editor; its overlay must not
+    // stay over the pack screen.
+    if (inserting) Waiting::HideWaiting();
+    inserting = false;
+}

@@ -1,0 +1,124 @@
+// The custom card editor: a panel over the pack screen that lists every card
+// this device has written (in every language), and adds, edits, switches on
+// and off and deletes them on the content server. Nothing is kept on the
+// device: each opening reloads the list, and the entries are the only copy.
+//
+// The pack screen clones templates/CustomEditor; Back removes it again.
+// Entries are clones of rectEntry named "Own_" + id, each bound to its own
+// record. One edit field serves every entry, so starting to edit a card
+// first ends the edit of the one before.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "app/data/CustomChallenge.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/task/Task.h"
+
+namespace engine {
+class InputField;
+class Object;
+class Text;
+}  // namespace engine
+
+class CustomChallengeManager : public engine::Component {
+public:
+    static constexpr const char* TypeName = "CustomChallengeManager";
+    static void DescribeFields(engine::FieldList<CustomChallengeManager>& f) {
+        f.Add("parent", &CustomChallengeManager::parent);
+        f.Add("rectEntry", &CustomChallengeManager::rectEntry);
+        f.Add("ScreenAdd", &CustomChallengeManager::ScreenAdd);
+        f.Add("field", &CustomChallengeManager::field);
+        f.Add("editScreen", &CustomChallengeManager::editScreen);
+        f.Add("editField", &CustomChallengeManager::editField);
+        f.Add("backButton", &CustomChallengeManager::backButton);
+        f.Add("addButton", &CustomChallengeManager::addButton);
+        f.Add("doneButton", &CustomChallengeManager::doneButton);
+        f.Add("addCounter", &CustomChallengeManager::addCounter);
+        f.Add("editCounter", &CustomChallengeManager::editCounter);
+        f.Add("addHint", &CustomChallengeManager::addHint);
+        f.Add("notice", &CustomChallengeManager::notice);
+        f.Add("frame", &CustomChallengeManager::frame);
+        f.Add("noticeSeconds", &CustomChallengeManager::noticeSeconds);
+    }
+
+    // A card entry's record: the entry's buttons share it, so a switch or an
+    // edit is seen by the entry's later taps.
+    using Record = std::shared_ptr<CustomChallengeClass::CustomChallenge>;
+
+    // Runs the editor list fetch and adds an entry per card, in the
+    // server's order. A failed fetch or an empty or unreadable answer adds
+    // nothing and says nothing.
+    engine::Task Loading();
+    // Adds the entry of q as the last one in the list.
+    void ShowChalenge(Record q);
+    // Flips q between on and off on its entry and posts the change.
+    void SwitchOnOff(const Record& q, engine::Object& entry);
+    // Starts editing q's text in the shared edit field (ending any other edit).
+    void EditCustomChallenge(const Record& q, engine::Object& r);
+    // Ends the edit: posts the new text and shows it on r. A blank text is
+    // not posted: the card keeps its text and a hint says so.
+    void FinishEditing(const Record& q, engine::Object& r);
+    // Posts the delete and removes the entry at once.
+    void RemoveChallenge(const Record& q);
+    // Opens the add screen with the new-card field focused.
+    void ClickAddChallenge();
+    // Inserts the typed card; the add screen closes when the server answered
+    // with the new id or failed, and stays open with the text when the
+    // answer is not an id. An empty or blank field sends nothing.
+    engine::Task ValidQuestion();
+    // Clears and closes the add screen.
+    void DiscardNew();
+    // Closes the editor.
+    void Back();
+
+    // For tests and the window: whether an edit or an insert is under way.
+    bool IsEditing() const { return editing != nullptr; }
+    bool IsInserting() const { return inserting; }
+
+    void Created() override;
+    void Started() override;
+    void Update(float deltaSeconds) override;
+    void OnDestroyed() override;
+
+private:
+    engine::InputField* Field(const engine::ObjectRef& ref) const;
+    engine::Text* Label(const engine::ObjectRef& ref) const;
+    void ShowState(engine::Object& entry, bool on) const;
+    void ShowNotice(std::string_view term);
+    void ShowCounter(const engine::ObjectRef& counter, const engine::InputField* input, size_t& shown);
+    void StopEditing();
+    void FitToWindow();
+
+    engine::ObjectRef parent;
+    engine::TemplateRef rectEntry;
+    engine::ObjectRef ScreenAdd;
+    engine::ObjectRef field;
+    engine::ObjectRef editScreen;
+    engine::ObjectRef editField;
+    engine::ObjectRef backButton;
+    engine::ObjectRef addButton;
+    engine::ObjectRef doneButton;
+    engine::ObjectRef addCounter;
+    engine::ObjectRef editCounter;
+    engine::ObjectRef addHint;
+    engine::ObjectRef notice;
+    // Everything but the full-window cover: on a canvas shorter than the
+    // portrait reference (landscape windows, tablets) it keeps the portrait
+    // shape, scaled down and centred, so nothing leaves the window.
+    engine::ObjectRef frame;
+    float noticeSeconds = 3;
+
+    // The card whose text the edit field holds, and its entry.
+    Record editing;
+    engine::Object* editingEntry = nullptr;
+    bool inserting = false;
+    float noticeLeft = 0;
+    engine::Vec2 fittedFor{-1, -1};
+    // Characters the counters last showed (npos: not yet shown).
+    size_t addShown = static_cast<size_t>(-1);
+    size_t editShown = static_cast<size_t>(-1);
+};

@@ -1,0 +1,199 @@
+// Pictures of the editor as a player sees it, in both languages at the
+// smallest and the tallest phone shapes: the list with entries (one switched
+// off, one as long as a card can be), the add screen, the overlay while a
+// new card is saved, the edit screen and the hint after a blank edit.
+// They are saved under build/screenshots/editor/ for people to look at; the
+// test checks that each is a real picture with the entries on it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "EditorFixture.h"
+#include "common/FakeHttpClient.h"
+#include "common/ServerProcess.h"
+#include "engine/core/Object.h"
+#include "engine/render/Bitmap.h"
+#include "engine/ui/InputField.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Shape {
+    int width;
+    int height;
+};
+
+struct Language {
+    const char* name;
+    const char* list;     // the list fetch's answer
+    const char* newCard;  // typed on the add screen
+    int firstId;
+    int longestId;
+};
+
+const Language kLanguages[] = {
+    {"English",
+     R"([{"id":11,"content":"Everyone who has ever sent a message to the wrong person drinks.","ison":1},)"
+     R"({"id":12,"content":"The last one to touch their nose tells a secret. \ud83c\udf7b \u05e9\u05dc\u05d5\u05dd","ison":0},)"
+     R"({"id":13,"content":"Whoever has travelled the furthest from home this year picks someone to drink twice, )"
+     R"(and that person tells the story of their worst holiday, with every detail, while the others )"
+     R"(guess which parts are true and which are made up. Cheers!","ison":1}])",
+     "Whoever can say it's \"Ann's\" turn fastest", 11, 13},
+    {"French",
+     R"([{"id":21,"content":"Tous ceux qui ont déjà envoyé un message à la mauvaise personne boivent.","ison":1},)"
+     R"({"id":22,"content":"Le dernier à toucher son nez raconte un secret.","ison":0},)"
+     R"({"id":23,"content":"Celui qui a voyagé le plus loin cette année choisit quelqu'un qui boit deux fois, )"
+     R"(et cette personne raconte ses pires vacances, dans le moindre détail, pendant que les autres )"
+     R"(devinent ce qui est vrai et ce qui est inventé. Santé !","ison":1}])",
+     "Celui qui dit « c'est à toi » le plus vite", 21, 23},
+};
+
+engine::HttpResult Answer(std::string body) {
+    engine::HttpResult result;
+    result.status = 200;
+    result.body = std::move(body);
+    return result;
+}
+
+// Distinct colours on a coarse grid: a blank or single-colour picture has few.
+size_t Colours(const engine::Bitmap& image) {
+    std::set<uint32_t> colours;
+    for (int y = 0; y < image.height; y += 4) {
+        for (int x = 0; x < image.width; x += 4) {
+            const uint8_t* p = image.At(x, y);
+            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+        }
+    }
+    return colours.size();
+}
+
+// Pixels of the card-paper face inside an object's rectangle on the picture.
+int FacePixels(const engine::Bitmap& image, const engine::Object& object) {
+    const auto quad = object.GetTransform().WorldQuad();
+    int count = 0;
+    for (int y = static_cast<int>(quad.corner[0].y); y < static_cast<int>(quad.corner[2].y); y += 2) {
+        for (int x = static_cast<int>(quad.corner[0].x); x < static_cast<int>(quad.corner[2].x); x += 2) {
+            if (x < 0 || y < 0 || x >= image.width || y >= image.height) continue;
+            const uint8_t* p = image.At(x, y);
+            if (p[0] > 240 && p[1] > 230 && p[2] > 215 && p[2] < 245) ++count;
+        }
+    }
+    return count;
+}
+
+TEST(EditorScreenshots, ListAddAndEditScreensInEveryLanguageAndShape) {
+    const fs::path folder = ProjectBinDir().parent_path() / "screenshots" / "editor";
+    fs::create_directories(folder);
+    for (const Shape shape : {Shape{540, 960}, Shape{1000, 2100}}) {
+        for (const auto& language : kLanguages) {
+            const std::string tag = std::string(language.name) + "-" + std::to_string(shape.width) + "x" +
+                                    std::to_string(shape.height);
+            SCOPED_TRACE(tag);
+            auto http = std::make_shared<FakeHttpClient>();
+            EditorScreen::Options options;
+            options.configText = "content_host = content.invalid:443\n";
+            options.http = http;
+            options.screenSize = {static_cast<float>(shape.width), static_cast<float>(shape.height)};
+            options.language = language.name;
+            options.writerId = "1234567812345678123";
+            EditorScreen screen(std::move(options));
+            screen.Open(EditorScreen::Wait::OneFrame);
+            http->AnswerNext(Answer(language.list));
+            screen.H().Step(3);
+            ASSERT_EQ(screen.EntryNames().size(), 3u);
+
+            // Saves the picture and checks it: its size, that it is no blank
+            // screen, and that the card-paper face of what it shows is drawn.
+            const auto shoot = [&](const std::string& what, const std::string& facePath) {
+                const fs::path file = folder / (tag + "-" + what + ".png");
+                ASSERT_TRUE(screen.H().Screenshot(file));
+                auto image = engine::LoadPng(file, 3);
+                ASSERT_TRUE(image) << image.ErrorText();
+                EXPECT_EQ(image.Value().width, shape.width);
+                EXPECT_EQ(image.Value().height, shape.height);
+                EXPECT_GT(Colours(image.Value()), 60u) << file << " is nearly blank";
+                if (facePath.empty()) return;
+                const engine::Object* face = screen.H().Find(facePath);
+                ASSERT_NE(face, nullptr) << facePath;
+                EXPECT_GT(FacePixels(image.Value(), *face), 2000) << facePath << " was not drawn in " << file;
+            };
+
+            shoot("list", screen.EntryPath(language.firstId));
+            // The longest card is the last one: the player scrolls down to it.
+            ASSERT_TRUE(screen.H().Drag(screen.EntryPath(language.firstId), {0, -600}));
+            ASSERT_TRUE(screen.H().Tap(screen.EntryPath(language.longestId) + "/EditButton"));
+            screen.H().Step(2);
+            shoot("edit", EditorScreen::kEditField);
+            // The player clears the card and leaves: nothing is posted, a hint says why.
+            screen.FieldAt(EditorScreen::kEditField).SetText("");
+            ASSERT_TRUE(screen.H().Tap(EditorScreen::kDone));
+            screen.H().Step(2);
+            ASSERT_TRUE(screen.H().IsActive(EditorScreen::kNotice));
+            EXPECT_EQ(http->Waiting(), 0u) << "a blank edit was posted";
+            shoot("blank-edit", screen.EntryPath(language.longestId));
+
+            ASSERT_TRUE(screen.H().Tap(EditorScreen::kAdd));
+            ASSERT_TRUE(screen.H().Type(EditorScreen::kNewField, language.newCard));
+            screen.H().Step(2);
+            shoot("add", EditorScreen::kNewField);
+            // Saving: the overlay covers the editor until the server answers.
+            ASSERT_TRUE(screen.H().Tap(EditorScreen::kValid));
+            screen.H().Step(10);
+            ASSERT_TRUE(screen.H().IsActive("Persistent/Waiting"));
+            shoot("saving", "");
+            http->AnswerNext(Answer("99"));
+            screen.H().Step(2);
+            ASSERT_EQ(screen.EntryNames().size(), 4u);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+bool Inside(const engine::Object& object, int width, int height) {
+    const auto quad = object.GetTransform().WorldQuad();
+    for (const auto& c : quad.corner) {
+        if (c.x < -0.5f || c.y < -0.5f || c.x > width + 0.5f || c.y > height + 0.5f) return false;
+    }
+    return true;
+}
+
+// A landscape window is far shorter than the portrait canvas: the editor
+// keeps its portrait shape, smaller, and every control stays on screen.
+TEST(EditorScreenshots, ALandscapeWindowKeepsEveryControlInside) {
+    const int width = 1280;
+    const int height = 720;
+    auto http = std::make_shared<FakeHttpClient>();
+    EditorScreen::Options options;
+    options.configText = "content_host = content.invalid:443\n";
+    options.http = http;
+    options.screenSize = {static_cast<float>(width), static_cast<float>(height)};
+    options.writerId = "1234567812345678123";
+    EditorScreen screen(std::move(options));
+    screen.Open(EditorScreen::Wait::OneFrame);
+    http->AnswerNext(Answer(kLanguages[0].list));
+    screen.H().Step(3);
+
+    for (const char* path : {EditorScreen::kBack, EditorScreen::kAdd}) {
+        ASSERT_NE(screen.H().Find(path), nullptr);
+        EXPECT_TRUE(Inside(*screen.H().Find(path), width, height)) << path;
+    }
+    ASSERT_TRUE(screen.H().Tap(screen.EntryPath(11) + "/OnOffButton_container/on_button"));
+    ASSERT_TRUE(screen.H().Tap(EditorScreen::kAdd));
+    for (const char* path : {EditorScreen::kNewField, EditorScreen::kValid, EditorScreen::kCancel}) {
+        EXPECT_TRUE(Inside(*screen.H().Find(path), width, height)) << path;
+    }
+    const fs::path folder = ProjectBinDir().parent_path() / "screenshots" / "editor";
+    fs::create_directories(folder);
+    ASSERT_TRUE(screen.H().Screenshot(folder / "English-1280x720-add.png"));
+    ASSERT_TRUE(screen.H().Tap(EditorScreen::kCancel));
+    ASSERT_TRUE(screen.H().Screenshot(folder / "English-1280x720-list.png"));
+}
+
+}  // namespace
