@@ -376,7 +376,7 @@ private:
 
         bhttp::request<bhttp::string_body> request = parser.release();
         if (IsWrite(method, target) && !server.clients.TakeWrite(client, std::chrono::steady_clock::now())) {
-            HttpAnswer throttled;
+            Reply throttled;
             throttled.status = 429;
             throttled.body = "too many writes from this address; try again shortly\n";
             throttled.retryAfterSeconds = 1;
