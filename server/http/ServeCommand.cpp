@@ -104,11 +104,13 @@ std::optional<unsigned long> ParseCount(std::string_view text, unsigned long max
 // Fills args from argv; returns an error message, empty when all is well.
 std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
     // A later option wins, as it always did here.
-    const base::CommandLineSpec spec{{"db", "listen", "http-listen", "cert", "key", "threads", "readers",
-                                      "lock-timeout", "max-connections", "bench-fixed-answer"},
-                                     {},
-                                     false,
-                                     true};
+    const base::CommandLineSpec spec{
+        {"db", "listen", "http-listen", "cert", "key", "threads", "readers", "lock-timeout",
+         "max-connections", "max-connections-per-address", "max-handshakes-per-address", "handshake-timeout",
+         "write-rate", "write-burst", "max-answer-bytes", "max-cards-per-writer", "bench-fixed-answer"},
+        {},
+        false,
+        true};
     auto line = base::ParseCommandLine(argc, argv, spec);
     if (!line) return line.ErrorText();
     if (line.Value().help) {
