@@ -75,7 +75,7 @@ for case in "${cases[@]}"; do
   start_server
   if [[ "$case" == amplification ]]; then
     sqlite3 "$work/content.db" "PRAGMA busy_timeout=5000; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 1000)
-      INSERT INTO QuorbelFromUser (user, language, content) SELECT '5550001', 'English', printf('%.16290c', char(1)) FROM n;"
+      INSERT INTO QuorbelFromUser (user, language, content) SELECT '5550001', 'English', printf('%.16290c', char(1)) FROM n;"  >/dev/null
   fi
   python3 - "$case" "$server_pid" "$port" "$http_port" "$work/cert.pem" "$work/content.db" <<'PY' || failed=1
 import os, socket, ssl, sys, threading, time, urllib.parse, sqlite3, errno
