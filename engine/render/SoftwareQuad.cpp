@@ -232,4 +232,28 @@ bool BlendSoftwareQuad(SDL_Surface& target, const SDL_Rect& clip, const Vec2 (&c
     return true;
 }
 
+bool BlendSoftwareFill(SDL_Surface& target, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color color) {
+    if (target.format->format != SDL_PIXELFORMAT_RGBA32) return false;
+    SDL_Rect inside;
+    const SDL_Rect whole{0, 0, target.w, target.h};
+    SDL_Rect area;
+    if (!SDL_IntersectRect(&clip, &whole, &inside) || !SDL_IntersectRect(&rect, &inside, &area)) return true;
+    // SDL premultiplies the colour, then keeps (255 - a) / 255 of each
+    // channel already there, cutting down both times.
+    const unsigned a = color.a;
+    const unsigned keep = 255 - a;
+    const uint8_t add[4] = {static_cast<uint8_t>(color.r * a / 255), static_cast<uint8_t>(color.g * a / 255),
+                            static_cast<uint8_t>(color.b * a / 255), static_cast<uint8_t>(a)};
+    uint8_t kept[256];
+    for (unsigned v = 0; v < 256; ++v) kept[v] = static_cast<uint8_t>(keep * v / 255);
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        uint8_t* to =
+            static_cast<uint8_t*>(target.pixels) + static_cast<ptrdiff_t>(y) * target.pitch + area.x * 4;
+        for (int x = 0; x < area.w; ++x, to += 4) {
+            for (int i = 0; i < 4; ++i) to[i] = static_cast<uint8_t>(kept[to[i]] + add[i]);
+        }
+    }
+    return true;
+}
+
 }  // namespace engine
