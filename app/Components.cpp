@@ -4,10 +4,10 @@
 #include "app/cards/SelectCard.h"
 #include "app/cards/ShowCard.h"
 #include "app/custom/CustomChallengeManager.h"
+#include "app/menus/Register.h"
 #include "app/net/GetSoftFromServer.h"
 #include "app/players/DashboardController.h"
 #include "app/players/GameOverManager.h"
-#include "app/sample/SampleScreen.h"
 #include "app/session/GameManage.h"
 #include "app/session/GrowIn.h"
 #include "app/session/RoundObjManage.h"
@@ -17,7 +17,6 @@
 void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<DashboardController>();
     registry.Register<GameOverManager>();
-    registry.Register<SampleScreen>();
     registry.Register<GameManage>();
     registry.Register<RoundObjManage>();
     registry.Register<GrowIn>();
@@ -26,4 +25,5 @@ void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<ShowCard>();
     registry.Register<CustomChallengeManager>();
     net::RegisterComponents(registry);
+    menus::RegisterComponents(registry);
 }

@@ -1,4 +1,4 @@
-// The game's program: the window on the game, a headless run, or (without a
+// The game's program: the window on the main menu, a headless run, or (without a
 // display) the demonstration game.
 #include <cstdio>
 
@@ -17,8 +17,7 @@ int main(int argc, char** argv) {
 
     engine::ProgramSetup setup;
     setup.name = "fendry";
-    // Until the main menu exists the app opens on the game, for the group stored on the device.
-    setup.firstScene = "Gameplay";
+    setup.firstScene = "MainMenu";
     setup.registerComponents = RegisterAppComponents;
     setup.windowTitle = "Fendry";
     setup.organization = "Fendry";

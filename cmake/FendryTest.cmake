@@ -14,5 +14,7 @@ function(fendry_add_test_dir name dir)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;FENDRY_BIN_DIR=${CMAKE_BINARY_DIR}/bin")
+    # One variable only: ctest keeps just the first entry of a list given here.
+    # The programs under test are found through FENDRY_TEST_BIN_DIR instead.
+    PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy")
 endfunction()

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "server/catalog/ValidateCommand.h"
 #include "server/cli/Commands.h"
 
 #include "server/http/ServeCommand.h"
@@ -22,7 +23,10 @@ constexpr const char* kUsage =
     "  soft    --db PATH --app NAME --version V --platform N on|off\n"
     "          switch soft mode for one app, version and platform\n"
     "  stats   --db PATH [--top N]\n"
-    "          cards per language, pack and round; most liked and disliked cards\n";
+    "          cards per language, pack and round, what each setting gets of them;\n"
+    "          most liked and disliked cards\n"
+    "  validate [--root DIR]\n"
+    "          check the card files and the localisation data that ship together\n";
 
 }  // namespace
 
@@ -42,6 +46,8 @@ int main(int argc, char** argv) {
     if (command == "serve") return server::http::ServeCommand(subArgc, subArgv);
     if (command == "import") return server::cli::ImportCommand(subArgc, subArgv, std::cout, std::cerr);
     if (command == "soft") return server::cli::SoftCommand(subArgc, subArgv, std::cout, std::cerr);
+    if (command == "validate")
+        return server::catalog::ValidateCommand(subArgc, subArgv, std::cout, std::cerr);
     if (command == "stats") return server::cli::StatsCommand(subArgc, subArgv, std::cout, std::cerr);
     std::cerr << "contentserver: unknown command '" << command << "'\n\n" << kUsage;
     return 2;

@@ -15,9 +15,11 @@
 #include "app/session/GameManage.h"
 #include "base/TempFolder.h"
 #include "engine/Engine.h"
+#include "engine/core/SceneManager.h"
 #include "engine/harness/Harness.h"
 #include "engine/platform/Config.h"
 #include "engine/platform/Log.h"
+#include "engine/ui/Image.h"
 
 namespace session {
 
@@ -45,6 +47,7 @@ public:
 
 private:
     engine::Result<void> Play();
+    engine::Result<void> EnterThroughTheMenus();
     engine::Result<void> PlayRound(int round);
     engine::Result<void> Answer(int card);
     engine::Result<void> PrintRanking();
@@ -106,18 +109,62 @@ int Demonstration::Run() {
 }
 
 engine::Result<void> Demonstration::Play() {
-    // A small group and three packs, as the roster and pack screens would leave them.
-    GameData::PlayerList players;
-    for (const auto& [name, gender] : std::vector<std::pair<const char*, const char*>>{
-             {"Ann", "female"}, {"Ben", "male"}, {"Chloé", "female"}, {"Dev", ""}})
-        players.push_back(std::make_shared<PlayerClass::Player>(name, gender, 0));
-    GameData::SetPlayersList(std::move(players));
-    GameData::SetPackSelected({0, 1, 2});
-    if (auto loaded = harness->LoadScene("Gameplay"); !loaded) return loaded;
+    if (auto entered = EnterThroughTheMenus(); !entered) return entered;
     for (int round = 1; round <= 5; ++round) {
         if (auto played = PlayRound(round); !played) return played;
     }
     return PrintRanking();
+}
+
+// The way a group comes in: its players on the main menu, the age panel on
+// the first visit, three packs on the pack screen, then play.
+engine::Result<void> Demonstration::EnterThroughTheMenus() {
+    auto& scenes = harness->GetEngine().GetScenes();
+    if (auto loaded = harness->LoadScene("MainMenu"); !loaded) return loaded;
+    const std::string roster = "Canvas/safearea/players_container/Scroll View/Viewport/Content/";
+    if (GameData::PlayersList().size() < 2) {
+        const std::vector<std::pair<const char*, const char*>> group = {
+            {"Ann", "female_btn"}, {"Ben", "male_btn"}, {"Chloé", "female_btn"}, {"Dev", nullptr}};
+        int row = 0;
+        for (const auto& [name, gender] : group) {
+            if (auto typed = harness->Type("Canvas/FieldNewPlayer", name); !typed) return typed;
+            ++row;
+            if (!gender) continue;
+            if (auto tapped = harness->Tap(roster + "Player" + std::to_string(row) + "/" + gender); !tapped)
+                return tapped;
+        }
+    }
+    std::printf("Players:");
+    for (const auto& player : GameData::PlayersList())
+        std::printf(" %s%s", player->name.c_str(),
+                    player->gender.empty() ? "" : (" (" + player->gender + ")").c_str());
+    std::printf("\n");
+    Shot("main-menu");
+    if (auto tapped = harness->Tap("Canvas/safearea/gamestart_btn"); !tapped) return tapped;
+    if (auto level = driver->Until([&] { return scenes.CurrentName() == "Level"; }, 2); !level)
+        return engine::Error{"the pack screen did not open"};
+    harness->Step(2);
+    if (harness->Find("Canvas/AgePanel")) {
+        Shot("age-panel");
+        if (auto tapped = harness->Tap("Canvas/AgePanel/Background/adult"); !tapped) return tapped;
+    }
+    const std::string packs = "Canvas/safearea/Pack_Container/Scroll View/Viewport/Content/pack_";
+    for (int id : {0, 1, 2}) {
+        const auto* light = harness->Find(packs + std::to_string(id) + "/MainLight");
+        const auto* image = light ? light->GetComponent<engine::Image>() : nullptr;
+        if (!image) return engine::Error{"the pack screen has no pack " + std::to_string(id)};
+        if (image->GetSprite() == "UI/LightOn") continue;
+        if (auto tapped = harness->Tap(packs + std::to_string(id)); !tapped) return tapped;
+    }
+    std::printf("Age: %s\n", GameData::AdultIsOn() ? "adults" : "teens");
+    Shot("pack-screen");
+    if (auto tapped = harness->Tap("Canvas/safearea/HeaderBackground/play_btn"); !tapped) return tapped;
+    if (auto game = driver->Until([&] { return scenes.CurrentName() == "Gameplay"; }, 2); !game)
+        return engine::Error{"the game did not open"};
+    std::printf("Packs:");
+    for (int id : GameData::PackSelected()) std::printf(" %d", id);
+    std::printf("\n");
+    return {};
 }
 
 engine::Result<void> Demonstration::PlayRound(int round) {

@@ -1,4 +1,5 @@
-// The headless demonstration: a whole game against the configured content
+// The headless demonstration: a group entered on the main menu, the age
+// panel and the pack screen passed, then a whole game against the configured content
 // server, played through the harness with real taps on the deck cards, the
 // card view and the dashboard, printed as it goes (round titles and sips,
 // every card's progress and statement, who was marked, the ranking) with a

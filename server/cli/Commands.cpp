@@ -60,9 +60,11 @@ constexpr const char* kSoftHelp =
 
 constexpr const char* kStatsHelp =
     "usage: contentserver stats --db PATH [--top N]\n"
-    "Shows the cards per language, pack and round, the N most liked and most\n"
-    "disliked cards (default 10), the custom cards, the soft switches and the\n"
-    "result of SQLite's integrity check.\n";
+    "Shows the cards per language, pack and round; how many of them a game gets in\n"
+    "each setting (an adult group with both genders, and with no gender chosen:\n"
+    "adult, teen, soft adult, soft teen); the N most liked and most disliked cards\n"
+    "(default 10), the custom cards, the soft switches and the result of SQLite's\n"
+    "integrity check.\n";
 
 std::string Cut(std::string_view text, std::size_t chars) {
     std::string out;
@@ -224,6 +226,32 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
         out << line.total << "\n";
     }
     if (counts.empty()) out << "  (no cards)\n";
+
+    // What a game gets of them: the content query picks a pack and round, the
+    // age setting and the players' genders; soft mode keeps soft cards only.
+    out << "Cards a game can get, per language, pack and round (no gender chosen: gender B only)\n";
+    out << "  " << std::left << std::setw(12) << "language" << std::setw(6) << "pack" << std::setw(7)
+        << "round" << std::right << std::setw(10) << "adult M+W" << std::setw(8) << "adult" << std::setw(8)
+        << "teen" << std::setw(12) << "soft adult" << std::setw(11) << "soft teen"
+        << "\n";
+    bool anyCoverage = false;
+    if (!query("SELECT language, mode, round, "
+               "sum(age <> 'T'), "
+               "sum(age <> 'T' AND gender = 'B'), "
+               "sum(age <> 'A' AND gender = 'B'), "
+               "sum(age <> 'T' AND gender = 'B' AND soft = 1), "
+               "sum(age <> 'A' AND gender = 'B' AND soft = 1) "
+               "FROM Quorbel GROUP BY language, mode, round ORDER BY language, mode, round",
+               [&](auto& s) {
+                   anyCoverage = true;
+                   out << "  " << std::left << std::setw(12) << s.Text(0) << std::setw(6) << s.Int(1)
+                       << std::setw(7) << s.Int(2) << std::right << std::setw(10) << s.Int(3) << std::setw(8)
+                       << s.Int(4) << std::setw(8) << s.Int(5) << std::setw(12) << s.Int(6) << std::setw(11)
+                       << s.Int(7) << "\n";
+               }))
+        return 1;
+    if (!anyCoverage) out << "  (no cards)\n";
+    out << std::left;
 
     auto ranking = [&](const char* title, const char* sql) {
         out << title << "\n";

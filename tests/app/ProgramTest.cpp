@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/TempFolder.h"
+#include "common/ServerProcess.h"
 
 namespace {
 
@@ -20,8 +21,7 @@ struct Outcome {
 };
 
 Outcome RunFendry(const std::string& arguments) {
-    const char* bin = std::getenv("FENDRY_BIN_DIR");
-    std::string command = std::string(bin ? bin : "build/bin") + "/fendry " + arguments + " 2>&1";
+    std::string command = (ProjectBinDir() / "fendry").string() + " " + arguments + " 2>&1";
     Outcome outcome;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return outcome;
@@ -41,7 +41,7 @@ protected:
 TEST_F(ProgramTest, SampleScriptPasses) {
     auto outcome = RunFendry("--headless --data-dir " + dir.string() + " --script tests/scripts/sample.txt");
     EXPECT_EQ(outcome.exitCode, 0) << outcome.output;
-    EXPECT_NE(outcome.output.find("11 steps passed"), std::string::npos) << outcome.output;
+    EXPECT_NE(outcome.output.find("13 steps passed"), std::string::npos) << outcome.output;
     EXPECT_TRUE(std::filesystem::exists("build/sample-script.png"));
 }
 
@@ -49,12 +49,12 @@ TEST_F(ProgramTest, WrongExpectationFailsWithWhatWasFound) {
     auto outcome =
         RunFendry("--headless --data-dir " + dir.string() + " --script tests/scripts/wrong-expectation.txt");
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_NE(
-        outcome.output.find("wrong-expectation.txt:4: step failed: expect-text Canvas/Count \"Taps: 5\""),
-        std::string::npos)
+    EXPECT_NE(outcome.output.find(
+                  "wrong-expectation.txt:4: step failed: expect-text \"Canvas/safearea/players_container/"
+                  "Scroll View/Viewport/Content/Player1/Text\" \"Bob\""),
+              std::string::npos)
         << outcome.output;
-    EXPECT_NE(outcome.output.find("expected \"Taps: 5\", found \"Taps: 1\""), std::string::npos)
-        << outcome.output;
+    EXPECT_NE(outcome.output.find("expected \"Bob\", found \"Ann\""), std::string::npos) << outcome.output;
 }
 
 TEST_F(ProgramTest, HeadlessRunSavesAScreenshotAndSaysWhere) {

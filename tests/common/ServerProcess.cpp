@@ -73,7 +73,7 @@ engine::Result<pid_t> Spawn(const std::vector<std::string>& arguments, const std
 
 std::filesystem::path ProjectBinDir() {
     if (const char* dir = std::getenv("FENDRY_BIN_DIR"); dir && *dir) return dir;
-    return std::filesystem::current_path() / "build" / "bin";
+    return FENDRY_TEST_BIN_DIR;
 }
 
 int RunProgram(const std::vector<std::string>& arguments, std::string& output) {

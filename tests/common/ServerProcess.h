@@ -3,7 +3,7 @@
 // catalogue files, or new and empty) and a test certificate; it listens on a
 // port of the system's choosing on 127.0.0.1, which is read from its
 // "listening on https://127.0.0.1:PORT" line. The program is looked up in
-// $FENDRY_BIN_DIR, which ctest sets.
+// ProjectBinDir().
 #pragma once
 
 #include "base/Result.h"
@@ -76,7 +76,7 @@ private:
 };
 
 // Where the test programs find the project's binaries: $FENDRY_BIN_DIR, or
-// build/bin under the working folder when it is not set.
+// the bin folder of the build they were built in.
 std::filesystem::path ProjectBinDir();
 
 // Runs a program to completion with its output captured; returns its exit code

@@ -1,26 +1,53 @@
-// The sample screen, driven headless as a person would use it.
+// The sample screen, driven headless as a person would use it. It is a test
+// fixture, not part of the app: its component and layouts live here, and the
+// harness reads them from an assets folder of the shipped fonts, sprites and
+// texts with these layouts beside them.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
 
 #include "app/Components.h"
+#include "app/sample/SampleScreen.h"
+#include "base/TempFolder.h"
+#include "engine/core/ComponentRegistry.h"
 #include "engine/core/Object.h"
 #include "engine/harness/Harness.h"
 #include "engine/render/Bitmap.h"
 
 namespace {
 
-engine::HarnessOptions SampleOptions() {
+// The shipped assets with the sample's layouts in place of the app's.
+class SampleAssets {
+public:
+    SampleAssets() {
+        const auto shipped = engine::DefaultAssetsDir();
+        for (const char* part : {"fonts", "sprites", "localization"})
+            std::filesystem::create_directory_symlink(shipped / part, folder.Path() / part);
+        std::filesystem::create_directory_symlink(
+            std::filesystem::path(FENDRY_SOURCE_DIR) / "tests/app/sample/layouts", folder.Path() / "layouts");
+    }
+    const std::filesystem::path& Path() const { return folder.Path(); }
+
+private:
+    TempFolder folder{"fendry-sample-assets"};
+};
+
+engine::HarnessOptions SampleOptions(const SampleAssets& assets) {
     engine::HarnessOptions options;
-    options.registerComponents = RegisterAppComponents;
+    options.assetsDir = assets.Path();
+    options.registerComponents = [](engine::ComponentRegistry& registry) {
+        RegisterAppComponents(registry);
+        registry.Register<SampleScreen>();
+    };
     return options;
 }
 
 class SampleScreenTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(harness.LoadScene("Sample")); }
-    engine::Harness harness{SampleOptions()};
+    SampleAssets assets;
+    engine::Harness harness{SampleOptions(assets)};
 };
 
 TEST_F(SampleScreenTest, TapsAreCounted) {

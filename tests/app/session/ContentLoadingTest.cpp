@@ -125,7 +125,7 @@ TEST_F(ContentLoading, ALateAnswerAfterLeavingTheGameIsNeverHandled) {
     LoadGame();
     // Both fetches have reached the server, which holds its answers a while.
     ASSERT_TRUE(driver->Until([&] { return server->ReceivedCount() == 2; }, 5));
-    ASSERT_TRUE(H().LoadScene("Sample"));
+    ASSERT_TRUE(H().LoadScene("Level"));  // a scene that fetches nothing itself
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(driver->Until([&] { return std::chrono::steady_clock::now() - start > 2s; }, 10));
     EXPECT_FALSE(H().LogContains("a card that comes too late"));

@@ -53,7 +53,7 @@ TEST_F(WaitingOverlay, CancelRunsTheRememberedActionOnceAndHides) {
 TEST_F(WaitingOverlay, OneOverlaySurvivesSceneChangesInItsState) {
     EXPECT_EQ(Overlays(), 1u);
     Waiting::ShowWaiting(nullptr);
-    ASSERT_TRUE(H().LoadScene("Sample"));
+    ASSERT_TRUE(H().LoadScene("MainMenu"));  // it brings a copy, which removes itself
     EXPECT_TRUE(driver->WaitingShown());
     Waiting::HideWaiting();
     // The game scene again: it finds the overlay and brings no second one.

@@ -1,0 +1,69 @@
+#include "app/menus/FitToWindow.h"
+
+#include <algorithm>
+
+#include "engine/core/Object.h"
+#include "engine/core/SceneManager.h"
+#include "engine/core/Screen.h"
+
+namespace {
+engine::Vec2 ParentSize(const engine::Object& object) {
+    if (const engine::Object* parent = object.Parent()) return parent->GetTransform().RectSize();
+    return object.World() ? object.World()->GetScreen().CanvasSize()
+                          : engine::Vec2{engine::Screen::ReferenceWidth, engine::Screen::ReferenceHeight};
+}
+}  // namespace
+
+void FitToWindow::Created() {
+    const auto& t = Owner().GetTransform();
+    anchorMin = t.anchorMin;
+    anchorMax = t.anchorMax;
+    pivot = t.pivot;
+    anchoredPosition = t.anchoredPosition;
+    sizeDelta = t.sizeDelta;
+    localScale = t.localScale;
+}
+
+void FitToWindow::Started() {
+    Fit();
+}
+
+void FitToWindow::Update(float) {
+    if (ParentSize(Owner()) != fittedFor) Fit();
+}
+
+void FitToWindow::Fit() {
+    const engine::Vec2 parent = ParentSize(Owner());
+    fittedFor = parent;
+    auto& t = Owner().GetTransform();
+    const bool capped = maxWidth > 0 && parent.x > maxWidth && parent.y >= DesignHeight;
+    if (parent.y >= DesignHeight && !capped) {
+        t.anchorMin = anchorMin;
+        t.anchorMax = anchorMax;
+        t.pivot = pivot;
+        t.anchoredPosition = anchoredPosition;
+        t.sizeDelta = sizeDelta;
+        t.localScale = localScale;
+        fitScale = 1;
+        return;
+    }
+    // The design box: the layout's own placement resolved in it, then the
+    // box scaled to the window's height and centred.
+    const float s = std::min(1.0f, parent.y / DesignHeight);
+    engine::Vec2 box{parent.x / s, std::max(DesignHeight, parent.y / s)};
+    if (maxWidth > 0) box.x = std::min(box.x, maxWidth);
+    const engine::Vec2 size{(anchorMax.x - anchorMin.x) * box.x + sizeDelta.x,
+                            (anchorMax.y - anchorMin.y) * box.y + sizeDelta.y};
+    const engine::Vec2 pivotInBox{
+        box.x * (anchorMin.x + (anchorMax.x - anchorMin.x) * pivot.x) + anchoredPosition.x,
+        box.y * (anchorMin.y + (anchorMax.y - anchorMin.y) * pivot.y) + anchoredPosition.y};
+    // Anchored at the parent's top-left corner, whatever the parent's pivot.
+    t.anchorMin = {0, 0};
+    t.anchorMax = {0, 0};
+    t.pivot = pivot;
+    t.sizeDelta = size;
+    t.anchoredPosition = {(parent.x - box.x * s) * 0.5f + pivotInBox.x * s,
+                          (parent.y - box.y * s) * 0.5f + pivotInBox.y * s};
+    t.localScale = {localScale.x * s, localScale.y * s, localScale.z};
+    fitScale = s;
+}

@@ -1,0 +1,41 @@
+// Keeps a screen's part inside a window that is less tall than the portrait
+// design (a landscape desktop window, a tablet): the part is laid out in a
+// box of the design's height (960 units), at most maxWidth units wide when
+// maxWidth is set, and that box is scaled down to the window's height and
+// centred. In a window at least as tall as the design the part keeps the
+// layout's own placement. It follows the window when it is resized.
+//
+// Put it on the children of a screen's root that hold its controls
+// ("safearea", a field placed beside it, a panel's box); backgrounds stay
+// stretched over the whole window.
+#pragma once
+
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+#include "engine/core/Math.h"
+
+class FitToWindow : public engine::Component {
+public:
+    static constexpr const char* TypeName = "FitToWindow";
+    static void DescribeFields(engine::FieldList<FitToWindow>& f) {
+        f.Add("maxWidth", &FitToWindow::maxWidth);
+    }
+
+    static constexpr float DesignHeight = 960;
+
+    void Created() override;
+    void Started() override;
+    void Update(float deltaSeconds) override;
+
+    // The scale the part is drawn at in a parent of this size (1 when tall enough).
+    float FitScale() const { return fitScale; }
+
+private:
+    void Fit();
+
+    float maxWidth = 0;
+    engine::Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+    engine::Vec3 localScale{1, 1, 1};
+    engine::Vec2 fittedFor{-1, -1};
+    float fitScale = 1;
+};

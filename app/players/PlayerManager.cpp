@@ -1,0 +1,213 @@
+// The roster: every add, delete and gender change is saved at once, so the
+// group finds its players again at the next start.
+#include "app/players/PlayerManager.h"
+
+#include <algorithm>
+#include <random>
+
+#include "app/data/GameData.h"
+#include "app/menus/Parts.h"
+#include "engine/Engine.h"
+#include "engine/core/Object.h"
+#include "engine/core/SceneManager.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Settings.h"
+#include "engine/task/Time.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
+
+using engine::Object;
+using menus::OnClick;
+using menus::PartOf;
+
+namespace {
+constexpr const char* kContainerPath = "safearea/players_container/Scroll View/Viewport/Content";
+}
+
+void PlayerManager::Created() {
+    WriterId();
+
+    const Object& root = Owner();
+    OnClick(root, "safearea/gamestart_btn", [this] { ClickPlay(); });
+    OnClick(root, "safearea/footer_container/rate_btn", [this] { RateUs(); });
+    OnClick(root, "safearea/footer_container/contactus_btn", [this] { ContactUs(); });
+
+    fieldNewPlayer = PartOf<engine::InputField>(root, "FieldNewPlayer");
+    if (fieldNewPlayer) fieldNewPlayer->AddEndEditListener([this](const std::string&) { AddPlayer(); });
+
+    rectPlayerContainer = root.Find(kContainerPath);
+    if (!rectPlayerContainer) return;
+    rectPlayer = rectPlayerContainer->Find("Player");
+    if (!rectPlayer && rowTemplate) {
+        // The row's look lives in its own template; the list keeps one hidden
+        // copy named "Player" and clones that for every player.
+        rectPlayer = GetEngine().GetScenes().Clone(rowTemplate, rectPlayerContainer);
+        if (rectPlayer) rectPlayer->SetName("Player");
+    }
+    if (!rectPlayer) return;
+    rectPlayer->SetActive(false);
+
+    colDisabled = {0.3f, 0.3f, 0.3f, 1};
+    if (auto* male = PartOf<engine::Image>(*rectPlayer, "male_btn")) colMale = male->GetColor();
+    if (auto* female = PartOf<engine::Image>(*rectPlayer, "female_btn")) colFemale = female->GetColor();
+
+    OnClick(*rectPlayerContainer, "addplayer_btn", [this] {
+        if (fieldNewPlayer) fieldNewPlayer->Focus();
+    });
+}
+
+void PlayerManager::Started() {
+    GetEngine().GetTime().SetTargetFrameRate(60);
+    GameData::LoadPlayer();
+    InstantPlayer();
+    ShowNativeRate();
+}
+
+std::string PlayerManager::MakeWriterId() {
+    std::random_device entropy;
+    std::seed_seq seed{entropy(), entropy(), entropy(), entropy(),
+                       entropy(), entropy(), entropy(), entropy()};
+    std::mt19937_64 generator(seed);
+    std::uniform_int_distribution<int> digit(0, 8);
+    std::string id;
+    id.reserve(WriterIdLength);
+    for (int i = 0; i < WriterIdLength; ++i) id.push_back(static_cast<char>('0' + digit(generator)));
+    return id;
+}
+
+void PlayerManager::WriterId() {
+    // The id is the only key to the user's own cards on the server: it is
+    // made once and never written to the log.
+    auto& settings = GetEngine().GetSettings();
+    if (settings.HasKey(WriterIdKey)) {
+        GameData::SetWriterId(settings.GetString(WriterIdKey));
+        return;
+    }
+    std::string id = MakeWriterId();
+    settings.SetString(WriterIdKey, id);
+    GameData::SetWriterId(std::move(id));
+}
+
+void PlayerManager::InstantPlayer() {
+    for (const auto& p : GameData::PlayersList()) ShowPlayer(p);
+}
+
+Object* PlayerManager::RowOf(const PlayerClass::Player* p) const {
+    for (const auto& [player, row] : rows) {
+        if (player == p) return row;
+    }
+    return nullptr;
+}
+
+void PlayerManager::ShowPlayer(const PlayerRef& p) {
+    if (!rectPlayer || !rectPlayerContainer || !p) return;
+    Object& row = GetEngine().GetScenes().Clone(*rectPlayer, rectPlayerContainer);
+    // Rows are named Player1, Player2, ... in the order they were made, so a
+    // script or test can address one.
+    row.SetName("Player" + std::to_string(++rowsMade));
+    row.SetActive(true);
+    row.GetTransform().localScale = {1, 1, 1};
+    rows.emplace_back(p.get(), &row);
+    if (auto* label = PartOf<engine::Text>(row, "Text")) label->SetText(p->name);
+    // The row holds its player by a weak reference: a deleted player's late
+    // tap (the row goes at the end of the frame) finds nothing to change.
+    std::weak_ptr<PlayerClass::Player> weak = p;
+    OnClick(row, "DeleteButton", [this, weak] {
+        if (auto player = weak.lock()) Delete(player);
+    });
+    OnClick(row, "male_btn", [this, weak] {
+        if (auto player = weak.lock()) SelectSex(player, true);
+    });
+    OnClick(row, "female_btn", [this, weak] {
+        if (auto player = weak.lock()) SelectSex(player, false);
+    });
+    SetPlayerSexColor(p);
+}
+
+void PlayerManager::SetPlayerSexColor(const PlayerRef& p) {
+    Object* row = RowOf(p.get());
+    if (!row) return;
+    Object* male = row->Find("male_btn");
+    Object* female = row->Find("female_btn");
+    if (!male || !female) return;
+    if (Object* mark = male->Find("Active")) mark->SetActive(p->gender == "male");
+    if (Object* mark = female->Find("Active")) mark->SetActive(p->gender == "female");
+    auto* maleImage = male->GetComponent<engine::Image>();
+    auto* femaleImage = female->GetComponent<engine::Image>();
+    if (!maleImage || !femaleImage) return;
+    maleImage->SetColor(colDisabled);
+    femaleImage->SetColor(colDisabled);
+    if (p->gender == "male") maleImage->SetColor(colMale);
+    if (p->gender == "female") femaleImage->SetColor(colFemale);
+}
+
+void PlayerManager::SelectSex(const PlayerRef& p, bool bMale) {
+    p->gender = bMale ? "male" : "female";
+    SetPlayerSexColor(p);
+    SavePlayerListFunction();
+}
+
+void PlayerManager::Delete(const PlayerRef& p) {
+    const auto row =
+        std::find_if(rows.begin(), rows.end(), [&](const auto& entry) { return entry.first == p.get(); });
+    if (row != rows.end()) {
+        row->second->Destroy();
+        rows.erase(row);
+    }
+    auto& list = GameData::PlayersList();
+    list.erase(std::remove(list.begin(), list.end(), p), list.end());
+    SavePlayerListFunction();
+}
+
+void PlayerManager::AddPlayer() {
+    if (!fieldNewPlayer || fieldNewPlayer->GetText().empty()) return;
+    auto& list = GameData::PlayersList();
+    list.push_back(std::make_shared<PlayerClass::Player>(fieldNewPlayer->GetText(), "", 0));
+    ShowPlayer(list.back());
+    SavePlayerListFunction();
+    fieldNewPlayer->SetText("");
+    // Enter keeps the field open for the next name, so a group types its
+    // players one after another; leaving the field by a tap closes it. The
+    // focus comes back in Update: the field is still ending its edit here.
+    refocusField = GetEngine().GetInput().KeyPressed("return");
+}
+
+void PlayerManager::Update(float) {
+    if (!refocusField) return;
+    refocusField = false;
+    if (fieldNewPlayer) fieldNewPlayer->Focus();
+}
+
+void PlayerManager::SavePlayerListFunction() {
+    GameData::SavePlayers();
+}
+
+void PlayerManager::ClickPlay() {
+    if (GameData::PlayersList().size() > 1) {
+        ChangeScene("Level");
+    } else if (fieldNewPlayer) {
+        fieldNewPlayer->Focus();
+    }
+}
+
+void PlayerManager::ChangeScene(const std::string& scenename) {
+    if (auto loaded = GetEngine().GetScenes().Load(scenename); !loaded) {
+        GetEngine().GetLog().Write("Scene " + scenename + " failed to load: " + loaded.ErrorText());
+    }
+}
+
+// The engagement screens fill these in; until then they only say they ran.
+void PlayerManager::RateUs() {
+    GetEngine().GetLog().Write("RateUs");
+}
+
+void PlayerManager::ContactUs() {
+    GetEngine().GetLog().Write("ContactUs");
+}
+
+void PlayerManager::ShowNativeRate() {
+    GetEngine().GetLog().Write("ShowNativeRate");
+}

@@ -1,0 +1,74 @@
+// The main menu's controller: the group's roster (a name field that adds a
+// player, rows with a delete button and two gender buttons), the start button
+// that leads on to the pack screen once two players are entered, the device's
+// writer id, and the footer's rate and contact buttons.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/data/Player.h"
+#include "engine/core/Component.h"
+#include "engine/core/Fields.h"
+
+namespace engine {
+class InputField;
+class Object;
+}  // namespace engine
+
+class PlayerManager : public engine::Component {
+public:
+    static constexpr const char* TypeName = "PlayerManager";
+    static void DescribeFields(engine::FieldList<PlayerManager>& f) {
+        f.Add("rowTemplate", &PlayerManager::rowTemplate);
+    }
+
+    using PlayerRef = std::shared_ptr<PlayerClass::Player>;
+
+    // The settings key of the writer id.
+    static constexpr const char* WriterIdKey = "writerID";
+    static constexpr int WriterIdLength = 19;
+
+    void Created() override;
+    void Started() override;
+    void Update(float deltaSeconds) override;
+
+    // Makes sure the device has a writer id: the stored one, else a new one
+    // of 19 digits 0 to 8, stored at once.
+    void WriterId();
+    void InstantPlayer();
+    void ShowPlayer(const PlayerRef& p);
+    void SetPlayerSexColor(const PlayerRef& p);
+    void SelectSex(const PlayerRef& p, bool bMale);
+    void Delete(const PlayerRef& p);
+    void AddPlayer();
+    void SavePlayerListFunction();
+    void ClickPlay();
+    void ChangeScene(const std::string& scenename);
+
+    // The footer's rate and contact buttons and the rate prompt check.
+    void RateUs();
+    void ContactUs();
+    void ShowNativeRate();
+
+    // A fresh writer id from a generator seeded by the system's entropy
+    // source (never the clock, never the game's seeded random numbers).
+    static std::string MakeWriterId();
+
+private:
+    engine::Object* RowOf(const PlayerClass::Player* p) const;
+
+    engine::TemplateRef rowTemplate;
+    engine::Object* rectPlayerContainer = nullptr;
+    engine::Object* rectPlayer = nullptr;
+    engine::InputField* fieldNewPlayer = nullptr;
+    engine::Color colDisabled{0.3f, 0.3f, 0.3f, 1};
+    engine::Color colMale;
+    engine::Color colFemale;
+    // Each row stays bound to its own record, also when names repeat.
+    std::vector<std::pair<const PlayerClass::Player*, engine::Object*>> rows;
+    int rowsMade = 0;
+    bool refocusField = false;
+};

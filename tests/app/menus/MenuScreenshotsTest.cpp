@@ -1,0 +1,107 @@
+// Pictures of the menu screens in both languages and at the phone shapes we
+// fit, saved under the build folder (build/screenshots/menus/) for people to
+// look at; each is checked to show the screen's gold title.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "app/menus/MenuWorld.h"
+#include "engine/platform/Localization.h"
+#include "engine/platform/Settings.h"
+#include "engine/render/Bitmap.h"
+
+namespace {
+
+using menutest::MenuWorld;
+
+std::filesystem::path ScreenshotDir() {
+    std::filesystem::path bin;
+    if (const char* dir = std::getenv("FENDRY_BIN_DIR")) {
+        bin = dir;
+    } else {
+        bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+    }
+    auto dir = bin.parent_path() / "screenshots" / "menus";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+// Saves the frame and checks it is a picture of the screen, not a blank or
+// black frame: many colours, and the gold of the title inside titlePath.
+void Shoot(MenuWorld& world, const std::string& name, const std::string& titlePath) {
+    auto& h = world.H();
+    h.Step(2);
+    const auto file = ScreenshotDir() / (name + ".png");
+    ASSERT_TRUE(h.Screenshot(file)) << name;
+    auto image = engine::LoadPng(file, 3);
+    ASSERT_TRUE(image) << image.ErrorText();
+    const auto& picture = image.Value();
+    std::set<uint32_t> colours;
+    for (int y = 0; y < picture.height; y += 4) {
+        for (int x = 0; x < picture.width; x += 4) {
+            const uint8_t* p = picture.At(x, y);
+            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
+        }
+    }
+    EXPECT_GT(colours.size(), 60u) << name << " is nearly blank";
+    const auto* title = h.Find(titlePath);
+    ASSERT_NE(title, nullptr) << titlePath;
+    const auto quad = title->GetTransform().WorldQuad();
+    int gold = 0;
+    for (int y = std::max(0, int(quad.corner[0].y)); y < std::min(picture.height, int(quad.corner[2].y));
+         ++y) {
+        for (int x = std::max(0, int(quad.corner[0].x)); x < std::min(picture.width, int(quad.corner[2].x));
+             ++x) {
+            const uint8_t* p = picture.At(x, y);
+            if (p[0] > 200 && p[1] > 150 && p[2] < 120) ++gold;
+        }
+    }
+    EXPECT_GT(gold, 100) << name << ": the title " << titlePath << " was not drawn";
+}
+
+void ShootEveryMenuScreen(engine::Vec2 size, const std::string& language) {
+    const std::string suffix =
+        "_" + language + "_" + std::to_string(int(size.x)) + "x" + std::to_string(int(size.y));
+    MenuWorld world(size);
+    world.E().GetLocalization().SetLanguage(language);
+    auto& h = world.H();
+    ASSERT_TRUE(h.LoadScene("MainMenu"));
+    for (const char* name : {"Camille", "  Jo", "Maximilian-Alexander von Hohenberg", "Léa 🎉", "נועה"}) {
+        ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", name));
+    }
+    const auto rows = world.Rows();
+    world.TapObject(*rows[0]->Find("female_btn"));
+    world.TapObject(*rows[1]->Find("male_btn"));
+    Shoot(world, "main_menu" + suffix, "Canvas/safearea/Title");
+    ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
+    Shoot(world, "language_list" + suffix, "Canvas/safearea/Title");
+    ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
+    ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn"));
+    Shoot(world, "age_panel" + suffix, "Canvas/AgePanel/Background/Title");
+    ASSERT_TRUE(h.Tap("Canvas/AgePanel/Background/adult"));
+    ASSERT_TRUE(h.Tap("Canvas/safearea/settings/age_select_btn"));  // back to teens: both labels seen
+    Shoot(world, "pack_screen" + suffix, "Canvas/safearea/Title");
+    ASSERT_TRUE(h.Tap("Canvas/safearea/settings/Tuto_btn"));
+    Shoot(world, "rules_panel" + suffix, "Canvas/RulesPanel/Background/Title");
+}
+
+TEST(MenuScreenshots, EveryScreenInEnglishAndFrench) {
+    ShootEveryMenuScreen({540, 960}, "English");
+    ShootEveryMenuScreen({540, 960}, "French");
+    ShootEveryMenuScreen({1000, 2100}, "English");
+    ShootEveryMenuScreen({1000, 2100}, "French");
+}
+
+TEST(MenuScreenshots, ThePackScreenAtEachShapeItFits) {
+    for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1000, 1700}, engine::Vec2{1000, 2100},
+                              engine::Vec2{1280, 720}, engine::Vec2{1536, 2048}}) {
+        MenuWorld world(size);
+        world.E().GetSettings().SetInt("AgeSelectedAdult", 1);
+        ASSERT_TRUE(world.H().LoadScene("Level"));
+        Shoot(world, "pack_screen_sizes_" + std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)),
+              "Canvas/safearea/Title");
+    }
+}
+
+}  // namespace

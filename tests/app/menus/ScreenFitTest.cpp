@@ -1,0 +1,159 @@
+// Fitting the screens to the window: the pack list's stretch by the screen's
+// shape, the card grid's cells, re-fitting on resize, and landscape windows.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+
+#include "app/menus/FitToWindow.h"
+#include "app/menus/MenuWorld.h"
+#include "app/menus/ResizeLevelScreenContent.h"
+#include "app/menus/resizecard.h"
+#include "engine/core/Screen.h"
+#include "engine/platform/Settings.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/GridLayout.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/Text.h"
+
+namespace {
+
+using menutest::kPacks;
+using menutest::MenuWorld;
+
+constexpr const char* kScrollView = "Canvas/safearea/Pack_Container/Scroll View";
+
+struct Stretch {
+    float scrollViewX;
+    float contentY;
+};
+
+Stretch StretchOf(engine::Harness& h) {
+    return {h.Find(kScrollView)->GetTransform().localScale.x, h.Find(kPacks)->GetTransform().localScale.y};
+}
+
+void OpenLevel(MenuWorld& world) {
+    world.E().GetSettings().SetInt("AgeSelectedAdult", 0);
+    ASSERT_TRUE(world.H().LoadScene("Level"));
+}
+
+TEST(PackListStretch, FollowsTheScreensShape) {
+    const struct {
+        float width, height;
+        std::optional<float> factor;
+    } cases[] = {
+        {1000, 1400, 1.7f},         {1536, 2048, 1.7f},         {1000, 1500, 1.5f},
+        {640, 960, 1.5f},           {1000, 1700, 1.3f},         {1080, 1920, 1.3f},
+        {540, 960, 1.3f},           {1080, 2160, 1.3f},         {1000, 2100, 1.3f},
+        {1000, 2200, std::nullopt}, {1080, 2340, std::nullopt}, {1440, 3200, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(int(c.width)) + " x " + std::to_string(int(c.height)));
+        EXPECT_EQ(ResizeLevelScreenContent::FactorFor({c.width, c.height}), c.factor);
+
+        MenuWorld world({c.width, c.height});
+        OpenLevel(world);
+        const Stretch s = StretchOf(world.H());
+        const float factor = c.factor.value_or(1.0f);
+        EXPECT_FLOAT_EQ(s.scrollViewX, factor);
+        EXPECT_FLOAT_EQ(s.contentY, factor);
+        EXPECT_FLOAT_EQ(world.H().Find(kScrollView)->GetTransform().localScale.y, 1.0f)
+            << "only x of the view";
+        EXPECT_FLOAT_EQ(world.H().Find(kPacks)->GetTransform().localScale.x, 1.0f) << "only y of the content";
+        EXPECT_TRUE(world.H().IsActive("Canvas/safearea/Pack_Container"));
+    }
+}
+
+TEST(PackListStretch, AResizedWindowRefitsFromTheLayoutsScaleNotOnTopOfTheLastFit) {
+    MenuWorld world({540, 960});
+    OpenLevel(world);
+    EXPECT_FLOAT_EQ(StretchOf(world.H()).scrollViewX, 1.3f);
+    const float sizes[][3] = {{1000, 1400, 1.7f}, {1000, 1400, 1.7f}, {1000, 2200, 1.0f}, {540, 960, 1.3f}};
+    for (const auto& s : sizes) {
+        world.E().GetScreen().SetSize({s[0], s[1]});
+        world.H().Step(2);
+        EXPECT_FLOAT_EQ(StretchOf(world.H()).scrollViewX, s[2]) << s[0] << " x " << s[1];
+        EXPECT_FLOAT_EQ(StretchOf(world.H()).contentY, s[2]) << s[0] << " x " << s[1];
+    }
+}
+
+TEST(CardGrid, CellsAreSizedFromTheGridsWidth) {
+    const auto cells = resizecard::CellsFor(1050, 0.76031435f);
+    EXPECT_FLOAT_EQ(cells.cellSize.x, 450.0f);
+    EXPECT_NEAR(cells.cellSize.y, 591.86, 0.01);
+    EXPECT_FLOAT_EQ(cells.spacing.x, 45.0f);
+    EXPECT_FLOAT_EQ(cells.spacing.y, 50.0f);
+
+    // The pack screen's grid carries it: its cells follow its own width.
+    MenuWorld world;
+    OpenLevel(world);
+    const auto* content = world.H().Find(kPacks);
+    const float width = content->GetTransform().RectSize().x;
+    const auto* grid = content->GetComponent<engine::GridLayout>();
+    EXPECT_FLOAT_EQ(grid->GetCellSize().x, ((width - 50) * 0.5f) * 0.9f);
+    EXPECT_FLOAT_EQ(grid->GetCellSize().y, grid->GetCellSize().x / 0.76031435f);
+    EXPECT_EQ(grid->ColumnCount(), 2);
+    EXPECT_TRUE(world.H().LogContains(std::to_string(static_cast<int>(width))));
+}
+
+// Every drawn part outside scroll lists (whose viewports clip them) lies
+// inside the window.
+void ExpectInsideWindow(const engine::Object& object, engine::Vec2 window, const std::string& where) {
+    if (!object.ActiveSelf()) return;
+    const bool drawn = object.GetComponent<engine::Image>() || object.GetComponent<engine::Text>() ||
+                       object.GetComponent<engine::Button>();
+    if (drawn && object.Parent()) {
+        const auto quad = object.GetTransform().WorldQuad();
+        for (const auto& corner : quad.corner) {
+            EXPECT_GE(corner.x, -0.5f) << where << ": " << object.Path();
+            EXPECT_GE(corner.y, -0.5f) << where << ": " << object.Path();
+            EXPECT_LE(corner.x, window.x + 0.5f) << where << ": " << object.Path();
+            EXPECT_LE(corner.y, window.y + 0.5f) << where << ": " << object.Path();
+        }
+    }
+    if (object.GetComponent<engine::Mask>()) return;
+    for (size_t i = 0; i < object.ChildCount(); ++i) ExpectInsideWindow(*object.Child(i), window, where);
+}
+
+TEST(LandscapeWindow, KeepsEveryScreenAndPanelInsideTheWindow) {
+    for (engine::Vec2 window : {engine::Vec2{1280, 720}, engine::Vec2{960, 540}, engine::Vec2{1536, 2048}}) {
+        const std::string size = std::to_string(int(window.x)) + " x " + std::to_string(int(window.y));
+        MenuWorld world(window);
+        auto& h = world.H();
+        ASSERT_TRUE(h.LoadScene("MainMenu"));
+        ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Ann"));
+        ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Bob"));
+        ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
+        ExpectInsideWindow(*h.Find("Canvas"), window, "main menu " + size);
+        ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
+        ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn")) << size;
+        h.Step();
+        ExpectInsideWindow(*h.Find("Canvas"), window, "age panel " + size);
+        ASSERT_TRUE(h.Tap("Canvas/AgePanel/Background/teen")) << size;
+        h.Step();
+        ExpectInsideWindow(*h.Find("Canvas"), window, "pack screen " + size);
+        ASSERT_TRUE(h.Tap("Canvas/safearea/settings/Tuto_btn")) << size;
+        ExpectInsideWindow(*h.Find("Canvas"), window, "rules panel " + size);
+        ASSERT_TRUE(h.Tap("Canvas/RulesPanel/Background/CloseButton")) << size;
+        ASSERT_TRUE(h.Tap("Canvas/safearea/HeaderBackground/play_btn")) << size << ": play is reachable";
+    }
+}
+
+TEST(LandscapeWindow, TurningTheWindowRefitsTheMenu) {
+    MenuWorld world({540, 960});
+    ASSERT_TRUE(world.H().LoadScene("MainMenu"));
+    auto* fit = world.H().Find("Canvas/safearea")->GetComponent<FitToWindow>();
+    EXPECT_FLOAT_EQ(fit->FitScale(), 1.0f);
+    world.E().GetScreen().SetSize({1280, 720});
+    world.H().Step(2);
+    ExpectInsideWindow(*world.H().Find("Canvas"), {1280, 720}, "turned to landscape");
+    world.E().GetScreen().SetSize({540, 960});
+    world.H().Step(2);
+    EXPECT_FLOAT_EQ(fit->FitScale(), 1.0f);
+    const auto start = world.H().Find("Canvas/safearea/gamestart_btn")->GetTransform().WorldQuad();
+    EXPECT_NEAR(start.corner[0].x, 24, 0.5f) << "back to the layout's own placement";
+    EXPECT_NEAR(start.corner[2].x, 516, 0.5f);
+}
+
+}  // namespace
