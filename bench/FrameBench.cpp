@@ -6,15 +6,14 @@
 //
 //   frame_bench [benchmark flags]
 //   frame_bench --screenshot=FILE   saves the measured screen as PNG and exits
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cstdio>
+//   frame_bench --frames=N          runs N frames and exits (for an instruction counter)
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "FrameMeasure.h"
 #include "engine/core/Layout.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
@@ -24,7 +23,6 @@
 
 namespace {
 
-constexpr double kFrameBudgetSeconds = 1.0 / 60.0;
 constexpr int kCards = 20;
 constexpr int kLabels = 30;
 
@@ -78,48 +76,19 @@ engine::Result<void> BuildScreen(engine::Harness& harness) {
     return {};
 }
 
-void BM_Frame(benchmark::State& state) {
+struct FrameScreen : bench::Screen {
     engine::Harness harness;
-    if (auto built = BuildScreen(harness); !built) {
-        state.SkipWithError(built.ErrorText().c_str());
-        return;
-    }
-    engine::Engine& engine = harness.GetEngine();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) engine.RunFrame(engine::Harness::DefaultFrame);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    const double perFrame = elapsed.count() / static_cast<double>(state.iterations());
-    state.counters["budget_pct"] = 100.0 * perFrame / kFrameBudgetSeconds;
-}
-BENCHMARK(BM_Frame)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime()
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
+    engine::Harness& GetHarness() override { return harness; }
+};
 
-int SaveScreenshot(const std::filesystem::path& file) {
-    engine::Harness harness;
-    auto built = BuildScreen(harness);
-    if (built) built = harness.Screenshot(file);
-    if (!built) {
-        std::fprintf(stderr, "frame_bench: %s\n", built.ErrorText().c_str());
-        return 1;
-    }
-    std::printf("%s\n", file.c_str());
-    return 0;
+engine::Result<std::unique_ptr<bench::Screen>> MakeScreen() {
+    auto screen = std::make_unique<FrameScreen>();
+    if (auto built = BuildScreen(screen->harness); !built) return engine::Error{built.ErrorText()};
+    return std::unique_ptr<bench::Screen>(std::move(screen));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    constexpr std::string_view kScreenshot = "--screenshot=";
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg.starts_with(kScreenshot)) return SaveScreenshot(std::string(arg.substr(kScreenshot.size())));
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::Main(argc, argv, "frame_bench", "BM_Frame", MakeScreen);
 }

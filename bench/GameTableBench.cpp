@@ -6,16 +6,14 @@
 //
 //   game_table_bench [benchmark flags]
 //   game_table_bench --screenshot=FILE   saves the measured screen as PNG and exits
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
+//   game_table_bench --frames=N          runs N frames and exits (for an instruction counter)
 #include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "FrameMeasure.h"
 #include "app/Components.h"
 #include "app/cards/ShowCard.h"
 #include "app/data/GameData.h"
@@ -30,7 +28,6 @@
 
 namespace {
 
-constexpr double kFrameBudgetSeconds = 1.0 / 60.0;
 constexpr size_t kDeckCards = 20;
 
 // Answers every request in the next frame: ten cards of pack 0 for a
@@ -114,50 +111,22 @@ engine::Result<void> BuildTable(engine::Harness& harness) {
     return {};
 }
 
-void BM_GameTable(benchmark::State& state) {
-    TempFolder folder("fendry-bench");
-    engine::Harness harness(Options(folder));
-    if (auto built = BuildTable(harness); !built) {
-        state.SkipWithError(built.ErrorText().c_str());
-        return;
-    }
-    engine::Engine& engine = harness.GetEngine();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) engine.RunFrame(0);
-    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-    state.counters["budget_pct"] =
-        100.0 * elapsed.count() / static_cast<double>(state.iterations()) / kFrameBudgetSeconds;
-}
-BENCHMARK(BM_GameTable)
-    ->Unit(benchmark::kMicrosecond)
-    ->UseRealTime()
-    ->Repetitions(10)
-    ->ReportAggregatesOnly(true);
+// Frames of no time keep the card in flight.
+struct TableScreen : bench::Screen {
+    TempFolder folder{"fendry-bench"};
+    engine::Harness harness{Options(folder)};
+    engine::Harness& GetHarness() override { return harness; }
+    float FrameSeconds() const override { return 0; }
+};
 
-int SaveScreenshot(const std::filesystem::path& file) {
-    TempFolder folder("fendry-bench");
-    engine::Harness harness(Options(folder));
-    auto built = BuildTable(harness);
-    if (built) built = harness.Screenshot(file);
-    if (!built) {
-        std::fprintf(stderr, "game_table_bench: %s\n", built.ErrorText().c_str());
-        return 1;
-    }
-    std::printf("%s\n", file.c_str());
-    return 0;
+engine::Result<std::unique_ptr<bench::Screen>> MakeScreen() {
+    auto screen = std::make_unique<TableScreen>();
+    if (auto built = BuildTable(screen->harness); !built) return engine::Error{built.ErrorText()};
+    return std::unique_ptr<bench::Screen>(std::move(screen));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    constexpr std::string_view kScreenshot = "--screenshot=";
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg.starts_with(kScreenshot)) return SaveScreenshot(std::string(arg.substr(kScreenshot.size())));
-    }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::Main(argc, argv, "game_table_bench", "BM_GameTable", MakeScreen);
 }

@@ -95,6 +95,9 @@ like_query="UPDATE Quorbel SET good = good+1 WHERE id=1"
 
 start_server() {  # start_server BIN DB [extra serve arguments...]; sets server_pid and port
   local server_bin="$1" db="$2"; shift 2
+  # wrk's connections all come from 127.0.0.1: the per-address write rate,
+  # which would throttle the like row, is off for the benchmark.
+  if "$server_bin" serve --help | grep -q -- --write-rate; then set -- --write-rate 0 "$@"; fi
   "$server_bin" serve --db "$db" --listen 127.0.0.1:0 --cert "$work/cert.pem" --key "$work/key.pem" \
     --threads "$threads" "$@" > "$work/server.log" 2> "$work/server.err" &
   server_pid=$!

@@ -102,6 +102,13 @@ bool SdlPainter::DrawUpright(const Vec2 (&corner)[4], SDL_Texture* texture, SDL_
     if (to.w <= 0 || to.h <= 0) return false;  // mirrored or empty
     if (!texture) {
         // Opaque fills replace the pixels: the same result as blending, without the per-pixel blend.
+        if (color.a == 0) return true;
+        // Translucent fills (a dimmed cover over the whole screen) are blended
+        // here by SDL's own arithmetic, several times faster than its fill.
+        if (softwareTarget && color.a < 255) {
+            SDL_RenderFlush(renderer);  // what SDL has queued lies beneath
+            if (BlendSoftwareFill(*softwareTarget, clip, to, color)) return true;
+        }
         SDL_SetRenderDrawColor(renderer, color.r, color.g, color.b, color.a);
         if (color.a == 255) SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
         SDL_RenderFillRect(renderer, &to);

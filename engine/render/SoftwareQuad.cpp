@@ -140,6 +140,9 @@ void BlendTriangle(SDL_Surface& target, const SDL_Rect& clip, Corner a, Corner b
     };
     const int64_t stepU = mean(weightA.stepX, weightB.stepX, weightC.stepX, &Corner::u);
     const int64_t stepV = mean(weightA.stepX, weightB.stepX, weightC.stepX, &Corner::v);
+    // Bytes from a texel to the one kAhead pixels further along a row, near enough.
+    const auto ahead = static_cast<uintptr_t>(static_cast<intptr_t>(kAhead * stepU / area) * 4 +
+                                              static_cast<intptr_t>(kAhead * stepV / area) * picture.pitch);
     const bool plain = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
     for (int y = top; y <= bottom; ++y) {
         int64_t first = 0;
@@ -153,8 +156,6 @@ void BlendTriangle(SDL_Surface& target, const SDL_Rect& clip, Corner a, Corner b
             const int64_t wc = weightC.atRow + first * weightC.stepX;
             Texel u(mean(wa, wb, wc, &Corner::u), stepU, area);
             Texel v(mean(wa, wb, wc, &Corner::v), stepV, area);
-            Texel aheadU(mean(wa, wb, wc, &Corner::u) + kAhead * stepU, stepU, area);
-            Texel aheadV(mean(wa, wb, wc, &Corner::v) + kAhead * stepV, stepV, area);
             uint8_t* to = static_cast<uint8_t*>(target.pixels) + static_cast<ptrdiff_t>(y) * target.pitch +
                           (left + first) * 4;
             for (int64_t x = first; x <= last; ++x, to += 4) {
@@ -165,13 +166,10 @@ void BlendTriangle(SDL_Surface& target, const SDL_Rect& clip, Corner a, Corner b
                     texel = picture.pixels + tv * picture.pitch + tu * 4;
                     u.Step(area);
                     v.Step(area);
-                    const auto pu =
-                        static_cast<ptrdiff_t>(std::clamp<int64_t>(aheadU.whole, 0, picture.w - 1));
-                    const auto pv =
-                        static_cast<ptrdiff_t>(std::clamp<int64_t>(aheadV.whole, 0, picture.h - 1));
-                    __builtin_prefetch(picture.pixels + pv * picture.pitch + pu * 4);
-                    aheadU.Step(area);
-                    aheadV.Step(area);
+                    // A hint only: near the texel to come is enough, and a
+                    // fetch beyond the picture does no harm.
+                    __builtin_prefetch(
+                        reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(texel) + ahead));
                 }
                 // Most of a card is opaque and untinted: its texels replace the pixels.
                 if (plain && texel && texel[3] == 255) {
@@ -229,6 +227,30 @@ bool BlendSoftwareQuad(SDL_Surface& target, const SDL_Rect& clip, const Vec2 (&c
     }
     BlendTriangle(target, inside, at[0], at[1], at[2], texels, tint);
     BlendTriangle(target, inside, at[0], at[2], at[3], texels, tint);
+    return true;
+}
+
+bool BlendSoftwareFill(SDL_Surface& target, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color color) {
+    if (target.format->format != SDL_PIXELFORMAT_RGBA32) return false;
+    SDL_Rect inside;
+    const SDL_Rect whole{0, 0, target.w, target.h};
+    SDL_Rect area;
+    if (!SDL_IntersectRect(&clip, &whole, &inside) || !SDL_IntersectRect(&rect, &inside, &area)) return true;
+    // SDL premultiplies the colour, then keeps (255 - a) / 255 of each
+    // channel already there, cutting down both times.
+    const unsigned a = color.a;
+    const unsigned keep = 255 - a;
+    const uint8_t add[4] = {static_cast<uint8_t>(color.r * a / 255), static_cast<uint8_t>(color.g * a / 255),
+                            static_cast<uint8_t>(color.b * a / 255), static_cast<uint8_t>(a)};
+    uint8_t kept[256];
+    for (unsigned v = 0; v < 256; ++v) kept[v] = static_cast<uint8_t>(keep * v / 255);
+    for (int y = area.y; y < area.y + area.h; ++y) {
+        uint8_t* to =
+            static_cast<uint8_t*>(target.pixels) + static_cast<ptrdiff_t>(y) * target.pitch + area.x * 4;
+        for (int x = 0; x < area.w; ++x, to += 4) {
+            for (int i = 0; i < 4; ++i) to[i] = static_cast<uint8_t>(kept[to[i]] + add[i]);
+        }
+    }
     return true;
 }
 

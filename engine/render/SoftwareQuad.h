@@ -20,4 +20,10 @@ namespace engine {
 bool BlendSoftwareQuad(SDL_Surface& target, const SDL_Rect& clip, const Vec2 (&corner)[4],
                        const SDL_Surface* picture, SDL_Color tint);
 
+// Blends an upright rectangle of one colour into target inside clip, by the
+// same arithmetic as SDL's software renderer's blended fill, so the pixels do
+// not change; a table replaces its per-pixel divisions. False (nothing
+// drawn) unless the target is RGBA32.
+bool BlendSoftwareFill(SDL_Surface& target, const SDL_Rect& clip, const SDL_Rect& rect, SDL_Color color);
+
 }  // namespace engine

@@ -560,50 +560,10 @@ void CheckTerms(const fs::path& root, std::map<std::string, Language>& languages
 
 // ---- the content query -----------------------------------------------------
 
-struct Game {
-    std::vector<int> packs;
-    bool male = false;
-    bool female = false;
-    bool adult = false;
-    int round = 1;
-    bool soft = false;
-    std::string Text() const {
-        std::string t = "packs";
-        for (int p : packs) t += " " + std::to_string(p);
-        t += std::string(male ? ", male" : "") + (female ? ", female" : "") + (adult ? ", adult" : ", teen") +
-             ", round " + std::to_string(round) + (soft ? ", soft" : "");
-        return t;
-    }
-};
-
 void ReplaceAll(std::string& text, std::string_view placeholder, const std::string& clause) {
     for (std::size_t at = text.find(placeholder); at != std::string::npos;
          at = text.find(placeholder, at + clause.size()))
         text.replace(at, placeholder.size(), clause);
-}
-
-// The clauses exactly as the app fills them in.
-std::string Fill(std::string text, const Game& g) {
-    std::string mode = "AND ( mode = " + std::to_string(g.packs[0]);
-    for (std::size_t i = 1; i < g.packs.size(); ++i) mode += " OR mode = " + std::to_string(g.packs[i]);
-    mode += " ) ";
-    std::string gender = "gender='B'";
-    if (g.male) gender += " OR gender='M'";
-    if (g.female) gender += " OR gender='W'";
-    ReplaceAll(text, "{mode}", mode);
-    ReplaceAll(text, "{gender}", " AND (" + gender + ") ");
-    ReplaceAll(text, "{age}",
-               g.adult ? " AND ( age = 'A' OR age = 'B' )" : " AND ( age = 'T' OR age = 'B' )");
-    ReplaceAll(text, "{round}", " AND round = " + std::to_string(g.round));
-    ReplaceAll(text, "{soft}", g.soft ? " AND soft = '1'" : "");
-    return text;
-}
-
-bool Admits(const Game& g, const Card& c) {
-    const bool pack = std::find(g.packs.begin(), g.packs.end(), c.pack) != g.packs.end();
-    const bool gender = c.gender == "B" || (g.male && c.gender == "M") || (g.female && c.gender == "W");
-    const bool age = c.age == "B" || c.age == (g.adult ? "A" : "T");
-    return pack && gender && age && c.round == g.round && (!g.soft || c.soft);
 }
 
 std::string Upper(std::string_view s) {
@@ -694,7 +654,7 @@ void CheckQueryTemplates(const std::map<std::string, Language>& languages, const
             if (reported++ < 3) problem(message);
         };
         for (int set = 1; set < (1 << (kMaxPack + 1)); ++set) {
-            Game g;
+            QueryGame g;
             for (int pack = 0; pack <= kMaxPack; ++pack)
                 if (set & (1 << pack)) g.packs.push_back(pack);
             for (auto [male, female] : genderMixes) {
@@ -707,7 +667,7 @@ void CheckQueryTemplates(const std::map<std::string, Language>& languages, const
                         for (bool soft : {false, true}) {
                             g.soft = soft;
                             const Reply reply =
-                                gateway->Handle(Endpoint::Content, Fill(text, g), std::nullopt);
+                                gateway->Handle(Endpoint::Content, FillContentQuery(text, g), std::nullopt);
                             ++report.statementsPosted;
                             if (reply.status != 200) {
                                 report1("the server refuses the content query for " + g.Text() + ": " +
@@ -737,7 +697,7 @@ void CheckQueryTemplates(const std::map<std::string, Language>& languages, const
                                     other = true;
                                     break;
                                 }
-                                if (!Admits(g, *card->second.second)) {
+                                if (!GameGets(g, *card->second.second)) {
                                     report1("the content query answers card " + std::to_string(id) +
                                             ", which does not belong to " + g.Text());
                                     other = true;
@@ -749,7 +709,7 @@ void CheckQueryTemplates(const std::map<std::string, Language>& languages, const
                             std::size_t expected = 0;
                             for (const auto& file : files)
                                 if (file.language == name)
-                                    for (const auto& card : file.cards) expected += Admits(g, card);
+                                    for (const auto& card : file.cards) expected += GameGets(g, card);
                             if (own != expected)
                                 report1("the content query answers " + std::to_string(own) + " cards for " +
                                         g.Text() + ", but " + std::to_string(expected) + " belong to it");
@@ -822,6 +782,30 @@ void CheckCards(const std::vector<File>& files, const FitCheck& fits, ValidateRe
 }
 
 }  // namespace
+
+// The clauses exactly as the app fills them in.
+std::string FillContentQuery(std::string text, const QueryGame& g) {
+    std::string mode = "AND ( mode = " + std::to_string(g.packs[0]);
+    for (std::size_t i = 1; i < g.packs.size(); ++i) mode += " OR mode = " + std::to_string(g.packs[i]);
+    mode += " ) ";
+    std::string gender = "gender='B'";
+    if (g.male) gender += " OR gender='M'";
+    if (g.female) gender += " OR gender='W'";
+    ReplaceAll(text, "{mode}", mode);
+    ReplaceAll(text, "{gender}", " AND (" + gender + ") ");
+    ReplaceAll(text, "{age}",
+               g.adult ? " AND ( age = 'A' OR age = 'B' )" : " AND ( age = 'T' OR age = 'B' )");
+    ReplaceAll(text, "{round}", " AND round = " + std::to_string(g.round));
+    ReplaceAll(text, "{soft}", g.soft ? " AND soft = '1'" : "");
+    return text;
+}
+
+bool GameGets(const QueryGame& g, const Card& c) {
+    const bool pack = std::find(g.packs.begin(), g.packs.end(), c.pack) != g.packs.end();
+    const bool gender = c.gender == "B" || (g.male && c.gender == "M") || (g.female && c.gender == "W");
+    const bool age = c.age == "B" || c.age == (g.adult ? "A" : "T");
+    return pack && gender && age && c.round == g.round && (!g.soft || c.soft);
+}
 
 double Similarity(std::string_view a, std::string_view b) {
     return SetSimilarity(ContentWords(a), ContentWords(b));

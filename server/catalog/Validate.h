@@ -47,6 +47,29 @@ inline constexpr Coverage kMinimumCoverage{30, 24, 16, 10, 10, 0};
 
 Coverage CountCoverage(const std::vector<Card>& cards, int pack, int round);
 
+// A game the app can set up, for its content query.
+struct QueryGame {
+    std::vector<int> packs;
+    bool male = false;
+    bool female = false;
+    bool adult = false;
+    int round = 1;
+    bool soft = false;
+    std::string Text() const {
+        std::string t = "packs";
+        for (int p : packs) t += " " + std::to_string(p);
+        t += std::string(male ? ", male" : "") + (female ? ", female" : "") + (adult ? ", adult" : ", teen") +
+             ", round " + std::to_string(round) + (soft ? ", soft" : "");
+        return t;
+    }
+};
+
+// The app's content query for a game: the template with its placeholders
+// filled exactly as the app fills them.
+std::string FillContentQuery(std::string templateText, const QueryGame& game);
+// Whether a game asks for this card (pack, gender, age, round, soft).
+bool GameGets(const QueryGame& game, const Card& card);
+
 // Every term the app names, in every language. One list, so the validator,
 // the stats and the tests agree.
 const std::vector<std::string>& RequiredTerms();

@@ -278,7 +278,8 @@ engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Se
     return out;
 }
 
-engine::Result<CompiledStatement> CompileInsert(Endpoint endpoint, const sql::Insert& s) {
+engine::Result<CompiledStatement> CompileInsert(Endpoint endpoint, const sql::Insert& s,
+                                                const CompileLimits& limits) {
     if (endpoint != Endpoint::CardInsert) return Refusal{"this endpoint does not take INSERT"};
     if (!IsTable(s.table, CustomTable())) return Refusal{"cards are inserted only into QuorbelFromUser"};
     if (s.columns.size() != s.values.size()) return Refusal{"the insert has as many values as columns"};
@@ -296,19 +297,27 @@ engine::Result<CompiledStatement> CompileInsert(Endpoint endpoint, const sql::In
         if (s.values[i].kind != Literal::Kind::Text) return Refusal{"card values are text literals"};
         values[k] = &s.values[i];
     }
+    if (std::string why = CheckCardText(values[2]->text); !why.empty()) return Refusal{why};
 
     CompiledStatement out;
     out.kind = CompiledStatement::Kind::Insert;
     out.answer = CompiledStatement::Answer::InsertedId;
     out.table = &CustomTable();
     Emitter emit(out);
-    emit.Text("INSERT INTO \"QuorbelFromUser\" (\"user\",\"language\",\"content\") VALUES (");
+    // The row goes in only while its writer keeps fewer than the limit: the
+    // check and the insert are one statement, so concurrent inserts cannot
+    // both pass it. ?1 is the writer id.
+    emit.Text("INSERT INTO \"QuorbelFromUser\" (\"user\",\"language\",\"content\") SELECT ");
     for (std::size_t k = 0; k < std::size(order); ++k) {
         if (k > 0) emit.Text(",");
         emit.Write(*CustomTable().Find(order[k]));
         emit.Param(*values[k]);
     }
+    emit.Text(" WHERE NOT EXISTS (SELECT 1 FROM \"QuorbelFromUser\" WHERE \"user\" = ?1 LIMIT 1 OFFSET ");
+    emit.Param(Literal::Int(std::max<std::int64_t>(0, limits.maxCustomCards - 1)));
     emit.Text(")");
+    emit.Read(*CustomTable().Find("user"));
+    out.maxCustomCards = limits.maxCustomCards;
     return out;
 }
 
@@ -361,6 +370,7 @@ engine::Result<CompiledStatement> CompileUpdate(Endpoint endpoint, const sql::Up
         emit.Text(" = ");
         if (c->name == "content") {
             if (a.value->kind != Literal::Kind::Text) return Refusal{"content is a text literal"};
+            if (std::string why = CheckCardText(a.value->text); !why.empty()) return Refusal{why};
             emit.Param(*a.value);
         } else {
             // The switch writes the text '1' or '0'; store the integer it stands for.
@@ -409,10 +419,26 @@ engine::Result<CompiledStatement> CompileDelete(Endpoint endpoint, const sql::De
 
 }  // namespace
 
+std::string CheckCardText(std::string_view text) {
+    if (!base::IsValidUtf8(text)) return "a card's text is not valid UTF-8";
+    std::size_t characters = 0;
+    for (std::size_t i = 0; i < text.size(); i += base::Utf8Step(text, i)) {
+        ++characters;
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool control =
+            c < 0x20 || c == 0x7F ||
+            (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+        if (control && c != '\n' && c != '\r') return "a card's text holds a control character";
+    }
+    if (characters > kMaxCardCharacters)
+        return "a card's text is longer than " + std::to_string(kMaxCardCharacters) + " characters";
+    return {};
+}
+
 engine::Result<CompiledStatement> Compile(Endpoint endpoint, const sql::Statement& statement,
                                           const CompileLimits& limits) {
     if (const auto* s = std::get_if<sql::Select>(&statement)) return CompileSelect(endpoint, *s, limits);
-    if (const auto* s = std::get_if<sql::Insert>(&statement)) return CompileInsert(endpoint, *s);
+    if (const auto* s = std::get_if<sql::Insert>(&statement)) return CompileInsert(endpoint, *s, limits);
     if (const auto* s = std::get_if<sql::Update>(&statement)) return CompileUpdate(endpoint, *s);
     return CompileDelete(endpoint, std::get<sql::Delete>(statement));
 }

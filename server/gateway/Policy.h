@@ -56,12 +56,27 @@ struct CompiledStatement {
     // writes: what the fuzz target and the tests hold against the policy.
     std::vector<std::string_view> readColumns;
     std::vector<std::string_view> writtenColumns;
+    // An insert: the writer's card limit it was compiled with (an insert that
+    // changes nothing passed it).
+    std::int64_t maxCustomCards = 0;
 };
 
 struct CompileLimits {
     std::size_t maxRows = 1000;  // cap on every SELECT
     std::int64_t softRows = 1;   // rows the soft endpoint answers ("rownbr")
+    // Custom cards one writer keeps at most: an insert beyond it changes
+    // nothing and is answered 403.
+    std::int64_t maxCustomCards = 500;
 };
+
+// Characters a custom card's text holds at most: what the editor's field and
+// the card face show.
+inline constexpr std::size_t kMaxCardCharacters = 240;
+
+// Why a custom card's text cannot be stored, or empty when it can: valid
+// UTF-8, at most kMaxCardCharacters characters, no control character but a
+// line break.
+std::string CheckCardText(std::string_view text);
 
 engine::Result<CompiledStatement> Compile(Endpoint endpoint, const sql::Statement& statement,
                                           const CompileLimits& limits);

@@ -15,9 +15,11 @@ public:
     Redactor();  // a fresh random key for this process
     explicit Redactor(std::array<unsigned char, 32> key) : key(key) {}
 
-    // 'text' becomes '#0123abcd'; digit runs of ten or more (a writer id sent
-    // bare) become #0123abcd too; line breaks become spaces; long statements
-    // are cut with "...".
+    // 'text' becomes '#0123abcd', and so does a backquoted name outside the
+    // schema; a number of seven or more digits (a writer id sent bare), also
+    // in hex or with gaps, becomes #0123abcd too; a statement that cannot be
+    // lexed is hashed from its first quote on; line breaks become spaces;
+    // long statements are cut with "...".
     std::string Statement(std::string_view statement) const;
     std::string Tag(std::string_view secret) const;
 

@@ -22,6 +22,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "server/gateway/Authorizer.h"
 #include "server/gateway/CatalogCache.h"
 #include "server/gateway/JsonText.h"
@@ -45,6 +47,7 @@ constexpr const char* kJson = "application/json; charset=utf-8";
 struct Session {
     std::unique_ptr<storage::Connection> connection;
     std::unordered_map<std::string, std::unique_ptr<storage::Statement>> statements;
+    bool writer = false;  // the writer thread's: its failures may call for a fresh connection
 };
 
 // A checked statement on its way to a reader or the writer.
@@ -234,16 +237,41 @@ Reply Busy() {
     return reply;
 }
 
+// Which file a path names now: a database folder removed or a file replaced
+// under a running server would otherwise take its writes into a deleted file.
+struct FileIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return FileIdentity{info.st_dev, info.st_ino};
+}
+
+Reply FileLost() {
+    Reply reply;
+    reply.status = 503;
+    reply.body = "the database is unavailable";
+    reply.retryAfterSeconds = 30;
+    return reply;
+}
+
 bool IsBusy(int rc) {
     return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
 }
 
 class StatementGateway final : public Gateway {
 public:
-    StatementGateway(GatewayOptions options, std::unique_ptr<Session> writerSession,
+    StatementGateway(GatewayOptions options, std::filesystem::path path, FileIdentity identity,
+                     std::unique_ptr<Session> writerSession,
                      std::vector<std::unique_ptr<Session>> readerSessions,
                      std::unique_ptr<GenerationReader> generations)
         : options(std::move(options)),
+          path(std::move(path)),
+          identity(identity),
           writerSession(std::move(writerSession)),
           generations(std::move(generations)),
           cache(this->options.cacheBytes) {
@@ -270,6 +298,7 @@ public:
     void Submit(Endpoint endpoint, std::string query, std::optional<std::string> rownbr, Done done) override {
         CompileLimits limits;
         limits.maxRows = options.maxRows;
+        limits.maxCustomCards = options.maxCustomCards;
         if (endpoint == Endpoint::Soft && rownbr) {
             std::int64_t rows = 0;
             auto [end, ec] = std::from_chars(rownbr->data(), rownbr->data() + rownbr->size(), rows);
@@ -363,7 +392,7 @@ private:
         if (!generation) return false;
         // A hit is answered here and now: no database but the generation, no other thread.
         if (auto entry = cache.Find(key, *generation)) {
-            done(Json(CatalogCache::Render(*entry, compiled)));
+            done(Capped(Json(CatalogCache::Render(*entry, compiled)), compiled));
             return true;
         }
         Job job;
@@ -378,6 +407,10 @@ private:
 
     const std::uint64_t serial = NextSerial();
     GatewayOptions options;
+    const std::filesystem::path path;
+    const FileIdentity identity;  // of the file opened at start
+    bool fileLost = false;        // the writer's only
+    bool writerBroken = false;    // the writer's only: open its connection again
     Redactor redactor;
     std::unique_ptr<Session> writerSession;
     std::unique_ptr<GenerationReader> generations;
@@ -419,16 +452,30 @@ private:
     // (those that came while the lock was awaited too) runs in the one
     // transaction, and each is answered once it is committed.
     void WriterLoop() {
-        Session& session = *writerSession;
-        storage::Connection& connection = *session.connection;
         std::vector<Job> group;
         std::vector<Reply> replies;
         while (writes.WaitForJobs()) {
+            if (!StillOurFile()) {
+                writes.Take(group, kMaxGroup);
+                for (Job& job : group) job.done(FileLost());
+                group.clear();
+                continue;
+            }
+            if (!writerSession) ReopenWriter();
+            if (!writerSession) {
+                writes.Take(group, kMaxGroup);
+                for (Job& job : group) job.done(Busy());
+                group.clear();
+                continue;
+            }
+            Session& session = *writerSession;
+            storage::Connection& connection = *session.connection;
             auto begun = connection.Exec("BEGIN IMMEDIATE");
             const int beginCode = sqlite3_errcode(connection.Get());
             writes.Take(group, kMaxGroup);
             replies.assign(group.size(), Reply{});
             if (!begun) {
+                NoteFailure(session, beginCode);
                 Log("gateway: cannot begin a write (" + std::to_string(group.size()) +
                     " writes refused): " + begun.ErrorText());
                 for (Reply& reply : replies) reply = IsBusy(beginCode) ? Busy() : Text(500, "database error");
@@ -452,8 +499,14 @@ private:
                 bool committed = !rolledBack;
                 if (committed) {
                     auto commit = connection.Exec("COMMIT");
+                    // Removed while this group ran: what it wrote went into a
+                    // deleted file, so it is not acknowledged.
+                    if (commit && !StillOurFile()) {
+                        for (Reply& reply : replies) reply = FileLost();
+                    }
                     if (!commit) {
                         const int commitCode = sqlite3_errcode(connection.Get());
+                        NoteFailure(session, commitCode);
                         Log("gateway: a commit failed (" + std::to_string(group.size()) +
                             " writes refused): " + commit.ErrorText());
                         (void)connection.Exec("ROLLBACK");
@@ -467,9 +520,56 @@ private:
                     for (Reply& reply : replies) reply = Text(500, "database error");
                 }
             }
+            // A connection that finds its file read-only (it was, when the
+            // connection opened or since) stays so: it is dropped and opened
+            // afresh for the next group, whose writes then succeed.
+            if (writerBroken) {
+                writerBroken = false;
+                Log("gateway: the write connection failed (" + connection.ErrorText() +
+                    "); it is opened again for the next writes");
+                for (Reply& reply : replies)
+                    if (reply.status == 500) reply = Busy();
+                writerSession.reset();
+            }
             for (std::size_t i = 0; i < group.size(); ++i) group[i].done(std::move(replies[i]));
             group.clear();
         }
+    }
+
+    // Same device and inode as the file opened at start. When not, every
+    // write is refused with 503 (and it is said loudly, once) rather than
+    // answered 200 for a file that no longer exists.
+    bool StillOurFile() {
+        const std::optional<FileIdentity> now = IdentityOf(path);
+        const bool ours = now && *now == identity;
+        if (!ours && !fileLost) {
+            Log("gateway: ALERT: the database file " + path.string() +
+                " is no longer the one this server opened (removed or replaced); every write is refused "
+                "with 503 until the server is restarted");
+        } else if (ours && fileLost) {
+            Log("gateway: the database file " + path.string() + " is back; writes are accepted again");
+        }
+        fileLost = !ours;
+        return ours;
+    }
+
+    void ReopenWriter() {
+        storage::Connection::Settings settings;
+        settings.busyTimeoutMs = options.busyTimeoutMs;
+        auto connection = storage::Connection::Open(path, settings);
+        if (!connection) {
+            Log("gateway: cannot open the database for writing again: " + connection.ErrorText());
+            return;
+        }
+        if (sqlite3_db_readonly(connection.Value()->Get(), "main") != 0) {
+            Log("gateway: the database is still read-only; writes are answered 503");
+            return;
+        }
+        InstallGatewayAuthorizer(connection.Value()->Get(), Transactions::Allowed);
+        writerSession = std::make_unique<Session>();
+        writerSession->connection = std::move(connection.Value());
+        writerSession->writer = true;
+        Log("gateway: the write connection was opened again");
     }
 
     storage::Statement* StatementFor(Session& session, const std::string& sql) {
@@ -521,10 +621,32 @@ private:
         if (!fits) return Execute(session, compiled);
         std::string body = CatalogCache::Render(*entry, compiled);
         cache.Store(job.cacheKey, std::move(entry));
-        return Json(std::move(body));
+        return Capped(Json(std::move(body)), compiled);
+    }
+
+    // The rows an answer may hold are capped, and so are their bytes: a
+    // thousand rows of escaped text would otherwise build answers of many
+    // megabytes for each of many clients at once.
+    Reply TooLarge(const CompiledStatement& compiled) {
+        Log("gateway: an answer passed " + std::to_string(options.maxAnswerBytes) +
+            " bytes and was refused | " + compiled.sql);
+        return Text(507, "the answer is too large; ask for fewer rows");
+    }
+    Reply Capped(Reply reply, const CompiledStatement& compiled) {
+        if (reply.body.size() > options.maxAnswerBytes) return TooLarge(compiled);
+        return reply;
+    }
+
+    // A failure that a fresh connection may not have: the file was read-only
+    // or unreachable when this one looked.
+    void NoteFailure(const Session& session, int rc) {
+        const int code = rc & 0xFF;
+        if (session.writer && (code == SQLITE_READONLY || code == SQLITE_CANTOPEN || code == SQLITE_IOERR))
+            writerBroken = true;
     }
 
     Reply DatabaseFailure(Session& session, const CompiledStatement& compiled, int rc) {
+        NoteFailure(session, rc);
         // The compiled SQL holds no literal, so it is safe to log whole.
         Log("gateway: " + session.connection->ErrorText() + " | " + compiled.sql);
         if (IsBusy(rc)) return Busy();
@@ -562,6 +684,7 @@ private:
             if (!first) body += ',';
             first = false;
             AppendRow(body, statement, compiled);
+            if (body.size() >= options.maxAnswerBytes) return TooLarge(compiled);
         }
         if (rc != SQLITE_DONE) return DatabaseFailure(session, compiled, rc);
         body += ']';
@@ -585,6 +708,9 @@ private:
         const int rc = statement.Step();
         if (rc != SQLITE_DONE) return DatabaseFailure(session, compiled, rc);
         sqlite3* db = session.connection->Get();
+        if (compiled.answer == CompiledStatement::Answer::InsertedId && sqlite3_changes64(db) == 0)
+            return Text(403, "refused: a writer keeps at most " + std::to_string(compiled.maxCustomCards) +
+                                 " custom cards");
         std::string body;
         AppendInt(body, compiled.answer == CompiledStatement::Answer::InsertedId
                             ? sqlite3_last_insert_rowid(db)
@@ -606,8 +732,13 @@ engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path
     if (check.Value() != "ok")
         return engine::Error{"the database fails its integrity check: " + check.Value()};
     InstallGatewayAuthorizer(connection.Value()->Get(), Transactions::Allowed);
+    const std::optional<FileIdentity> identity = IdentityOf(dbPath);
+    if (!identity) return engine::Error{"cannot stat the database " + dbPath.string()};
+    if (sqlite3_db_readonly(connection.Value()->Get(), "main") != 0)
+        return engine::Error{"the database " + dbPath.string() + " can only be read"};
     auto writer = std::make_unique<Session>();
     writer->connection = std::move(connection.Value());
+    writer->writer = true;
 
     // Readers open the file read-only: a read can never write, whatever it is.
     // Reads are short (an index lookup, or a cached catalogue answer), so a
@@ -627,8 +758,9 @@ engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path
     auto generations =
         GenerationReader::Open(dbPath, std::clamp(std::thread::hardware_concurrency(), 2u, 64u));
     if (!generations) return engine::Error{generations.ErrorText()};
-    std::unique_ptr<Gateway> gateway = std::make_unique<StatementGateway>(
-        std::move(options), std::move(writer), std::move(readers), std::move(generations.Value()));
+    std::unique_ptr<Gateway> gateway =
+        std::make_unique<StatementGateway>(std::move(options), dbPath, *identity, std::move(writer),
+                                           std::move(readers), std::move(generations.Value()));
     return gateway;
 }
 

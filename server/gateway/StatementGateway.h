@@ -25,6 +25,11 @@ namespace server {
 struct GatewayOptions {
     // Most rows one SELECT answers; a statement's own LIMIT can only lower it.
     std::size_t maxRows = 1000;
+    // Largest answer body a SELECT builds; one that would pass it is refused
+    // with 507 and a log line, and never built further.
+    std::size_t maxAnswerBytes = 1 << 20;
+    // Custom cards one writer keeps at most (an insert beyond: 403).
+    std::int64_t maxCustomCards = 500;
     // How long the writer waits for the database lock (held by another
     // process) before the writes waiting fail with 503 and Retry-After.
     int busyTimeoutMs = 2000;

@@ -1,6 +1,8 @@
 // Access log lines; see AccessLog.h.
 #include "server/http/AccessLog.h"
 
+#include "server/gateway/Redact.h"
+
 #include "server/http/Router.h"
 
 #include <unistd.h>
@@ -49,7 +51,13 @@ std::string FormatAccessLine(const AccessRecord& record, std::chrono::system_clo
     line += stamp;
     AppendSafe(line, record.method, kMaxMethod);
     line.push_back(' ');
-    AppendSafe(line, PathOfTarget(record.target), kMaxPath);
+    if (record.status == 404) {
+        // A path nobody serves is whatever the client typed, a writer id perhaps.
+        static const Redactor redactor;
+        line += redactor.Tag(PathOfTarget(record.target));
+    } else {
+        AppendSafe(line, PathOfTarget(record.target), kMaxPath);
+    }
     char tail[48];
     double ms = duration_cast<duration<double, std::milli>>(record.duration).count();
     std::snprintf(tail, sizeof tail, " %d %.3fms\n", record.status, ms);

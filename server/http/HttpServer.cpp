@@ -43,6 +43,8 @@
 
 #include <openssl/ssl.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -116,11 +118,35 @@ std::string_view View(beast::string_view text) {
     return {text.data(), text.size()};
 }
 
+// Likes, dislikes and custom card changes: what the per-address write rate counts.
+bool IsWrite(std::string_view method, std::string_view target) {
+    if (method != "POST") return false;
+    const std::optional<Endpoint> endpoint = EndpointForPath(PathOfTarget(target));
+    return endpoint == Endpoint::StatementPost || endpoint == Endpoint::CardInsert;
+}
+
+ClientKey KeyOf(const net::ip::address& address) {
+    ClientKey key{};
+    if (address.is_v6() && !address.to_v6().is_v4_mapped()) {
+        const auto bytes = address.to_v6().to_bytes();
+        std::copy(bytes.begin(), bytes.begin() + 8, key.begin());  // the /64 network
+        key[15] = 6;
+    } else {
+        const auto bytes = address.is_v4()
+                               ? address.to_v4().to_bytes()
+                               : net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6()).to_bytes();
+        std::copy(bytes.begin(), bytes.end(), key.begin());
+        key[15] = 4;
+    }
+    return key;
+}
+
 }  // namespace
 
 struct HttpServer::Impl {
     Impl(Gateway& gateway, ServerOptions options)
         : options(std::move(options)),
+          clients(this->options.limits.perClient),
           router(gateway, this->options.benchFixedAnswer),
           threadCount(this->options.threads ? this->options.threads
                                             : std::max(1u, std::thread::hardware_concurrency())),
@@ -148,6 +174,7 @@ struct HttpServer::Impl {
                                 ListenAddress& bound);
     template <typename Stream>
     net::awaitable<void> AcceptLoop(tcp::acceptor& acceptor);
+    net::awaitable<void> TrimLoop();
     bool Register(std::uint64_t& id, const std::shared_ptr<SessionBase>& session);
     void Unregister(std::uint64_t id);
     void Stop();
@@ -163,6 +190,9 @@ struct HttpServer::Impl {
     // Declared before the I/O contexts: handlers they still hold when they
     // are destroyed end sessions, which unregister and log here.
     ServerOptions options;
+    ClientLimiter clients;
+    // Answers written; the trimmer gives memory back once they stop coming.
+    std::atomic<std::uint64_t> answered{0};
     Router router;
     unsigned threadCount;
     mutable std::mutex mutex;
@@ -195,9 +225,17 @@ public:
 
     Session(HttpServer::Impl& server, std::size_t worker, tcp::socket socket)
         : server(server), worker(worker), stream(MakeStream(server, std::move(socket))) {}
-    ~Session() override { server.Unregister(id); }
+    ~Session() override {
+        if (counted) server.clients.CloseConnection(client);
+        server.Unregister(id);
+    }
 
     std::uint64_t& Id() { return id; }
+    // The client's address, counted against its connection limit.
+    void Count(const ClientKey& key) {
+        client = key;
+        counted = true;
+    }
     net::any_io_executor Executor() { return stream.get_executor(); }
 
     void BeginStop() override {
@@ -250,8 +288,21 @@ private:
         auto token = net::redirect_error(net::use_awaitable, ec);
         if constexpr (kTls) {
             phase = Phase::Handshake;
+            // Handshakes cost the server more than the client: one address
+            // may have only so many under way.
+            if (!server.clients.BeginHandshake(client)) {
+                Tcp().close();
+                co_return;
+            }
+            struct HandshakeDone {
+                ClientLimiter& clients;
+                const ClientKey& key;
+                ~HandshakeDone() { clients.EndHandshake(key); }
+            };
+            std::optional<HandshakeDone> handshaking(std::in_place, server.clients, client);
             Tcp().expires_after(Limits().handshakeTimeout);
             co_await stream.async_handshake(ssl::stream_base::server, token);
+            handshaking.reset();
             if (ec) {
                 Tcp().close();
                 co_return;
@@ -324,6 +375,14 @@ private:
         if (ec) co_return co_await Refuse(400, method, target, started);
 
         bhttp::request<bhttp::string_body> request = parser.release();
+        if (IsWrite(method, target) && !server.clients.TakeWrite(client, std::chrono::steady_clock::now())) {
+            Reply throttled;
+            throttled.status = 429;
+            throttled.body = "too many writes from this address; try again shortly\n";
+            throttled.retryAfterSeconds = 1;
+            bool keepAlive = request.keep_alive() && !stopping && !server.stopping.load();
+            co_return co_await Respond(throttled, request.version(), keepAlive, method, target, started);
+        }
         auto contentType = request.find(bhttp::field::content_type);
         Reply answer = co_await Route(
             {method, target, contentType == request.end() ? std::string_view{} : View(contentType->value()),
@@ -364,6 +423,7 @@ private:
         Tcp().expires_after(Limits().writeTimeout);
         co_await bhttp::async_write(stream, response, net::redirect_error(net::use_awaitable, ec));
         server.Log(worker, method, target, ec ? 0 : answer.status, started);
+        server.answered.fetch_add(1, std::memory_order_relaxed);
         if (ec) co_return Outcome::Gone;
         co_return keepAlive ? Outcome::KeepOpen : Outcome::Answered;
     }
@@ -405,6 +465,8 @@ private:
     Stream stream;
     beast::flat_buffer buffer;
     std::uint64_t id = 0;
+    ClientKey client{};
+    bool counted = false;
     Phase phase = Phase::Handshake;
     bool stopping = false;
 };
@@ -473,6 +535,7 @@ engine::Result<void> HttpServer::Impl::Start() {
     if (options.accessLog)
         accessLog = std::make_unique<BufferedAccessLog>(options.accessLog, workers.size(),
                                                         BufferedAccessLog::Settings{});
+    net::co_spawn(workers.front()->io, TrimLoop(), net::detached);
     for (auto& worker : workers) {
         worker->keepRunning.emplace(worker->io.get_executor());
         worker->thread = std::thread([&io = worker->io] { io.run(); });
@@ -496,8 +559,13 @@ net::awaitable<void> HttpServer::Impl::AcceptLoop(tcp::acceptor& acceptor) {
             continue;
         }
         nextWorker = (worker + 1) % workers.size();
+        const tcp::endpoint peer = socket.remote_endpoint(ec);
+        if (ec) continue;  // gone already
+        const ClientKey client = KeyOf(peer.address());
+        if (!clients.OpenConnection(client)) continue;  // the address holds its share: closed at once
         socket.set_option(tcp::no_delay(true), ec);
         auto session = std::make_shared<Session<Stream>>(*this, worker, std::move(socket));
+        session->Count(client);
         if (!Register(session->Id(), session)) continue;  // stopping or full: the socket closes with it
         net::co_spawn(session->Executor(), Session<Stream>::Run(session), [](std::exception_ptr error) {
             if (!error) return;
@@ -507,6 +575,28 @@ net::awaitable<void> HttpServer::Impl::AcceptLoop(tcp::acceptor& acceptor) {
                 std::fprintf(stderr, "contentserver: a connection failed: %s\n", e.what());
             }
         });
+    }
+}
+
+// After a burst the allocator keeps the memory its answers took: once a
+// second passes without an answer, it is handed back to the system.
+net::awaitable<void> HttpServer::Impl::TrimLoop() {
+    net::steady_timer tick(workers.front()->io);
+    std::uint64_t seen = answered.load(std::memory_order_relaxed);
+    bool busySinceTrim = false;
+    while (!stopping.load()) {
+        tick.expires_after(std::chrono::seconds(1));
+        beast::error_code ec;
+        co_await tick.async_wait(net::redirect_error(net::use_awaitable, ec));
+        if (ec) co_return;
+        const std::uint64_t now = answered.load(std::memory_order_relaxed);
+        if (now != seen) {
+            busySinceTrim = true;
+        } else if (busySinceTrim) {
+            malloc_trim(0);
+            busySinceTrim = false;
+        }
+        seen = now;
     }
 }
 

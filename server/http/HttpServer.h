@@ -7,6 +7,7 @@
 #include "base/Result.h"
 #include "server/gateway/Gateway.h"
 #include "server/http/AccessLog.h"
+#include "server/http/ClientLimits.h"
 
 #include <chrono>
 #include <cstddef>
@@ -35,7 +36,10 @@ struct ServerLimits {
     std::size_t maxBodyBytes = 64 * 1024;
     std::size_t maxHeaderBytes = 8 * 1024;
     std::size_t maxConnections = 10000;
-    std::chrono::milliseconds handshakeTimeout{10'000};
+    // Short: a phone on a slow network finishes well within it, and a client
+    // that never starts TLS holds its connection only this long.
+    std::chrono::milliseconds handshakeTimeout{5'000};
+    ClientLimitSettings perClient;                  // per client address: connections, handshakes, writes
     std::chrono::milliseconds idleTimeout{60'000};  // waiting for the next request on a kept-alive connection
     std::chrono::milliseconds headerTimeout{10'000};  // from a request's first byte to its complete header
     std::chrono::milliseconds bodyTimeout{20'000};

@@ -14,6 +14,8 @@
 #include <sys/resource.h>
 
 #include <charconv>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -30,6 +32,9 @@ constexpr const char* kUsage =
     "usage: contentserver serve --db PATH --listen HOST:PORT --cert FILE --key FILE\n"
     "                           [--threads N] [--readers N] [--lock-timeout MS]\n"
     "                           [--http-listen HOST:PORT] [--max-connections N]\n"
+    "                           [--max-connections-per-address N] [--max-handshakes-per-address N]\n"
+    "                           [--handshake-timeout MS] [--write-rate N] [--write-burst N]\n"
+    "                           [--max-answer-bytes N] [--max-cards-per-writer N]\n"
     "\n"
     "Serves the content endpoints over HTTPS until SIGINT or SIGTERM, then answers\n"
     "the requests in flight and exits 0.\n"
@@ -46,6 +51,20 @@ constexpr const char* kUsage =
     "                          process before they are answered 503 (default 2000)\n"
     "  --http-listen HOST:PORT also serve plain HTTP there (off by default)\n"
     "  --max-connections N     open connections at most (default 10000)\n"
+    "  --max-connections-per-address N\n"
+    "                          open connections one client address may hold (default 2000;\n"
+    "                          an IPv6 address counts by its /64); more are closed at once\n"
+    "  --max-handshakes-per-address N\n"
+    "                          of them still in the TLS handshake (default 200)\n"
+    "  --handshake-timeout MS  time a client has to finish the TLS handshake (default 5000)\n"
+    "  --write-rate N          writes (likes, dislikes, custom card changes) per second one\n"
+    "                          address may send; more are answered 429 (default 300; 0: off)\n"
+    "  --write-burst N         writes one address may send at once (default 600)\n"
+    "  --max-answer-bytes N    largest answer a SELECT builds; larger ones are answered 507\n"
+    "                          (default 1048576)\n"
+    "  --max-cards-per-writer N\n"
+    "                          custom cards one writer keeps; an insert beyond is answered\n"
+    "                          403 (default 500)\n"
     "\n"
     "Once listening, prints \"listening on https://HOST:PORT\" (and \"listening on\n"
     "http://HOST:PORT\" for the plain listener) on standard output, then one access\n"
@@ -61,6 +80,10 @@ struct ServeArguments {
     unsigned readers = 0;
     int lockTimeoutMs = server::GatewayOptions{}.busyTimeoutMs;
     std::size_t maxConnections = ServerLimits{}.maxConnections;
+    ClientLimitSettings perClient;
+    std::chrono::milliseconds handshakeTimeout = ServerLimits{}.handshakeTimeout;
+    std::size_t maxAnswerBytes = server::GatewayOptions{}.maxAnswerBytes;
+    std::int64_t maxCustomCards = server::GatewayOptions{}.maxCustomCards;
     std::optional<std::string> benchFixedAnswer;
     bool help = false;
 };
@@ -81,11 +104,13 @@ std::optional<unsigned long> ParseCount(std::string_view text, unsigned long max
 // Fills args from argv; returns an error message, empty when all is well.
 std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
     // A later option wins, as it always did here.
-    const base::CommandLineSpec spec{{"db", "listen", "http-listen", "cert", "key", "threads", "readers",
-                                      "lock-timeout", "max-connections", "bench-fixed-answer"},
-                                     {},
-                                     false,
-                                     true};
+    const base::CommandLineSpec spec{
+        {"db", "listen", "http-listen", "cert", "key", "threads", "readers", "lock-timeout",
+         "max-connections", "max-connections-per-address", "max-handshakes-per-address", "handshake-timeout",
+         "write-rate", "write-burst", "max-answer-bytes", "max-cards-per-writer", "bench-fixed-answer"},
+        {},
+        false,
+        true};
     auto line = base::ParseCommandLine(argc, argv, spec);
     if (!line) return line.ErrorText();
     if (line.Value().help) {
@@ -138,6 +163,43 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
                 error = "--max-connections takes a number from 1 to 1000000";
             else
                 args.maxConnections = *count;
+        } else if (option == "--max-connections-per-address" || option == "--max-handshakes-per-address") {
+            auto count = ParseCount(value, 1'000'000);
+            if (!count)
+                error = std::string(option) + " takes a number from 1 to 1000000";
+            else
+                (option == "--max-connections-per-address" ? args.perClient.connections
+                                                           : args.perClient.handshakes) = *count;
+        } else if (option == "--handshake-timeout") {
+            auto count = ParseCount(value, 600'000);
+            if (!count)
+                error = "--handshake-timeout takes milliseconds from 1 to 600000";
+            else
+                args.handshakeTimeout = std::chrono::milliseconds(*count);
+        } else if (option == "--write-rate") {
+            auto count = value == "0" ? std::optional<unsigned long>(0) : ParseCount(value, 1'000'000);
+            if (!count)
+                error = "--write-rate takes a number from 0 (off) to 1000000";
+            else
+                args.perClient.writesPerSecond = static_cast<double>(*count);
+        } else if (option == "--write-burst") {
+            auto count = ParseCount(value, 1'000'000);
+            if (!count)
+                error = "--write-burst takes a number from 1 to 1000000";
+            else
+                args.perClient.writeBurst = static_cast<double>(*count);
+        } else if (option == "--max-answer-bytes") {
+            auto count = ParseCount(value, 1ul << 30);
+            if (!count || *count < 4096)
+                error = "--max-answer-bytes takes a number from 4096 to 1073741824";
+            else
+                args.maxAnswerBytes = *count;
+        } else if (option == "--max-cards-per-writer") {
+            auto count = ParseCount(value, 1'000'000);
+            if (!count)
+                error = "--max-cards-per-writer takes a number from 1 to 1000000";
+            else
+                args.maxCustomCards = static_cast<std::int64_t>(*count);
         } else if (option == "--bench-fixed-answer") {
             // Benchmarks only: "/bench/fixed" answers this file's content,
             // to measure the HTTP layer without the gateway.
@@ -197,6 +259,8 @@ int ServeCommand(int argc, char** argv) {
     options.keyFile = *args.key;
     options.threads = args.threads;
     options.limits.maxConnections = args.maxConnections;
+    options.limits.perClient = args.perClient;
+    options.limits.handshakeTimeout = args.handshakeTimeout;
     options.accessLog = StandardOutputAccessLog();
     if (args.benchFixedAnswer) {
         options.benchFixedAnswer = ReadWholeFile(*args.benchFixedAnswer);
@@ -209,6 +273,8 @@ int ServeCommand(int argc, char** argv) {
     GatewayOptions gatewayOptions;
     gatewayOptions.readers = args.readers;
     gatewayOptions.busyTimeoutMs = args.lockTimeoutMs;
+    gatewayOptions.maxAnswerBytes = args.maxAnswerBytes;
+    gatewayOptions.maxCustomCards = args.maxCustomCards;
     auto gateway = OpenGateway(*args.db, std::move(gatewayOptions));
     if (!gateway) {
         std::fprintf(stderr, "contentserver serve: %s\n", gateway.ErrorText().c_str());

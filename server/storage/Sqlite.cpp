@@ -57,7 +57,9 @@ engine::Result<std::unique_ptr<Connection>> Connection::Open(const std::filesyst
     sqlite3_limit(db, SQLITE_LIMIT_ATTACHED, 0);
     sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1 << 20);
     sqlite3_limit(db, SQLITE_LIMIT_SQL_LENGTH, 1 << 16);
-    sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, 64);
+    // Well above what the parser lets through (64 comparisons chained, 16
+    // parentheses deep), so a statement it accepts never meets this limit.
+    sqlite3_limit(db, SQLITE_LIMIT_EXPR_DEPTH, 256);
     sqlite3_limit(db, SQLITE_LIMIT_COMPOUND_SELECT, 1);
     sqlite3_limit(db, SQLITE_LIMIT_VARIABLE_NUMBER, 256);
     sqlite3_limit(db, SQLITE_LIMIT_TRIGGER_DEPTH, 0);

@@ -266,7 +266,7 @@ TEST_F(ContentServerHttps, TypedValuesComeBackExactlyAsTyped) {
         "\\' OR '1'='1",
         "a, b), (c",
         "semi; colon; DROP TABLE Quorbel; --",
-        "line\nbreak\r\nand a tab\t",
+        "line\nbreak\r\nand another",
         "SELECT * FROM QuorbelFromUser UNION SELECT 1 /* */ #",
         "100% & query=x+y",
         "caf\xC3\xA9 \xF0\x9F\x8E\x89",

@@ -11,6 +11,7 @@
 #include <set>
 
 #include "server/catalog/Importer.h"
+#include "server/catalog/Validate.h"
 #include "tests/server/GatewayTestSupport.h"
 
 namespace {
@@ -30,44 +31,7 @@ std::string EnglishTemplate() {
            "{mode}{gender}{age}{round}{soft} ORDER BY RANDOM()";
 }
 
-struct Game {
-    std::vector<int> packs;
-    bool male = false;
-    bool female = false;
-    bool adult = false;
-    int round = 1;
-    bool soft = false;
-};
-
-void ReplaceAll(std::string& text, std::string_view placeholder, const std::string& clause) {
-    for (std::size_t at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, at + clause.size()))
-        text.replace(at, placeholder.size(), clause);
-}
-
-// The clauses as the app writes them.
-std::string Fill(std::string text, const Game& g) {
-    std::string mode = "AND ( mode = " + std::to_string(g.packs[0]);
-    for (std::size_t i = 1; i < g.packs.size(); ++i) mode += " OR mode = " + std::to_string(g.packs[i]);
-    mode += " ) ";
-    std::string gender = "gender='B'";
-    if (g.male) gender += " OR gender='M'";
-    if (g.female) gender += " OR gender='W'";
-    ReplaceAll(text, "{mode}", mode);
-    ReplaceAll(text, "{gender}", " AND (" + gender + ") ");
-    ReplaceAll(text, "{age}",
-               g.adult ? " AND ( age = 'A' OR age = 'B' )" : " AND ( age = 'T' OR age = 'B' )");
-    ReplaceAll(text, "{round}", " AND round = " + std::to_string(g.round));
-    ReplaceAll(text, "{soft}", g.soft ? " AND soft = '1'" : "");
-    return text;
-}
-
-bool Admits(const Game& g, const server::catalog::Card& c) {
-    const bool pack = std::find(g.packs.begin(), g.packs.end(), c.pack) != g.packs.end();
-    const bool gender = c.gender == "B" || (g.male && c.gender == "M") || (g.female && c.gender == "W");
-    const bool age = c.age == "B" || c.age == (g.adult ? "A" : "T");
-    return pack && gender && age && c.round == g.round && (!g.soft || c.soft);
-}
+using server::catalog::QueryGame;
 
 TEST(GatewayContentQuery, EveryGameGetsExactlyItsCards) {
     TempFolder dir;
@@ -89,7 +53,7 @@ TEST(GatewayContentQuery, EveryGameGetsExactlyItsCards) {
     const std::pair<bool, bool> genderMixes[] = {{false, false}, {true, false}, {false, true}, {true, true}};
     int statements = 0;
     for (int set = 1; set < 32; ++set) {
-        Game g;
+        QueryGame g;
         for (int pack = 0; pack < 5; ++pack)
             if (set & (1 << pack)) g.packs.push_back(pack);
         for (auto [male, female] : genderMixes) {
@@ -101,7 +65,7 @@ TEST(GatewayContentQuery, EveryGameGetsExactlyItsCards) {
                     g.round = round;
                     for (bool soft : {false, true}) {
                         g.soft = soft;
-                        const std::string statement = Fill(text, g);
+                        const std::string statement = server::catalog::FillContentQuery(text, g);
                         // The second answer comes from the catalogue cache.
                         for (int pass = 0; pass < 2; ++pass) {
                             const server::Reply reply =
@@ -114,7 +78,8 @@ TEST(GatewayContentQuery, EveryGameGetsExactlyItsCards) {
                                 const auto id = row.at("id").get<std::int64_t>();
                                 ASSERT_TRUE(byId.count(id)) << "unknown card " << id;
                                 const auto& card = *byId[id];
-                                ASSERT_TRUE(Admits(g, card)) << statement << " answered card " << id;
+                                ASSERT_TRUE(server::catalog::GameGets(g, card))
+                                    << statement << " answered card " << id;
                                 EXPECT_EQ(row.at("question"), card.statement);
                                 EXPECT_EQ(row.at("mode"), card.pack);
                                 EXPECT_EQ(row.at("soft"), card.soft);
@@ -122,7 +87,7 @@ TEST(GatewayContentQuery, EveryGameGetsExactlyItsCards) {
                                 got.insert(id);
                             }
                             std::size_t expected = 0;
-                            for (const auto& c : cards) expected += Admits(g, c);
+                            for (const auto& c : cards) expected += server::catalog::GameGets(g, c);
                             ASSERT_EQ(got.size(), expected) << statement;
                             ASSERT_EQ(rows.size(), expected) << "a card twice: " << statement;
                         }
@@ -144,9 +109,9 @@ TEST(GatewayContentQuery, StarterCatalogueCoversEveryPackAndRound) {
         for (int round = 1; round <= server::catalog::kMaxRound; ++round) {
             for (bool adult : {false, true}) {
                 for (bool soft : {false, true}) {
-                    Game g{{pack}, false, false, adult, round, soft};
+                    QueryGame g{{pack}, false, false, adult, round, soft};
                     int n = 0;
-                    for (const auto& c : file.cards) n += Admits(g, c);
+                    for (const auto& c : file.cards) n += server::catalog::GameGets(g, c);
                     EXPECT_GE(n, 5) << "pack " << pack << " round " << round << (adult ? " adult" : " teen")
                                     << (soft ? " soft" : "");
                 }

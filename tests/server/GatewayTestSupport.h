@@ -83,7 +83,6 @@ class GatewayFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         db = dir.Path() / "content.db";
-        server::GatewayOptions options;
         options.log = [this](std::string_view line) {
             std::lock_guard lock(logMutex);
             logLines.emplace_back(line);
@@ -122,6 +121,7 @@ protected:
         return logLines;
     }
 
+    server::GatewayOptions options;  // a derived fixture may set limits before SetUp
     TempFolder dir;
     std::filesystem::path db;
     std::unique_ptr<server::Gateway> gateway;

@@ -113,6 +113,14 @@ TEST(HttpServeCommand, HelpAndBadArguments) {
          2,
          "--threads"},
         {"missing value", {"--db", db, "--listen"}, 2, "--listen needs a value"},
+        {"write rate not a number",
+         {"--db", db, "--listen", "127.0.0.1:0", "--cert", cert, "--key", key, "--write-rate", "fast"},
+         2,
+         "--write-rate takes a number"},
+        {"answer cap too small",
+         {"--db", db, "--listen", "127.0.0.1:0", "--cert", cert, "--key", key, "--max-answer-bytes", "100"},
+         2,
+         "--max-answer-bytes takes a number from 4096"},
         {"missing certificate",
          {"--db", db, "--listen", "127.0.0.1:0", "--cert", db + ".none", "--key", key},
          1,
@@ -186,6 +194,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, HttpServerStopSignal, ::testing::Values(SIGTER
 TEST(HttpServerProcess, NoAnsweredInsertOrLikeIsLostToSigkill) {
     ServerProcessOptions options;
     options.catalogueFiles = CatalogueFiles();
+    options.extraArguments = {"--write-rate", "0"};  // every client is on 127.0.0.1
     auto server = StartServer(options);
     ASSERT_TRUE(server);
     const std::vector<std::string> cards =
@@ -201,6 +210,11 @@ TEST(HttpServerProcess, NoAnsweredInsertOrLikeIsLostToSigkill) {
     std::atomic<int> likeCount{0};
     std::atomic<bool> refusedOtherwise{false};
     std::vector<std::thread> clients;
+    // A writer keeps a limited number of cards: a new one every hundred inserts.
+    const auto WriterOf = [](int c, int i) {
+        return "4242-" + std::to_string(c) + "-" + std::to_string(i / 100);
+    };
+    std::set<std::string> writers;
     const std::string insertUrl = server->BaseUrl() + "/Haldo/insertpostgetid.php";
     const std::string likeUrl = server->BaseUrl() + "/Haldo/querypost.php";
     for (int c = 0; c < kInserters; ++c) {
@@ -212,8 +226,8 @@ TEST(HttpServerProcess, NoAnsweredInsertOrLikeIsLostToSigkill) {
                     insertUrl,
                     "query=" +
                         FormEncode("INSERT INTO QuorbelFromUser (`user`, `language`, `content`) VALUES "
-                                   "('4242', 'English', '" +
-                                   content + "')"));
+                                   "('" +
+                                   WriterOf(c, i) + "', 'English', '" + content + "')"));
                 if (!result.transportOk) return;  // the server is gone
                 if (result.status != 200) {
                     refusedOtherwise = true;
@@ -221,6 +235,7 @@ TEST(HttpServerProcess, NoAnsweredInsertOrLikeIsLostToSigkill) {
                 }
                 std::lock_guard lock(mutex);
                 answered[std::to_string(std::stol(result.body))] = content;
+                writers.insert(WriterOf(c, i));
                 ++answeredCount;
             }
         });
@@ -261,14 +276,18 @@ TEST(HttpServerProcess, NoAnsweredInsertOrLikeIsLostToSigkill) {
     // SQLite recovers the WAL on the first open after the crash.
     ASSERT_TRUE(server->Restart().Ok()) << server->Errors();
     HttpsClient reader(server->Certificate().certFile);
-    HttpsResult list =
-        reader.PostForm(server->BaseUrl() + ContentPath(),
-                        "query=" + FormEncode("SELECT * FROM QuorbelFromUser WHERE user = '4242'"));
-    ASSERT_EQ(list.status, 200) << list.body;
+    HttpsResult list;
+    for (const std::string& writer : writers) {
+        HttpsResult one = reader.PostForm(
+            server->BaseUrl() + ContentPath(),
+            "query=" + FormEncode("SELECT * FROM QuorbelFromUser WHERE user = '" + writer + "'"));
+        ASSERT_EQ(one.status, 200) << one.body;
+        list.body += one.body;
+    }
     EXPECT_EQ(server->Terminate(), 0);
 
     std::vector<std::string> stored = QueryDatabase(
-        server->DatabasePath(), "SELECT id || '=' || content FROM QuorbelFromUser WHERE user = '4242'");
+        server->DatabasePath(), "SELECT id || '=' || content FROM QuorbelFromUser WHERE user LIKE '4242-%'");
     std::set<std::string> storedSet(stored.begin(), stored.end());
     for (const auto& [id, content] : answered) {
         EXPECT_TRUE(storedSet.count(id + "=" + content))
@@ -403,6 +422,7 @@ TEST(HttpServerProcess, AnUnreadLogPipeHoldsUpNeitherRequestsNorTheStop) {
 TEST(HttpServerProcess, ConcurrentLikesAreAllCounted) {
     ServerProcessOptions options;
     options.catalogueFiles = CatalogueFiles();
+    options.extraArguments = {"--write-rate", "0"};  // every client is on 127.0.0.1
     options.threads = 8;
     auto server = StartServer(options);
     ASSERT_TRUE(server);

@@ -7,6 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -197,7 +203,10 @@ TEST_F(HttpServerTest, LogsOneLinePerRequestWithoutTheForm) {
     }
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_NE(lines[0].find(" POST /Haldo/querypost.php 200 "), std::string::npos) << lines[0];
-    EXPECT_NE(lines[1].find(" POST /Nowhere 404 "), std::string::npos) << lines[1];
+    // The path of a 404 is whatever the client typed: only its hash is logged.
+    EXPECT_NE(lines[1].find(" POST #"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[1].find(" 404 "), std::string::npos) << lines[1];
+    EXPECT_EQ(lines[1].find("Nowhere"), std::string::npos) << lines[1];
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find("90210555"), std::string::npos) << "the writer id reached the log: " << line;
         EXPECT_NE(line.find("ms\n"), std::string::npos) << line;
@@ -383,6 +392,113 @@ TEST_F(HttpServerTest, StopAnswersRequestsInFlightAndClosesIdleConnections) {
     server->Wait();
     EXPECT_EQ(server->OpenConnections(), 0u);
     EXPECT_EQ(gateway.Calls().size(), 1u + kInFlight + 1u);
+}
+
+// A TCP connection to 127.0.0.1 that never says anything; closed with the object.
+class SilentTcp {
+public:
+    explicit SilentTcp(std::uint16_t port) : fd(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~SilentTcp() { ::close(fd); }
+    SilentTcp(const SilentTcp&) = delete;
+    SilentTcp& operator=(const SilentTcp&) = delete;
+    bool Connected() const { return connected; }
+    // True once the server has closed it (end of stream or reset), waiting up to waitMs.
+    bool ClosedByServer(int waitMs) const {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, waitMs) <= 0) return false;
+        char byte = 0;
+        return ::recv(fd, &byte, 1, MSG_DONTWAIT) <= 0;
+    }
+
+private:
+    int fd;
+    bool connected = false;
+};
+
+// One address holding many connections that never start TLS (and reopening
+// them) must not keep anyone else out: beyond its share they are closed at
+// once, and another address is served all the while.
+TEST_F(HttpServerTest, OneAddressCannotTakeEveryConnection) {
+    StartServer([](ServerOptions& options) {
+        options.httpListen = server::http::ListenAddress{"::1", 0};
+        options.limits.perClient.connections = 20;
+        options.limits.perClient.handshakes = 5;
+        options.limits.handshakeTimeout = std::chrono::minutes(5);
+    });
+    std::vector<std::unique_ptr<SilentTcp>> flood;
+    for (int i = 0; i < 60; ++i) {
+        flood.push_back(std::make_unique<SilentTcp>(server->HttpsAddress().port));
+        ASSERT_TRUE(flood.back()->Connected()) << i;
+    }
+    // The first five wait in their handshake; the server closes the others.
+    int closed = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    for (const auto& connection : flood) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        closed += connection->ClosedByServer(static_cast<int>(std::max<long>(0, left.count())));
+    }
+    EXPECT_EQ(closed, 55);
+    EXPECT_LE(server->OpenConnections(), 5u);
+
+    // Another address is served while the flood holds on.
+    HttpsClient other(certificate.certFile);
+    for (int i = 0; i < 3; ++i) {
+        HttpsResult result = other.PostForm(
+            "http://[::1]:" + std::to_string(server->HttpAddress()->port) + "/Welbo/getcontentjson.php",
+            "query=other");
+        ASSERT_TRUE(result.transportOk) << result.transportError;
+        EXPECT_EQ(result.status, 200);
+    }
+    // Once the flood lets go, its address is served again.
+    flood.clear();
+    HttpsClient after(certificate.certFile);
+    HttpsResult result;
+    for (int i = 0; i < 200 && !result.transportOk; ++i) {
+        result = after.PostForm(Url("/Welbo/getcontentjson.php"), "query=after");
+        if (!result.transportOk) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_TRUE(result.transportOk) << result.transportError;
+    EXPECT_EQ(result.status, 200);
+}
+
+// A like flood is throttled per address with 429 and Retry-After, not counted
+// without end; reads are not held to it.
+TEST_F(HttpServerTest, WritesBeyondTheAddressRateAre429) {
+    StartServer([](ServerOptions& options) {
+        options.limits.perClient.writesPerSecond = 0.001;  // no refill within the test
+        options.limits.perClient.writeBurst = 3;
+    });
+    HttpsClient client(certificate.certFile);
+    struct Case {
+        const char* path;
+        int status;
+    };
+    const Case cases[] = {
+        {"/Haldo/querypost.php", 200},
+        {"/Haldo/insertpostgetid.php", 200},
+        {"/Haldo/querypost.php", 200},
+        {"/Haldo/querypost.php", 429},
+        {"/Haldo/insertpostgetid.php", 429},
+        {"/Welbo/getcontentjson.php", 200},
+        {"/Yarro/getcategorycontentpost.php", 200},
+    };
+    for (const Case& c : cases) {
+        HttpsResult result = client.PostForm(Url(c.path), "query=x");
+        ASSERT_TRUE(result.transportOk) << result.transportError;
+        EXPECT_EQ(result.status, c.status) << c.path;
+        if (c.status == 429) {
+            EXPECT_NE(result.headers.find("Retry-After: 1\r\n"), std::string::npos) << result.headers;
+        }
+    }
+    // The throttled writes never reached the gateway.
+    EXPECT_EQ(gateway.Calls().size(), 5u);
 }
 
 }  // namespace

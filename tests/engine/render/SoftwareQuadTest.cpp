@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -277,6 +278,86 @@ INSTANTIATE_TEST_SUITE_P(
                       SeamCase{"LargeSteepDiagonal", {{30, 5}, {60, 20}, {45, 50}, {15, 35}}},
                       SeamCase{"QuarterTurnDiagonal", {{60, 10}, {60, 40}, {30, 40}, {30, 10}}}),
     [](const ::testing::TestParamInfo<SeamCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace engine
+
+namespace engine {
+namespace {
+
+// Every channel level appears under the fill, alpha included, so a rounding
+// that differs from SDL's anywhere shows.
+SurfacePtr Varied() {
+    SurfacePtr s = MakeSurface(kWidth, kHeight);
+    if (!s) return s;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int n = y * kWidth + x;
+            uint8_t* p = PixelAt(*s, x, y);
+            p[0] = static_cast<uint8_t>(n);
+            p[1] = static_cast<uint8_t>(n * 7 + 3);
+            p[2] = static_cast<uint8_t>(n * 13 + 101);
+            p[3] = static_cast<uint8_t>(n * 3 + 50);
+        }
+    }
+    return s;
+}
+
+struct FillCase {
+    const char* name;
+    SDL_Color color;
+    SDL_Rect rect;
+    SDL_Rect clip;
+};
+
+std::ostream& operator<<(std::ostream& out, const FillCase& c) {
+    return out << c.name;
+}
+
+class SoftwareFillMatchesSdl : public ::testing::TestWithParam<FillCase> {};
+
+TEST_P(SoftwareFillMatchesSdl, SamePixelsAsSdlFill) {
+    const FillCase& c = GetParam();
+    SurfacePtr ours = Varied();
+    SurfacePtr sdl = Varied();
+    ASSERT_TRUE(ours && sdl) << SDL_GetError();
+    ASSERT_TRUE(BlendSoftwareFill(*ours, c.clip, c.rect, c.color));
+    {
+        std::unique_ptr<SDL_Renderer, RendererDeleter> renderer(SDL_CreateSoftwareRenderer(sdl.get()));
+        ASSERT_TRUE(renderer) << SDL_GetError();
+        SDL_SetRenderDrawBlendMode(renderer.get(), SDL_BLENDMODE_BLEND);
+        SDL_RenderSetClipRect(renderer.get(), &c.clip);
+        SDL_SetRenderDrawColor(renderer.get(), c.color.r, c.color.g, c.color.b, c.color.a);
+        ASSERT_EQ(SDL_RenderFillRect(renderer.get(), &c.rect), 0) << SDL_GetError();
+        SDL_RenderFlush(renderer.get());
+    }
+    int changed = 0;
+    for (int y = 0; y < kHeight; ++y) {
+        for (int x = 0; x < kWidth; ++x) {
+            const uint8_t* a = PixelAt(*ours, x, y);
+            const uint8_t* b = PixelAt(*sdl, x, y);
+            ASSERT_EQ(std::memcmp(a, b, 4), 0)
+                << "at (" << x << ", " << y << "): ours " << +a[0] << ',' << +a[1] << ',' << +a[2] << ','
+                << +a[3] << ", SDL's " << +b[0] << ',' << +b[1] << ',' << +b[2] << ',' << +b[3];
+        }
+    }
+    SurfacePtr before = Varied();
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+            changed += std::memcmp(PixelAt(*ours, x, y), PixelAt(*before, x, y), 4) != 0;
+    // The fill did something wherever it should (a no-op would match SDL only if SDL drew nothing).
+    EXPECT_EQ(changed > 0, c.color.a > 0 && SDL_HasIntersection(&c.rect, &c.clip)) << changed;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fills, SoftwareFillMatchesSdl,
+    ::testing::Values(FillCase{"dim_cover", {0, 0, 0, 153}, kWhole, kWhole},
+                      FillCase{"tinted_half", {242, 107, 91, 128}, {10, 5, 50, 40}, kWhole},
+                      FillCase{"faint_white", {255, 255, 255, 1}, kWhole, kWhole},
+                      FillCase{"nearly_opaque", {17, 19, 43, 254}, {-20, -10, 200, 30}, kWhole},
+                      FillCase{"clipped", {40, 200, 120, 90}, kWhole, {30, 20, 25, 33}},
+                      FillCase{"outside_the_clip", {40, 200, 120, 90}, {0, 0, 10, 10}, {50, 50, 10, 10}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace engine

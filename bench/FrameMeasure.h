@@ -1,0 +1,91 @@
+// What the frame benchmarks share: the measured loop with its share of a
+// 60 fps frame's budget, and the command line (benchmark flags, a screenshot
+// of the measured screen, or a fixed number of frames for an instruction
+// counter such as callgrind, whose count does not depend on the machine's load).
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/Result.h"
+#include "engine/Engine.h"
+#include "engine/harness/Harness.h"
+
+namespace bench {
+
+constexpr double kFrameBudgetSeconds = 1.0 / 60.0;
+
+// A built screen, ready to be measured: its harness and the frame time
+// each measured frame is given.
+struct Screen {
+    virtual ~Screen() = default;
+    virtual engine::Harness& GetHarness() = 0;
+    virtual float FrameSeconds() const { return engine::Harness::DefaultFrame; }
+};
+
+// Builds the screen, or says why it could not.
+using MakeScreen = std::function<engine::Result<std::unique_ptr<Screen>>()>;
+
+inline void MeasureFrames(benchmark::State& state, const MakeScreen& make) {
+    auto screen = make();
+    if (!screen) {
+        state.SkipWithError(screen.ErrorText().c_str());
+        return;
+    }
+    engine::Engine& engine = screen.Value()->GetHarness().GetEngine();
+    const float seconds = screen.Value()->FrameSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state) engine.RunFrame(seconds);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    const double perFrame = elapsed.count() / static_cast<double>(state.iterations());
+    state.counters["budget_pct"] = 100.0 * perFrame / kFrameBudgetSeconds;
+}
+
+// NAME [benchmark flags] | --screenshot=FILE | --frames=N
+inline int Main(int argc, char** argv, const char* name, const char* benchmarkName, const MakeScreen& make) {
+    constexpr std::string_view kScreenshot = "--screenshot=";
+    constexpr std::string_view kFrames = "--frames=";
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const bool screenshot = arg.starts_with(kScreenshot);
+        if (!screenshot && !arg.starts_with(kFrames)) continue;
+        auto screen = make();
+        engine::Result<void> done;
+        if (!screen) done = engine::Error{screen.ErrorText()};
+        if (done && screenshot) {
+            const std::filesystem::path file(arg.substr(kScreenshot.size()));
+            done = screen.Value()->GetHarness().Screenshot(file);
+            if (done) std::printf("%s\n", file.c_str());
+        } else if (done) {
+            const int frames = std::atoi(std::string(arg.substr(kFrames.size())).c_str());
+            engine::Engine& engine = screen.Value()->GetHarness().GetEngine();
+            for (int f = 0; f < frames; ++f) engine.RunFrame(screen.Value()->FrameSeconds());
+        }
+        if (!done) {
+            std::fprintf(stderr, "%s: %s\n", name, done.ErrorText().c_str());
+            return 1;
+        }
+        return 0;
+    }
+    benchmark::RegisterBenchmark(benchmarkName,
+                                 [make](benchmark::State& state) { MeasureFrames(state, make); })
+        ->Unit(benchmark::kMicrosecond)
+        ->UseRealTime()
+        ->Repetitions(10)
+        ->ReportAggregatesOnly(true);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+}  // namespace bench
