@@ -35,7 +35,13 @@ Text& Label(Object& object, float size, bool bold, Color color) {
     return text;
 }
 
-const Color kInk{0.13f, 0.13f, 0.16f, 1};
+// The game night's palette: a plum card, a gold title, a coral action.
+const Color kPanel{0.22f, 0.16f, 0.34f, 1};
+const Color kTitle{1.0f, 0.79f, 0.29f, 1};
+const Color kMessage{0.95f, 0.93f, 0.98f, 1};
+const Color kInk{0.12f, 0.10f, 0.18f, 1};
+const Color kAction{1.0f, 0.48f, 0.35f, 1};
+const Color kQuiet{0.33f, 0.28f, 0.45f, 1};
 
 }  // namespace
 
@@ -53,27 +59,27 @@ void Alerts::Build() {
     cover.SetColor({0, 0, 0, 0.55f});
     cover.SetBlocksPointer(true);
 
-    Object& panel = Place(alert, "Panel", {0.07f, 0.33f}, {0.93f, 0.67f});
+    Object& panel = Place(alert, "Panel", {0.07f, 0.33f}, {0.93f, 0.68f});
     Image& panelImage = panel.AddComponent<Image>();
     panelImage.SetSprite("UI/Rounded");
     panelImage.SetSlice(24);
-    panelImage.SetColor({0.98f, 0.98f, 0.98f, 1});
+    panelImage.SetColor(kPanel);
 
-    Label(Place(alert, "Title", {0.12f, 0.345f}, {0.88f, 0.405f}), 26, true, kInk);
-    Label(Place(alert, "Message", {0.12f, 0.415f}, {0.88f, 0.585f}), 20, false, kInk)
+    Label(Place(alert, "Title", {0.12f, 0.345f}, {0.88f, 0.405f}), 28, true, kTitle);
+    Label(Place(alert, "Message", {0.12f, 0.415f}, {0.88f, 0.585f}), 22, false, kMessage)
         .SetAlignment(TextAlign::Center, TextVerticalAlign::Top);
 
-    auto button = [&](const char* name, float left, float right, Color color, bool positive) {
-        Object& object = Place(alert, name, {left, 0.595f}, {right, 0.65f});
+    auto button = [&](const char* name, float left, float right, Color color, Color ink, bool positive) {
+        Object& object = Place(alert, name, {left, 0.59f}, {right, 0.665f});
         Image& image = object.AddComponent<Image>();
         image.SetSprite("UI/Rounded");
         image.SetSlice(24);
         image.SetColor(color);
         object.AddComponent<Button>().AddListener([this, positive] { Choose(positive); });
-        Label(Place(object, "Label", {0.05f, 0}, {0.95f, 1}), 20, true, {1, 1, 1, 1});
+        Label(Place(object, "Label", {0.05f, 0}, {0.95f, 1}), 22, true, ink);
     };
-    button("Negative", 0.12f, 0.48f, {0.55f, 0.56f, 0.6f, 1}, false);
-    button("Positive", 0.52f, 0.88f, {0.18f, 0.5f, 0.95f, 1}, true);
+    button("Negative", 0.12f, 0.48f, kQuiet, kMessage, false);
+    button("Positive", 0.52f, 0.88f, kAction, kInk, true);
     root = &alert;
 }
 
