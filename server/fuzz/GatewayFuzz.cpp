@@ -47,9 +47,9 @@ const std::set<std::string_view> kCardReadable = {
     "id", "question", "gender", "age", "round", "minplayer", "mode", "soft", "language", "good", "bad"};
 const std::set<std::string_view> kCustomReadable = {"id", "user", "language", "content", "ison"};
 const std::set<std::string_view> kSoftReadable = {"id", "soft", "app", "version", "platform"};
-const std::set<std::string_view> kKeywords = {"SELECT", "FROM",   "WHERE",  "AND",   "OR",     "ORDER",
-                                              "BY",     "ASC",    "DESC",   "LIMIT", "random", "INSERT",
-                                              "INTO",   "VALUES", "UPDATE", "SET",   "DELETE"};
+const std::set<std::string_view> kKeywords = {
+    "SELECT", "FROM",   "WHERE", "AND",    "OR",     "ORDER", "BY",     "ASC", "DESC",   "LIMIT",
+    "random", "INSERT", "INTO",  "VALUES", "UPDATE", "SET",   "DELETE", "NOT", "EXISTS", "OFFSET"};
 
 bool IsEquals(const Condition& c, std::string_view column, Literal::Kind kind) {
     if (c.kind != Condition::Kind::Compare || c.compare.op != server::sql::CompareOp::Equal) return false;
@@ -84,7 +84,11 @@ void CheckText(const CompiledStatement& c, const std::set<std::string_view>& nam
             Require(Contains(kKeywords, std::string_view(s.data() + i, j - i)), "an unknown word", s);
             i = j;
         } else if (ch == '1') {
-            Require(s.compare(i - 2, 3, "+ 1") == 0, "a number other than the counter step", s);
+            // Our own constants: the counter step, and the per-writer limit's "SELECT 1 ... LIMIT 1".
+            const bool ours = s.compare(i - 2, 3, "+ 1") == 0 ||
+                              (i >= 7 && s.compare(i - 7, 8, "SELECT 1") == 0) ||
+                              (i >= 6 && s.compare(i - 6, 7, "LIMIT 1") == 0);
+            Require(ours, "a number other than our own constants", s);
             ++i;
         } else {
             Require(std::string_view(" (),=<>+").find(ch) != std::string_view::npos,
@@ -120,11 +124,13 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
                     "the soft endpoint ran something besides SELECT soft", sql);
             break;
         case Endpoint::CardInsert:
+            // Three text values, then the server's own per-writer card limit.
             Require(c.kind == CompiledStatement::Kind::Insert && table == "QuorbelFromUser" &&
-                        c.writtenColumns.size() == 3 && c.params.size() == 3,
+                        c.writtenColumns.size() == 3 && c.params.size() == 4,
                     "the insert endpoint wrote something besides a custom card", sql);
-            for (const auto& p : c.params)
-                Require(p.kind == Literal::Kind::Text, "an insert value is not text", sql);
+            for (std::size_t i = 0; i < 3; ++i)
+                Require(c.params[i].kind == Literal::Kind::Text, "an insert value is not text", sql);
+            Require(c.params[3].kind == Literal::Kind::Integer, "the card limit is not a number", sql);
             break;
         case Endpoint::StatementPost:
             Require(c.kind == CompiledStatement::Kind::Update || c.kind == CompiledStatement::Kind::Delete,
