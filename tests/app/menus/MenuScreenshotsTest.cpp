@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/menus/MenuWorld.h"
+#include "common/ServerProcess.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/Bitmap.h"
@@ -16,13 +17,7 @@ namespace {
 using menutest::MenuWorld;
 
 std::filesystem::path ScreenshotDir() {
-    std::filesystem::path bin;
-    if (const char* dir = std::getenv("FENDRY_BIN_DIR")) {
-        bin = dir;
-    } else {
-        bin = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    }
-    auto dir = bin.parent_path() / "screenshots" / "menus";
+    auto dir = ProjectBinDir().parent_path() / "screenshots" / "menus";
     std::filesystem::create_directories(dir);
     return dir;
 }

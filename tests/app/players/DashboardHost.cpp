@@ -10,6 +10,7 @@
 
 #include "app/Components.h"
 #include "app/data/GameData.h"
+#include "common/ServerProcess.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/Bitmap.h"
@@ -118,13 +119,7 @@ std::vector<std::string> ShownRows(const engine::Harness& harness, const std::st
 }
 
 fs::path ScreenshotFolder() {
-    fs::path bin;
-    if (const char* dir = std::getenv("FENDRY_BIN_DIR")) {
-        bin = dir;
-    } else {
-        bin = fs::canonical("/proc/self/exe").parent_path();
-    }
-    return bin.parent_path() / "screenshots";
+    return ProjectBinDir().parent_path() / "screenshots";
 }
 
 ::testing::AssertionResult SaveAndCheckScreenshot(engine::Harness& harness, const fs::path& file,
