@@ -31,13 +31,7 @@ void Shoot(menutest::MenuWorld& world, const std::string& name, const std::strin
     auto image = engine::LoadPng(file, 3);
     ASSERT_TRUE(image) << image.ErrorText();
     const auto& picture = image.Value();
-    std::set<uint32_t> colours;
-    for (int y = 0; y < picture.height; y += 4)
-        for (int x = 0; x < picture.width; x += 4) {
-            const uint8_t* p = picture.At(x, y);
-            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
-        }
-    EXPECT_GT(colours.size(), 30u) << name << " is nearly blank";
+    EXPECT_GT(menutest::CountColours(picture), 30u) << name << " is nearly blank";
     const auto* button = h.Find(buttonPath);
     ASSERT_NE(button, nullptr) << buttonPath;
     const auto quad = button->GetTransform().WorldQuad();

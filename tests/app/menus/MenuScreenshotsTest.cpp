@@ -32,14 +32,7 @@ void Shoot(MenuWorld& world, const std::string& name, const std::string& titlePa
     auto image = engine::LoadPng(file, 3);
     ASSERT_TRUE(image) << image.ErrorText();
     const auto& picture = image.Value();
-    std::set<uint32_t> colours;
-    for (int y = 0; y < picture.height; y += 4) {
-        for (int x = 0; x < picture.width; x += 4) {
-            const uint8_t* p = picture.At(x, y);
-            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
-        }
-    }
-    EXPECT_GT(colours.size(), 60u) << name << " is nearly blank";
+    EXPECT_GT(menutest::CountColours(picture), 60u) << name << " is nearly blank";
     const auto* title = h.Find(titlePath);
     ASSERT_NE(title, nullptr) << titlePath;
     const auto quad = title->GetTransform().WorldQuad();
