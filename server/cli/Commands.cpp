@@ -212,7 +212,10 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
             err << "stats: " << rows.ErrorText() << "\n";
             return false;
         }
-        for (std::size_t i = 0; i < rows.Value().Count(); ++i) row(Row{rows.Value(), i});
+        for (std::size_t i = 0; i < rows.Value().Count(); ++i) {
+            Row current{rows.Value(), i};
+            row(current);
+        }
         return true;
     };
 
