@@ -21,12 +21,12 @@ using storage::Database;
 using storage::Value;
 
 constexpr const char* kInsertCard =
-    "INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode, soft) "
+    "INSERT INTO \"Quorbel\" (id, language, question, gender, age, round, minplayer, mode, soft) "
     "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)";
 constexpr const char* kUpdateCard =
-    "UPDATE Quorbel SET language = $2, question = $3, gender = $4, age = $5, round = $6, minplayer = $7, "
+    "UPDATE \"Quorbel\" SET language = $2, question = $3, gender = $4, age = $5, round = $6, minplayer = $7, "
     "mode = $8, soft = $9 WHERE id = $1";
-constexpr const char* kRemoveCard = "DELETE FROM Quorbel WHERE id = $1";
+constexpr const char* kRemoveCard = "DELETE FROM \"Quorbel\" WHERE id = $1";
 
 // A card as the database holds it, by id.
 struct Stored {
@@ -35,14 +35,19 @@ struct Stored {
 };
 
 engine::Result<std::map<std::int64_t, Stored>> ReadCards(Database& db) {
-    auto rows = db.Query("SELECT id, language, question, gender, age, round, minplayer, mode, soft FROM Quorbel");
+    auto rows =
+        db.Query("SELECT id, language, question, gender, age, round, minplayer, mode, soft FROM \"Quorbel\"");
     if (!rows) return engine::Error{"cannot read the cards: " + rows.ErrorText()};
     std::map<std::int64_t, Stored> cards;
     const storage::Rows& r = rows.Value();
     for (std::size_t i = 0; i < r.Count(); ++i) {
-        cards[r.Int(i, 0)] = Stored{std::string(r.Text(i, 1)), std::string(r.Text(i, 2)), std::string(r.Text(i, 3)),
-                                    std::string(r.Text(i, 4)), r.Int(i, 5),
-                                    r.Int(i, 6),               r.Int(i, 7),
+        cards[r.Int(i, 0)] = Stored{std::string(r.Text(i, 1)),
+                                    std::string(r.Text(i, 2)),
+                                    std::string(r.Text(i, 3)),
+                                    std::string(r.Text(i, 4)),
+                                    r.Int(i, 5),
+                                    r.Int(i, 6),
+                                    r.Int(i, 7),
                                     r.Int(i, 8)};
     }
     return cards;
@@ -98,7 +103,8 @@ engine::Result<FileSummary> WriteFile(Database& db, const std::map<std::int64_t,
     }
     for (const auto& [id, card] : stored) {
         if (card.language != file.language || inFile.count(id)) continue;
-        if (auto r = db.Change(kRemoveCard, {id}); !r) return engine::Error{"cannot remove a card: " + r.ErrorText()};
+        if (auto r = db.Change(kRemoveCard, {id}); !r)
+            return engine::Error{"cannot remove a card: " + r.ErrorText()};
         ++summary.removed;
     }
     return summary;

@@ -163,7 +163,7 @@ int SoftCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 1;
     }
     auto changed = db.Value()->Change(
-        "INSERT INTO Soft_manager (app, version, platform, soft) VALUES ($1, $2, $3, $4) "
+        "INSERT INTO \"Soft_manager\" (app, version, platform, soft) VALUES ($1, $2, $3, $4) "
         "ON CONFLICT (app, version, platform) DO UPDATE SET soft = excluded.soft",
         {args->options["app"], args->options["version"], platform, static_cast<std::int64_t>(on ? 1 : 0)});
     if (!changed) {
@@ -229,7 +229,7 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
         std::int64_t total = 0;
     };
     std::map<std::pair<std::string, std::int64_t>, Line> counts;
-    if (!query("SELECT language, mode, round, count(*) FROM Quorbel GROUP BY language, mode, round",
+    if (!query("SELECT language, mode, round, count(*) FROM \"Quorbel\" GROUP BY language, mode, round",
                [&](auto& s) {
                    Line& line = counts[{std::string(s.Text(0)), s.Int(1)}];
                    const std::int64_t round = s.Int(2);
@@ -258,7 +258,7 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
                "sum(CASE WHEN age <> 'A' AND gender = 'B' THEN 1 ELSE 0 END), "
                "sum(CASE WHEN age <> 'T' AND gender = 'B' AND soft = 1 THEN 1 ELSE 0 END), "
                "sum(CASE WHEN age <> 'A' AND gender = 'B' AND soft = 1 THEN 1 ELSE 0 END) "
-               "FROM Quorbel GROUP BY language, mode, round ORDER BY language, mode, round",
+               "FROM \"Quorbel\" GROUP BY language, mode, round ORDER BY language, mode, round",
                [&](auto& s) {
                    anyCoverage = true;
                    out << "  " << std::left << std::setw(12) << s.Text(0) << std::setw(6) << s.Int(1)
@@ -283,16 +283,17 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return ok;
     };
     if (!ranking("Most liked cards",
-                 "SELECT id, good, bad, language, question FROM Quorbel WHERE good > 0 "
+                 "SELECT id, good, bad, language, question FROM \"Quorbel\" WHERE good > 0 "
                  "ORDER BY good DESC, id LIMIT $1"))
         return 1;
     if (!ranking("Most disliked cards",
-                 "SELECT id, good, bad, language, question FROM Quorbel WHERE bad > 0 "
+                 "SELECT id, good, bad, language, question FROM \"Quorbel\" WHERE bad > 0 "
                  "ORDER BY bad DESC, id LIMIT $1"))
         return 1;
 
-    if (!query("SELECT count(*), count(DISTINCT \"user\"), coalesce(sum(CASE WHEN ison = 1 THEN 1 ELSE 0 END), 0) "
-               "FROM QuorbelFromUser",
+    if (!query("SELECT count(*), count(DISTINCT \"user\"), coalesce(sum(CASE WHEN ison = 1 THEN 1 ELSE 0 "
+               "END), 0) "
+               "FROM \"QuorbelFromUser\"",
                [&](auto& s) {
                    out << "Custom cards: " << s.Int(0) << " by " << s.Int(1) << " writer(s), " << s.Int(2)
                        << " switched on\n";
@@ -300,7 +301,7 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 1;
     out << "Soft switches\n";
     bool anySwitch = false;
-    if (!query("SELECT app, version, platform, soft FROM Soft_manager ORDER BY app, version, platform",
+    if (!query("SELECT app, version, platform, soft FROM \"Soft_manager\" ORDER BY app, version, platform",
                [&](auto& s) {
                    anySwitch = true;
                    out << "  app " << s.Text(0) << ", version " << s.Text(1) << ", platform " << s.Int(2)
@@ -353,8 +354,8 @@ int MigrateCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
         return 1;
     }
     if (before.Value() == storage::kSchemaVersion)
-        out << "migrate: " << location->Redacted() << " already has schema version " << storage::kSchemaVersion
-            << "\n";
+        out << "migrate: " << location->Redacted() << " already has schema version "
+            << storage::kSchemaVersion << "\n";
     else
         out << "migrate: " << location->Redacted() << " went from schema version " << before.Value() << " to "
             << storage::kSchemaVersion << "\n";

@@ -218,7 +218,8 @@ private:
         settings.statementTimeoutMs = options.statementTimeoutMs;
         auto connection = storage::PgConnection::Open(url, settings);
         if (!connection) {
-            retryAt.store((Clock::now() + kReconnectPause).time_since_epoch().count(), std::memory_order_relaxed);
+            retryAt.store((Clock::now() + kReconnectPause).time_since_epoch().count(),
+                          std::memory_order_relaxed);
             if (!down.exchange(true))
                 Log("gateway: the database cannot be reached (" + connection.ErrorText() +
                     "); requests are answered 503 until it is back");
@@ -302,6 +303,22 @@ private:
         return Await(session, deadline, result);
     }
 
+    // One statement of our own, unprepared (BEGIN, COMMIT, ROLLBACK).
+    Outcome Plain(Session& session, const char* sql, Clock::time_point deadline, storage::PgResult& result) {
+        if (!PQsendQuery(session.connection->Get(), sql)) return Outcome::Broken;
+        return Await(session, deadline, result);
+    }
+
+    // A failed insert's transaction is ended before the connection runs
+    // anything else; a connection that cannot end it is not used again.
+    std::optional<Reply> RolledBack(Session& session, const Job& job, std::optional<Reply> reply) {
+        if (job.compiled.lockSql.empty() || !session.connection) return reply;
+        storage::PgResult ignored;
+        if (Plain(session, "ROLLBACK", Clock::now() + std::chrono::seconds(1), ignored) != Outcome::Done)
+            Drop(session);
+        return reply;
+    }
+
     bool RunHealth(Session& session, Clock::time_point deadline) {
         if (!Ready(session)) return false;
         storage::PgResult result;
@@ -321,7 +338,8 @@ private:
         // it may have been committed before the connection went.
         for (int attempt = 0;; ++attempt) {
             if (!Ready(session)) return Unavailable();
-            std::optional<Reply> reply = read && job.cacheable ? FromCache(session, job) : Statement(session, job);
+            std::optional<Reply> reply =
+                read && job.cacheable ? FromCache(session, job) : Statement(session, job);
             if (reply) return std::move(*reply);
             if (!read || attempt > 0) return Unavailable();
         }
@@ -331,9 +349,26 @@ private:
     std::optional<Reply> Statement(Session& session, const Job& job) {
         const CompiledStatement& compiled = job.compiled;
         storage::PgResult result;
-        const Outcome outcome =
+        const bool locked = !compiled.lockSql.empty();
+        // The insert takes its writer's lock first, in its own transaction, so
+        // that the card limit of a concurrent insert by the same writer counts it.
+        if (locked) {
+            if (Outcome o = Plain(session, "BEGIN", job.deadline, result); o != Outcome::Done)
+                return Failure(session, compiled, o, result);
+            if (Outcome o = Execute(session, compiled.lockSql, compiled.params, 1, job.deadline, result);
+                o != Outcome::Done)
+                return RolledBack(session, job, Failure(session, compiled, o, result));
+        }
+        Outcome outcome =
             Execute(session, compiled.sql, compiled.params, compiled.params.size(), job.deadline, result);
-        if (outcome != Outcome::Done) return Failure(session, compiled, outcome, result);
+        if (outcome != Outcome::Done)
+            return RolledBack(session, job, Failure(session, compiled, outcome, result));
+        if (locked) {
+            storage::PgResult committed;
+            outcome = Plain(session, "COMMIT", job.deadline, committed);
+            if (outcome != Outcome::Done)
+                return RolledBack(session, job, Failure(session, compiled, outcome, committed));
+        }
         const PGresult* r = result.get();
         switch (compiled.answer) {
             case CompiledStatement::Answer::Rows:
@@ -348,8 +383,8 @@ private:
             case CompiledStatement::Answer::InsertedId: {
                 // The writer's card limit is part of the insert: no row, no id.
                 if (PQntuples(r) == 0)
-                    return Text(403, "refused: a writer keeps at most " + std::to_string(compiled.maxCustomCards) +
-                                         " custom cards");
+                    return Text(403, "refused: a writer keeps at most " +
+                                         std::to_string(compiled.maxCustomCards) + " custom cards");
                 std::string body;
                 gateway::AppendInt(body, PgRow{r, 0}.Int(0));
                 return Text(200, std::move(body));
@@ -380,7 +415,8 @@ private:
     std::optional<Reply> FromCache(Session& session, const Job& job) {
         const CompiledStatement& compiled = job.compiled;
         storage::PgResult generationResult;
-        Outcome outcome = Execute(session, storage::kCatalogGenerationSql, {}, 0, job.deadline, generationResult);
+        Outcome outcome =
+            Execute(session, storage::kCatalogGenerationSql, {}, 0, job.deadline, generationResult);
         if (outcome != Outcome::Done) return Failure(session, compiled, outcome, generationResult);
         if (PQntuples(generationResult.get()) != 1) return Statement(session, job);
         const std::int64_t generation = PgRow{generationResult.get(), 0}.Int(0);
@@ -428,7 +464,8 @@ private:
         Log("gateway: " + storage::PgErrorText(result.get()) + " | " + compiled.sql);
         // 57014: cancelled by statement_timeout; 40001, 40P01: serialisation
         // failure and deadlock; 55P03: lock not available; 53xxx: out of resources.
-        if (code == "57014" || code == "40001" || code == "40P01" || code == "55P03" || code.starts_with("53"))
+        if (code == "57014" || code == "40001" || code == "40P01" || code == "55P03" ||
+            code.starts_with("53"))
             return Busy();
         // 08xxx: connection; 57P0x: the server shutting down or starting.
         if (code.starts_with("08") || code.starts_with("57P")) {
@@ -455,14 +492,14 @@ engine::Result<std::unique_ptr<Gateway>> OpenPostgresGateway(const std::string& 
     storage::PgConnection::Settings settings;
     settings.statementTimeoutMs = options.statementTimeoutMs;
     auto connection = storage::PgConnection::Open(url, settings);
-    if (!connection)
-        return engine::Error{storage::RedactPassword(url) + ": " + connection.ErrorText()};
+    if (!connection) return engine::Error{storage::RedactPassword(url) + ": " + connection.ErrorText()};
     auto migrated = storage::MigrateSchema(*connection.Value());
     if (!migrated) return engine::Error{storage::RedactPassword(url) + ": " + migrated.ErrorText()};
     const unsigned connections = options.poolConnections
                                      ? options.poolConnections
                                      : std::clamp(2 * std::thread::hardware_concurrency(), 8u, 64u);
-    std::unique_ptr<Gateway> gateway = std::make_unique<PostgresGateway>(url, std::move(options), connections);
+    std::unique_ptr<Gateway> gateway =
+        std::make_unique<PostgresGateway>(url, std::move(options), connections);
     return gateway;
 }
 

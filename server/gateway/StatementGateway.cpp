@@ -196,7 +196,9 @@ public:
 
     // The trivial query is the catalogue generation's read, on a connection
     // that never waits for a lock.
-    void Health(std::function<void(bool)> healthy) override { healthy(generations->Generation().has_value()); }
+    void Health(std::function<void(bool)> healthy) override {
+        healthy(generations->Generation().has_value());
+    }
 
     void Submit(Endpoint endpoint, std::string query, std::optional<std::string> rownbr, Done done) override {
         CompileLimits limits;
@@ -616,8 +618,8 @@ private:
                                  " custom cards");
         std::string body;
         gateway::AppendInt(body, compiled.answer == CompiledStatement::Answer::InsertedId
-                            ? sqlite3_last_insert_rowid(db)
-                            : sqlite3_changes64(db));
+                                     ? sqlite3_last_insert_rowid(db)
+                                     : sqlite3_changes64(db));
         return Text(200, std::move(body));
     }
 };

@@ -116,7 +116,8 @@ public:
                     row.emplace_back(std::monostate{});
                     continue;
                 }
-                const std::string_view text(PQgetvalue(r, i, c), static_cast<std::size_t>(PQgetlength(r, i, c)));
+                const std::string_view text(PQgetvalue(r, i, c),
+                                            static_cast<std::size_t>(PQgetlength(r, i, c)));
                 std::int64_t integer = 0;
                 if (IsNumericType(PQftype(r, c)) &&
                     std::from_chars(text.data(), text.data() + text.size(), integer).ptr ==

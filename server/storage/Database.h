@@ -36,7 +36,8 @@ public:
     // integer or numeric type) come as int64, text as text.
     virtual engine::Result<Rows> Query(std::string_view sql, const std::vector<Value>& params = {}) = 0;
     // One statement that changes rows: how many it changed.
-    virtual engine::Result<std::int64_t> Change(std::string_view sql, const std::vector<Value>& params = {}) = 0;
+    virtual engine::Result<std::int64_t> Change(std::string_view sql,
+                                                const std::vector<Value>& params = {}) = 0;
 
     // A write transaction: SQLite takes the write lock at once.
     virtual engine::Result<void> Begin() = 0;

@@ -38,6 +38,10 @@ engine::Result<std::unique_ptr<PgConnection>> PgConnection::Open(const std::stri
     std::unique_ptr<PgConnection> connection(new PgConnection(raw));
     if (PQstatus(raw) != CONNECTION_OK)
         return engine::Error{"cannot connect to PostgreSQL: " + connection->ErrorText()};
+    // Notices ("already exists, skipping" and the like) are not errors and
+    // would otherwise go to standard error unasked.
+    PQsetNoticeProcessor(
+        raw, [](void*, const char*) {}, nullptr);
     if (settings.statementTimeoutMs > 0) {
         auto set = connection->Exec("SET statement_timeout = " + std::to_string(settings.statementTimeoutMs));
         if (!set) return engine::Error{set.ErrorText()};

@@ -38,9 +38,10 @@ engine::Result<void> CreateSchema(Connection& connection);
 
 // The catalogue's generation, read by the server; raised by imports that
 // change a card (in the import's own transaction).
-inline constexpr const char* kCatalogGenerationSql = "SELECT generation FROM Catalog_state WHERE id = 1";
+// Written for both stores: the table's name quoted keeps its case on PostgreSQL.
+inline constexpr const char* kCatalogGenerationSql = "SELECT generation FROM \"Catalog_state\" WHERE id = 1";
 inline constexpr const char* kRaiseCatalogGenerationSql =
-    "UPDATE Catalog_state SET generation = generation + 1 WHERE id = 1";
+    "UPDATE \"Catalog_state\" SET generation = generation + 1 WHERE id = 1";
 engine::Result<void> RaiseCatalogGeneration(Connection& connection);
 
 // Opens the database, creating file and schema when they are missing.
