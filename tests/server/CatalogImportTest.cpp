@@ -8,7 +8,7 @@
 #include "server/catalog/Importer.h"
 #include "server/cli/Commands.h"
 #include "tests/server/GatewayTestSupport.h"
-#include "tests/server/StoreTestSupport.h"
+#include "tests/server/TestStores.h"
 
 namespace {
 
@@ -23,9 +23,9 @@ std::string Row(const std::string& id, const std::string& statement,
 }
 
 // On both stores.
-class CatalogImport : public ::testing::TestWithParam<storetest::StoreKind> {
+class CatalogImport : public ::testing::TestWithParam<teststore::StoreKind> {
 protected:
-    void SetUp() override { STORETEST_MAKE(store, GetParam(), dir.Path()); }
+    void SetUp() override { TESTSTORE_MAKE(store, GetParam(), dir.Path()); }
 
     std::string Query(const std::string& sql) const { return store->Query(sql); }
     std::string Snapshot() const { return store->Snapshot(); }
@@ -42,10 +42,10 @@ protected:
     }
 
     TempFolder dir;
-    std::unique_ptr<storetest::TestStore> store;
+    std::unique_ptr<teststore::TestStore> store;
 };
 
-INSTANTIATE_TEST_SUITE_P(Stores, CatalogImport, storetest::kBothStores, storetest::KindName);
+INSTANTIATE_TEST_SUITE_P(Stores, CatalogImport, teststore::kBothStores, teststore::KindName);
 
 TEST_P(CatalogImport, ReportsEveryProblemWithFileAndLineAndWritesNothing) {
     struct Case {

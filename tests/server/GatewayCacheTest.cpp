@@ -12,7 +12,7 @@
 #include "server/gateway/CatalogCache.h"
 #include "server/sql/Parser.h"
 #include "tests/server/GatewayTestSupport.h"
-#include "tests/server/StoreTestSupport.h"
+#include "tests/server/TestStores.h"
 
 namespace {
 
@@ -30,10 +30,10 @@ std::string Catalogue(int count, const std::string& textPrefix = "card") {
 
 // On both stores: an import is another process's connection, which the
 // gateway learns of through the catalogue generation.
-class GatewayCache : public ::testing::TestWithParam<storetest::StoreKind> {
+class GatewayCache : public ::testing::TestWithParam<teststore::StoreKind> {
 protected:
     void SetUp() override {
-        STORETEST_MAKE(store, GetParam(), dir.Path());
+        TESTSTORE_MAKE(store, GetParam(), dir.Path());
         Import(Catalogue(30));
         auto opened = server::OpenGateway(store->location);
         ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
@@ -57,12 +57,12 @@ protected:
     }
 
     TempFolder dir;
-    std::unique_ptr<storetest::TestStore> store;
+    std::unique_ptr<teststore::TestStore> store;
     std::filesystem::path file = dir.Path() / "English.tsv";
     std::unique_ptr<server::Gateway> gateway;
 };
 
-INSTANTIATE_TEST_SUITE_P(Stores, GatewayCache, storetest::kBothStores, storetest::KindName);
+INSTANTIATE_TEST_SUITE_P(Stores, GatewayCache, teststore::kBothStores, teststore::KindName);
 
 TEST_P(GatewayCache, RandomAnswersAreFreshPicksOfTheMatchingCards) {
     // Pack 0 holds the 15 even ids.

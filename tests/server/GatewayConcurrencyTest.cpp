@@ -75,6 +75,6 @@ TEST_P(GatewayConcurrency, ConcurrentInsertsGetDistinctIdsThatAreAllStored) {
     EXPECT_EQ(stored, answered);
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, GatewayConcurrency, storetest::kBothStores, storetest::KindName);
+INSTANTIATE_TEST_SUITE_P(Stores, GatewayConcurrency, teststore::kBothStores, teststore::KindName);
 
 }  // namespace

@@ -260,7 +260,7 @@ TEST(GatewayFile, WritesAreRefusedOnceTheDatabaseFileIsNoLongerTheOneOpened) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, GatewayLimits, storetest::kBothStores, storetest::KindName);
-INSTANTIATE_TEST_SUITE_P(Stores, SmallLimits, storetest::kBothStores, storetest::KindName);
+INSTANTIATE_TEST_SUITE_P(Stores, GatewayLimits, teststore::kBothStores, teststore::KindName);
+INSTANTIATE_TEST_SUITE_P(Stores, SmallLimits, teststore::kBothStores, teststore::KindName);
 
 }  // namespace

@@ -382,6 +382,6 @@ TEST_F(SqliteGatewayFixture, AuthorizerDeniesWhatThePolicyNeverAllows) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Stores, GatewayStatements, storetest::kBothStores, storetest::KindName);
+INSTANTIATE_TEST_SUITE_P(Stores, GatewayStatements, teststore::kBothStores, teststore::KindName);
 
 }  // namespace

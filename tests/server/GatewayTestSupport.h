@@ -16,7 +16,7 @@
 
 #include "base/TempFolder.h"
 #include "server/gateway/StatementGateway.h"
-#include "tests/server/StoreTestSupport.h"
+#include "tests/server/TestStores.h"
 
 namespace gatewaytest {
 
@@ -84,10 +84,10 @@ inline std::string Query(const std::filesystem::path& db, const std::string& sql
 // SQLite has (its authorizer, its file).
 class StoreGatewayFixture : public ::testing::Test {
 protected:
-    virtual storetest::StoreKind Kind() const = 0;
+    virtual teststore::StoreKind Kind() const = 0;
 
     void SetUp() override {
-        STORETEST_MAKE(store, Kind(), dir.Path());
+        TESTSTORE_MAKE(store, Kind(), dir.Path());
         db = store->location.file;
         options.log = [this](std::string_view line) {
             std::lock_guard lock(logMutex);
@@ -131,7 +131,7 @@ protected:
 
     server::GatewayOptions options;  // a derived fixture may set limits before SetUp
     TempFolder dir;
-    std::unique_ptr<storetest::TestStore> store;
+    std::unique_ptr<teststore::TestStore> store;
     std::filesystem::path db;  // SQLite: the file
     std::unique_ptr<server::Gateway> gateway;
     std::mutex logMutex;
@@ -139,14 +139,14 @@ protected:
 };
 
 class GatewayFixture : public StoreGatewayFixture,
-                       public ::testing::WithParamInterface<storetest::StoreKind> {
+                       public ::testing::WithParamInterface<teststore::StoreKind> {
 protected:
-    storetest::StoreKind Kind() const override { return GetParam(); }
+    teststore::StoreKind Kind() const override { return GetParam(); }
 };
 
 class SqliteGatewayFixture : public StoreGatewayFixture {
 protected:
-    storetest::StoreKind Kind() const override { return storetest::StoreKind::Sqlite; }
+    teststore::StoreKind Kind() const override { return teststore::StoreKind::Sqlite; }
 };
 
 }  // namespace gatewaytest

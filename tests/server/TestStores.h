@@ -18,7 +18,7 @@
 #include "server/storage/Location.h"
 #include "tests/common/PostgresServer.h"
 
-namespace storetest {
+namespace teststore {
 
 enum class StoreKind { Sqlite, Postgres };
 
@@ -155,16 +155,16 @@ private:
 };
 
 // Makes the store of the running test or ends the test (skipped or failed).
-#define STORETEST_MAKE(target, kind, folder)                                                        \
+#define TESTSTORE_MAKE(target, kind, folder)                                                        \
     do {                                                                                            \
         std::string why_;                                                                           \
         bool skip_ = false;                                                                         \
-        target = ::storetest::TestStore::Make((kind), (folder), why_, skip_);                       \
+        target = ::teststore::TestStore::Make((kind), (folder), why_, skip_);                       \
         if (!target) {                                                                              \
             if (skip_) GTEST_SKIP() << why_;                                                        \
-            FAIL() << "no " << ((kind) == ::storetest::StoreKind::Sqlite ? "SQLite" : "PostgreSQL") \
+            FAIL() << "no " << ((kind) == ::teststore::StoreKind::Sqlite ? "SQLite" : "PostgreSQL") \
                    << " store: " << why_;                                                           \
         }                                                                                           \
     } while (false)
 
-}  // namespace storetest
+}  // namespace teststore
