@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+#include "app/ScreenShapes.h"
 #include "app/menus/FitToWindow.h"
 #include "app/menus/MenuWorld.h"
 #include "app/menus/ResizeLevelScreenContent.h"
@@ -97,24 +98,7 @@ TEST(CardGrid, CellsAreSizedFromTheGridsWidth) {
     EXPECT_TRUE(world.H().LogContains(std::to_string(static_cast<int>(width))));
 }
 
-// Every drawn part outside scroll lists (whose viewports clip them) lies
-// inside the window.
-void ExpectInsideWindow(const engine::Object& object, engine::Vec2 window, const std::string& where) {
-    if (!object.ActiveSelf()) return;
-    const bool drawn = object.GetComponent<engine::Image>() || object.GetComponent<engine::Text>() ||
-                       object.GetComponent<engine::Button>();
-    if (drawn && object.Parent()) {
-        const auto quad = object.GetTransform().WorldQuad();
-        for (const auto& corner : quad.corner) {
-            EXPECT_GE(corner.x, -0.5f) << where << ": " << object.Path();
-            EXPECT_GE(corner.y, -0.5f) << where << ": " << object.Path();
-            EXPECT_LE(corner.x, window.x + 0.5f) << where << ": " << object.Path();
-            EXPECT_LE(corner.y, window.y + 0.5f) << where << ": " << object.Path();
-        }
-    }
-    if (object.GetComponent<engine::Mask>()) return;
-    for (size_t i = 0; i < object.ChildCount(); ++i) ExpectInsideWindow(*object.Child(i), window, where);
-}
+using screenshapes::ExpectInsideWindow;
 
 TEST(LandscapeWindow, KeepsEveryScreenAndPanelInsideTheWindow) {
     for (engine::Vec2 window : {engine::Vec2{1280, 720}, engine::Vec2{960, 540}, engine::Vec2{1536, 2048}}) {
