@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "app/ScreenShapes.h"
 #include "app/menus/FitToWindow.h"
@@ -63,6 +64,51 @@ TEST(PackListStretch, FollowsTheScreensShape) {
             << "only x of the view";
         EXPECT_FLOAT_EQ(world.H().Find(kPacks)->GetTransform().localScale.x, 1.0f) << "only y of the content";
         EXPECT_TRUE(world.H().IsActive("Canvas/safearea/Pack_Container"));
+    }
+}
+
+// The stretched pack list is drawn at one size on every screen: the same
+// tiles, two a row, centred, the rows evenly spaced and inside the margins,
+// whatever factor the screen's shape gave the stretch.
+TEST(PackListStretch, TheTilesLookTheSameOnEveryScreen) {
+    struct Look {
+        float width, height, rowGap;
+    };
+    std::optional<Look> first;
+    for (const auto& shape : screenshapes::All()) {
+        SCOPED_TRACE(shape.what);
+        MenuWorld world(shape.size);
+        OpenLevel(world);
+        auto& h = world.H();
+        // Layout units as drawn: the canvas's scale times the landscape fit's.
+        const float unit = world.E().GetScreen().CanvasScale() *
+                           h.Find("Canvas/safearea")->GetComponent<FitToWindow>()->FitScale();
+        std::vector<engine::Transform::Quad> tiles;
+        const auto* content = h.Find(kPacks);
+        for (size_t i = 0; i < content->ChildCount(); ++i) {
+            const auto* tile = content->Child(i);
+            if (tile->ActiveSelf() && tile->Name().rfind("pack_", 0) == 0)
+                tiles.push_back(tile->GetTransform().WorldQuad());
+        }
+        ASSERT_EQ(tiles.size(), 6u);
+        const float width = (tiles[0].corner[2].x - tiles[0].corner[0].x) / unit;
+        const float height = (tiles[0].corner[2].y - tiles[0].corner[0].y) / unit;
+        const float rowGap = (tiles[2].corner[0].y - tiles[0].corner[2].y) / unit;
+        EXPECT_NEAR((tiles[1].corner[2].y - tiles[3].corner[0].y) / unit, -rowGap, 0.5f)
+            << "rows evenly spaced";
+        EXPECT_NEAR((tiles[4].corner[0].y - tiles[2].corner[2].y) / unit, rowGap, 0.5f)
+            << "rows evenly spaced";
+        EXPECT_NEAR(tiles[0].corner[0].x + tiles[1].corner[2].x, shape.size.x, 1.0f) << "centred";
+        EXPECT_GE(tiles[0].corner[0].x, (shape.size.x - 540 * unit) * 0.5f + 24 * unit)
+            << "inside the margin";
+        EXPECT_GE(width, 200) << "a tile readable at arm's length";
+        if (!first) {
+            first = Look{width, height, rowGap};
+            continue;
+        }
+        EXPECT_NEAR(width, first->width, 0.5f);
+        EXPECT_NEAR(height, first->height, 0.5f);
+        EXPECT_NEAR(rowGap, first->rowGap, 0.5f);
     }
 }
 
