@@ -17,6 +17,7 @@
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
 
 namespace {
@@ -145,6 +146,38 @@ TEST(CardGrid, CellsAreSizedFromTheGridsWidth) {
 }
 
 using screenshapes::ExpectInsideWindow;
+
+// A scroll bar's handle stays on its track, whether the list fits or
+// overflows, at its top and at its bottom.
+TEST(ScrollBars, TheHandleStaysOnItsTrack) {
+    const auto expectOnTrack = [](engine::Harness& h, const std::string& bar, const std::string& where) {
+        auto* scrollbar = h.Find(bar)->GetComponent<engine::Scrollbar>();
+        ASSERT_NE(scrollbar, nullptr) << bar;
+        for (float value : {1.0f, 0.0f}) {
+            scrollbar->SetValue(value);
+            h.Step();
+            const auto track = h.Find(bar)->GetTransform().WorldQuad();
+            const auto handle = h.Find(bar + "/Handle")->GetTransform().WorldQuad();
+            EXPECT_GE(handle.corner[0].y, track.corner[0].y - 0.5f) << where << " at " << value;
+            EXPECT_LE(handle.corner[2].y, track.corner[2].y + 0.5f) << where << " at " << value;
+        }
+    };
+    for (int players : {2, 9}) {
+        MenuWorld world({1071, 2379});
+        auto& h = world.H();
+        ASSERT_TRUE(h.LoadScene("MainMenu"));
+        for (int i = 0; i < players; ++i)
+            ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "P" + std::to_string(i)));
+        expectOnTrack(h, "Canvas/safearea/players_container/Scrollbar", std::to_string(players) + " players");
+        ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn"));
+        h.Step();
+        ASSERT_TRUE(h.Tap("Canvas/AgePanel/Background/teen"));
+        h.Step();
+        expectOnTrack(h, "Canvas/safearea/Pack_Container/Scrollbar", "the pack list");
+        ASSERT_TRUE(h.Tap("Canvas/safearea/settings/Tuto_btn"));
+        expectOnTrack(h, "Canvas/RulesPanel/Background/Scrollbar", "the rules");
+    }
+}
 
 TEST(LandscapeWindow, KeepsEveryScreenAndPanelInsideTheWindow) {
     for (engine::Vec2 window : {engine::Vec2{1280, 720}, engine::Vec2{960, 540}, engine::Vec2{1536, 2048}}) {
