@@ -71,13 +71,12 @@ std::string ContentPath() {
 TEST(HttpServeCommand, HelpAndBadArguments) {
     std::string bin = (ProjectBinDir() / "contentserver").string();
     std::string output;
-    for (const char* command : {"serve", "import", "soft", "stats"}) {
+    for (const char* command : {"serve", "import", "soft", "stats", "migrate"}) {
         ASSERT_EQ(RunProgram({bin, command, "--help"}, output), 0) << command << ": " << output;
-        EXPECT_EQ(output.rfind(std::string("usage: contentserver ") + command + " --db PATH", 0), 0u)
-            << output;
+        EXPECT_EQ(output.rfind(std::string("usage: contentserver ") + command + " --db DB", 0), 0u) << output;
     }
     ASSERT_EQ(RunProgram({bin, "--help"}, output), 0) << output;
-    for (const char* command : {"serve", "import", "soft", "stats"}) {
+    for (const char* command : {"serve", "import", "soft", "stats", "migrate"}) {
         EXPECT_NE(output.find(std::string("  ") + command + " "), std::string::npos)
             << command << ": " << output;
     }
