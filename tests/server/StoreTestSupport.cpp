@@ -69,8 +69,8 @@ engine::Result<std::unique_ptr<ServerProcess>> Serve(const std::string& db, std:
                                                      unsigned threads) {
     ServerProcessOptions options;
     options.threads = threads;
-    // The last --db is the one served.
-    options.extraArguments = {"--db", db, "--write-rate", "0"};
+    options.database = db;
+    options.extraArguments = {"--write-rate", "0"};
     options.extraArguments.insert(options.extraArguments.end(), extra.begin(), extra.end());
     return ServerProcess::Start(std::move(options));
 }
