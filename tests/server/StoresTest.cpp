@@ -311,4 +311,41 @@ TEST(PostgresWriteGroup, AWriteTheDatabaseRefusesCostsTheOthersOfItsGroupNothing
         << "once in its group, once alone";
 }
 
+// A write held up past --pool-wait (here by a row lock another client
+// keeps) is answered 503 and cancelled: it is never counted.
+TEST(PostgresWait, AWriteHeldPastItsWaitIsAnswered503AndNotCounted) {
+    TempFolder dir;
+    std::unique_ptr<teststore::TestStore> store;
+    TESTSTORE_MAKE(store, StoreKind::Postgres, dir.Path());
+    server::GatewayOptions options;
+    options.waitTimeoutMs = 300;
+    options.log = [](std::string_view) {};
+    auto opened = server::OpenGateway(store->location, options);
+    ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
+    server::Gateway& gateway = *opened.Value();
+    ASSERT_EQ(store->Query(
+                  "INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode, soft) "
+                  "VALUES (1, 'English', 'q', 'B', 'B', 1, 2, 0, 0)"),
+              "");
+    const char* like = "UPDATE Quorbel SET good = good+1 WHERE id = 1";
+
+    std::unique_ptr<PGconn, decltype(&PQfinish)> holder(PQconnectdb(store->location.url.c_str()), &PQfinish);
+    ASSERT_EQ(PQstatus(holder.get()), CONNECTION_OK);
+    PQclear(PQexec(holder.get(), "BEGIN"));
+    PQclear(PQexec(holder.get(), R"(UPDATE "Quorbel" SET good = good WHERE id = 1)"));
+    const server::Reply held = gateway.Handle(server::Endpoint::StatementPost, like, {});
+    EXPECT_EQ(held.status, 503) << held.body;
+    EXPECT_EQ(held.body, "the database is busy");
+    EXPECT_GT(held.retryAfterSeconds, 0);
+    // Reads are not held up by it.
+    EXPECT_EQ(gateway.Handle(server::Endpoint::Content, "SELECT good FROM Quorbel WHERE id = 1", {}).body,
+              R"([{"good":0}])");
+    PQclear(PQexec(holder.get(), "COMMIT"));
+
+    const server::Reply after = gateway.Handle(server::Endpoint::StatementPost, like, {});
+    EXPECT_EQ(after.status, 200) << after.body;
+    EXPECT_EQ(store->Query("SELECT good FROM Quorbel WHERE id = 1"), "1\n")
+        << "the cancelled like was counted";
+}
+
 }  // namespace
