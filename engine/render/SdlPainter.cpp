@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "engine/render/DrawList.h"
@@ -170,16 +172,105 @@ void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, const S
     SDL_RenderGeometry(renderer, texture, vertices, 4, kIndices, 6);
 }
 
+void SdlPainter::PlanStill(const DrawList& list, SDL_Color background, size_t& keep, size_t& saveAt) {
+    keys.clear();
+    for (const DrawList::Command& command : list.Commands()) {
+        Key& key = keys.emplace_back();
+        std::memset(&key, 0, sizeof key);  // no stray bytes for the comparison
+        for (int i = 0; i < 4; ++i) {
+            key.quad[2 * i] = command.quad.corner[i].x;
+            key.quad[2 * i + 1] = command.quad.corner[i].y;
+        }
+        const Color& c = command.color;
+        const Rect& uv = command.uv;
+        const Rect& r = command.clip;
+        const float color[4] = {c.r, c.g, c.b, c.a};
+        const float part[4] = {uv.x, uv.y, uv.w, uv.h};
+        const float region[4] = {r.x, r.y, r.w, r.h};
+        std::copy_n(color, 4, key.color);
+        std::copy_n(part, 4, key.uv);
+        std::copy_n(region, 4, key.clip);
+        key.sprite = command.sprite ? command.sprite->Id() : 0;
+        key.text = command.text ? command.text->id : 0;
+        key.kind = static_cast<uint32_t>(command.kind);
+        key.clipped = command.clipped ? 1 : 0;
+    }
+    // The commands this frame shares with the last one, from the first.
+    size_t same = 0;
+    const bool sameBackground = std::memcmp(&background, &lastBackground, sizeof background) == 0;
+    if (sameBackground) {
+        const size_t most = std::min(keys.size(), lastKeys.size());
+        while (same < most && std::memcmp(&keys[same], &lastKeys[same], sizeof(Key)) == 0) ++same;
+    }
+    // The kept picture holds the last frame's first stillCount commands, so
+    // it stands while those are all unchanged.
+    if (stillCount > same || still.size() != static_cast<size_t>(softwareTarget->pitch) * softwareTarget->h)
+        stillCount = 0;
+    keep = stillCount;
+    saveAt = SIZE_MAX;
+    if (same > stillCount) {
+        // Without a picture yet, starting from a copy of the screen beats
+        // clearing it and drawing only when the still part paints a good share
+        // of it with pictures or blends (an opaque fill costs what the copy does).
+        const float width = static_cast<float>(softwareTarget->w);
+        const float height = static_cast<float>(softwareTarget->h);
+        double painted = 0;
+        for (size_t i = 0; i < same && stillCount == 0; ++i) {
+            const DrawList::Command& command = list.Commands()[i];
+            if (command.kind == DrawList::Command::Kind::Clip) continue;
+            if (command.kind == DrawList::Command::Kind::Quad && !command.sprite && command.color.a >= 1)
+                continue;
+            const Rect b = DrawList::BoundsOf(command.quad);
+            painted +=
+                static_cast<double>(std::clamp(b.x + b.w, 0.0f, width) - std::clamp(b.x, 0.0f, width)) *
+                (std::clamp(b.y + b.h, 0.0f, height) - std::clamp(b.y, 0.0f, height));
+        }
+        if (stillCount > 0 || painted >= static_cast<double>(width) * height / 2) saveAt = same;
+    }
+    std::swap(keys, lastKeys);
+    lastBackground = background;
+}
+
+void SdlPainter::SaveStill(size_t commands) {
+    SDL_RenderFlush(renderer);  // what SDL has queued belongs in the picture
+    const auto* pixels = static_cast<const uint8_t*>(softwareTarget->pixels);
+    still.assign(pixels, pixels + static_cast<size_t>(softwareTarget->pitch) * softwareTarget->h);
+    stillCount = commands;
+}
+
+void SdlPainter::RestoreStill() {
+    SDL_RenderFlush(renderer);
+    std::memcpy(softwareTarget->pixels, still.data(), still.size());
+}
+
 void SdlPainter::Paint(const DrawList& list, Color background) {
     ++frame;
     SetClip(nullptr);
     const SDL_Color bg = ToSdl(background);
-    SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, bg.a);
-    SDL_RenderClear(renderer);
+    size_t keep = 0;
+    size_t saveAt = SIZE_MAX;
+    if (softwareTarget && retainStill) {
+        PlanStill(list, bg, keep, saveAt);
+    } else {
+        stillCount = 0;
+        lastKeys.clear();
+    }
+    retained = keep;
+    if (keep > 0) {
+        RestoreStill();  // it covers the whole target, the clear included
+    } else {
+        SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, bg.a);
+        SDL_RenderClear(renderer);
+    }
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 
     bool hidden = false;  // an empty clip region shows nothing
-    for (const DrawList::Command& command : list.Commands()) {
+    const auto& commands = list.Commands();
+    for (size_t index = 0; index < commands.size(); ++index) {
+        if (index == saveAt) SaveStill(index);
+        const DrawList::Command& command = commands[index];
+        // The kept picture shows these; their clip regions still set the state after them.
+        if (index < keep && command.kind != DrawList::Command::Kind::Clip) continue;
         switch (command.kind) {
             case DrawList::Command::Kind::Clip: {
                 if (!command.clipped) {
@@ -224,6 +315,7 @@ void SdlPainter::Paint(const DrawList& list, Color background) {
             }
         }
     }
+    if (saveAt == commands.size()) SaveStill(saveAt);
     SetClip(nullptr);
     if (frame % kEvictEvery == 0) Evict();
 }

@@ -34,6 +34,15 @@ public:
     // Textures alive now (sprites and text blocks); for tests of the cache.
     size_t TextureCount() const { return sprites.size() + texts.size(); }
 
+    // On a software target, the bottom of the frame that is the same as the
+    // last frame's (its first commands, equal field for field) is kept as a
+    // picture: the next frame starts from a copy of it and draws only the
+    // commands after it. Any change among those first commands, or of the
+    // background, drops the picture. Off, every command is drawn every frame.
+    void SetRetainStill(bool on) { retainStill = on; }
+    // Commands of the last frame that came from the kept picture, undrawn.
+    size_t RetainedCommands() const { return retained; }
+
 private:
     struct Cached {
         SDL_Texture* texture = nullptr;
@@ -51,6 +60,23 @@ private:
     void SetClip(const SDL_Rect* rect);
     void Evict();
 
+    // What decides a command's pixels; bit for bit equal keys draw the same.
+    struct Key {
+        float quad[8];
+        float color[4];
+        float uv[4];
+        float clip[4];
+        uint64_t sprite;  // Sprite::Id, 0 for a fill
+        uint64_t text;    // TextLayout::id, 0 for none
+        uint32_t kind;
+        uint32_t clipped;
+    };
+    // Which commands come from the kept picture and after which one a new
+    // picture is kept (none: past the end), from this frame's list and the last.
+    void PlanStill(const DrawList& list, SDL_Color background, size_t& keep, size_t& saveAt);
+    void SaveStill(size_t commands);
+    void RestoreStill();
+
     SDL_Renderer* renderer;
     Resources& resources;
     SDL_Surface* softwareTarget;
@@ -58,6 +84,14 @@ private:
     std::unordered_map<uint64_t, Cached> sprites;
     std::unordered_map<uint64_t, Cached> texts;
     uint64_t frame = 0;
+
+    bool retainStill = true;
+    std::vector<Key> keys;      // this frame's commands
+    std::vector<Key> lastKeys;  // the last frame's
+    SDL_Color lastBackground{};
+    std::vector<uint8_t> still;  // the target's pixels after the first stillCount commands
+    size_t stillCount = 0;       // 0: no picture kept
+    size_t retained = 0;
 };
 
 }  // namespace engine
