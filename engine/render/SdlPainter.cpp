@@ -43,6 +43,7 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, Resources& resources, SDL_Surface
 SdlPainter::~SdlPainter() {
     for (auto& [id, c] : sprites) SDL_DestroyTexture(c.texture);
     for (auto& [id, c] : texts) SDL_DestroyTexture(c.texture);
+    for (auto& [key, c] : scaled) SDL_FreeSurface(c.surface);
 }
 
 SDL_Texture* SdlPainter::SpriteTexture(const Sprite& sprite) {
@@ -139,8 +140,40 @@ bool SdlPainter::DrawUpright(const Vec2 (&corner)[4], SDL_Texture* texture, SDL_
     return true;
 }
 
+bool SdlPainter::DrawPrescaled(const SDL_Rect& to, const SDL_Surface& picture, uint64_t pictureId,
+                               SDL_Color color) {
+    if (picture.format->format != SDL_PIXELFORMAT_RGBA32 ||
+        softwareTarget->format->format != SDL_PIXELFORMAT_RGBA32)
+        return false;
+    // SDL cuts a scaled copy that reaches out of the clip region from a part
+    // of the picture scaled anew, which a cut of the scaled picture does not match.
+    SDL_Rect inside;
+    if (!SDL_IntersectRect(&to, &clip, &inside) || !SDL_RectEquals(&inside, &to)) return false;
+    if (to.x < 0 || to.y < 0 || to.x + to.w > softwareTarget->w || to.y + to.h > softwareTarget->h)
+        return false;
+    auto it = scaled.find({pictureId, to.w, to.h});
+    if (it == scaled.end()) {
+        SDL_Surface* made = SDL_CreateRGBSurfaceWithFormat(0, to.w, to.h, 32, SDL_PIXELFORMAT_RGBA32);
+        if (made && SDL_SoftStretchLinear(const_cast<SDL_Surface*>(&picture), nullptr, made, nullptr) != 0) {
+            SDL_FreeSurface(made);
+            made = nullptr;
+        }
+        it = scaled.emplace(ScaledKey{pictureId, to.w, to.h}, Scaled{made, frame}).first;
+    }
+    it->second.lastFrame = frame;
+    SDL_Surface* copy = it->second.surface;
+    if (!copy) return false;
+    SDL_RenderFlush(renderer);  // what SDL has queued lies beneath
+    SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceColorMod(copy, color.r, color.g, color.b);
+    SDL_SetSurfaceAlphaMod(copy, color.a);
+    SDL_Rect from{0, 0, to.w, to.h};
+    SDL_Rect at = to;
+    return SDL_LowerBlit(copy, &from, softwareTarget, &at) == 0;
+}
+
 void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, const SDL_Surface* picture,
-                          Color color, const Rect& uv) {
+                          uint64_t pictureId, Color color, const Rect& uv) {
     const float kU[4] = {uv.x, uv.x + uv.w, uv.x + uv.w, uv.x};
     const float kV[4] = {uv.y, uv.y, uv.y + uv.h, uv.y + uv.h};
     static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
@@ -160,6 +193,12 @@ void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, const S
     // Fills and whole pictures only: for part of a picture SDL picks its
     // texels by a rule this does not follow.
     const bool wholePicture = picture && uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1;
+    if (softwareTarget && upright && wholePicture && texture) {
+        const int left = static_cast<int>(at[0].x);
+        const int top = static_cast<int>(at[0].y);
+        const SDL_Rect to{left, top, static_cast<int>(at[1].x) - left, static_cast<int>(at[3].y) - top};
+        if (to.w > 0 && to.h > 0 && DrawPrescaled(to, *picture, pictureId, c)) return;
+    }
     if (softwareTarget && (!texture || wholePicture)) {
         SDL_RenderFlush(renderer);  // what SDL has queued lies beneath
         if (BlendSoftwareQuad(*softwareTarget, clip, at, texture ? picture : nullptr, c)) return;
@@ -290,7 +329,8 @@ void SdlPainter::Paint(const DrawList& list, Color background) {
             case DrawList::Command::Kind::Quad:
                 if (hidden) break;
                 DrawQuad(command.quad.corner, command.sprite ? SpriteTexture(*command.sprite) : nullptr,
-                         command.sprite ? command.sprite->Surface() : nullptr, command.color, command.uv);
+                         command.sprite ? command.sprite->Surface() : nullptr,
+                         command.sprite ? command.sprite->Id() : 0, command.color, command.uv);
                 break;
             case DrawList::Command::Kind::Text: {
                 if (hidden || !command.text) break;
@@ -310,7 +350,7 @@ void SdlPainter::Paint(const DrawList& list, Color background) {
                     const float dy = std::round(corner[0].y) - corner[0].y;
                     for (Vec2& p : corner) p = {p.x + dx, p.y + dy};
                 }
-                DrawQuad(corner, texture, nullptr, command.color, Rect{0, 0, 1, 1});
+                DrawQuad(corner, texture, nullptr, 0, command.color, Rect{0, 0, 1, 1});
                 break;
             }
         }
@@ -327,6 +367,14 @@ void SdlPainter::SetClip(const SDL_Rect* rect) {
 }
 
 void SdlPainter::Evict() {
+    for (auto it = scaled.begin(); it != scaled.end();) {
+        if (frame - it->second.lastFrame > kTextKeepFrames) {
+            SDL_FreeSurface(it->second.surface);
+            it = scaled.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = texts.begin(); it != texts.end();) {
         if (frame - it->second.lastFrame > kTextKeepFrames) {
             SDL_DestroyTexture(it->second.texture);

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +34,8 @@ public:
 
     // Textures alive now (sprites and text blocks); for tests of the cache.
     size_t TextureCount() const { return sprites.size() + texts.size(); }
+    // Pictures kept scaled to a size they are drawn at.
+    size_t ScaledCopyCount() const { return scaled.size(); }
 
     // On a software target, the bottom of the frame that is the same as the
     // last frame's (its first commands, equal field for field) is kept as a
@@ -51,9 +54,14 @@ private:
 
     SDL_Texture* SpriteTexture(const Sprite& sprite);
     SDL_Texture* TextTexture(const TextLayout& layout);
-    // picture is the texture's pixels where the painter has them (sprites).
-    void DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, const SDL_Surface* picture, Color color,
-                  const Rect& uv);
+    // picture is the texture's pixels where the painter has them (sprites),
+    // pictureId the sprite's id.
+    void DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, const SDL_Surface* picture,
+                  uint64_t pictureId, Color color, const Rect& uv);
+    // A whole picture drawn upright at another size on the software target,
+    // from a copy scaled once to that size as SDL scales it for each copy;
+    // false (nothing drawn) where that would not give SDL's pixels.
+    bool DrawPrescaled(const SDL_Rect& to, const SDL_Surface& picture, uint64_t pictureId, SDL_Color color);
     // The same as DrawQuad for an upright quad, through SDL's rectangle fill or
     // copy; false (nothing drawn) where that would not give the same pixels.
     bool DrawUpright(const Vec2 (&corner)[4], SDL_Texture* texture, SDL_Color color, const Rect& uv);
@@ -83,6 +91,23 @@ private:
     SDL_Rect clip{};  // in force on softwareTarget
     std::unordered_map<uint64_t, Cached> sprites;
     std::unordered_map<uint64_t, Cached> texts;
+    struct Scaled {
+        SDL_Surface* surface = nullptr;
+        uint64_t lastFrame = 0;
+    };
+    struct ScaledKey {
+        uint64_t picture;
+        int w;
+        int h;
+        bool operator==(const ScaledKey&) const = default;
+    };
+    struct ScaledHash {
+        size_t operator()(const ScaledKey& k) const {
+            return std::hash<uint64_t>{}(k.picture * 1000003u ^ (static_cast<uint64_t>(k.w) << 32) ^
+                                         static_cast<uint64_t>(k.h));
+        }
+    };
+    std::unordered_map<ScaledKey, Scaled, ScaledHash> scaled;
     uint64_t frame = 0;
 
     bool retainStill = true;
