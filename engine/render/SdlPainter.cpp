@@ -140,6 +140,11 @@ bool SdlPainter::DrawUpright(const Vec2 (&corner)[4], SDL_Texture* texture, SDL_
     return true;
 }
 
+size_t SdlPainter::ScaledCopyCount() const {
+    return static_cast<size_t>(
+        std::count_if(scaled.begin(), scaled.end(), [](const auto& entry) { return entry.second.surface; }));
+}
+
 bool SdlPainter::DrawPrescaled(const SDL_Rect& to, const SDL_Surface& picture, uint64_t pictureId,
                                SDL_Color color) {
     if (picture.format->format != SDL_PIXELFORMAT_RGBA32 ||
@@ -151,17 +156,22 @@ bool SdlPainter::DrawPrescaled(const SDL_Rect& to, const SDL_Surface& picture, u
     if (!SDL_IntersectRect(&to, &clip, &inside) || !SDL_RectEquals(&inside, &to)) return false;
     if (to.x < 0 || to.y < 0 || to.x + to.w > softwareTarget->w || to.y + to.h > softwareTarget->h)
         return false;
-    auto it = scaled.find({pictureId, to.w, to.h});
-    if (it == scaled.end()) {
-        SDL_Surface* made = SDL_CreateRGBSurfaceWithFormat(0, to.w, to.h, 32, SDL_PIXELFORMAT_RGBA32);
-        if (made && SDL_SoftStretchLinear(const_cast<SDL_Surface*>(&picture), nullptr, made, nullptr) != 0) {
-            SDL_FreeSurface(made);
-            made = nullptr;
+    auto [it, first] = scaled.try_emplace(ScaledKey{pictureId, to.w, to.h}, Scaled{nullptr, frame, false});
+    Scaled& entry = it->second;
+    entry.lastFrame = frame;
+    // A size seen once is left to SDL: a picture growing or shrinking on
+    // screen would otherwise leave a copy at every size it passes.
+    if (first) return false;
+    if (!entry.surface && !entry.failed) {
+        entry.surface = SDL_CreateRGBSurfaceWithFormat(0, to.w, to.h, 32, SDL_PIXELFORMAT_RGBA32);
+        if (entry.surface &&
+            SDL_SoftStretchLinear(const_cast<SDL_Surface*>(&picture), nullptr, entry.surface, nullptr) != 0) {
+            SDL_FreeSurface(entry.surface);
+            entry.surface = nullptr;
         }
-        it = scaled.emplace(ScaledKey{pictureId, to.w, to.h}, Scaled{made, frame}).first;
+        entry.failed = !entry.surface;
     }
-    it->second.lastFrame = frame;
-    SDL_Surface* copy = it->second.surface;
+    SDL_Surface* copy = entry.surface;
     if (!copy) return false;
     SDL_RenderFlush(renderer);  // what SDL has queued lies beneath
     SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_BLEND);

@@ -35,7 +35,7 @@ public:
     // Textures alive now (sprites and text blocks); for tests of the cache.
     size_t TextureCount() const { return sprites.size() + texts.size(); }
     // Pictures kept scaled to a size they are drawn at.
-    size_t ScaledCopyCount() const { return scaled.size(); }
+    size_t ScaledCopyCount() const;
 
     // On a software target, the bottom of the frame that is the same as the
     // last frame's (its first commands, equal field for field) is kept as a
@@ -92,8 +92,9 @@ private:
     std::unordered_map<uint64_t, Cached> sprites;
     std::unordered_map<uint64_t, Cached> texts;
     struct Scaled {
-        SDL_Surface* surface = nullptr;
+        SDL_Surface* surface = nullptr;  // null until the size is drawn a second time
         uint64_t lastFrame = 0;
+        bool failed = false;
     };
     struct ScaledKey {
         uint64_t picture;

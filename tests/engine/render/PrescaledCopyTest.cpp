@@ -76,8 +76,9 @@ TEST_P(PrescaledCopy, SamePixelsAsSdlsScaledCopy) {
     list.AddRect({0, 0, kWidth / 2.0f, kHeight}, {0.9f, 0.9f, 0.2f, 0.4f});
     if (c.clip.w > 0) list.PushClip(c.clip);
     list.AddQuad(DrawList::QuadOf(c.at), sprite, c.tint);
-    // Twice, so that the second frame draws from the copy the first one made.
-    for (int frame = 0; frame < 2; ++frame) {
+    // The painter scales a copy when a size is drawn a second time, and
+    // draws from it after.
+    for (int frame = 0; frame < 3; ++frame) {
         ours.painter->Paint(list, {0, 0, 0, 1});
         sdl.painter->Paint(list, {0, 0, 0, 1});
         SDL_RenderFlush(ours.renderer.get());
@@ -91,6 +92,23 @@ TEST_P(PrescaledCopy, SamePixelsAsSdlsScaledCopy) {
         EXPECT_EQ(differing, 0) << "frame " << frame;
     }
     EXPECT_EQ(ours.painter->ScaledCopyCount(), c.fromACopy ? 1u : 0u);
+}
+
+// A picture growing on screen (a panel popping in) is drawn at a new size
+// every frame: no copy is kept for any of them.
+TEST(PrescaledCopyGrowing, KeepsNoCopyOfASizeDrawnOnce) {
+    Resources resources{FENDRY_SOURCE_DIR "/assets"};
+    Target ours(resources, true);
+    ASSERT_TRUE(ours.painter) << SDL_GetError();
+    DrawList list;
+    for (int frame = 0; frame < 6; ++frame) {
+        list.Clear();
+        const float w = 60.0f + 12.0f * static_cast<float>(frame);
+        list.AddQuad(DrawList::QuadOf({10, 10, w, w * 1.4f}), resources.GetSprite("AppElements/Cards/Pack0"),
+                     {1, 1, 1, 1});
+        ours.painter->Paint(list, {0, 0, 0, 1});
+    }
+    EXPECT_EQ(ours.painter->ScaledCopyCount(), 0u);
 }
 
 constexpr Color kPlain{1, 1, 1, 1};
