@@ -21,6 +21,8 @@ namespace {
 
 // Text blocks not drawn for this many frames give their texture back.
 constexpr uint64_t kTextKeepFrames = 120;
+// So do pictures scaled to a size they are drawn at.
+constexpr uint64_t kScaledKeepFrames = 120;
 constexpr uint64_t kEvictEvery = 60;
 
 Uint8 Channel(float v) {
@@ -378,7 +380,7 @@ void SdlPainter::SetClip(const SDL_Rect* rect) {
 
 void SdlPainter::Evict() {
     for (auto it = scaled.begin(); it != scaled.end();) {
-        if (frame - it->second.lastFrame > kTextKeepFrames) {
+        if (frame - it->second.lastFrame > kScaledKeepFrames) {
             SDL_FreeSurface(it->second.surface);
             it = scaled.erase(it);
         } else {
