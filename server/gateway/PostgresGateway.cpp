@@ -35,6 +35,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::int64_t kMaxSoftRows = 100;
 constexpr std::size_t kMaxPreparedStatements = 256;
+// Writes in one group at most: bounds the pipeline's buffers and how long the
+// first waits for the last.
+constexpr std::size_t kMaxGroup = 256;
 constexpr const char* kJson = "application/json; charset=utf-8";
 // After a failed connection attempt the pool answers 503 at once for this
 // long before it tries again: an unreachable database is not asked a thousand
@@ -109,11 +112,14 @@ public:
     PostgresGateway(std::string url, GatewayOptions options, unsigned connections)
         : url(std::move(url)), options(std::move(options)), cache(this->options.cacheBytes) {
         for (unsigned i = 0; i < connections; ++i) workers.emplace_back([this] { WorkerLoop(); });
+        writer = std::thread([this] { WriterLoop(); });
     }
 
     ~PostgresGateway() override {
         jobs.Close();
+        writes.Close();
         for (std::thread& worker : workers) worker.join();
+        writer.join();
     }
 
     Reply Handle(Endpoint endpoint, std::string_view query, std::optional<std::string_view> rownbr) override {
@@ -148,7 +154,7 @@ public:
         if (job.cacheable) job.cacheKey = CatalogCache::Key(job.compiled);
         job.deadline = Clock::now() + std::chrono::milliseconds(options.waitTimeoutMs);
         job.done = std::move(done);
-        jobs.Push(std::move(job));
+        (job.compiled.kind == CompiledStatement::Kind::Select ? jobs : writes).Push(std::move(job));
     }
 
     void Health(std::function<void(bool)> healthy) override {
@@ -203,6 +209,164 @@ private:
         }
     }
 
+    // Writes are committed in groups, as on SQLite: every write waiting (up
+    // to kMaxGroup) runs in one transaction, sent as one pipeline (one round
+    // trip), and shares one sync of the WAL; each is answered only once the
+    // group is committed. A group whose statement fails is rolled back
+    // whole and its writes run again one by one, so one bad write costs the
+    // others nothing. A group whose connection fails or whose wait runs out
+    // is answered 503: it may or may not have been committed, so it is not
+    // acknowledged.
+    void WriterLoop() {
+        Session session;
+        std::vector<Job> group;
+        while (writes.WaitForJobs()) {
+            writes.Take(group, kMaxGroup);
+            std::vector<Reply> replies(group.size());
+            std::vector<std::size_t> live;
+            const auto now = Clock::now();
+            for (std::size_t i = 0; i < group.size(); ++i) {
+                if (now >= group[i].deadline)
+                    replies[i] = Busy();
+                else
+                    live.push_back(i);
+            }
+            try {
+                if (!live.empty()) RunGroup(session, group, live, replies);
+            } catch (const std::exception& e) {
+                Log(std::string("gateway: a write failed: ") + e.what());
+                Drop(session);
+                for (std::size_t i : live) replies[i] = Text(500, "internal error");
+            }
+            for (std::size_t i = 0; i < group.size(); ++i) group[i].done(std::move(replies[i]));
+            group.clear();
+        }
+    }
+
+    static std::string OrderKey(const CompiledStatement& compiled) {
+        std::string key = compiled.sql;
+        for (const sql::Literal& p : compiled.params) {
+            key += '\0';
+            key += p.kind == sql::Literal::Kind::Integer ? std::to_string(p.integer) : p.text;
+        }
+        return key;
+    }
+
+    void RunGroup(Session& session, const std::vector<Job>& group, std::vector<std::size_t>& live,
+                  std::vector<Reply>& replies) {
+        if (live.size() == 1) {
+            replies[live[0]] = Run(session, group[live[0]]);
+            return;
+        }
+        // Every instance's groups take their row locks in one order (by
+        // statement and values), so two servers on one database never
+        // deadlock on each other's groups.
+        std::vector<std::string> keys(group.size());
+        for (std::size_t i : live) keys[i] = OrderKey(group[i].compiled);
+        std::sort(live.begin(), live.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        if (!Ready(session)) {
+            for (std::size_t i : live) replies[i] = Unavailable();
+            return;
+        }
+        Clock::time_point deadline = group[live[0]].deadline;
+        for (std::size_t i : live) deadline = std::min(deadline, group[i].deadline);
+        const Outcome outcome = Pipelined(session, group, live, replies, deadline);
+        if (outcome == Outcome::Done) return;
+        if (outcome == Outcome::Failed && session.connection) {
+            for (std::size_t i : live) replies[i] = Run(session, group[i]);
+            return;
+        }
+        if (outcome == Outcome::TimedOut)
+            Log("gateway: a group of " + std::to_string(live.size()) + " writes passed the " +
+                std::to_string(options.waitTimeoutMs) + " ms wait and was cancelled");
+        else
+            Log("gateway: the database connection was lost during a group of " + std::to_string(live.size()) +
+                " writes");
+        Drop(session);
+        for (std::size_t i : live) replies[i] = outcome == Outcome::TimedOut ? Busy() : Unavailable();
+    }
+
+    // BEGIN, each write (an insert after its writer's lock), COMMIT and a
+    // sync, sent at once; then their results in order. Failed: a statement
+    // or the commit failed and nothing of the group is kept.
+    Outcome Pipelined(Session& session, const std::vector<Job>& group, const std::vector<std::size_t>& live,
+                      std::vector<Reply>& replies, Clock::time_point deadline) {
+        std::vector<const std::string*> names(group.size()), lockNames(group.size());
+        for (std::size_t i : live) {
+            const CompiledStatement& compiled = group[i].compiled;
+            storage::PgResult result;
+            if (Outcome o = Prepared(session, compiled.sql, deadline, names[i], result); o != Outcome::Done) {
+                if (o == Outcome::Failed) LogFailure(compiled, result);
+                return o;
+            }
+            if (!compiled.lockSql.empty()) {
+                if (Outcome o = Prepared(session, compiled.lockSql, deadline, lockNames[i], result);
+                    o != Outcome::Done) {
+                    if (o == Outcome::Failed) LogFailure(compiled, result);
+                    return o;
+                }
+            }
+        }
+        PGconn* conn = session.connection->Get();
+        if (!PQenterPipelineMode(conn)) return Outcome::Broken;
+        bool sent = PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+        for (std::size_t i : live) {
+            const CompiledStatement& compiled = group[i].compiled;
+            if (lockNames[i]) sent = sent && SendPrepared(conn, *lockNames[i], compiled.params, 1);
+            sent = sent && SendPrepared(conn, *names[i], compiled.params, compiled.params.size());
+        }
+        sent = sent && PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+        sent = sent && PQpipelineSync(conn) != 0;
+        if (!sent) return Outcome::Broken;
+
+        // One result per command, each followed by a null; then the sync.
+        auto next = [&](storage::PgResult& out) -> Outcome {
+            if (Outcome o = WaitForResult(session, deadline); o != Outcome::Done) return o;
+            out.reset(PQgetResult(conn));
+            if (!out) return Outcome::Broken;
+            if (PQresultStatus(out.get()) == PGRES_PIPELINE_SYNC) return Outcome::Done;
+            if (Outcome o = WaitForResult(session, deadline); o != Outcome::Done) return o;
+            storage::PgResult end(PQgetResult(conn));
+            return end ? Outcome::Broken : Outcome::Done;
+        };
+        auto ok = [](const storage::PgResult& r) {
+            const ExecStatusType status = PQresultStatus(r.get());
+            return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        };
+        bool failed = false;
+        storage::PgResult begin;
+        if (Outcome o = next(begin); o != Outcome::Done) return o;
+        failed = !ok(begin);
+        std::vector<storage::PgResult> results(group.size());
+        for (std::size_t i : live) {
+            storage::PgResult lock;
+            if (lockNames[i]) {
+                if (Outcome o = next(lock); o != Outcome::Done) return o;
+                if (!ok(lock) && !failed && PQresultStatus(lock.get()) != PGRES_PIPELINE_ABORTED)
+                    LogFailure(group[i].compiled, lock);
+                failed = failed || !ok(lock);
+            }
+            if (Outcome o = next(results[i]); o != Outcome::Done) return o;
+            if (!ok(results[i]) && !failed && PQresultStatus(results[i].get()) != PGRES_PIPELINE_ABORTED)
+                LogFailure(group[i].compiled, results[i]);
+            failed = failed || !ok(results[i]);
+        }
+        storage::PgResult commit, sync;
+        if (Outcome o = next(commit); o != Outcome::Done) return o;
+        failed = failed || !ok(commit);
+        if (Outcome o = next(sync); o != Outcome::Done) return o;
+        if (PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || !PQexitPipelineMode(conn))
+            return Outcome::Broken;
+        if (failed) {
+            // The transaction of a failed group is still open (aborted): end it.
+            storage::PgResult ignored;
+            if (Plain(session, "ROLLBACK", deadline, ignored) != Outcome::Done) return Outcome::Broken;
+            return Outcome::Failed;
+        }
+        for (std::size_t i : live) replies[i] = Answer(results[i].get(), group[i].compiled);
+        return Outcome::Done;
+    }
+
     // A connection ready for a statement: the pooled one when it is still
     // alive (a database restarted since closed it: that is read here, before
     // anything is sent), else a new one unless the last attempt failed just now.
@@ -236,18 +400,25 @@ private:
     }
 
     // Waits for the results of what was sent; keeps the last one.
+    // Waits until a result can be taken without blocking.
+    Outcome WaitForResult(Session& session, Clock::time_point deadline) {
+        PGconn* conn = session.connection->Get();
+        while (PQisBusy(conn)) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return Cancel(session);
+            pollfd fd{PQsocket(conn), POLLIN, 0};
+            const int ready = ::poll(&fd, 1, static_cast<int>(std::min<long long>(left, 1000)));
+            if (ready < 0 && errno != EINTR) return Outcome::Broken;
+            if (ready > 0 && PQconsumeInput(conn) == 0) return Outcome::Broken;
+        }
+        return Outcome::Done;
+    }
+
     Outcome Await(Session& session, Clock::time_point deadline, storage::PgResult& last) {
         PGconn* conn = session.connection->Get();
         for (;;) {
-            while (PQisBusy(conn)) {
-                const auto left =
-                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-                if (left <= 0) return Cancel(session);
-                pollfd fd{PQsocket(conn), POLLIN, 0};
-                const int ready = ::poll(&fd, 1, static_cast<int>(std::min<long long>(left, 1000)));
-                if (ready < 0 && errno != EINTR) return Outcome::Broken;
-                if (ready > 0 && PQconsumeInput(conn) == 0) return Outcome::Broken;
-            }
+            if (Outcome o = WaitForResult(session, deadline); o != Outcome::Done) return o;
             storage::PgResult result(PQgetResult(conn));
             if (!result) break;
             last = std::move(result);
@@ -272,6 +443,15 @@ private:
     // Runs a statement prepared on this connection (prepared now when new).
     Outcome Execute(Session& session, const std::string& sql, const std::vector<sql::Literal>& params,
                     std::size_t count, Clock::time_point deadline, storage::PgResult& result) {
+        const std::string* name = nullptr;
+        if (Outcome o = Prepared(session, sql, deadline, name, result); o != Outcome::Done) return o;
+        if (!SendPrepared(session.connection->Get(), *name, params, count)) return Outcome::Broken;
+        return Await(session, deadline, result);
+    }
+
+    // The name of `sql` prepared on this connection, preparing it now when new.
+    Outcome Prepared(Session& session, const std::string& sql, Clock::time_point deadline,
+                     const std::string*& name, storage::PgResult& result) {
         PGconn* conn = session.connection->Get();
         auto found = session.prepared.find(sql);
         if (found == session.prepared.end()) {
@@ -281,15 +461,21 @@ private:
                 if (Outcome o = Await(session, deadline, ignored); o != Outcome::Done) return o;
                 session.prepared.clear();
             }
-            std::string name = "s" + std::to_string(session.nextName++);
-            if (!PQsendPrepare(conn, name.c_str(), sql.c_str(), 0, nullptr)) return Outcome::Broken;
+            std::string fresh = "s" + std::to_string(session.nextName++);
+            if (!PQsendPrepare(conn, fresh.c_str(), sql.c_str(), 0, nullptr)) return Outcome::Broken;
             storage::PgResult prepared;
             if (Outcome o = Await(session, deadline, prepared); o != Outcome::Done) {
                 result = std::move(prepared);
                 return o;
             }
-            found = session.prepared.emplace(sql, std::move(name)).first;
+            found = session.prepared.emplace(sql, std::move(fresh)).first;
         }
+        name = &found->second;
+        return Outcome::Done;
+    }
+
+    static bool SendPrepared(PGconn* conn, const std::string& name, const std::vector<sql::Literal>& params,
+                             std::size_t count) {
         std::vector<std::string> texts(count);
         std::vector<const char*> values(count);
         for (std::size_t i = 0; i < count; ++i) {
@@ -297,10 +483,8 @@ private:
             texts[i] = p.kind == sql::Literal::Kind::Integer ? std::to_string(p.integer) : p.text;
             values[i] = texts[i].c_str();
         }
-        if (!PQsendQueryPrepared(conn, found->second.c_str(), static_cast<int>(count), values.data(), nullptr,
-                                 nullptr, 0))
-            return Outcome::Broken;
-        return Await(session, deadline, result);
+        return PQsendQueryPrepared(conn, name.c_str(), static_cast<int>(count), values.data(), nullptr,
+                                   nullptr, 0) != 0;
     }
 
     // One statement of our own, unprepared (BEGIN, COMMIT, ROLLBACK).
@@ -369,7 +553,11 @@ private:
             if (outcome != Outcome::Done)
                 return RolledBack(session, job, Failure(session, compiled, outcome, committed));
         }
-        const PGresult* r = result.get();
+        return Answer(result.get(), compiled);
+    }
+
+    // The answer to a statement that ran, from its result.
+    Reply Answer(const PGresult* r, const CompiledStatement& compiled) {
         switch (compiled.answer) {
             case CompiledStatement::Answer::Rows:
                 return RowsOf(r, compiled);
@@ -443,6 +631,11 @@ private:
         return Capped(Json(std::move(body)), compiled);
     }
 
+    // The compiled SQL holds no literal, so it is safe to log whole.
+    void LogFailure(const CompiledStatement& compiled, const storage::PgResult& result) {
+        Log("gateway: " + storage::PgErrorText(result.get()) + " | " + compiled.sql);
+    }
+
     // nullopt: the connection broke (the caller may try again on a new one).
     std::optional<Reply> Failure(Session& session, const CompiledStatement& compiled, Outcome outcome,
                                  const storage::PgResult& result) {
@@ -460,8 +653,7 @@ private:
         }
         const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
         const std::string code = state ? state : "";
-        // The compiled SQL holds no literal, so it is safe to log whole.
-        Log("gateway: " + storage::PgErrorText(result.get()) + " | " + compiled.sql);
+        LogFailure(compiled, result);
         // 57014: cancelled by statement_timeout; 40001, 40P01: serialisation
         // failure and deadlock; 55P03: lock not available; 53xxx: out of resources.
         if (code == "57014" || code == "40001" || code == "40P01" || code == "55P03" ||
@@ -481,6 +673,8 @@ private:
     Redactor redactor;
     CatalogCache cache;
     gateway::JobQueue<Job> jobs;
+    gateway::JobQueue<Job> writes;
+    std::thread writer;
     std::atomic<Clock::rep> retryAt{0};
     std::atomic<bool> down{false};
     std::vector<std::thread> workers;

@@ -5,8 +5,11 @@
 // no acknowledged like lost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -218,6 +221,94 @@ TEST(PostgresOutage, RequestsAre503WhileItIsAwayAndServiceComesBackWithNothingLo
     EXPECT_TRUE(health());
     EXPECT_EQ(gateway.Handle(server::Endpoint::Content, read, {}).body,
               "[{\"id\":1,\"good\":" + std::to_string(acknowledged + after) + "}]");
+}
+
+// Writes waiting together are committed as one group; a write the database
+// refuses rolls the group back, and the others are run again alone: each is
+// answered for itself, and nothing is counted twice or lost.
+TEST(PostgresWriteGroup, AWriteTheDatabaseRefusesCostsTheOthersOfItsGroupNothing) {
+    TempFolder dir;
+    std::unique_ptr<teststore::TestStore> store;
+    TESTSTORE_MAKE(store, StoreKind::Postgres, dir.Path());
+    std::mutex logMutex;
+    std::vector<std::string> log;
+    server::GatewayOptions options;
+    options.log = [&](std::string_view line) {
+        std::lock_guard lock(logMutex);
+        log.emplace_back(line);
+    };
+    auto opened = server::OpenGateway(store->location, options);
+    ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
+    server::Gateway& gateway = *opened.Value();
+    ASSERT_EQ(store->Query(
+                  "INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode, soft) "
+                  "VALUES (1, 'English', 'q', 'B', 'B', 1, 2, 0, 0)"),
+              "");
+    const std::string id = gateway
+                               .Handle(server::Endpoint::CardInsert,
+                                       "INSERT INTO QuorbelFromUser (user, language, content) VALUES ('w', "
+                                       "'English', 'first')",
+                                       {})
+                               .body;
+    // A database rule the gateway knows nothing of.
+    ASSERT_EQ(store->Query("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                           "RAISE EXCEPTION 'refused by a rule'; END $$"),
+              "");
+    ASSERT_EQ(store->Query("CREATE TRIGGER refuse BEFORE UPDATE ON QuorbelFromUser FOR EACH ROW "
+                           "WHEN (NEW.content = 'forbidden') EXECUTE FUNCTION refuse()"),
+              "");
+
+    // Holds card 1's row, so that the first like's group waits and the rest
+    // queue up behind it as one group.
+    std::unique_ptr<PGconn, decltype(&PQfinish)> holder(PQconnectdb(store->location.url.c_str()), &PQfinish);
+    ASSERT_EQ(PQstatus(holder.get()), CONNECTION_OK);
+    PQclear(PQexec(holder.get(), "BEGIN"));
+    PQclear(PQexec(holder.get(), R"(UPDATE "Quorbel" SET good = good WHERE id = 1)"));
+
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::vector<std::pair<std::string, server::Reply>> replies;
+    auto submit = [&](std::string statement) {
+        gateway.Submit(server::Endpoint::StatementPost, statement, std::nullopt,
+                       [&, statement](server::Reply reply) {
+                           std::lock_guard lock(mutex);
+                           replies.emplace_back(statement, std::move(reply));
+                           answered.notify_all();
+                       });
+    };
+    const std::string like = "UPDATE Quorbel SET good = good+1 WHERE id = 1";
+    const std::string refused =
+        "UPDATE QuorbelFromUser SET content = 'forbidden' WHERE id = " + id + " AND user = 'w'";
+    const std::string edit =
+        "UPDATE QuorbelFromUser SET content = 'edited' WHERE id = " + id + " AND user = 'w'";
+    submit(like);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int i = 0; i < 10; ++i) submit(like);
+    submit(refused);
+    submit(edit);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    PQclear(PQexec(holder.get(), "COMMIT"));
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(answered.wait_for(lock, std::chrono::seconds(10), [&] { return replies.size() == 13; }));
+    }
+    for (const auto& [statement, reply] : replies) {
+        if (statement == refused) {
+            EXPECT_EQ(reply.status, 500) << reply.body;
+        } else {
+            EXPECT_EQ(reply.status, 200) << statement << ": " << reply.body;
+            EXPECT_EQ(reply.body, "1") << statement;
+        }
+    }
+    EXPECT_EQ(store->Query("SELECT good FROM Quorbel WHERE id = 1"), "11\n");
+    EXPECT_EQ(store->Query("SELECT content FROM QuorbelFromUser WHERE id = " + id), "edited\n");
+    std::lock_guard lock(logMutex);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                            [](const std::string& line) {
+                                return line.find("refused by a rule") != std::string::npos;
+                            }),
+              2)
+        << "once in its group, once alone";
 }
 
 }  // namespace
