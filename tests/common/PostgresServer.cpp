@@ -273,7 +273,8 @@ engine::Result<std::string> PostgresServer::CreateDatabase(const std::string& na
     if (::PQstatus(connection) != CONNECTION_OK)
         return engine::Error{"cannot reach the test server: " + std::string(::PQerrorMessage(connection))};
     // "does not exist, skipping" and the like are no news to a test.
-    ::PQsetNoticeProcessor(connection, [](void*, const char*) {}, nullptr);
+    ::PQsetNoticeProcessor(
+        connection, [](void*, const char*) {}, nullptr);
     for (const std::string& statement :
          {"DROP DATABASE IF EXISTS \"" + name + "\" WITH (FORCE)",
           "CREATE DATABASE \"" + name +

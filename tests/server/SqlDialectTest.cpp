@@ -169,12 +169,7 @@ TEST(PostgresServer, LeavesNothingBehindEvenWhenTheProgramDies) {
     EXPECT_FALSE(Answers(url));
 }
 
-}  // namespace
-
-// ---------------------------------------------------------------------------
 // The gateway's statements on both databases.
-
-namespace {
 
 using server::CompiledStatement;
 using server::Dialect;
