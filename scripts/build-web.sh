@@ -136,3 +136,59 @@ if [[ ! -f "$stamp" || "$(cat "$stamp")" != "$recipe" ]]; then
 else
   step "libraries up to date in $deps"
 fi
+
+# --- The page's files --------------------------------------------------------
+# The assets as the game reads them, with each font cut to the characters the
+# shipped texts use (both languages' terms, the catalogue's cards) plus what a
+# player may type in a Western European name.
+stage="$out/files"
+step "staging the assets in $stage"
+rm -rf "$stage"
+mkdir -p "$stage"
+cp -a "$root/assets" "$stage/assets"
+chars="$out/font-characters.txt"
+cat "$root"/assets/localization/*.json "$root"/assets/localization/*/*.json "$root"/content/cards/*.tsv \
+  2>/dev/null >"$chars" || true
+typing="U+0020-007E,U+00A0-017F,U+2010-2027,U+2030-203A,U+20AC,U+2122,U+FFFD"
+if /usr/bin/python3 -c "import fontTools.subset" 2>/dev/null; then
+  for font in "$stage"/assets/fonts/*.ttf; do
+    before=$(stat -c %s "$font")
+    quiet "$out/font-subset.log" /usr/bin/python3 -m fontTools.subset "$font" --text-file="$chars" --unicodes="$typing" \
+      --layout-features='*' --output-file="$font.cut"
+    mv "$font.cut" "$font"
+    echo "build-web: $(basename "$font"): $((before / 1024)) KB -> $(($(stat -c %s "$font") / 1024)) KB"
+  done
+else
+  echo "build-web: fontTools missing (python3-fonttools): the whole fonts are shipped" >&2
+fi
+
+# --- The game ----------------------------------------------------------------
+step "building the game for the browser"
+quiet "$out/configure.log" emcmake cmake -S "$root" -B "$out/game" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  "-DFENDRY_WEB_DEPS=$deps/prefix" "-DFENDRY_WEB_FILES=$stage" -DFENDRY_TESTS=OFF -DFENDRY_BENCH=OFF
+if ! cmake --build "$out/game" -j "$jobs" --target fendry >"$out/build.log" 2>&1; then
+  grep -E "error|Error" "$out/build.log" | head -n 40 >&2 || tail -n 40 "$out/build.log" >&2
+  fail "the game did not build for the browser (whole log: $out/build.log)"
+fi
+
+dist="$out/dist"
+step "writing the page into $dist"
+rm -rf "$dist"
+mkdir -p "$dist"
+cp "$out/game/bin/fendry.js" "$out/game/bin/fendry.wasm" "$out/game/bin/fendry.data" "$dist/"
+cp -a "$root"/web/. "$dist/"
+# The page's own addresses besides the content server (which is the page's
+# origin): the store page and the support site, from the environment.
+store_url="${FENDRY_STORE_URL:-https://store.example.invalid/fendry}"
+support_base="${FENDRY_SUPPORT_BASE:-https://support.example.invalid/}"
+sed -i -e "s|@STORE_URL@|$store_url|g" -e "s|@SUPPORT_BASE@|$support_base|g" "$dist/index.html"
+
+total=0
+for f in fendry.wasm fendry.js fendry.data index.html; do
+  raw=$(stat -c %s "$dist/$f")
+  packed=$(gzip -9 -c "$dist/$f" | wc -c)
+  total=$((total + packed))
+  printf 'build-web: %-12s %6d KB, %6d KB gzipped\n' "$f" $((raw / 1024)) $((packed / 1024))
+done
+printf 'build-web: the page gzipped: %d KB\n' $((total / 1024))
+echo "build-web: the page is in $dist"
