@@ -48,6 +48,9 @@ add_link_options(-fexceptions)
 # A task resumes the task awaiting it by symmetric transfer, a guaranteed
 # tail call: WebAssembly's tail-call feature (every current browser has it).
 add_compile_options(-mtail-call)
+# The coroutine header of the browser's libc++ is the experimental one (see
+# engine/task/Coroutine.h); its deprecation notice says nothing we can act on.
+add_compile_options(-Wno-deprecated-experimental-coroutine)
 add_link_options(-mtail-call)
 # Asserts stay on as on the desktop; no debug information in the download.
 set(CMAKE_CXX_FLAGS_RELEASE "-O2")

@@ -14,6 +14,10 @@ if(fendry_web_sources)
   target_include_directories(fendry PRIVATE ${CMAKE_BINARY_DIR}/layers/fendry_app)
 endif()
 set_target_properties(fendry PROPERTIES SUFFIX ".js")
+# Debian's em++ finds its JavaScript optimiser's modules only there; without
+# it a link at -O2 fails half-way and leaves a stale fendry.js beside a new
+# fendry.wasm.
+set_property(TARGET fendry PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
 file(GLOB_RECURSE fendry_web_data CONFIGURE_DEPENDS ${FENDRY_WEB_FILES}/*)
 set_property(TARGET fendry APPEND PROPERTY LINK_DEPENDS ${fendry_web_data})
 target_link_options(fendry PRIVATE
