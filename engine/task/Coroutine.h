@@ -5,10 +5,10 @@
 #if __has_include(<coroutine>)
 #include "engine/task/Coroutine.h"
 namespace engine::coro {
-using coro::coroutine_handle;
-using coro::noop_coroutine;
-using coro::suspend_always;
-using coro::suspend_never;
+using std::coroutine_handle;
+using std::noop_coroutine;
+using std::suspend_always;
+using std::suspend_never;
 }  // namespace engine::coro
 #else
 #include <experimental/coroutine>
