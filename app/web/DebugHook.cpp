@@ -10,8 +10,8 @@
 //   window.fendryDebug.frameMs(n)   -> mean milliseconds of n frames
 // Each object: {"path", "active", "x", "y", "w", "h" (its bounding box on
 // the canvas), "hit" (a touch at its centre lands on it), and "text",
-// "button", "interactable", "field" where it has a label, a button or a text
-// field}. Objects inside an inactive parent are left out.
+// "button", "interactable", "field", "sprite" where it has a label, a button,
+// a text field or an image}. Objects inside an inactive parent are left out.
 #ifdef __EMSCRIPTEN__
 
 #include <emscripten/emscripten.h>
@@ -27,6 +27,7 @@
 #include "engine/core/Transform.h"
 #include "engine/input/Input.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
 
@@ -58,6 +59,7 @@ void Describe(const engine::Object& object, const std::string& parentPath, float
         item["interactable"] = button->IsInteractable();
     }
     if (const auto* field = object.GetComponent<engine::InputField>()) item["field"] = field->GetText();
+    if (const auto* image = object.GetComponent<engine::Image>()) item["sprite"] = image->GetSprite();
     out.push_back(std::move(item));
     if (!active) return;  // what lies inside is not shown either
     for (size_t i = 0; i < object.ChildCount(); ++i) Describe(*object.Child(i), path, density, input, out);
