@@ -35,6 +35,7 @@ constexpr const char* kUsage =
     "                           [--max-connections-per-address N] [--max-handshakes-per-address N]\n"
     "                           [--handshake-timeout MS] [--write-rate N] [--write-burst N]\n"
     "                           [--max-answer-bytes N] [--max-cards-per-writer N]\n"
+    "                           [--web-root DIR]\n"
     "\n"
     "Serves the content endpoints over HTTPS until SIGINT or SIGTERM, then answers\n"
     "the requests in flight and exits 0.\n"
@@ -65,6 +66,8 @@ constexpr const char* kUsage =
     "  --max-cards-per-writer N\n"
     "                          custom cards one writer keeps; an insert beyond is answered\n"
     "                          403 (default 500)\n"
+    "  --web-root DIR          also serve this folder's files (the browser build of the game)\n"
+    "                          to GET and HEAD on every other path; \"/\" is its index.html\n"
     "\n"
     "Once listening, prints \"listening on https://HOST:PORT\" (and \"listening on\n"
     "http://HOST:PORT\" for the plain listener) on standard output, then one access\n"
@@ -85,6 +88,7 @@ struct ServeArguments {
     std::size_t maxAnswerBytes = server::GatewayOptions{}.maxAnswerBytes;
     std::int64_t maxCustomCards = server::GatewayOptions{}.maxCustomCards;
     std::optional<std::string> benchFixedAnswer;
+    std::optional<std::string> webRoot;
     bool help = false;
 };
 
@@ -107,7 +111,8 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
     const base::CommandLineSpec spec{
         {"db", "listen", "http-listen", "cert", "key", "threads", "readers", "lock-timeout",
          "max-connections", "max-connections-per-address", "max-handshakes-per-address", "handshake-timeout",
-         "write-rate", "write-burst", "max-answer-bytes", "max-cards-per-writer", "bench-fixed-answer"},
+         "write-rate", "write-burst", "max-answer-bytes", "max-cards-per-writer", "bench-fixed-answer",
+         "web-root"},
         {},
         false,
         true};
@@ -204,6 +209,8 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
             // Benchmarks only: "/bench/fixed" answers this file's content,
             // to measure the HTTP layer without the gateway.
             args.benchFixedAnswer = std::string(value);
+        } else if (option == "--web-root") {
+            args.webRoot = std::string(value);
         }
         if (!error.empty()) return error;
     }
@@ -262,6 +269,7 @@ int ServeCommand(int argc, char** argv) {
     options.limits.perClient = args.perClient;
     options.limits.handshakeTimeout = args.handshakeTimeout;
     options.accessLog = StandardOutputAccessLog();
+    if (args.webRoot) options.webRoot = *args.webRoot;
     if (args.benchFixedAnswer) {
         options.benchFixedAnswer = ReadWholeFile(*args.benchFixedAnswer);
         if (!options.benchFixedAnswer) {
