@@ -329,9 +329,16 @@ void BrowserGame::PlayWholeGame() {
         }
         ASSERT_OK(touched);
         // The next step once the touch has shown its effect (or after a while, to look again).
-        (void)browser.WaitFor(
+        const auto waited = std::chrono::steady_clock::now();
+        auto changed = browser.WaitFor(
             "const now = (() => {" + state + "})(); return now !== arguments[0] ? now : null;",
             json::array({before.Value()}), 4s, "a change");
+        if (std::getenv("FENDRY_WEB_TRACE"))
+            std::printf("step %d: %s -> %s after %lld ms\n", step, before.Value().dump().c_str(),
+                        changed ? changed.Value().dump().c_str() : "no change",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - waited)
+                                                   .count()));
     }
     FAIL() << "the game did not end after 1000 steps";
 }
@@ -365,14 +372,14 @@ TEST_F(BrowserGame, PlaysAWholeGameByTouchAndKeepsTheRosterAcrossAReload) {
     ASSERT_OK(amount);
     EXPECT_NE(amount.Value().get<std::string>().find_first_of("0123456789"), std::string::npos)
         << amount.Value();
-    std::vector<std::string> ranked;
-    for (const json& object : Scene()["objects"]) {
-        const std::string path = object["path"];
-        if (path.rfind(result + "/Scroll View/Viewport/Content/", 0) == 0 && object["active"].get<bool>() &&
-            object.contains("text"))
-            ranked.push_back(object["text"]);
-    }
-    EXPECT_FALSE(ranked.empty()) << "the ranking names nobody";
+    // The page's rows are laid out a frame after its amount.
+    auto rows = page->GetBrowser().WaitFor(
+        webtest::kFindScript +
+            "const names = scene.objects.filter(o => o.active && o.text && o.path.startsWith(arguments[0]))"
+            ".map(o => o.text); return names.length ? names : null;",
+        json::array({result + "/Scroll View/Viewport/Content/"}), 10s, "the names on the ranking");
+    ASSERT_OK(rows);
+    const std::vector<std::string> ranked = rows.Value();
     for (const std::string& name : ranked)
         EXPECT_NE(std::find(players.begin(), players.end(), name), players.end()) << name;
     EXPECT_GT(SaveShot(page->GetBrowser(), "ranking", 1071), 20u) << "the ranking looks blank";
