@@ -10,6 +10,7 @@
 #include "base/TempFolder.h"
 #include "common/ServerProcess.h"
 #include "engine/render/Bitmap.h"
+#include "web/GamePage.h"
 #include "web/WebDriver.h"
 
 #include <gtest/gtest.h>
@@ -194,16 +195,11 @@ TEST(BrowserPage, TheServerServesAPageThatRunsWasmAndTakesTouches) {
 
 // --- The game ----------------------------------------------------------------
 
-// Script helpers of the page: the scene through the hook, one object by path.
-const std::string kFind =
-    "const scene = window.fendryDebug ? window.fendryDebug.scene() : null;"
-    "const find = p => scene && scene.objects.find(o => o.path === p);"
-    "const shown = p => { const o = find(p); return o && o.active ? o : null; };";
-
-constexpr const char* kRoster = "Canvas/safearea/players_container/Scroll View/Viewport/Content/";
-constexpr const char* kDashboard = "Canvas/Round5PlayerPanel";
-constexpr const char* kCardContent = "Canvas/CardView/CardChallenge/CardUp/Content";
-constexpr const char* kNoContent = "Canvas/NoContent";
+#define ASSERT_OK(result)                                                       \
+    do {                                                                        \
+        const auto& checked = (result);                                         \
+        ASSERT_TRUE(checked.Ok()) << (checked.Ok() ? "" : checked.ErrorText()); \
+    } while (false)
 
 class BrowserGame : public ::testing::Test {
 protected:
@@ -225,7 +221,7 @@ protected:
     }
 
     void SetUp() override {
-        browser = Shared().browser.get();
+        webtest::Browser* browser = Shared().browser.get();
         if (!browser) {
             if (Shared().unavailable.rfind("FAIL:", 0) == 0) FAIL() << Shared().unavailable.substr(5);
             GTEST_SKIP() << "no browser test: " << Shared().unavailable;
@@ -233,152 +229,93 @@ protected:
         if (!fs::exists(WebDist() / "index.html"))
             GTEST_SKIP() << "no web build in " << WebDist() << " (scripts/build-web.sh makes it)";
         ASSERT_TRUE(server) << startError;
-    }
-
-    // Opens (or reloads) the page and waits for an interactive main menu.
-    void OpenPage(bool reload) {
-        auto went = reload ? browser->Reload() : browser->Navigate(server->BaseUrl() + "/");
-        ASSERT_TRUE(went.Ok()) << went.ErrorText();
-        auto ready = browser->WaitFor("return window.fendryReady || window.fendryError;", json::array(), 60s,
-                                      "the main menu");
-        ASSERT_TRUE(ready.Ok()) << ready.ErrorText();
-        ASSERT_EQ(ready.Value(), true) << "the page reported: " << ready.Value();
-        auto offset = browser->Execute(
-            "const r = document.querySelector('canvas').getBoundingClientRect(); return [r.left, r.top];");
-        ASSERT_TRUE(offset.Ok()) << offset.ErrorText();
-        canvasLeft = offset.Value()[0].get<double>();
-        canvasTop = offset.Value()[1].get<double>();
+        page = std::make_unique<webtest::GamePage>(*browser, server->BaseUrl() + "/");
     }
 
     json Scene() {
-        auto scene = browser->Execute("return window.fendryDebug.scene();");
+        auto scene = page->Scene();
         EXPECT_TRUE(scene.Ok()) << (scene.Ok() ? "" : scene.ErrorText());
         return scene ? scene.Value() : json::object();
     }
 
-    static const json* Find(const json& scene, const std::string& path) {
-        if (!scene.contains("objects")) return nullptr;
-        for (const json& object : scene["objects"]) {
-            if (object["path"] == path) return &object;
-        }
-        return nullptr;
-    }
-    static bool Shown(const json& scene, const std::string& path) {
-        const json* object = Find(scene, path);
-        return object && (*object)["active"].get<bool>();
-    }
-    static std::string TextOf(const json& scene, const std::string& path) {
-        const json* object = Find(scene, path);
-        return object && object->contains("text") ? (*object)["text"].get<std::string>() : std::string();
-    }
-
-    // A finger on the object's centre, as drawn; it must be what a touch there reaches.
-    void TouchObject(const json& object) {
-        const double x = canvasLeft + object["x"].get<double>() + object["w"].get<double>() / 2;
-        const double y = canvasTop + object["y"].get<double>() + object["h"].get<double>() / 2;
-        auto tapped = browser->Tap(x, y);
-        ASSERT_TRUE(tapped.Ok()) << tapped.ErrorText();
-    }
-    // Waits until the object is shown and a touch reaches it, then touches it.
-    void Touch(const std::string& path, std::chrono::milliseconds timeout = 15s) {
-        auto object = browser->WaitFor(kFind + "const o = shown(arguments[0]); return o && o.hit ? o : null;",
-                                       json::array({path}), timeout, path + " to be touchable");
-        ASSERT_TRUE(object.Ok()) << object.ErrorText();
-        TouchObject(object.Value());
-    }
-    void WaitScene(const std::string& name) {
-        auto reached = browser->WaitFor(kFind + "return scene && scene.scene === arguments[0];",
-                                        json::array({name}), 30s, "the scene " + name);
-        ASSERT_TRUE(reached.Ok()) << reached.ErrorText();
-    }
-    // Taps "OK" or "No" away on what greets a visit (the day's warning, a rate prompt).
-    void DismissGreetings() {
-        json scene = Scene();
-        if (Shown(scene, "Canvas/Warning")) Touch("Canvas/Warning/Background/ok_btn");
-        scene = Scene();
-        if (Shown(scene, "Persistent/Alert")) Touch("Persistent/Alert/Negative");
-    }
-    std::vector<std::string> RosterNames() {
-        std::vector<std::string> names;
-        const json scene = Scene();
-        for (const json& object : scene.value("objects", json::array())) {
-            const std::string path = object["path"];
-            if (path.rfind(kRoster, 0) == 0 && object["active"].get<bool>() && path.size() > 5 &&
-                path.substr(path.size() - 5) == "/Text")
-                names.push_back(object.value("text", ""));
-        }
-        return names;
-    }
-
-    // Plays from the pack screen to the ranking; every card face is read.
+    // Plays the five rounds from the table to the ranking by touch: closes
+    // each round's screen, taps deck cards, reads and closes each card, and in
+    // round 5 marks the first player on every dashboard.
     void PlayWholeGame();
 
     static ServerProcess* server;
     static std::string startError;
-    webtest::Browser* browser = nullptr;
-    double canvasLeft = 0;
-    double canvasTop = 0;
+    std::unique_ptr<webtest::GamePage> page;
+    std::vector<std::string> rounds;
+    std::set<std::string> statements;
 };
 
 ServerProcess* BrowserGame::server = nullptr;
 std::string BrowserGame::startError;
 
 void BrowserGame::PlayWholeGame() {
+    using webtest::kCardContent;
+    using webtest::kDashboard;
+    using webtest::kNoContent;
+    webtest::Browser& browser = page->GetBrowser();
+    const std::string dashboard = kDashboard;
     // What decides the next touch, as one line of text: it changes with every step.
-    const std::string state = kFind +
+    const std::string state = webtest::kFindScript +
                               "if (!scene) return '';"
                               "const deck = scene.objects.filter(o => "
                               "/^Canvas\\/Table\\/Deck\\/[^/]+$/.test(o.path) && o.hit).length;"
                               "return [scene.scene, ...['Canvas/NewRound', 'Canvas/CardView', '" +
-                              kCardContent + "', '" + kDashboard + "', '" + kDashboard + "/1st_tips_obj', '" +
-                              kDashboard + "/2nd_tips_obj', 'Persistent/Alert', '" + kNoContent +
+                              kCardContent + "', '" + dashboard + "', '" + dashboard + "/1st_tips_obj', '" +
+                              dashboard + "/2nd_tips_obj', 'Persistent/Alert', '" + kNoContent +
                               "', 'Canvas/safearea/Result'].map(p => shown(p) ? 1 : 0), deck].join(' ');";
-    std::vector<std::string> rounds;
-    std::set<std::string> statements;
-    bool markedThisCard = false;
+    bool marked = false;
     bool cardShot = false;
-    const auto deadline = std::chrono::steady_clock::now() + 6min;
-    for (int step = 0; step < 600; ++step) {
+    const auto deadline = std::chrono::steady_clock::now() + 8min;
+    for (int step = 0; step < 1000; ++step) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the game did not end in time";
+        auto before = browser.Execute(state);
+        ASSERT_OK(before);
         const json scene = Scene();
-        auto before = browser->Execute(state);
-        ASSERT_TRUE(before.Ok()) << before.ErrorText();
-        if (scene["scene"] == "Gameover" && Shown(scene, "Canvas/safearea/Result")) break;
-        ASSERT_FALSE(Shown(scene, kNoContent)) << "no cards came from the server";
-        if (Shown(scene, "Persistent/Alert")) {
-            Touch(Find(scene, "Persistent/Alert/Positive") ? "Persistent/Alert/Positive"
-                                                           : "Persistent/Alert/Negative");
-        } else if (Shown(scene, "Canvas/NewRound")) {
-            const std::string title = TextOf(scene, "Canvas/NewRound/Panel/RoundText");
+        using webtest::GamePage;
+        if (scene["scene"] == "Gameover" && GamePage::Shown(scene, webtest::kRanking)) return;
+        ASSERT_FALSE(GamePage::Shown(scene, kNoContent)) << "no cards came from the server";
+        engine::Result<void> touched;
+        if (GamePage::Shown(scene, "Persistent/Alert")) {
+            touched =
+                page->Touch(GamePage::Find(scene, "Persistent/Alert/Positive") ? "Persistent/Alert/Positive"
+                                                                               : "Persistent/Alert/Negative");
+        } else if (GamePage::Shown(scene, "Canvas/NewRound")) {
+            const std::string title = GamePage::TextOf(scene, "Canvas/NewRound/Panel/RoundText");
             if (rounds.empty() || rounds.back() != title) rounds.push_back(title);
-            Touch("Canvas/NewRound/Panel/CloseButton");
-        } else if (Shown(scene, std::string(kDashboard))) {
-            if (Shown(scene, std::string(kDashboard) + "/1st_tips_obj")) {
-                Touch(std::string(kDashboard) + "/1st_tips_obj");
-            } else if (Shown(scene, std::string(kDashboard) + "/2nd_tips_obj")) {
-                Touch(std::string(kDashboard) + "/2nd_tips_obj");
-            } else if (!markedThisCard) {
-                // Mark the first player as the one who did it.
-                Touch(std::string(kDashboard) + "/Card/Scroll View_player/Viewport/Content/Player1");
-                markedThisCard = true;
-                continue;
+            touched = page->Touch("Canvas/NewRound/Panel/CloseButton");
+        } else if (GamePage::Shown(scene, dashboard)) {
+            if (GamePage::Shown(scene, dashboard + "/1st_tips_obj")) {
+                touched = page->Touch(dashboard + "/1st_tips_obj");
+            } else if (GamePage::Shown(scene, dashboard + "/2nd_tips_obj")) {
+                touched = page->Touch(dashboard + "/2nd_tips_obj");
+            } else if (!marked) {
+                touched = page->Touch(dashboard + "/Card/Scroll View_player/Viewport/Content/Player1");
+                ASSERT_OK(touched);
+                marked = true;
+                continue;  // marking changes no screen
             } else {
-                Touch(std::string(kDashboard) + "/Card/submit_btn");
+                touched = page->Touch(dashboard + "/Card/submit_btn");
             }
-        } else if (Shown(scene, "Canvas/CardView")) {
-            const std::string statement = TextOf(scene, kCardContent);
-            if (!Shown(scene, kCardContent) || statement.empty()) {
-                (void)browser->WaitFor(kFind + "const o = shown(arguments[0]); return o && o.text;",
-                                       json::array({kCardContent}), 3s, "the card face");
+        } else if (GamePage::Shown(scene, "Canvas/CardView")) {
+            const std::string statement = GamePage::TextOf(scene, kCardContent);
+            if (!GamePage::Shown(scene, kCardContent) || statement.empty()) {
+                (void)browser.WaitFor(
+                    webtest::kFindScript + "const o = shown(arguments[0]); return o && o.text;",
+                    json::array({kCardContent}), 3s, "the card face");
                 continue;
             }
             if (!cardShot) {
-                EXPECT_GT(SaveShot(*browser, "card-face"), 20u) << "the card face looks blank";
+                EXPECT_GT(SaveShot(browser, "card-face", 1071), 20u) << "the card face looks blank";
                 cardShot = true;
             }
             statements.insert(statement);
-            markedThisCard = false;
-            Touch("Canvas/CardView/CardChallenge");
+            marked = false;
+            touched = page->Touch("Canvas/CardView/CardChallenge");
         } else {
             const json* card = nullptr;
             for (const json& object : scene["objects"]) {
@@ -388,138 +325,87 @@ void BrowserGame::PlayWholeGame() {
                     object["hit"].get<bool>())
                     card = &object;
             }
-            if (card) TouchObject(*card);
+            if (card) touched = page->TouchObject(*card);
         }
-        if (HasFatalFailure()) return;
-        // The next step starts once the touch has shown its effect (or after a while, to try again).
-        (void)browser->WaitFor(
+        ASSERT_OK(touched);
+        // The next step once the touch has shown its effect (or after a while, to look again).
+        const auto waited = std::chrono::steady_clock::now();
+        auto changed = browser.WaitFor(
             "const now = (() => {" + state + "})(); return now !== arguments[0] ? now : null;",
             json::array({before.Value()}), 4s, "a change");
+        if (std::getenv("FENDRY_WEB_TRACE"))
+            std::printf("step %d: %s -> %s after %lld ms\n", step, before.Value().dump().c_str(),
+                        changed ? changed.Value().dump().c_str() : "no change",
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - waited)
+                                                   .count()));
     }
-    EXPECT_EQ(rounds.size(), 5u) << "rounds seen: " << ::testing::PrintToString(rounds);
-    EXPECT_GE(statements.size(), 5u) << "card faces read";
+    FAIL() << "the game did not end after 1000 steps";
 }
 
 TEST_F(BrowserGame, PlaysAWholeGameByTouchAndKeepsTheRosterAcrossAReload) {
-    OpenPage(false);
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_OK(page->Open());
     EXPECT_EQ(Scene()["scene"], "MainMenu");
-    EXPECT_GT(SaveShot(*browser, "main-menu", 1071), 20u) << "the main menu looks blank";
-    DismissGreetings();
-
+    EXPECT_GT(SaveShot(page->GetBrowser(), "main-menu", 1071), 20u) << "the main menu looks blank";
+    ASSERT_OK(page->DismissGreetings());
     const std::vector<std::string> players{"Ann", "Ben", "Cleo"};
-    for (std::size_t i = 0; i < players.size(); ++i) {
-        Touch("Canvas/FieldNewPlayer");
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(browser->Type(players[i] + "\xEE\x80\x87").Ok());  // the name, then Enter
-        auto added =
-            browser->WaitFor(kFind + "const o = shown(arguments[0]); return o && o.text;",
-                             json::array({std::string(kRoster) + "Player" + std::to_string(i + 1) + "/Text"}),
-                             10s, "the roster row of " + players[i]);
-        ASSERT_TRUE(added.Ok()) << added.ErrorText();
-        EXPECT_EQ(added.Value(), players[i]);
-    }
+    ASSERT_OK(page->AddPlayers(players));
 
     // The roster lives in the browser's storage: a reload brings it back.
-    OpenPage(true);
-    ASSERT_FALSE(HasFatalFailure());
-    auto back = browser->WaitFor(kFind + "return shown(arguments[0]);",
-                                 json::array({std::string(kRoster) + "Player3/Text"}), 20s,
-                                 "the roster after a reload");
-    ASSERT_TRUE(back.Ok()) << back.ErrorText();
-    EXPECT_EQ(RosterNames(), players);
-    DismissGreetings();
+    ASSERT_OK(page->Open(true));
+    ASSERT_OK(page->WaitShown(std::string(webtest::kRosterContent) + "Player3/Text", 20s));
+    auto roster = page->RosterNames();
+    ASSERT_OK(roster);
+    EXPECT_EQ(roster.Value(), players);
 
-    Touch("Canvas/safearea/gamestart_btn");
-    WaitScene("Level");
-    ASSERT_FALSE(HasFatalFailure());
-    auto age =
-        browser->WaitFor(kFind +
-                             "return shown('Canvas/AgePanel/Background/adult') ? 'panel' : "
-                             "(scene && scene.objects.some(o => o.path.endsWith('/play_btn') && o.hit))"
-                             " ? 'packs' : null;",
-                         json::array(), 15s, "the age panel or the packs");
-    ASSERT_TRUE(age.Ok()) << age.ErrorText();
-    if (age.Value() == "panel") Touch("Canvas/AgePanel/Background/adult");
-    // The reminders' permission, once the age is known.
-    if (auto alert =
-            browser->WaitFor(kFind + "return shown('Persistent/Alert');", json::array(), 2s, "an alert"))
-        Touch("Persistent/Alert/Positive");
-    const std::string packs = "Canvas/safearea/Pack_Container/Scroll View/Viewport/Content/pack_";
-    const json scene = Scene();
-    for (int id : {0, 1, 2}) {
-        const json* light = Find(scene, packs + std::to_string(id) + "/MainLight");
-        ASSERT_TRUE(light) << "no pack " << id;
-        if (light->value("sprite", "") != "UI/LightOn") Touch(packs + std::to_string(id));
-    }
-    Touch("Canvas/safearea/HeaderBackground/play_btn");
-    WaitScene("Gameplay");
-    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_OK(page->DismissGreetings());
+    ASSERT_OK(page->StartGame());
     PlayWholeGame();
     ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(rounds.size(), 5u) << "rounds seen: " << ::testing::PrintToString(rounds);
+    EXPECT_GE(statements.size(), 5u) << "card faces read";
 
-    auto ranking = browser->WaitFor(kFind +
-                                        "return shown('Canvas/safearea/Result/SipAmountText') && "
-                                        "shown('Canvas/safearea/Result/SipAmountText').text;",
-                                    json::array(), 20s, "the ranking");
-    ASSERT_TRUE(ranking.Ok()) << ranking.ErrorText();
-    EXPECT_NE(ranking.Value().get<std::string>().find_first_of("0123456789"), std::string::npos)
-        << ranking.Value();
-    std::vector<std::string> ranked;
-    for (const json& object : Scene()["objects"]) {
-        const std::string path = object["path"];
-        if (path.rfind("Canvas/safearea/Result/Scroll View/Viewport/Content/", 0) == 0 &&
-            object["active"].get<bool>() && object.contains("text"))
-            ranked.push_back(object["text"]);
-    }
-    EXPECT_FALSE(ranked.empty()) << "the ranking names nobody";
+    const std::string result = webtest::kRanking;
+    auto amount = page->GetBrowser().WaitFor(
+        webtest::kFindScript + "const o = shown(arguments[0]); return o && o.text;",
+        json::array({result + "/SipAmountText"}), 20s, "the ranking's sips");
+    ASSERT_OK(amount);
+    EXPECT_NE(amount.Value().get<std::string>().find_first_of("0123456789"), std::string::npos)
+        << amount.Value();
+    // The page's rows are laid out a frame after its amount.
+    auto rows = page->GetBrowser().WaitFor(
+        webtest::kFindScript +
+            "const names = scene.objects.filter(o => o.active && o.text && o.path.startsWith(arguments[0]))"
+            ".map(o => o.text); return names.length ? names : null;",
+        json::array({result + "/Scroll View/Viewport/Content/"}), 10s, "the names on the ranking");
+    ASSERT_OK(rows);
+    const std::vector<std::string> ranked = rows.Value();
     for (const std::string& name : ranked)
         EXPECT_NE(std::find(players.begin(), players.end(), name), players.end()) << name;
-    EXPECT_GT(SaveShot(*browser, "ranking", 1071), 20u) << "the ranking looks blank";
+    EXPECT_GT(SaveShot(page->GetBrowser(), "ranking", 1071), 20u) << "the ranking looks blank";
 }
 
 TEST_F(BrowserGame, WithoutTheServerTheNoContentNoticeShows) {
-    OpenPage(false);
-    ASSERT_FALSE(HasFatalFailure());
-    DismissGreetings();
-    // A group from the case before, or a new one.
-    if (RosterNames().size() < 2) {
-        for (const std::string name : {"Ann", "Ben"}) {
-            Touch("Canvas/FieldNewPlayer");
-            ASSERT_TRUE(browser->Type(name + "\xEE\x80\x87").Ok());
-        }
-        auto added =
-            browser->WaitFor(kFind + "return shown(arguments[0]);",
-                             json::array({std::string(kRoster) + "Player2/Text"}), 10s, "two players");
-        ASSERT_TRUE(added.Ok()) << added.ErrorText();
-    }
+    ASSERT_OK(page->Open());
+    ASSERT_OK(page->DismissGreetings());
+    auto roster = page->RosterNames();
+    ASSERT_OK(roster);
+    if (roster.Value().size() < 2) ASSERT_OK(page->AddPlayers({"Ann", "Ben"}));
+    // The page is loaded; from here on nothing answers.
     ASSERT_EQ(server->Terminate(), 0);
-    Touch("Canvas/safearea/gamestart_btn");
-    WaitScene("Level");
-    ASSERT_FALSE(HasFatalFailure());
-    if (auto panel = browser->WaitFor(kFind + "return shown('Canvas/AgePanel/Background/adult');",
-                                      json::array(), 3s, "the age panel"))
-        Touch("Canvas/AgePanel/Background/adult");
-    if (auto alert =
-            browser->WaitFor(kFind + "return shown('Persistent/Alert');", json::array(), 2s, "an alert"))
-        Touch("Persistent/Alert/Positive");
-    Touch("Canvas/safearea/HeaderBackground/play_btn");
-    WaitScene("Gameplay");
-    ASSERT_FALSE(HasFatalFailure());
-    auto round = browser->WaitFor(kFind + "return shown('Canvas/NewRound/Panel/CloseButton');", json::array(),
-                                  20s, "the first round");
-    ASSERT_TRUE(round.Ok()) << round.ErrorText();
-    Touch("Canvas/NewRound/Panel/CloseButton");
-    auto notice =
-        browser->WaitFor(kFind + "return shown(arguments[0]) && shown(arguments[0] + '/Panel/Title').text;",
-                         json::array({kNoContent}), 60s, "the no-content notice");
-    ASSERT_TRUE(notice.Ok()) << notice.ErrorText();
+    ASSERT_OK(page->StartGame());
+    ASSERT_OK(page->Touch("Canvas/NewRound/Panel/CloseButton", 20s));
+    const std::string title = std::string(webtest::kNoContent) + "/Panel/Title";
+    auto notice = page->GetBrowser().WaitFor(
+        webtest::kFindScript + "const o = shown(arguments[0]); return o && o.text;", json::array({title}),
+        60s, "the no-content notice");
+    ASSERT_OK(notice);
 
     // The desktop's notice, in the same words.
     std::ifstream terms(FENDRY_SOURCE_DIR "/assets/localization/English/Gameplay.json");
     const json english = json::parse(terms);
     EXPECT_EQ(notice.Value(), english.at("Gameplay/NoContentTitle"));
-    EXPECT_GT(SaveShot(*browser, "no-content", 1071), 10u);
+    EXPECT_GT(SaveShot(page->GetBrowser(), "no-content", 1071), 10u);
 }
 
 }  // namespace

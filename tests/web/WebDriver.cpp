@@ -284,6 +284,12 @@ engine::Result<void> Browser::Type(const std::string& utf8) {
     return Actions(nlohmann::json::array({{{"type", "key"}, {"id", "keyboard"}, {"actions", keys}}}));
 }
 
+engine::Result<nlohmann::json> Browser::DevTools(const std::string& command,
+                                                 const nlohmann::json& parameters) {
+    return Command("POST", "/session/" + session + "/goog/cdp/execute",
+                   {{"cmd", command}, {"params", parameters}});
+}
+
 engine::Result<std::string> Browser::Screenshot() {
     auto shot = Command("GET", "/session/" + session + "/screenshot");
     if (!shot) return engine::Error{shot.ErrorText()};

@@ -58,6 +58,10 @@ public:
     // The viewport as PNG bytes.
     engine::Result<std::string> Screenshot();
 
+    // A command of the browser's DevTools protocol (Network.clearBrowserCache ...).
+    engine::Result<nlohmann::json> DevTools(const std::string& command,
+                                            const nlohmann::json& parameters = nlohmann::json::object());
+
     // Polls the page until the script's value is truthy; answers that value.
     engine::Result<nlohmann::json> WaitFor(const std::string& body, const nlohmann::json& arguments,
                                            std::chrono::milliseconds timeout, const std::string& what);
