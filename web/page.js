@@ -43,7 +43,7 @@
   canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
 
   window.addEventListener("error", function (e) {
-    fail("The game could not start: " + (e.message || "an error in the page"));
+    fail("The game could not start: " + (e.message || "an error in the page") + ". Reload the page to try again.");
   });
   window.addEventListener("unhandledrejection", function (e) {
     fail("The game could not start: " + ((e.reason && e.reason.message) || e.reason || "a failed download"));
