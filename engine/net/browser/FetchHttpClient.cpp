@@ -34,6 +34,14 @@ struct Transfer {
     std::function<void(const HttpResult&)> done;
 };
 
+// Closing a fetch still in flight calls its error handler at once, from inside
+// the close: the handler must then know it is not an answer.
+void Abandon(emscripten_fetch_t* fetch) {
+    if (!fetch) return;
+    fetch->userData = nullptr;
+    emscripten_fetch_close(fetch);
+}
+
 std::string TimeoutText(double seconds) {
     char text[64];
     std::snprintf(text, sizeof text, "the request timed out after %.3g s", seconds);
@@ -44,9 +52,7 @@ class FetchHttpClient final : public HttpClient {
 public:
     ~FetchHttpClient() override {
         // Closing an unfinished fetch aborts it; its callbacks never run.
-        for (auto& [id, transfer] : transfers) {
-            if (transfer->fetch) emscripten_fetch_close(transfer->fetch);
-        }
+        for (auto& [id, transfer] : transfers) Abandon(transfer->fetch);
     }
 
     HttpRequestId Post(HttpRequest request, std::function<void(const HttpResult&)> done) override {
@@ -94,7 +100,7 @@ public:
         for (auto it = transfers.begin(); it != transfers.end();) {
             Transfer& transfer = *it->second;
             if (transfer.timeoutSeconds && now - transfer.startedMs >= *transfer.timeoutSeconds * 1000.0) {
-                if (transfer.fetch) emscripten_fetch_close(transfer.fetch);
+                Abandon(transfer.fetch);
                 HttpResult result;
                 result.transportError = TimeoutText(*transfer.timeoutSeconds);
                 completed.push_back({transfer.id, std::move(transfer.done), std::move(result)});
@@ -116,7 +122,7 @@ public:
     bool Cancel(HttpRequestId id) override {
         auto it = transfers.find(id);
         if (it != transfers.end()) {
-            if (it->second->fetch) emscripten_fetch_close(it->second->fetch);
+            Abandon(it->second->fetch);
             transfers.erase(it);
             return true;
         }
@@ -136,10 +142,11 @@ private:
     // Runs from the browser's event loop, between frames.
     static void Finished(emscripten_fetch_t* fetch) {
         auto* transfer = static_cast<Transfer*>(fetch->userData);
+        if (!transfer) return;  // being abandoned: the close frees it
         FetchHttpClient* client = transfer->client;
         auto it = client->transfers.find(transfer->id);
         if (it == client->transfers.end()) {
-            emscripten_fetch_close(fetch);
+            Abandon(fetch);
             return;
         }
         HttpResult result;
@@ -155,7 +162,7 @@ private:
             }
             result.body.clear();
         }
-        emscripten_fetch_close(fetch);
+        Abandon(fetch);
         client->completed.push_back({transfer->id, std::move(transfer->done), std::move(result)});
         client->transfers.erase(it);
     }
