@@ -34,11 +34,31 @@ struct Transfer {
     std::function<void(const HttpResult&)> done;
 };
 
-// Closing a fetch still in flight calls its error handler at once, from inside
-// the close: the handler must then know it is not an answer.
+// The request behind a fetch still in flight: emscripten's close frees the
+// fetch but leaves its request running, whose handlers would later write into
+// the freed memory and call back with it. Stopped here first, handlers and all.
+// clang-format off
+EM_JS(void, fendry_fetch_stop, (unsigned int id), {
+    var xhr = typeof Fetch !== "undefined" && Fetch.xhrs ? Fetch.xhrs[id - 1] : null;
+    if (!xhr) return;
+    xhr.onload = xhr.onerror = xhr.ontimeout = xhr.onprogress = xhr.onreadystatechange = null;
+    try { xhr.abort(); } catch (e) {}
+});
+// clang-format on
+
+constexpr unsigned short kFetchDone = 4;  // the request's readyState once it has ended
+
+// Ends a fetch for good. One still in flight is stopped and left unclosed:
+// emscripten's close of a running fetch calls its error handler from inside
+// the close and frees what its request may still use. That costs the small
+// fetch record, once per cancelled or timed-out request.
 void Abandon(emscripten_fetch_t* fetch) {
     if (!fetch) return;
     fetch->userData = nullptr;
+    if (fetch->readyState != kFetchDone) {
+        fendry_fetch_stop(fetch->id);
+        return;
+    }
     emscripten_fetch_close(fetch);
 }
 
@@ -51,7 +71,7 @@ std::string TimeoutText(double seconds) {
 class FetchHttpClient final : public HttpClient {
 public:
     ~FetchHttpClient() override {
-        // Closing an unfinished fetch aborts it; its callbacks never run.
+        // Unfinished requests are stopped; their callbacks never run.
         for (auto& [id, transfer] : transfers) Abandon(transfer->fetch);
     }
 
