@@ -22,6 +22,9 @@ void FitToWindow::Created() {
     anchoredPosition = t.anchoredPosition;
     sizeDelta = t.sizeDelta;
     localScale = t.localScale;
+    // Fitted already now, so that what is placed in the part by screen
+    // position while the scene starts lands where it is drawn.
+    Fit();
 }
 
 void FitToWindow::Started() {
@@ -36,6 +39,10 @@ void FitToWindow::Fit() {
     const engine::Vec2 parent = ParentSize(Owner());
     fittedFor = parent;
     auto& t = Owner().GetTransform();
+    if (cover) {
+        Cover(parent, parent.y > 0 ? std::min(1.0f, parent.y / DesignHeight) : 1.0f);
+        return;
+    }
     const bool capped = maxWidth > 0 && parent.x > maxWidth && parent.y >= DesignHeight;
     if (parent.y >= DesignHeight && !capped) {
         t.anchorMin = anchorMin;
@@ -64,6 +71,21 @@ void FitToWindow::Fit() {
     t.sizeDelta = size;
     t.anchoredPosition = {(parent.x - box.x * s) * 0.5f + pivotInBox.x * s,
                           (parent.y - box.y * s) * 0.5f + pivotInBox.y * s};
+    t.localScale = {localScale.x * s, localScale.y * s, localScale.z};
+    fitScale = s;
+}
+
+void FitToWindow::Cover(engine::Vec2 parent, float s) {
+    auto& t = Owner().GetTransform();
+    t.anchorMin = anchorMin;
+    t.anchorMax = anchorMax;
+    t.pivot = pivot;
+    // Inside, the rectangle is 1 / s times the anchors' share of the parent
+    // plus the layout's own size; drawn at s it covers the share plus s times
+    // the layout's size.
+    const engine::Vec2 span{(anchorMax.x - anchorMin.x) * parent.x, (anchorMax.y - anchorMin.y) * parent.y};
+    t.sizeDelta = {span.x / s - span.x + sizeDelta.x, span.y / s - span.y + sizeDelta.y};
+    t.anchoredPosition = {anchoredPosition.x * s, anchoredPosition.y * s};
     t.localScale = {localScale.x * s, localScale.y * s, localScale.z};
     fitScale = s;
 }

@@ -8,6 +8,11 @@
 // Put it on the children of a screen's root that hold its controls
 // ("safearea", a field placed beside it, a panel's box); backgrounds stay
 // stretched over the whole window.
+//
+// With `cover` set the part keeps covering the place the layout gives it
+// (a table, a dimming cover that holds a panel): only what lies inside is
+// laid out as in a window of the design's height and drawn smaller, and the
+// part's own offsets from its anchors shrink with it.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -19,6 +24,7 @@ public:
     static constexpr const char* TypeName = "FitToWindow";
     static void DescribeFields(engine::FieldList<FitToWindow>& f) {
         f.Add("maxWidth", &FitToWindow::maxWidth);
+        f.Add("cover", &FitToWindow::cover);
     }
 
     static constexpr float DesignHeight = 960;
@@ -32,8 +38,10 @@ public:
 
 private:
     void Fit();
+    void Cover(engine::Vec2 parent, float s);
 
     float maxWidth = 0;
+    bool cover = false;
     engine::Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
     engine::Vec3 localScale{1, 1, 1};
     engine::Vec2 fittedFor{-1, -1};

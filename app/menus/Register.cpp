@@ -5,6 +5,7 @@
 #include "app/menus/FitToWindow.h"
 #include "app/menus/GameRuleManager.h"
 #include "app/menus/GrowToText.h"
+#include "app/menus/KeepListWidth.h"
 #include "app/menus/LanguageManager.h"
 #include "app/menus/LevelManager.h"
 #include "app/menus/Markers.h"
@@ -29,6 +30,7 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Register<BackKey>();
     registry.Register<FitToWindow>();
     registry.Register<GrowToText>();
+    registry.Register<KeepListWidth>();
     registry.Register<CloneOnCreate>();
 }
 }  // namespace menus

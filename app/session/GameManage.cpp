@@ -126,7 +126,13 @@ void GameManage::StartNewRound() {
             title->SetText(GetEngine().GetLocalization().Text("Gameplay/Round" + std::to_string(round)));
     }
     if (Object* screen = CloneCover(round_obj)) {
-        if (auto* opening = screen->GetComponent<RoundObjManage>()) opening->ShowNewRound(round);
+        if (auto* opening = screen->GetComponent<RoundObjManage>()) {
+            // Through the instance: the screen may outlive this scene's session.
+            opening->onClosed = [] {
+                if (GameManage::instance) GameManage::instance->NewRoundScreenClosed();
+            };
+            opening->ShowNewRound(round);
+        }
     }
     StartTask(ieLoadContent(round));
     iNextQuestion = 0;

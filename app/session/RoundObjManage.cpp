@@ -3,7 +3,6 @@
 #include <string>
 #include <string_view>
 
-#include "app/session/GameManage.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/platform/Localization.h"
@@ -49,6 +48,6 @@ void RoundObjManage::DestroyObj() {
     // Two taps in one slow frame reach the button before its removal.
     if (closed) return;
     closed = true;
-    if (GameManage::instance) GameManage::instance->NewRoundScreenClosed();
+    if (onClosed) onClosed();
     Owner().Destroy();
 }

@@ -2,6 +2,8 @@
 // to wait for the round's cards when the group closes it.
 #pragma once
 
+#include <functional>
+
 #include "engine/core/Component.h"
 
 namespace engine {
@@ -19,6 +21,9 @@ public:
     void ShowNewRound(int roundNumber);
     // The close button: hands over to the session once and removes the screen.
     void DestroyObj();
+
+    // What closing hands over to: the session that opened the screen.
+    std::function<void()> onClosed;
 
     engine::Text* round_tmp = nullptr;
     engine::Text* drinksips_tmp = nullptr;

@@ -1,8 +1,15 @@
 // The alert is built from the engine's own widgets, once, and then shown and
 // hidden; its buttons close it first and then run their action, so an
 // action may show another alert or load another scene.
+//
+// The dialog is laid out in layout units around the window's centre, as
+// tall as its title and message need, so a tall phone shows no empty band
+// and a long message is not cut; in a window too low for it (a landscape
+// desktop window) the whole dialog is scaled down to fit.
 #include "engine/ui/Alerts.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "engine/core/Object.h"
@@ -43,6 +50,36 @@ const Color kInk{0.12f, 0.10f, 0.18f, 1};
 const Color kAction{1.0f, 0.48f, 0.35f, 1};
 const Color kQuiet{0.33f, 0.28f, 0.45f, 1};
 
+// Sizes in layout units.
+constexpr float kMaxWidth = 468;   // the dialog's width on a portrait phone
+constexpr float kSideMargin = 36;  // the window's edge to the dialog, at least
+constexpr float kSafeMargin = 24;  // above and below the dialog, at least
+constexpr float kPadding = 28;     // the dialog's edge to its parts
+constexpr float kButtonHeight = 88;
+constexpr float kButtonGap = 16;
+constexpr float kMaxMessage = 520;  // a longer message shrinks its type
+
+// Centres a part at an offset from the window's centre, drawn at scale s.
+void PlaceAt(Object& object, Vec2 offset, Vec2 size, float s) {
+    Transform& t = object.GetTransform();
+    t.anchorMin = {0.5f, 0.5f};
+    t.anchorMax = {0.5f, 0.5f};
+    t.pivot = {0.5f, 0.5f};
+    t.anchoredPosition = {offset.x * s, offset.y * s};
+    t.sizeDelta = size;
+    t.localScale = {s, s, 1};
+}
+
+// How tall a label's text is at this width, in layout units.
+float TextHeight(Object& object, float width, float limit) {
+    Transform& t = object.GetTransform();
+    t.sizeDelta = {width, limit};
+    const TextLayout& laid = object.GetComponent<Text>()->CurrentLayout();
+    const float scale = t.CanvasScale();
+    if (laid.lines.empty() || scale <= 0) return 0;
+    return std::min(limit, std::ceil((laid.bounds.y + laid.bounds.h) / scale));
+}
+
 }  // namespace
 
 Alerts::Alerts(SceneManager& scenes) : scenes(scenes) {}
@@ -59,27 +96,29 @@ void Alerts::Build() {
     cover.SetColor({0, 0, 0, 0.55f});
     cover.SetBlocksPointer(true);
 
-    Object& panel = Place(alert, "Panel", {0.07f, 0.33f}, {0.93f, 0.68f});
+    Object& panel = Place(alert, "Panel", {0.5f, 0.5f}, {0.5f, 0.5f});
     Image& panelImage = panel.AddComponent<Image>();
     panelImage.SetSprite("UI/Rounded");
     panelImage.SetSlice(24);
     panelImage.SetColor(kPanel);
 
-    Label(Place(alert, "Title", {0.12f, 0.345f}, {0.88f, 0.405f}), 28, true, kTitle);
-    Label(Place(alert, "Message", {0.12f, 0.415f}, {0.88f, 0.585f}), 22, false, kMessage)
+    Label(Place(alert, "Title", {0.5f, 0.5f}, {0.5f, 0.5f}), 32, true, kTitle)
+        .SetAlignment(TextAlign::Center, TextVerticalAlign::Top);
+    Label(Place(alert, "Message", {0.5f, 0.5f}, {0.5f, 0.5f}), 26, false, kMessage)
         .SetAlignment(TextAlign::Center, TextVerticalAlign::Top);
 
-    auto button = [&](const char* name, float left, float right, Color color, Color ink, bool positive) {
-        Object& object = Place(alert, name, {left, 0.59f}, {right, 0.665f});
+    auto button = [&](const char* name, Color color, Color ink, bool positive) {
+        Object& object = Place(alert, name, {0.5f, 0.5f}, {0.5f, 0.5f});
         Image& image = object.AddComponent<Image>();
         image.SetSprite("UI/Rounded");
         image.SetSlice(24);
         image.SetColor(color);
         object.AddComponent<Button>().AddListener([this, positive] { Choose(positive); });
-        Label(Place(object, "Label", {0.05f, 0}, {0.95f, 1}), 22, true, ink);
+        Text& label = Label(Place(object, "Label", {0.05f, 0}, {0.95f, 1}), 26, true, ink);
+        label.SetMinFontSize(18);
     };
-    button("Negative", 0.12f, 0.48f, kQuiet, kMessage, false);
-    button("Positive", 0.52f, 0.88f, kAction, kInk, true);
+    button("Negative", kQuiet, kMessage, false);
+    button("Positive", kAction, kInk, true);
     root = &alert;
 }
 
@@ -90,8 +129,43 @@ void Alerts::Show(AlertDialog dialog) {
     root->Find("Message")->GetComponent<Text>()->SetText(current.message);
     root->Find("Positive/Label")->GetComponent<Text>()->SetText(current.positiveLabel);
     root->Find("Negative/Label")->GetComponent<Text>()->SetText(current.negativeLabel);
+    laidFor = {-1, -1};
     KeepOnTop();
     root->SetActive(true);
+    Layout();
+}
+
+void Alerts::Layout() {
+    if (!root) return;
+    const Vec2 window = root->GetTransform().RectSize();
+    if (window == laidFor) return;
+    laidFor = window;
+    Object& title = *root->Find("Title");
+    Object& message = *root->Find("Message");
+    const float width = std::min(kMaxWidth, window.x - 2 * kSideMargin);
+    const float inner = width - 2 * kPadding;
+    title.GetComponent<Text>()->SetMinFontSize(22);
+    message.GetComponent<Text>()->SetMinFontSize(18);
+    const float titleHeight = std::max(40.0f, TextHeight(title, inner, 200));
+    const float messageHeight = TextHeight(message, inner, kMaxMessage);
+    const float gap = messageHeight > 0 ? 12.0f : 0.0f;
+    const float height = kPadding + titleHeight + gap + messageHeight + 24 + kButtonHeight + kPadding;
+    const float room = window.y - 2 * kSafeMargin;
+    const float s = room > 0 && height > room ? room / height : 1.0f;
+
+    // Offsets from the dialog's centre, top to bottom.
+    float y = -height * 0.5f + kPadding;
+    PlaceAt(*root->Find("Panel"), {0, 0}, {width, height}, s);
+    PlaceAt(title, {0, y + titleHeight * 0.5f}, {inner, titleHeight}, s);
+    y += titleHeight + gap;
+    PlaceAt(message, {0, y + messageHeight * 0.5f}, {inner, messageHeight}, s);
+    y += messageHeight + 24;
+    const float buttonWidth = (inner - kButtonGap) * 0.5f;
+    const float buttonY = y + kButtonHeight * 0.5f;
+    PlaceAt(*root->Find("Negative"), {-(buttonWidth + kButtonGap) * 0.5f, buttonY},
+            {buttonWidth, kButtonHeight}, s);
+    PlaceAt(*root->Find("Positive"), {(buttonWidth + kButtonGap) * 0.5f, buttonY},
+            {buttonWidth, kButtonHeight}, s);
 }
 
 void Alerts::Close() {
@@ -105,6 +179,7 @@ bool Alerts::IsShown() const {
 
 void Alerts::KeepOnTop() {
     if (!root || !root->Parent()) return;
+    if (root->ActiveSelf()) Layout();
     const size_t last = root->Parent()->ChildCount() - 1;
     if (root->SiblingIndex() != last) root->SetSiblingIndex(last);
 }

@@ -15,6 +15,8 @@
 #include <functional>
 #include <string>
 
+#include "engine/core/Math.h"
+
 namespace engine {
 
 class SceneManager;
@@ -52,11 +54,14 @@ public:
 
 private:
     void Build();
+    // Fits the dialog to its texts and the window; again when the window changes.
+    void Layout();
     void Choose(bool positive);
 
     SceneManager& scenes;
     Object* root = nullptr;
     AlertDialog current;
+    Vec2 laidFor{-1, -1};
 };
 
 }  // namespace engine

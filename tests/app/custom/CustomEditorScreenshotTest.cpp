@@ -88,7 +88,7 @@ int FacePixels(const engine::Bitmap& image, const engine::Object& object) {
 TEST(EditorScreenshots, ListAddAndEditScreensInEveryLanguageAndShape) {
     const fs::path folder = ProjectBinDir().parent_path() / "screenshots" / "editor";
     fs::create_directories(folder);
-    for (const Shape shape : {Shape{540, 960}, Shape{1000, 2100}}) {
+    for (const Shape shape : {Shape{540, 960}, Shape{1000, 2100}, Shape{1071, 2379}}) {
         for (const auto& language : kLanguages) {
             const std::string tag = std::string(language.name) + "-" + std::to_string(shape.width) + "x" +
                                     std::to_string(shape.height);

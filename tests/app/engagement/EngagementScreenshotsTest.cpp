@@ -1,11 +1,12 @@
 // Pictures of the daily warning and the rate prompt in both languages at the
-// phone shapes we fit, saved under the build folder
+// phone and window shapes we fit, saved under the build folder
 // (build/screenshots/engagement/) for people to look at.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <set>
 
+#include "app/ScreenShapes.h"
 #include "app/menus/MenuWorld.h"
 #include "common/ServerProcess.h"
 #include "engine/platform/Localization.h"
@@ -42,7 +43,8 @@ void Shoot(menutest::MenuWorld& world, const std::string& name, const std::strin
 }
 
 TEST(EngagementScreenshots, TheWarningAndTheRatePromptInEnglishAndFrench) {
-    for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}}) {
+    for (const auto& shape : screenshapes::All()) {
+        const engine::Vec2 size = shape.size;
         for (const char* language : {"English", "French"}) {
             const std::string suffix = std::string("_") + language + "_" + std::to_string(int(size.x)) + "x" +
                                        std::to_string(int(size.y));

@@ -75,6 +75,8 @@ protected:
         harness.reset();
         GameData::SetClock(nullptr);
         GameData::Reset();
+        // The reminders start once a process; the next test is a new run.
+        Notification::ResetForTests();
     }
     // A run of the app, on to the pack screen, where the age is answered.
     void RunToThePackScreen() {

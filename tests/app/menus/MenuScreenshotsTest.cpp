@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <set>
 
+#include "app/ScreenShapes.h"
 #include "app/menus/MenuWorld.h"
 #include "common/ServerProcess.h"
 #include "engine/platform/Localization.h"
@@ -46,6 +47,7 @@ void Shoot(MenuWorld& world, const std::string& name, const std::string& titlePa
         }
     }
     EXPECT_GT(gold, 100) << name << ": the title " << titlePath << " was not drawn";
+    screenshapes::ExpectInsideWindow(*h.Find("Canvas"), {float(picture.width), float(picture.height)}, name);
 }
 
 void ShootEveryMenuScreen(engine::Vec2 size, const std::string& language) {
@@ -75,10 +77,10 @@ void ShootEveryMenuScreen(engine::Vec2 size, const std::string& language) {
 }
 
 TEST(MenuScreenshots, EveryScreenInEnglishAndFrench) {
-    ShootEveryMenuScreen({540, 960}, "English");
-    ShootEveryMenuScreen({540, 960}, "French");
-    ShootEveryMenuScreen({1000, 2100}, "English");
-    ShootEveryMenuScreen({1000, 2100}, "French");
+    for (const auto& shape : screenshapes::All()) ShootEveryMenuScreen(shape.size, "English");
+    // French texts run longest: the smallest portrait and landscape shapes.
+    for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{960, 540}})
+        ShootEveryMenuScreen(size, "French");
 }
 
 TEST(MenuScreenshots, ThePackScreenAtEachShapeItFits) {

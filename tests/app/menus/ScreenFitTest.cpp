@@ -4,7 +4,9 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
+#include "app/ScreenShapes.h"
 #include "app/menus/FitToWindow.h"
 #include "app/menus/MenuWorld.h"
 #include "app/menus/ResizeLevelScreenContent.h"
@@ -15,6 +17,7 @@
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
 
 namespace {
@@ -65,6 +68,51 @@ TEST(PackListStretch, FollowsTheScreensShape) {
     }
 }
 
+// The stretched pack list is drawn at one size on every screen: the same
+// tiles, two a row, centred, the rows evenly spaced and inside the margins,
+// whatever factor the screen's shape gave the stretch.
+TEST(PackListStretch, TheTilesLookTheSameOnEveryScreen) {
+    struct Look {
+        float width, height, rowGap;
+    };
+    std::optional<Look> first;
+    for (const auto& shape : screenshapes::All()) {
+        SCOPED_TRACE(shape.what);
+        MenuWorld world(shape.size);
+        OpenLevel(world);
+        auto& h = world.H();
+        // Layout units as drawn: the canvas's scale times the landscape fit's.
+        const float unit = world.E().GetScreen().CanvasScale() *
+                           h.Find("Canvas/safearea")->GetComponent<FitToWindow>()->FitScale();
+        std::vector<engine::Transform::Quad> tiles;
+        const auto* content = h.Find(kPacks);
+        for (size_t i = 0; i < content->ChildCount(); ++i) {
+            const auto* tile = content->Child(i);
+            if (tile->ActiveSelf() && tile->Name().rfind("pack_", 0) == 0)
+                tiles.push_back(tile->GetTransform().WorldQuad());
+        }
+        ASSERT_EQ(tiles.size(), 6u);
+        const float width = (tiles[0].corner[2].x - tiles[0].corner[0].x) / unit;
+        const float height = (tiles[0].corner[2].y - tiles[0].corner[0].y) / unit;
+        const float rowGap = (tiles[2].corner[0].y - tiles[0].corner[2].y) / unit;
+        EXPECT_NEAR((tiles[1].corner[2].y - tiles[3].corner[0].y) / unit, -rowGap, 0.5f)
+            << "rows evenly spaced";
+        EXPECT_NEAR((tiles[4].corner[0].y - tiles[2].corner[2].y) / unit, rowGap, 0.5f)
+            << "rows evenly spaced";
+        EXPECT_NEAR(tiles[0].corner[0].x + tiles[1].corner[2].x, shape.size.x, 1.0f) << "centred";
+        EXPECT_GE(tiles[0].corner[0].x, (shape.size.x - 540 * unit) * 0.5f + 24 * unit)
+            << "inside the margin";
+        EXPECT_GE(width, 200) << "a tile readable at arm's length";
+        if (!first) {
+            first = Look{width, height, rowGap};
+            continue;
+        }
+        EXPECT_NEAR(width, first->width, 0.5f);
+        EXPECT_NEAR(height, first->height, 0.5f);
+        EXPECT_NEAR(rowGap, first->rowGap, 0.5f);
+    }
+}
+
 TEST(PackListStretch, AResizedWindowRefitsFromTheLayoutsScaleNotOnTopOfTheLastFit) {
     MenuWorld world({540, 960});
     OpenLevel(world);
@@ -97,23 +145,38 @@ TEST(CardGrid, CellsAreSizedFromTheGridsWidth) {
     EXPECT_TRUE(world.H().LogContains(std::to_string(static_cast<int>(width))));
 }
 
-// Every drawn part outside scroll lists (whose viewports clip them) lies
-// inside the window.
-void ExpectInsideWindow(const engine::Object& object, engine::Vec2 window, const std::string& where) {
-    if (!object.ActiveSelf()) return;
-    const bool drawn = object.GetComponent<engine::Image>() || object.GetComponent<engine::Text>() ||
-                       object.GetComponent<engine::Button>();
-    if (drawn && object.Parent()) {
-        const auto quad = object.GetTransform().WorldQuad();
-        for (const auto& corner : quad.corner) {
-            EXPECT_GE(corner.x, -0.5f) << where << ": " << object.Path();
-            EXPECT_GE(corner.y, -0.5f) << where << ": " << object.Path();
-            EXPECT_LE(corner.x, window.x + 0.5f) << where << ": " << object.Path();
-            EXPECT_LE(corner.y, window.y + 0.5f) << where << ": " << object.Path();
+using screenshapes::ExpectInsideWindow;
+
+// A scroll bar's handle stays on its track, whether the list fits or
+// overflows, at its top and at its bottom.
+TEST(ScrollBars, TheHandleStaysOnItsTrack) {
+    const auto expectOnTrack = [](engine::Harness& h, const std::string& bar, const std::string& where) {
+        auto* scrollbar = h.Find(bar)->GetComponent<engine::Scrollbar>();
+        ASSERT_NE(scrollbar, nullptr) << bar;
+        for (float value : {1.0f, 0.0f}) {
+            scrollbar->SetValue(value);
+            h.Step();
+            const auto track = h.Find(bar)->GetTransform().WorldQuad();
+            const auto handle = h.Find(bar + "/Handle")->GetTransform().WorldQuad();
+            EXPECT_GE(handle.corner[0].y, track.corner[0].y - 0.5f) << where << " at " << value;
+            EXPECT_LE(handle.corner[2].y, track.corner[2].y + 0.5f) << where << " at " << value;
         }
+    };
+    for (int players : {2, 9}) {
+        MenuWorld world({1071, 2379});
+        auto& h = world.H();
+        ASSERT_TRUE(h.LoadScene("MainMenu"));
+        for (int i = 0; i < players; ++i)
+            ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "P" + std::to_string(i)));
+        expectOnTrack(h, "Canvas/safearea/players_container/Scrollbar", std::to_string(players) + " players");
+        ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn"));
+        h.Step();
+        ASSERT_TRUE(h.Tap("Canvas/AgePanel/Background/teen"));
+        h.Step();
+        expectOnTrack(h, "Canvas/safearea/Pack_Container/Scrollbar", "the pack list");
+        ASSERT_TRUE(h.Tap("Canvas/safearea/settings/Tuto_btn"));
+        expectOnTrack(h, "Canvas/RulesPanel/Background/Scrollbar", "the rules");
     }
-    if (object.GetComponent<engine::Mask>()) return;
-    for (size_t i = 0; i < object.ChildCount(); ++i) ExpectInsideWindow(*object.Child(i), window, where);
 }
 
 TEST(LandscapeWindow, KeepsEveryScreenAndPanelInsideTheWindow) {

@@ -1,6 +1,7 @@
-// Screenshots of the game's screens in both languages and at a small and a
-// tall phone size, saved into the build folder (screenshots/game/) for people
-// to look at; each is checked not to be blank.
+// Screenshots of the game's screens in both languages and at every window
+// shape we fit (phones, a phone browser, landscape windows), saved into the
+// build folder (screenshots/game/) for people to look at; each is checked
+// not to be blank and to keep every drawn part inside the window.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "app/ScreenShapes.h"
 #include "app/session/GameFixture.h"
 #include "app/session/GameManage.h"
 #include "common/ServerProcess.h"
@@ -48,6 +50,7 @@ protected:
             }
         }
         EXPECT_GT(colours.size(), 20u) << name << " is nearly blank";
+        screenshapes::ExpectInsideWindow(*H().Find("Canvas"), GetParam().size, name);
     }
 };
 
@@ -124,12 +127,17 @@ TEST_P(GameScreens, NoContentNotice) {
     Shoot("no-content");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Looks, GameScreens,
-    ::testing::Values(ScreenCase{"English", {540, 960}}, ScreenCase{"French", {540, 960}},
-                      ScreenCase{"English", {1000, 2100}}, ScreenCase{"French", {1000, 2100}}),
-    [](const auto& info) {
-        return std::string(info.param.language) + std::to_string(static_cast<int>(info.param.size.x));
-    });
+std::vector<ScreenCase> Cases() {
+    std::vector<ScreenCase> cases;
+    for (const auto& shape : screenshapes::All()) cases.push_back({"English", shape.size});
+    // French texts run longest: the smallest portrait and landscape shapes.
+    for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{960, 540}})
+        cases.push_back({"French", size});
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, GameScreens, ::testing::ValuesIn(Cases()), [](const auto& info) {
+    return std::string(info.param.language) + screenshapes::Name(info.param.size);
+});
 
 }  // namespace
