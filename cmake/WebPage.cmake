@@ -29,4 +29,5 @@ target_link_options(fendry PRIVATE
   -sEXIT_RUNTIME=0
   -sFORCE_FILESYSTEM=1
   -sENVIRONMENT=web
+  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ENV','ccall','cwrap','UTF8ToString','stringToNewUTF8','addRunDependency','removeRunDependency']")

@@ -42,7 +42,7 @@ quiet() {
 }
 
 # --- Tools -------------------------------------------------------------------
-web_packages=(emscripten dpkg-dev python3-fonttools ninja-build cmake gzip)
+web_packages=(emscripten dpkg-dev python3-fonttools pngquant ninja-build cmake gzip)
 missing=()
 for p in "${web_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -160,6 +160,18 @@ if /usr/bin/python3 -c "import fontTools.subset" 2>/dev/null; then
   done
 else
   echo "build-web: fontTools missing (python3-fonttools): the whole fonts are shipped" >&2
+fi
+
+# The sprites as palette images where that keeps them close to the drawn
+# ones (pngquant leaves a file alone when it cannot reach the quality or
+# would make it larger): they are most of the download.
+if command -v pngquant >/dev/null; then
+  before=$(du -sk "$stage/assets/sprites" | cut -f1)
+  find "$stage/assets/sprites" -name '*.png' -print0 |
+    xargs -0 -r -n 8 -P "$jobs" pngquant --quality=70-95 --skip-if-larger --strip --force --ext .png 2>/dev/null || true
+  echo "build-web: sprites: $before KB -> $(du -sk "$stage/assets/sprites" | cut -f1) KB"
+else
+  echo "build-web: pngquant missing: the sprites are shipped as they are" >&2
 fi
 
 # --- The game ----------------------------------------------------------------

@@ -43,7 +43,7 @@
   canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
 
   window.addEventListener("error", function (e) {
-    fail("The game could not start: " + (e.message || "an error in the page"));
+    fail("The game could not start: " + (e.message || "an error in the page") + ". Reload the page to try again.");
   });
   window.addEventListener("unhandledrejection", function (e) {
     fail("The game could not start: " + ((e.reason && e.reason.message) || e.reason || "a failed download"));
@@ -80,6 +80,47 @@
       throw new Error(url + " could not be downloaded (no answer)");
     });
   }
+
+  // Typing: while a field of the game has the focus, the page's hidden field
+  // takes the keys (so a phone shows its keyboard) and hands the text to the
+  // game. It always holds one space, so that Backspace on an "empty" field
+  // still arrives as an edit; the keys never reach SDL's own listeners, or a
+  // desktop keyboard would type every character twice.
+  var typing = document.getElementById("typing");
+  var typingOn = false;
+  function resetTyping() {
+    typing.value = " ";
+    try { typing.setSelectionRange(1, 1); } catch (e) {}
+  }
+  function stop(e) { e.stopPropagation(); }
+  typing.addEventListener("keydown", function (e) {
+    e.stopPropagation();
+    if (e.key === "Enter" || e.keyCode === 13) {
+      e.preventDefault();
+      Module._fendry_typed_key(0);
+    }
+  });
+  typing.addEventListener("keypress", stop);
+  typing.addEventListener("keyup", stop);
+  typing.addEventListener("input", function () {
+    var value = typing.value;
+    if (value.length === 0) {
+      Module._fendry_typed_key(1);
+    } else {
+      var text = value.charAt(0) === " " ? value.slice(1) : value;
+      if (text) {
+        var ptr = Module.stringToNewUTF8(text);
+        Module._fendry_typed_text(ptr);
+        Module._free(ptr);
+      }
+    }
+    resetTyping();
+  });
+  typing.addEventListener("blur", function () {
+    // A tap on the game's canvas leaves the field; the game decides whether
+    // its own field keeps the focus, and asks again if so.
+    if (typingOn) setTimeout(function () { if (typingOn) typing.focus({ preventScroll: true }); }, 0);
+  });
 
   var origin = window.location;
   var port = origin.port || (origin.protocol === "http:" ? "80" : "443");
@@ -131,6 +172,16 @@
         Module.removeRunDependency("fendry-data-folder");
       });
     }],
+    fendryTyping: function (on) {
+      typingOn = on;
+      if (on) {
+        resetTyping();
+        typing.focus({ preventScroll: true });
+      } else {
+        typing.blur();
+        canvas.focus();
+      }
+    },
     onFirstFrame: function () {
       if (failed) return;
       ready = true;

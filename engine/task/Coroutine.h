@@ -3,7 +3,7 @@
 #pragma once
 
 #if __has_include(<coroutine>)
-#include "engine/task/Coroutine.h"
+#include <coroutine>
 namespace engine::coro {
 using std::coroutine_handle;
 using std::noop_coroutine;

@@ -9,6 +9,9 @@
 
 #include "engine/input/Input.h"
 #include "engine/render/sdl/WindowRenderer.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/window/browser/BrowserTyping.h"
+#endif
 
 namespace engine {
 
@@ -173,6 +176,9 @@ void Window::SetTextInput(bool active) {
     } else {
         SDL_StopTextInput();
     }
+#ifdef __EMSCRIPTEN__
+    BrowserTyping(active);
+#endif
 }
 
 bool DisplayAvailable() {
