@@ -2,8 +2,10 @@
 // ratio 2.6 against a local content server on loopback (`serve --web-root`):
 //   - the page's download: every file of the web build as the server sends it
 //     to a client that takes gzip, beside its size on disk;
-//   - navigation to an interactive main menu (window.fendryReady), from an
-//     empty browser cache and again with the cache revalidated;
+//   - navigation to an interactive main menu (window.fendryReady): the first
+//     load of a new browser profile, then loads after the HTTP cache was
+//     emptied through DevTools (the browser may still keep its compiled
+//     code) and loads that revalidate the cache (304s);
 //   - a frame of the game table, timed in the page by the debug hook
 //     (fendryDebug.frameMs: the game's own work for a frame, updates and
 //     draw calls, without the wait for the next animation frame).
@@ -156,6 +158,7 @@ int main(int argc, char** argv) {
         (void)b.Navigate("about:blank");
     }
     std::printf("\nNavigation to an interactive main menu (window.fendryReady), %d loads each\n", loads);
+    std::printf("  first load of a new browser profile: %.0f ms\n", cold.front());
     std::printf("  empty cache:       median %6.0f ms (fastest %.0f, slowest %.0f)\n", Median(cold),
                 *std::min_element(cold.begin(), cold.end()), *std::max_element(cold.begin(), cold.end()));
     std::printf("  revalidated cache: median %6.0f ms (fastest %.0f, slowest %.0f)\n", Median(warm),

@@ -72,6 +72,13 @@ std::string& Answer() {
 
 }  // namespace
 
+// Waits until the GPU has drawn what was sent (WebGL's finish), when the page draws with WebGL.
+// clang-format off
+EM_JS(void, fendry_finish_drawing, (), {
+    if (typeof GLctx !== 'undefined' && GLctx) GLctx.finish();
+});
+// clang-format on
+
 extern "C" {
 
 // The scene as JSON text; valid until the next call.
@@ -92,13 +99,15 @@ EMSCRIPTEN_KEEPALIVE const char* fendry_debug_scene() {
 }
 
 // Runs `frames` frames of 1/60 s at once and answers their mean wall time in
-// milliseconds: the game's own work per frame (updates and the draw calls),
+// milliseconds: the game's own work per frame (updates and the draw calls)
+// and, as the last frame waits for the GPU to finish, the drawing itself;
 // without the wait for the browser's next animation frame.
 EMSCRIPTEN_KEEPALIVE double fendry_debug_frame_ms(int frames) {
     if (frames < 1) frames = 1;
     engine::Engine& engine = engine::Engine::Current();
     const double start = emscripten_get_now();
     for (int i = 0; i < frames; ++i) engine.RunFrame(1.0f / 60.0f);
+    fendry_finish_drawing();
     return (emscripten_get_now() - start) / frames;
 }
 

@@ -6,7 +6,9 @@
 //
 // Skipped, with the reason, when chromium or chromedriver is missing, and the
 // game's cases when there is no web build (scripts/build-web.sh writes
-// build-web/dist; $FENDRY_WEB_DIST names another folder).
+// build-web/dist; $FENDRY_WEB_DIST names another folder), or when
+// $FENDRY_SKIP_BROWSER_GAME gives a reason (./test does in its sanitizer pass,
+// which builds no page, and when the page's build failed).
 #include "base/TempFolder.h"
 #include "common/ServerProcess.h"
 #include "engine/render/Bitmap.h"
@@ -205,6 +207,7 @@ class BrowserGame : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         if (!Shared().browser) return;
+        if (const char* reason = std::getenv("FENDRY_SKIP_BROWSER_GAME"); reason && *reason) return;
         if (!fs::exists(WebDist() / "index.html")) return;
         ServerProcessOptions options;
         options.catalogueFiles = CatalogueFiles();
@@ -226,6 +229,8 @@ protected:
             if (Shared().unavailable.rfind("FAIL:", 0) == 0) FAIL() << Shared().unavailable.substr(5);
             GTEST_SKIP() << "no browser test: " << Shared().unavailable;
         }
+        if (const char* reason = std::getenv("FENDRY_SKIP_BROWSER_GAME"); reason && *reason)
+            GTEST_SKIP() << "no browser game: " << reason;
         if (!fs::exists(WebDist() / "index.html"))
             GTEST_SKIP() << "no web build in " << WebDist() << " (scripts/build-web.sh makes it)";
         ASSERT_TRUE(server) << startError;
