@@ -8,12 +8,15 @@
 #include "engine/program/Program.h"
 
 int main(int argc, char** argv) {
+#ifndef __EMSCRIPTEN__
+    // The browser always has its page to draw in: no demonstration there.
     const auto demo = session::ParseDemonstration(argc, argv);
     if (!demo.error.empty()) {
         std::fprintf(stderr, "fendry: %s (see --help)\n", demo.error.c_str());
         return 2;
     }
     if (demo.run) return session::RunDemonstration(demo.options);
+#endif
 
     engine::ProgramSetup setup;
     setup.name = "fendry";

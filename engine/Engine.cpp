@@ -31,6 +31,11 @@
 #include "engine/ui/Alerts.h"
 #include "engine/ui/Widgets.h"
 #include "engine/window/Window.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+
+#include "engine/platform/browser/PersistentFolder.h"
+#endif
 
 namespace engine {
 namespace {
@@ -106,10 +111,18 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
             s.log->Write("Configuration: " + loaded.ErrorText());
         }
     }
+#ifdef __EMSCRIPTEN__
+    s.http = options.http ? options.http : std::shared_ptr<HttpClient>(MakeBrowserHttpClient());
+#else
     s.http =
         options.http ? options.http : std::shared_ptr<HttpClient>(MakeCurlHttpClient(s.config->CaFile()));
+#endif
     if (options.backend == Backend::Window) {
+#ifdef __EMSCRIPTEN__
+        s.system = MakeBrowserSystemServices(*s.log);
+#else
         s.system = MakeDesktopSystemServices(*s.log);
+#endif
     } else {
         s.system = std::make_unique<RecordingSystemServices>();
     }
@@ -350,6 +363,39 @@ void Engine::RunFrames(int count, float deltaSeconds) {
     for (int i = 0; i < count; ++i) RunFrame(deltaSeconds);
 }
 
+#ifdef __EMSCRIPTEN__
+namespace {
+
+// One frame per animation frame of the browser, with the desktop's frame
+// code; then the data folder's changes go to the browser's storage.
+void BrowserFrame(void* arg) {
+    static double last = emscripten_get_now();
+    static bool first = true;
+    auto& engine = *static_cast<Engine*>(arg);
+    const double now = emscripten_get_now();
+    const float delta = std::min(static_cast<float>((now - last) / 1000.0), kLongestRealFrame);
+    last = now;
+    engine.RunFrame(first ? 0.0f : delta);
+    PersistDataFolderIfChanged(engine.GetLog());
+    if (first) {
+        first = false;
+        // The page's marker: the first scene is drawn and takes input.
+        EM_ASM({
+            if (Module.onFirstFrame) Module.onFirstFrame();
+        });
+    }
+    if (engine.QuitRequested()) emscripten_cancel_main_loop();
+}
+
+}  // namespace
+
+// The browser drives the loop; this returns at once (the page keeps the
+// engine alive).
+int Engine::Run() {
+    emscripten_set_main_loop_arg(&BrowserFrame, this, 0, 0);
+    return 0;
+}
+#else
 int Engine::Run() {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
@@ -365,6 +411,7 @@ int Engine::Run() {
     }
     return 0;
 }
+#endif
 
 void Engine::Quit() {
     services->quit = true;

@@ -6,20 +6,30 @@
 #   scripts/bench.sh                    the frame benchmark
 #   scripts/bench.sh --server [ARGS]    then also scripts/bench-server.sh ARGS
 #                                       (for example --duration 5)
+#   scripts/bench.sh --web [ARGS]       the web build in headless Chromium instead:
+#                                       build/bin/web_bench ARGS (needs build-web/dist)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 server=0
 server_args=()
+web=0
+web_args=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --server) server=1; shift; server_args=("$@"); break ;;
-    -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
+    --web) web=1; shift; web_args=("$@"); break ;;
+    -h|--help) sed -n '2,10p' "$0"; exit 0 ;;
     *) echo "bench: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
 done
 
 scripts/bootstrap.sh
+if [[ "$web" == 1 ]]; then
+  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENDRY_SANITIZE=OFF -DFENDRY_BENCH=ON >/dev/null
+  cmake --build build --parallel "$(nproc)" --target web_bench contentserver >/dev/null
+  exec build/bin/web_bench "${web_args[@]}"
+fi
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DFENDRY_SANITIZE=OFF -DFENDRY_BENCH=ON >/dev/null
 cmake --build build --parallel "$(nproc)" --target frame_bench game_table_bench >/dev/null
 

@@ -3,9 +3,16 @@
 # the database is missing or the catalogue changed, starts the server on a
 # free loopback port and writes the game's configuration pointing at it.
 # Sets server_pid and server_port.
+#   start_local_server STATE ROOT [LISTEN-HOST [SERVE-OPTIONS...]]
+# LISTEN-HOST is 127.0.0.1 unless given (0.0.0.0: every interface, for a
+# phone on the same network); SERVE-OPTIONS go to "contentserver serve"
+# (./run --web passes --web-root).
 
 start_local_server() {
-  local state="$1" root="$2"
+  local state="$1" root="$2" host="${3:-127.0.0.1}"
+  shift 2
+  [[ $# -gt 0 ]] && shift
+  local extra=("$@")
   local cert="$state/server-cert.pem" key="$state/server-key.pem"
   local db="$state/content.db" stamp="$state/catalogue.sha256"
   local bin="$root/build/bin/contentserver"
@@ -27,11 +34,11 @@ start_local_server() {
   fi
 
   local log="$state/server.log"
-  "$bin" serve --db "$db" --listen 127.0.0.1:0 --cert "$cert" --key "$key" > "$log" 2>&1 &
+  "$bin" serve --db "$db" --listen "$host:0" --cert "$cert" --key "$key" "${extra[@]}" > "$log" 2>&1 &
   server_pid=$!
   server_port=""
   for _ in $(seq 1 100); do
-    server_port=$(sed -n 's|.*listening on https://127\.0\.0\.1:\([0-9][0-9]*\).*|\1|p' "$log" | head -n1)
+    server_port=$(sed -n 's|.*listening on https://[^ ]*:\([0-9][0-9]*\).*|\1|p' "$log" | head -n1)
     [[ -n "$server_port" ]] && break
     if ! kill -0 "$server_pid" 2>/dev/null; then
       echo "run: the content server did not start:" >&2; cat "$log" >&2; return 1

@@ -1,7 +1,10 @@
 // Parsing of harness scripts into steps.
 #include "engine/harness/Script.h"
 
+#include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstdlib>
 #include <sstream>
 
 namespace engine {
@@ -46,8 +49,22 @@ bool ToInt(const std::string& s, int& out) {
 }
 
 bool ToFloat(const std::string& s, float& out) {
+#if defined(__cpp_lib_to_chars)
     auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc() && end == s.data() + s.size();
+#else
+    // The browser's libc++ parses only integers with from_chars; strtof with
+    // the same limits (no sign, space or words of its own).
+    if (s.empty() || !(std::isdigit(static_cast<unsigned char>(s[0])) || s[0] == '-' || s[0] == '.'))
+        return false;
+    if (s.find_first_of("xXnNiI") != std::string::npos) return false;
+    errno = 0;
+    char* end = nullptr;
+    const float value = std::strtof(s.c_str(), &end);
+    if (errno != 0 || end != s.c_str() + s.size()) return false;
+    out = value;
+    return true;
+#endif
 }
 
 Result<ScriptStep> ParseLine(const std::vector<std::string>& w) {

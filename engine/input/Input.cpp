@@ -2,6 +2,8 @@
 #include "engine/input/Input.h"
 
 #include <cmath>
+#include <cstddef>
+#include <utility>
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -77,6 +79,16 @@ void Input::KeyDown(std::string key) {
 }
 void Input::TextInput(std::string utf8) {
     queue.push_back({Event::Kind::Text, {}, std::move(utf8)});
+}
+
+void Input::FingerDown(std::int64_t finger, Vec2 screen) {
+    queue.push_back({Event::Kind::FingerDown, screen, {}, 0, finger});
+}
+void Input::FingerMove(std::int64_t finger, Vec2 screen) {
+    queue.push_back({Event::Kind::FingerMove, screen, {}, 0, finger});
+}
+void Input::FingerUp(std::int64_t finger, Vec2 screen) {
+    queue.push_back({Event::Kind::FingerUp, screen, {}, 0, finger});
 }
 
 void Input::Wheel(Vec2 screen, float notches) {
@@ -156,6 +168,15 @@ void Input::Dispatch() {
             case Event::Kind::Wheel:
                 HandleWheel(e.position, e.notches);
                 break;
+            case Event::Kind::FingerDown:
+                HandleFingerDown(e.finger, e.position);
+                break;
+            case Event::Kind::FingerMove:
+                HandleFingerMove(e.finger, e.position);
+                break;
+            case Event::Kind::FingerUp:
+                HandleFingerUp(e.finger, e.position);
+                break;
         }
     }
     handling.clear();
@@ -228,6 +249,83 @@ void Input::HandleUp(Vec2 p) {
     ForTargets(*was, [&](Component& c) { c.OnPointerUp(p, same); });
 }
 
+void Input::CancelPress(Vec2 p) {
+    if (!held) return;
+    held = false;
+    if (Object* owner = std::exchange(dragOwner, nullptr)) {
+        ForDragTakers(*owner, [p](Component& c) { c.OnPointerUp(p, false); });
+    } else if (Object* was = std::exchange(pressed, nullptr)) {
+        ForTargets(*was, [p](Component& c) { c.OnPointerUp(p, false); });
+    }
+}
+
+Vec2 Input::ScrollPoint() const {
+    return {(fingers[0].at.x + fingers[1].at.x) / 2, (fingers[0].at.y + fingers[1].at.y) / 2};
+}
+
+void Input::HandleFingerDown(std::int64_t id, Vec2 p) {
+    for (const Finger& f : fingers) {
+        if (f.id == id) return;  // a repeated press of a finger already down
+    }
+    fingers.push_back({id, p});
+    if (gestureOver || fingers.size() > 2) return;
+    if (fingers.size() == 1) {
+        HandleDown(p);
+        return;
+    }
+    // The second finger: the press becomes a scroll of what lies between them.
+    CancelPress(fingers[0].at);
+    scrolling = true;
+    scrollAt = ScrollPoint();
+    scrollOwner = nullptr;
+    for (Object* at = HitTest(scrollAt); at; at = at->Parent()) {
+        if (at->ActiveInHierarchy() && !at->IsDestroyPending() && WantsDrag(*at)) {
+            scrollOwner = at;
+            break;
+        }
+    }
+    if (scrollOwner) ForDragTakers(*scrollOwner, [this](Component& c) { c.OnPointerDown(scrollAt); });
+}
+
+void Input::HandleFingerMove(std::int64_t id, Vec2 p) {
+    std::size_t index = 0;
+    while (index < fingers.size() && fingers[index].id != id) ++index;
+    if (index == fingers.size()) return;
+    fingers[index].at = p;
+    if (gestureOver) return;
+    if (!scrolling) {
+        if (index == 0) HandleMove(p);
+        return;
+    }
+    if (index > 1) return;
+    const Vec2 now = ScrollPoint();
+    const Vec2 delta{now.x - scrollAt.x, now.y - scrollAt.y};
+    scrollAt = now;
+    if (scrollOwner) ForDragTakers(*scrollOwner, [&](Component& c) { c.OnPointerDrag(now, delta); });
+}
+
+void Input::HandleFingerUp(std::int64_t id, Vec2 p) {
+    std::size_t index = 0;
+    while (index < fingers.size() && fingers[index].id != id) ++index;
+    if (index == fingers.size()) return;
+    fingers[index].at = p;
+    if (!gestureOver) {
+        if (scrolling && index <= 1) {
+            if (Object* owner = std::exchange(scrollOwner, nullptr)) {
+                const Vec2 at = ScrollPoint();
+                ForDragTakers(*owner, [at](Component& c) { c.OnPointerUp(at, false); });
+            }
+            scrolling = false;
+            gestureOver = true;
+        } else if (!scrolling && index == 0) {
+            HandleUp(p);
+            gestureOver = true;  // any finger still down stays out of it
+        }
+    }
+    fingers.erase(fingers.begin() + static_cast<std::ptrdiff_t>(index));
+    if (fingers.empty()) gestureOver = false;
+}
+
 void Input::HandleKey(const std::string& key) {
     keysThisFrame.push_back(key);
     if (focused) focused->OnKeyDown(key);
@@ -236,6 +334,7 @@ void Input::HandleKey(const std::string& key) {
 void Input::Forget(const Object& object) {
     if (pressed == &object) pressed = nullptr;
     if (dragOwner == &object) dragOwner = nullptr;
+    if (scrollOwner == &object) scrollOwner = nullptr;
     if (focused && &focused->Owner() == &object) {
         focused = nullptr;
         if (textInputListener) textInputListener(false);

@@ -12,6 +12,13 @@
 // Component::WantsPointerDrag); the release tells the pressed object whether
 // it ended over the same target, which makes a tap.
 //
+// Fingers: the first finger on the screen is the pointer, so its tap and drag
+// are the mouse's. A second finger ends that press as no tap and turns the
+// gesture into a scroll: the point midway between the two fingers drags the
+// nearest object that takes drags under it (a list), until a finger lifts;
+// further fingers are ignored. Nothing else happens until every finger is off
+// the screen.
+//
 // Keys: "key pressed this frame" by name: a printable key is its lower-case
 // character ("k", "1", " "); others are "return", "backspace", "delete",
 // "escape", "back" (the phone's back button), "tab", "left", "right", "up",
@@ -19,6 +26,7 @@
 // and every key press.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,6 +53,10 @@ public:
     void PointerUp(Vec2 screen);
     void KeyDown(std::string key);
     void TextInput(std::string utf8);
+    // A finger, by the id the platform gives it, in screen pixels.
+    void FingerDown(std::int64_t finger, Vec2 screen);
+    void FingerMove(std::int64_t finger, Vec2 screen);
+    void FingerUp(std::int64_t finger, Vec2 screen);
     // The mouse wheel turned by this many notches with the pointer here.
     void Wheel(Vec2 screen, float notches);
     // A press and a release at one point.
@@ -80,11 +92,16 @@ public:
 
 private:
     struct Event {
-        enum class Kind { Down, Move, Up, Key, Text, Wheel };
+        enum class Kind { Down, Move, Up, Key, Text, Wheel, FingerDown, FingerMove, FingerUp };
         Kind kind;
         Vec2 position;
         std::string text;
         float notches = 0;
+        std::int64_t finger = 0;
+    };
+    struct Finger {
+        std::int64_t id;
+        Vec2 at;
     };
 
     void HandleDown(Vec2 p);
@@ -92,6 +109,12 @@ private:
     void HandleUp(Vec2 p);
     void HandleWheel(Vec2 p, float notches);
     void HandleKey(const std::string& key);
+    void HandleFingerDown(std::int64_t id, Vec2 p);
+    void HandleFingerMove(std::int64_t id, Vec2 p);
+    void HandleFingerUp(std::int64_t id, Vec2 p);
+    // Ends the pointer's press or drag without a tap.
+    void CancelPress(Vec2 p);
+    Vec2 ScrollPoint() const;
 
     SceneManager& scenes;
     std::vector<Event> queue;
@@ -105,6 +128,12 @@ private:
     Vec2 lastAt;
     Component* focused = nullptr;
     std::function<void(bool)> textInputListener;
+    // Fingers on the screen, in the order they landed; the first is the pointer.
+    std::vector<Finger> fingers;
+    bool scrolling = false;         // two fingers moved the list; until all are up
+    bool gestureOver = false;       // a scroll ended: the last fingers do nothing
+    Object* scrollOwner = nullptr;  // what the two fingers drag
+    Vec2 scrollAt;
 };
 
 }  // namespace engine

@@ -53,6 +53,8 @@ public:
 
 // The desktop client over libcurl.
 std::unique_ptr<HttpClient> MakeCurlHttpClient(std::optional<std::filesystem::path> caFile);
+// The browser's client over its fetch; the browser verifies TLS itself.
+std::unique_ptr<HttpClient> MakeBrowserHttpClient();
 
 // "a=1&b=x%20y" with every reserved character percent-encoded (RFC 3986
 // unreserved characters stay as they are, a space becomes %20).

@@ -20,8 +20,9 @@ public:
                            std::chrono::system_clock::now().time_since_epoch())
                            .count();
         nlohmann::json named = nlohmann::json::object();
-        for (const auto& [key, value] : values) {
-            std::visit([&named, &key](const auto& v) { named[key] = v; }, value);
+        // By the pair: the browser's compiler cannot capture a structured binding.
+        for (const auto& entry : values) {
+            std::visit([&named, &entry](const auto& v) { named[entry.first] = v; }, entry.second);
         }
         line["values"] = std::move(named);
         std::ofstream out(file, std::ios::app | std::ios::binary);

@@ -99,11 +99,19 @@ Result<void> DataFolder::WriteBytes(std::string_view name, std::string_view byte
     return WriteFileAtomically(path.Value(), bytes);
 }
 
+namespace {
+std::uint64_t writes = 0;
+}
+
+std::uint64_t FileWriteCount() {
+    return writes;
+}
+
 Result<void> DataFolder::Remove(std::string_view name) {
     auto path = Resolve(name);
     if (!path) return Error{path.ErrorText()};
     std::error_code ec;
-    std::filesystem::remove(path.Value(), ec);
+    if (std::filesystem::remove(path.Value(), ec)) ++writes;
     if (ec) return Error{"cannot remove " + path.Value().string() + ": " + ec.message()};
     return {};
 }
@@ -145,6 +153,7 @@ Result<void> WriteFileAtomically(const std::filesystem::path& file, std::string_
         ::unlink(temp.c_str());
         return error;
     }
+    ++writes;
     // Make the rename itself durable.
     Fd dirFd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY));
     if (dirFd.Get() >= 0) ::fsync(dirFd.Get());

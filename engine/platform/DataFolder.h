@@ -4,6 +4,7 @@
 // reach outside the folder is refused.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -49,5 +50,9 @@ std::filesystem::path PerUserFolder(const std::string& organization, const std::
 // of their own (a screenshot beside the data folder): a temporary file in the
 // same folder, written, flushed to disk, then renamed over the target.
 Result<void> WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+// Files replaced or removed through the two above so far in this process:
+// the browser copies its data folder to lasting storage when this changes.
+std::uint64_t FileWriteCount();
 
 }  // namespace engine

@@ -1,6 +1,8 @@
 #include "engine/platform/LocalNotifications.h"
 
+#ifndef __EMSCRIPTEN__
 #include <dlfcn.h>
+#endif
 
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +13,9 @@
 
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/browser/BrowserShower.h"
+#endif
 
 namespace engine {
 
@@ -35,6 +40,9 @@ void RecordingNotifications::Pump() {
 
 namespace {
 
+#ifdef __EMSCRIPTEN__
+using Shower = BrowserShower;
+#else
 // The few entry points of libnotify and GObject, found at run time.
 class DesktopShower {
 public:
@@ -113,6 +121,8 @@ private:
     UnrefFn unref = nullptr;
     std::map<int, void*> delivered;
 };
+using Shower = DesktopShower;
+#endif
 
 class DesktopNotifications final : public LocalNotifications {
 public:
@@ -234,7 +244,7 @@ private:
 
     DesktopNotificationsSetup setup;
     Log& log;
-    DesktopShower shower;
+    Shower shower;
     std::optional<bool> permission;
     std::map<int, Pending> pending;
     std::vector<std::function<void()>> answers;

@@ -98,8 +98,9 @@ void Settings::DeleteAll() {
 Result<void> Settings::SaveIfDirty() {
     if (!dirty) return {};
     nlohmann::json json = nlohmann::json::object();
-    for (const auto& [key, value] : values) {
-        std::visit([&](const auto& v) { json[key] = v; }, value);
+    // By the pair: the browser's compiler cannot capture a structured binding.
+    for (const auto& entry : values) {
+        std::visit([&](const auto& v) { json[entry.first] = v; }, entry.second);
     }
     // Replace invalid UTF-8 rather than fail: a key typed by a user must not
     // stop every later save.

@@ -36,6 +36,11 @@ DeviceInfo DesktopDeviceInfo();
 // in the browser).
 std::unique_ptr<SystemServices> MakeDesktopSystemServices(Log& log);
 
+// The browser build: addresses open in a new tab; the device is described by
+// the browser (navigator).
+DeviceInfo BrowserDeviceInfo();
+std::unique_ptr<SystemServices> MakeBrowserSystemServices(Log& log);
+
 // Keeps every address it is asked to open, in order.
 class RecordingSystemServices final : public SystemServices {
 public:

@@ -13,6 +13,9 @@
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Config.h"
 #include "engine/window/Window.h"
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+#endif
 
 namespace engine {
 namespace {
@@ -147,6 +150,34 @@ int RunHeadless(const Arguments& args, const ProgramSetup& setup, const std::fil
     return 0;
 }
 
+#ifdef __EMSCRIPTEN__
+// The page is the window: the canvas fills the browser's viewport, and the
+// engine lives as long as the page (the browser runs its frames after this
+// returns).
+int RunInBrowser(const Arguments& args, const ProgramSetup& setup, const std::filesystem::path& config) {
+    EngineOptions options;
+    options.backend = Backend::Window;
+    options.assetsDir = args.assetsDir.empty() ? std::filesystem::path("/assets") : args.assetsDir;
+    options.dataDir = args.dataDir;
+    options.configFile = config;
+    options.configKeys = setup.configKeys;
+    options.windowTitle = setup.windowTitle;
+    options.organization = setup.organization;
+    options.dataFolderName = setup.dataFolderName;
+    options.developer = args.developer;
+    const int width = EM_ASM_INT({ return Math.max(1, Math.round(window.innerWidth)); });
+    const int height = EM_ASM_INT({ return Math.max(1, Math.round(window.innerHeight)); });
+    options.windowSize = {static_cast<float>(width), static_cast<float>(height)};
+    auto* engine = new Engine(std::move(options));
+    if (setup.registerComponents) setup.registerComponents(engine->GetRegistry());
+    if (auto loaded = engine->GetScenes().LoadNow(args.scene); !loaded) {
+        std::fprintf(stderr, "%s: %s\n", setup.name.c_str(), loaded.ErrorText().c_str());
+        return 1;
+    }
+    return engine->Run();
+}
+#endif
+
 }  // namespace
 
 int RunProgram(int argc, char** argv, const ProgramSetup& setup) {
@@ -161,6 +192,9 @@ int RunProgram(int argc, char** argv, const ProgramSetup& setup) {
     }
     std::filesystem::path configFile = config.Value().value_or(std::filesystem::path());
 
+#ifdef __EMSCRIPTEN__
+    if (!args->headless) return RunInBrowser(*args, setup, configFile);
+#endif
     const bool noDisplay = !args->headless && !DisplayAvailable();
     if (args->headless || noDisplay) return RunHeadless(*args, setup, configFile, noDisplay);
 

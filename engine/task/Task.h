@@ -19,10 +19,10 @@
 // that is never started destroys its coroutine unrun.
 #pragma once
 
-#include <coroutine>
 #include <exception>
 #include <memory>
 #include <utility>
+#include "engine/task/Coroutine.h"
 
 namespace engine {
 
@@ -33,26 +33,26 @@ struct TaskRecord;
 class [[nodiscard]] Task {
 public:
     struct promise_type;
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     struct promise_type {
         // The started task this coroutine runs as part of; set when started
         // or awaited.
         detail::TaskRecord* record = nullptr;
         // The task awaiting this one, resumed when this one ends.
-        std::coroutine_handle<> continuation;
+        coro::coroutine_handle<> continuation;
 
         struct FinalAwaiter {
             bool await_ready() const noexcept { return false; }
-            std::coroutine_handle<> await_suspend(Handle self) noexcept {
+            coro::coroutine_handle<> await_suspend(Handle self) noexcept {
                 auto next = self.promise().continuation;
-                return next ? next : std::noop_coroutine();
+                return next ? next : coro::noop_coroutine();
             }
             void await_resume() const noexcept {}
         };
 
         Task get_return_object() noexcept { return Task(Handle::from_promise(*this)); }
-        std::suspend_always initial_suspend() const noexcept { return {}; }
+        coro::suspend_always initial_suspend() const noexcept { return {}; }
         FinalAwaiter final_suspend() const noexcept { return {}; }
         void return_void() const noexcept {}
         // Nothing throws across a frame.
@@ -82,7 +82,7 @@ public:
     struct Awaiter {
         Handle child;
         bool await_ready() const noexcept { return !child || child.done(); }
-        std::coroutine_handle<> await_suspend(Handle parent) noexcept {
+        coro::coroutine_handle<> await_suspend(Handle parent) noexcept {
             child.promise().continuation = parent;
             child.promise().record = parent.promise().record;
             return child;

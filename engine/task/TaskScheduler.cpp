@@ -41,7 +41,7 @@ void TaskScheduler::Start(Task task, const void* owner) {
     Resume(record);
 }
 
-void TaskScheduler::Park(detail::TaskRecord& record, Wait wait, std::coroutine_handle<> at) {
+void TaskScheduler::Park(detail::TaskRecord& record, Wait wait, coro::coroutine_handle<> at) {
     record.wait = wait;
     record.resumeAt = at;
     record.sinceFrame = time.FrameCount();

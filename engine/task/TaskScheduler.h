@@ -7,10 +7,10 @@
 // destroyed at its next wait.
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <memory>
 #include <vector>
+#include "engine/task/Coroutine.h"
 
 #include "engine/task/Task.h"
 
@@ -26,7 +26,7 @@ struct TaskRecord : std::enable_shared_from_this<TaskRecord> {
     TaskScheduler* scheduler = nullptr;
     Task::Handle root;
     const void* owner = nullptr;
-    std::coroutine_handle<> resumeAt;
+    coro::coroutine_handle<> resumeAt;
     Wait wait = Wait::Running;
     std::uint64_t sinceFrame = 0;
     double wakeAt = 0;
@@ -69,7 +69,7 @@ public:
 
     // For the awaiters.
     const Time& GetTime() const { return time; }
-    void Park(detail::TaskRecord& record, detail::TaskRecord::Wait wait, std::coroutine_handle<> at);
+    void Park(detail::TaskRecord& record, detail::TaskRecord::Wait wait, coro::coroutine_handle<> at);
 
 private:
     void Resume(const std::shared_ptr<detail::TaskRecord>& record);

@@ -9,6 +9,9 @@
 
 #include "engine/input/Input.h"
 #include "engine/render/sdl/WindowRenderer.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/window/browser/BrowserTyping.h"
+#endif
 
 namespace engine {
 
@@ -70,8 +73,10 @@ Result<std::unique_ptr<Window>> Window::Open(const std::string& title, Vec2 size
         return Error{std::string("cannot start video: ") + SDL_GetError()};
     }
     auto handle = std::make_unique<Handle>();
-    // A touch arrives as a mouse press as well; the engine listens to the mouse only.
-    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "1");
+    // Fingers are read as fingers (a second one scrolls); a mouse press SDL
+    // made from a touch, or a touch made from the mouse, would count twice.
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     handle->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       std::max(1, static_cast<int>(std::lround(size.x))),
@@ -97,6 +102,14 @@ bool Window::PumpEvents(Input& input) {
     auto at = [density](int x, int y) {
         return Vec2{static_cast<float>(x) * density, static_cast<float>(y) * density};
     };
+    // Fingers come normalised to the window, 0 to 1 across.
+    int width = 0;
+    int height = 0;
+    SDL_GetWindowSize(handle->window, &width, &height);
+    auto fingerAt = [&](const SDL_TouchFingerEvent& finger) {
+        return Vec2{finger.x * static_cast<float>(width) * density,
+                    finger.y * static_cast<float>(height) * density};
+    };
     bool resized = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -105,15 +118,28 @@ bool Window::PumpEvents(Input& input) {
                 quit = true;
                 break;
             case SDL_MOUSEBUTTONDOWN:
-                if (event.button.button == SDL_BUTTON_LEFT)
+                if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
                     input.PointerDown(at(event.button.x, event.button.y));
                 break;
             case SDL_MOUSEBUTTONUP:
-                if (event.button.button == SDL_BUTTON_LEFT)
+                if (event.button.button == SDL_BUTTON_LEFT && event.button.which != SDL_TOUCH_MOUSEID)
                     input.PointerUp(at(event.button.x, event.button.y));
                 break;
             case SDL_MOUSEMOTION:
-                input.PointerMove(at(event.motion.x, event.motion.y));
+                if (event.motion.which != SDL_TOUCH_MOUSEID)
+                    input.PointerMove(at(event.motion.x, event.motion.y));
+                break;
+            case SDL_FINGERDOWN:
+                if (event.tfinger.touchId != SDL_MOUSE_TOUCHID)
+                    input.FingerDown(event.tfinger.fingerId, fingerAt(event.tfinger));
+                break;
+            case SDL_FINGERMOTION:
+                if (event.tfinger.touchId != SDL_MOUSE_TOUCHID)
+                    input.FingerMove(event.tfinger.fingerId, fingerAt(event.tfinger));
+                break;
+            case SDL_FINGERUP:
+                if (event.tfinger.touchId != SDL_MOUSE_TOUCHID)
+                    input.FingerUp(event.tfinger.fingerId, fingerAt(event.tfinger));
                 break;
             case SDL_MOUSEWHEEL: {
                 int x = 0;
@@ -150,6 +176,9 @@ void Window::SetTextInput(bool active) {
     } else {
         SDL_StopTextInput();
     }
+#ifdef __EMSCRIPTEN__
+    BrowserTyping(active);
+#endif
 }
 
 bool DisplayAvailable() {

@@ -24,6 +24,7 @@
 #include "server/http/HttpServer.h"
 
 #include "server/http/Router.h"
+#include "server/http/StaticFiles.h"
 
 #include "base/Text.h"
 
@@ -194,6 +195,7 @@ struct HttpServer::Impl {
     // Answers written; the trimmer gives memory back once they stop coming.
     std::atomic<std::uint64_t> answered{0};
     Router router;
+    std::unique_ptr<StaticFiles> staticFiles;  // with a web root only
     unsigned threadCount;
     mutable std::mutex mutex;
     std::condition_variable changed;
@@ -375,6 +377,7 @@ private:
         if (ec) co_return co_await Refuse(400, method, target, started);
 
         bhttp::request<bhttp::string_body> request = parser.release();
+        if (IsStatic(method, target)) co_return co_await RespondStatic(request, method, target, started);
         if (IsWrite(method, target) && !server.clients.TakeWrite(client, std::chrono::steady_clock::now())) {
             Reply throttled;
             throttled.status = 429;
@@ -389,6 +392,43 @@ private:
              request.body()});
         bool keepAlive = request.keep_alive() && !stopping && !server.stopping.load();
         co_return co_await Respond(answer, request.version(), keepAlive, method, target, started);
+    }
+
+    // The page's files: what is not an endpoint, read with GET or HEAD.
+    bool IsStatic(std::string_view method, std::string_view target) const {
+        if (!server.staticFiles || (method != "GET" && method != "HEAD")) return false;
+        std::string_view path = PathOfTarget(target);
+        return !EndpointForPath(path) && !(server.options.benchFixedAnswer && path == kBenchFixedPath);
+    }
+
+    net::awaitable<Outcome> RespondStatic(const bhttp::request<bhttp::string_body>& request,
+                                          std::string_view method, std::string_view target,
+                                          std::chrono::steady_clock::time_point started) {
+        auto field = [&request](bhttp::field name) {
+            auto found = request.find(name);
+            return found == request.end() ? std::string_view{} : View(found->value());
+        };
+        StaticAnswer answer = server.staticFiles->Answer({method, target, field(bhttp::field::if_none_match),
+                                                          field(bhttp::field::if_modified_since),
+                                                          field(bhttp::field::accept_encoding)});
+        bhttp::response<bhttp::span_body<const char>> response{static_cast<bhttp::status>(answer.status),
+                                                               request.version()};
+        for (const auto& [name, value] : answer.headers) response.set(name, value);
+        if (answer.body && answer.sendBody) response.body() = {answer.body->data(), answer.body->size()};
+        response.keep_alive(request.keep_alive() && !stopping && !server.stopping.load());
+        if (answer.status != 304) response.content_length(answer.contentLength);
+        bhttp::response_serializer<bhttp::span_body<const char>> serializer{response};
+        beast::error_code ec;
+        Tcp().expires_after(Limits().writeTimeout);
+        if (answer.sendBody)
+            co_await bhttp::async_write(stream, serializer, net::redirect_error(net::use_awaitable, ec));
+        else
+            co_await bhttp::async_write_header(stream, serializer,
+                                               net::redirect_error(net::use_awaitable, ec));
+        server.Log(worker, method, target, ec ? 0 : answer.status, started);
+        server.answered.fetch_add(1, std::memory_order_relaxed);
+        if (ec) co_return Outcome::Gone;
+        co_return response.keep_alive() ? Outcome::KeepOpen : Outcome::Answered;
     }
 
     // The router's answer, which the gateway may give from one of its own
@@ -512,6 +552,11 @@ engine::Result<void> HttpServer::Impl::Start() {
     static const unsigned char kSessionContext[] = "fendry-content";
     SSL_CTX_set_session_id_context(tls.native_handle(), kSessionContext, sizeof kSessionContext - 1);
 
+    if (options.webRoot) {
+        auto opened = StaticFiles::Open(*options.webRoot);
+        if (!opened) return engine::Error{opened.ErrorText()};
+        staticFiles = std::move(opened.Value());
+    }
     if (auto listened = Listen(httpsAcceptor, options.httpsListen, httpsBound); !listened) return listened;
     if (options.httpListen) {
         httpBound.emplace();

@@ -58,6 +58,8 @@ struct ServerOptions {
     ServerLimits limits;
     std::optional<std::string> benchFixedAnswer;  // serves "/bench/fixed" when set
     AccessLogSink accessLog;                      // none when empty
+    // GET and HEAD of any other path serve this folder's files when set.
+    std::optional<std::filesystem::path> webRoot;
 };
 
 class HttpServer {

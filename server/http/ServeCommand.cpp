@@ -36,6 +36,7 @@ constexpr const char* kUsage =
     "                           [--max-connections-per-address N] [--max-handshakes-per-address N]\n"
     "                           [--handshake-timeout MS] [--write-rate N] [--write-burst N]\n"
     "                           [--max-answer-bytes N] [--max-cards-per-writer N]\n"
+    "                           [--web-root DIR]\n"
     "\n"
     "Serves the content endpoints over HTTPS until SIGINT or SIGTERM, then answers\n"
     "the requests in flight and exits 0.\n"
@@ -74,6 +75,8 @@ constexpr const char* kUsage =
     "  --max-cards-per-writer N\n"
     "                          custom cards one writer keeps; an insert beyond is answered\n"
     "                          403 (default 500)\n"
+    "  --web-root DIR          also serve this folder's files (the browser build of the game)\n"
+    "                          to GET and HEAD on every other path; \"/\" is its index.html\n"
     "\n"
     "Once listening, prints \"listening on https://HOST:PORT\" (and \"listening on\n"
     "http://HOST:PORT\" for the plain listener) on standard output, then one access\n"
@@ -98,6 +101,7 @@ struct ServeArguments {
     std::size_t maxAnswerBytes = server::GatewayOptions{}.maxAnswerBytes;
     std::int64_t maxCustomCards = server::GatewayOptions{}.maxCustomCards;
     std::optional<std::string> benchFixedAnswer;
+    std::optional<std::string> webRoot;
     bool help = false;
 };
 
@@ -136,7 +140,8 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
                                       "write-burst",
                                       "max-answer-bytes",
                                       "max-cards-per-writer",
-                                      "bench-fixed-answer"},
+                                      "bench-fixed-answer",
+                                      "web-root"},
                                      {},
                                      false,
                                      true};
@@ -246,6 +251,8 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
             // Benchmarks only: "/bench/fixed" answers this file's content,
             // to measure the HTTP layer without the gateway.
             args.benchFixedAnswer = std::string(value);
+        } else if (option == "--web-root") {
+            args.webRoot = std::string(value);
         }
         if (!error.empty()) return error;
     }
@@ -304,6 +311,7 @@ int ServeCommand(int argc, char** argv) {
     options.limits.perClient = args.perClient;
     options.limits.handshakeTimeout = args.handshakeTimeout;
     options.accessLog = StandardOutputAccessLog();
+    if (args.webRoot) options.webRoot = *args.webRoot;
     if (args.benchFixedAnswer) {
         options.benchFixedAnswer = ReadWholeFile(*args.benchFixedAnswer);
         if (!options.benchFixedAnswer) {

@@ -124,6 +124,54 @@ TEST_F(InputTest, ADragFromAButtonGoesToTheScrollViewAboveItAndCancelsTheTap) {
                               "drag:list:-20", "up:list:away"}));
 }
 
+// A list of 400 x 400 px with a row across its middle and a button beside it.
+constexpr const char* kListWithRow = R"({"name": "Canvas", "children": [
+    {"name": "List", "size": [400, 400], "components": [{"type": "Target", "tag": "list", "drags": true}],
+     "children": [{"name": "Row", "size": [300, 50], "components": [{"type": "Target", "tag": "row"}]}]},
+    {"name": "Button", "size": [100, 100], "pos": [0, 350], "components": [{"type": "Target", "tag": "button"}]}]})";
+
+TEST_F(InputTest, AFingerTapsAndDragsLikeTheMouse) {
+    Load(kListWithRow);
+    In().FingerDown(7, {270, 480});
+    In().FingerMove(7, {271, 482});  // a finger's wobble stays a tap
+    In().FingerUp(7, {271, 482});
+    world.Frame();
+    EXPECT_EQ(events, (Events{"down:row", "up:row:tap"}));
+
+    events.clear();
+    In().FingerDown(8, {270, 480});
+    In().FingerMove(8, {270, 450});
+    In().FingerMove(9, {270, 300});  // a finger that never landed
+    In().FingerMove(8, {270, 420});
+    In().FingerUp(8, {270, 420});
+    world.Frame();
+    EXPECT_EQ(events, (Events{"down:row", "up:row:away", "down:list", "drag:list:-30", "drag:list:-30",
+                              "up:list:away"}));
+}
+
+TEST_F(InputTest, ASecondFingerTurnsThePressIntoAScrollOfTheList) {
+    Load(kListWithRow);
+    In().FingerDown(1, {250, 480});
+    In().FingerDown(2, {290, 480});
+    In().FingerMove(1, {250, 520});  // the point between the fingers moves 20 px
+    In().FingerMove(2, {290, 520});  // and 20 more
+    In().FingerDown(3, {270, 830});  // a third finger, on the button: ignored
+    In().FingerUp(3, {270, 830});
+    In().FingerUp(1, {250, 520});  // the scroll ends with the first finger up
+    In().FingerMove(2, {290, 600});
+    In().FingerUp(2, {290, 600});
+    world.Frame();
+    EXPECT_EQ(events, (Events{"down:row", "up:row:away", "down:list", "drag:list:20", "drag:list:20",
+                              "up:list:away"}));
+
+    // With every finger up, the next touch is a tap again.
+    events.clear();
+    In().FingerDown(4, {270, 830});
+    In().FingerUp(4, {270, 830});
+    world.Frame();
+    EXPECT_EQ(events, (Events{"down:button", "up:button:tap"}));
+}
+
 TEST_F(InputTest, AClippingViewportHidesItsContentOutsideIt) {
     Load(R"({"name": "Canvas", "children": [
         {"name": "Viewport", "size": [200, 100], "components": [{"type": "Target", "tag": "viewport", "clips": true}],

@@ -86,6 +86,24 @@ TEST_F(DataFolderTest, AFolderInPlaceOfTheFileMakesTheWriteFail) {
     EXPECT_FALSE(files.WriteText("/PackSelected.json", "{}").Ok());
 }
 
+// The browser copies its data folder to lasting storage when the count moves:
+// every change must move it, and nothing else may (a copy per frame for nothing).
+TEST_F(DataFolderTest, TheWriteCountMovesForEveryChangeAndOnlyThen) {
+    auto changes = [start = engine::FileWriteCount()] { return engine::FileWriteCount() - start; };
+    ASSERT_TRUE(files.WriteText("/PlayersInfo.json", "[]").Ok());
+    ASSERT_TRUE(files.WriteBytes("/shot.png", "png").Ok());
+    EXPECT_EQ(changes(), 2u);
+    ASSERT_TRUE(files.Remove("/shot.png").Ok());
+    EXPECT_EQ(changes(), 3u);
+
+    (void)files.ReadText("/PlayersInfo.json");
+    ASSERT_TRUE(files.Remove("/shot.png").Ok()) << "removing a missing file is not an error";
+    std::filesystem::create_directory(dir.Path() / "PackSelected.json");
+    std::filesystem::create_directory(dir.Path() / "PackSelected.json" / "inner");
+    EXPECT_FALSE(files.WriteText("/PackSelected.json", "{}").Ok());
+    EXPECT_EQ(changes(), 3u) << "a read, a removal of nothing and a failed write change nothing";
+}
+
 TEST(DataFolder, CreatesTheFolderAndSweepsTemporaryFilesOfAnInterruptedWrite) {
     TempFolder dir;
     const auto folder = dir.Path() / "data";

@@ -42,6 +42,56 @@ SDL_Event Key(SDL_Keycode key) {
     return e;
 }
 
+SDL_Event Finger(Uint32 type, SDL_TouchID device, SDL_FingerID finger, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.touchId = device;
+    e.tfinger.fingerId = finger;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    return e;
+}
+
+TEST(Window, AFingerTapCountsOnceWhereItLanded) {
+    TestWorld world;
+    world.engine->GetRegistry().Register<Pad>();
+    world.WriteLayout("Main", R"({"name": "Canvas", "children": [{"name": "Pad",
+        "anchorMin": [0, 0], "anchorMax": [0.5, 1], "components": [{"type": "Pad"}]}]})");
+    world.LoadNow("Main");
+    auto opened = engine::Window::Open("test", {540, 960}, world.engine->GetResources());
+    ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
+    engine::Window& window = *opened.Value();
+    engine::Input& input = world.engine->GetInput();
+    events.clear();
+
+    // What a touch screen sends: the finger, and the mouse press and release
+    // made from it.
+    Push(Finger(SDL_FINGERDOWN, 1, 5, 0.25f, 0.5f));
+    Push(Finger(SDL_FINGERUP, 1, 5, 0.25f, 0.5f));
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+        SDL_Event made = Button(type, SDL_BUTTON_LEFT, 135, 480);
+        made.button.which = SDL_TOUCH_MOUSEID;
+        Push(made);
+    }
+    (void)window.PumpEvents(input);
+    world.Frame();
+    EXPECT_EQ(events, (Events{"down", "tap"}));
+    EXPECT_FLOAT_EQ(input.PointerPosition().x, 135);
+    EXPECT_FLOAT_EQ(input.PointerPosition().y, 480);
+
+    // A finger on the right half misses the pad; one that SDL made from the
+    // mouse is not a finger at all.
+    events.clear();
+    Push(Finger(SDL_FINGERDOWN, 1, 6, 0.75f, 0.5f));
+    Push(Finger(SDL_FINGERUP, 1, 6, 0.75f, 0.5f));
+    Push(Finger(SDL_FINGERDOWN, SDL_MOUSE_TOUCHID, 0, 0.25f, 0.5f));
+    Push(Finger(SDL_FINGERUP, SDL_MOUSE_TOUCHID, 0, 0.25f, 0.5f));
+    (void)window.PumpEvents(input);
+    world.Frame();
+    EXPECT_TRUE(events.empty()) << events.front();
+    EXPECT_FLOAT_EQ(input.PointerPosition().x, 405);
+}
+
 TEST(Window, FeedsEachSdlEventOnceIntoTheInput) {
     TestWorld world;
     world.engine->GetRegistry().Register<Pad>();

@@ -1,0 +1,71 @@
+#include "engine/window/browser/BrowserTyping.h"
+
+#include <SDL.h>
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace engine {
+
+void BrowserTyping(bool active) {
+    EM_ASM(
+        {
+            if (Module.fendryTyping) Module.fendryTyping(!!$0);
+        },
+        active ? 1 : 0);
+}
+
+}  // namespace engine
+
+namespace {
+
+// The length of the UTF-8 character that starts with this byte.
+size_t CharacterLength(unsigned char lead) {
+    if (lead < 0x80) return 1;
+    if ((lead >> 5) == 0x6) return 2;
+    if ((lead >> 4) == 0xE) return 3;
+    if ((lead >> 3) == 0x1E) return 4;
+    return 1;
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void fendry_typed_text(const char* text) {
+    if (!text || !SDL_IsTextInputActive()) return;
+    // SDL's text event holds a few characters: cut at character boundaries.
+    std::string_view rest(text);
+    constexpr size_t room = sizeof(SDL_TextInputEvent::text) - 1;
+    while (!rest.empty()) {
+        size_t take = 0;
+        while (take < rest.size()) {
+            const size_t next =
+                std::min(CharacterLength(static_cast<unsigned char>(rest[take])), rest.size() - take);
+            if (take + next > room) break;
+            take += next;
+        }
+        if (take == 0) break;
+        SDL_Event event{};
+        event.type = SDL_TEXTINPUT;
+        event.text.timestamp = SDL_GetTicks();
+        std::memcpy(event.text.text, rest.data(), take);
+        event.text.text[take] = '\0';
+        SDL_PushEvent(&event);
+        rest.remove_prefix(take);
+    }
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE void fendry_typed_key(int key) {
+    if (!SDL_IsTextInputActive()) return;
+    SDL_Event event{};
+    event.key.keysym.sym = key == 0 ? SDLK_RETURN : SDLK_BACKSPACE;
+    event.key.keysym.scancode = key == 0 ? SDL_SCANCODE_RETURN : SDL_SCANCODE_BACKSPACE;
+    event.key.timestamp = SDL_GetTicks();
+    event.key.state = SDL_PRESSED;
+    event.type = SDL_KEYDOWN;
+    SDL_PushEvent(&event);
+    event.key.state = SDL_RELEASED;
+    event.type = SDL_KEYUP;
+    SDL_PushEvent(&event);
+}

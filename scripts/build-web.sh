@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Builds the game for the browser (WebAssembly) and writes the page into
+# build-web/dist/: index.html, fendry.js, fendry.wasm and fendry.data (the
+# assets, the localisation and the fonts).
+#
+#   scripts/build-web.sh [--jobs N]
+#
+# The first run installs Debian's emscripten and the tools it needs, fetches
+# the Debian sources of SDL2, FreeType, SDL2_ttf and SDL2_image and builds
+# them static for the browser into build-web/deps. Later runs reuse that
+# folder; it is built again only when it is missing or when the recipe below
+# (build_deps) changes. Run it as root on Debian, or with the packages already
+# installed.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root="$PWD"
+out="$root/build-web"
+deps="$out/deps"
+jobs="$(nproc)"
+
+usage() {
+  sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+}
+while [[ $# -gt 0 ]]; do
+  case "$1" in
+    --jobs) jobs="${2:?--jobs needs a number}"; shift 2 ;;
+    -h|--help) usage; exit 0 ;;
+    *) echo "build-web: unknown option $1 (see --help)" >&2; exit 2 ;;
+  esac
+done
+
+step() { printf '\n== build-web: %s\n' "$*"; }
+fail() { printf 'build-web: %s\n' "$*" >&2; exit 1; }
+# Runs a noisy command with its output in a log file; on failure shows the
+# end of the log and where the whole of it is.
+quiet() {
+  local log="$1"; shift
+  if ! "$@" >"$log" 2>&1; then
+    tail -n 30 "$log" >&2
+    fail "failed: $* (whole log: $log)"
+  fi
+}
+
+# --- Tools -------------------------------------------------------------------
+web_packages=(emscripten dpkg-dev python3-fonttools pngquant ninja-build cmake gzip)
+missing=()
+for p in "${web_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [[ ${#missing[@]} -gt 0 ]]; then
+  step "installing ${missing[*]}"
+  [[ $(id -u) -eq 0 ]] || fail "needs root to install ${missing[*]} (or install them first)"
+  apt_get() {
+    # Another apt-get (a helper, unattended upgrades) may hold the lock.
+    local tries=0
+    until DEBIAN_FRONTEND=noninteractive apt-get "$@"; do
+      tries=$((tries + 1))
+      [[ $tries -lt 30 ]] || fail "apt-get $* kept failing"
+      echo "build-web: apt-get busy or failing, retrying in 10 s" >&2
+      sleep 10
+    done
+  }
+  apt_get update -q
+  apt_get install -y -q --no-install-recommends "${missing[@]}"
+fi
+command -v em++ >/dev/null || fail "em++ not found after installing emscripten"
+# Debian's emscripten finds its JavaScript helpers there (-O2 and above).
+export NODE_PATH=/usr/share/nodejs
+sysroot="$(em-config CACHE 2>/dev/null || echo /usr/share/emscripten/cache)/sysroot"
+
+# --- Dependencies ------------------------------------------------------------
+# The four libraries from Debian's own sources, built static for the browser.
+# Changing this function rebuilds them (its text is the cache's key).
+build_deps() {
+  local src="$deps/src" prefix="$deps/prefix" logs="$deps/logs"
+  mkdir -p "$src" "$prefix" "$logs"
+
+  # A source entry for this machine's suite, so apt-get source works.
+  local suite
+  suite="$(. /etc/os-release && echo "${VERSION_CODENAME:?}")"
+  if ! grep -rqs "deb-src" /etc/apt/sources.list /etc/apt/sources.list.d/ ; then
+    [[ $(id -u) -eq 0 ]] || fail "needs root to add a deb-src entry for $suite"
+    step "adding a deb-src entry for $suite"
+    printf 'Types: deb-src\nURIs: http://deb.debian.org/debian\nSuites: %s %s-updates\nComponents: main\nSigned-By: /usr/share/keyrings/debian-archive-keyring.gpg\n' \
+      "$suite" "$suite" >/etc/apt/sources.list.d/fendry-web-src.sources
+    quiet "$logs/apt-update.log" apt-get update -q
+  fi
+
+  local pkg
+  for pkg in libsdl2 freetype libsdl2-ttf libsdl2-image; do
+    if ! compgen -G "$src/$pkg-[0-9]*/CMakeLists.txt" >/dev/null; then
+      step "fetching the source of $pkg"
+      (cd "$src" && quiet "$logs/source-$pkg.log" apt-get source -q --download-only "$pkg")
+      (cd "$src" && quiet "$logs/unpack-$pkg.log" dpkg-source --no-check -x "$(ls -1 "$pkg"_*.dsc | head -n1)")
+    fi
+  done
+  local dir_sdl dir_ft dir_ttf dir_img
+  dir_sdl="$(compgen -G "$src/libsdl2-[0-9]*" | head -n1)"
+  dir_ft="$(compgen -G "$src/freetype-[0-9]*" | head -n1)"
+  dir_ttf="$(compgen -G "$src/libsdl2-ttf-[0-9]*" | head -n1)"
+  dir_img="$(compgen -G "$src/libsdl2-image-[0-9]*" | head -n1)"
+
+  # Static, for the browser, installed into one prefix that find_package
+  # searches first (Debian's sysroot has a stub SDL2 config of its own).
+  local common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+    "-DCMAKE_INSTALL_PREFIX=$prefix" "-DCMAKE_PREFIX_PATH=$prefix" "-DCMAKE_FIND_ROOT_PATH=$prefix")
+  build_one() {
+    local name="$1" dir="$2"; shift 2
+    step "building $name for the browser ($(basename "$dir"))"
+    rm -rf "$deps/build/$name"
+    quiet "$logs/$name-configure.log" emcmake cmake -S "$dir" -B "$deps/build/$name" "${common[@]}" "$@"
+    quiet "$logs/$name-build.log" cmake --build "$deps/build/$name" -j "$jobs"
+    quiet "$logs/$name-install.log" cmake --install "$deps/build/$name"
+  }
+  # No threads in the browser build; no tests.
+  build_one SDL2 "$dir_sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
+  # FreeType with its own code only: no zlib, bzip2, PNG, HarfBuzz or Brotli.
+  build_one freetype "$dir_ft" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
+    -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+  build_one SDL2_ttf "$dir_ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
+    "-DCMAKE_C_FLAGS=-I$prefix/include/SDL2"
+  # PNG and JPEG through the built-in stb loader: no libpng, no zlib.
+  build_one SDL2_image "$dir_img" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_BACKEND_STB=ON \
+    -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
+    -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
+    "-DCMAKE_C_FLAGS=-I$prefix/include/SDL2"
+}
+
+recipe="$(declare -f build_deps | sha256sum | cut -d' ' -f1)"
+stamp="$deps/prefix/.recipe"
+if [[ ! -f "$stamp" || "$(cat "$stamp")" != "$recipe" ]]; then
+  step "building the libraries once into $deps (about two minutes on four cores)"
+  rm -rf "$deps/build" "$deps/prefix"
+  build_deps
+  echo "$recipe" >"$stamp"
+else
+  step "libraries up to date in $deps"
+fi
+
+# --- The page's files --------------------------------------------------------
+# The assets as the game reads them, with each font cut to the characters the
+# shipped texts use (both languages' terms, the catalogue's cards) plus what a
+# player may type in a Western European name.
+stage="$out/files"
+step "staging the assets in $stage"
+rm -rf "$stage"
+mkdir -p "$stage"
+cp -a "$root/assets" "$stage/assets"
+chars="$out/font-characters.txt"
+cat "$root"/assets/localization/*.json "$root"/assets/localization/*/*.json "$root"/content/cards/*.tsv \
+  2>/dev/null >"$chars" || true
+typing="U+0020-007E,U+00A0-017F,U+2010-2027,U+2030-203A,U+20AC,U+2122,U+FFFD"
+if /usr/bin/python3 -c "import fontTools.subset" 2>/dev/null; then
+  for font in "$stage"/assets/fonts/*.ttf; do
+    before=$(stat -c %s "$font")
+    quiet "$out/font-subset.log" /usr/bin/python3 -m fontTools.subset "$font" --text-file="$chars" --unicodes="$typing" \
+      --layout-features='*' --output-file="$font.cut"
+    mv "$font.cut" "$font"
+    echo "build-web: $(basename "$font"): $((before / 1024)) KB -> $(($(stat -c %s "$font") / 1024)) KB"
+  done
+else
+  echo "build-web: fontTools missing (python3-fonttools): the whole fonts are shipped" >&2
+fi
+
+# The sprites as palette images where that keeps them close to the drawn
+# ones (pngquant leaves a file alone when it cannot reach the quality or
+# would make it larger): they are most of the download.
+if command -v pngquant >/dev/null; then
+  before=$(du -sk "$stage/assets/sprites" | cut -f1)
+  find "$stage/assets/sprites" -name '*.png' -print0 |
+    xargs -0 -r -n 8 -P "$jobs" pngquant --quality=70-95 --skip-if-larger --strip --force --ext .png 2>/dev/null || true
+  echo "build-web: sprites: $before KB -> $(du -sk "$stage/assets/sprites" | cut -f1) KB"
+else
+  echo "build-web: pngquant missing: the sprites are shipped as they are" >&2
+fi
+
+# --- The game ----------------------------------------------------------------
+step "building the game for the browser"
+quiet "$out/configure.log" emcmake cmake -S "$root" -B "$out/game" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  "-DFENDRY_WEB_DEPS=$deps/prefix" "-DFENDRY_WEB_FILES=$stage" -DFENDRY_TESTS=OFF -DFENDRY_BENCH=OFF
+if ! cmake --build "$out/game" -j "$jobs" --target fendry >"$out/build.log" 2>&1; then
+  grep -E "error|Error" "$out/build.log" | head -n 40 >&2 || tail -n 40 "$out/build.log" >&2
+  fail "the game did not build for the browser (whole log: $out/build.log)"
+fi
+
+dist="$out/dist"
+step "writing the page into $dist"
+rm -rf "$dist"
+mkdir -p "$dist"
+cp "$out/game/bin/fendry.js" "$out/game/bin/fendry.wasm" "$out/game/bin/fendry.data" "$dist/"
+cp -a "$root"/web/. "$dist/"
+# The page's own addresses besides the content server (which is the page's
+# origin): the store page and the support site, from the environment.
+store_url="${FENDRY_STORE_URL:-https://store.example.invalid/fendry}"
+support_base="${FENDRY_SUPPORT_BASE:-https://support.example.invalid/}"
+sed -i -e "s|@STORE_URL@|$store_url|g" -e "s|@SUPPORT_BASE@|$support_base|g" "$dist/index.html"
+
+total=0
+for f in fendry.wasm fendry.js fendry.data index.html; do
+  raw=$(stat -c %s "$dist/$f")
+  packed=$(gzip -9 -c "$dist/$f" | wc -c)
+  total=$((total + packed))
+  printf 'build-web: %-12s %6d KB, %6d KB gzipped\n' "$f" $((raw / 1024)) $((packed / 1024))
+done
+printf 'build-web: the page gzipped: %d KB\n' $((total / 1024))
+echo "build-web: the page is in $dist"

@@ -1,0 +1,81 @@
+// A small WebDriver client for the browser test: starts chromedriver on a
+// port of the system's choosing, opens one headless Chromium session with
+// phone emulation and touch, and speaks the few commands the test needs
+// (navigate, run a script, touch, screenshot, reload) over HTTP on loopback.
+#pragma once
+
+#include "base/Result.h"
+#include "base/TempFolder.h"
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace webtest {
+
+// Where chromium and chromedriver are, or why the test cannot run.
+struct BrowserTools {
+    std::filesystem::path chromium;
+    std::filesystem::path chromedriver;
+};
+engine::Result<BrowserTools> FindBrowserTools();
+
+struct PhoneEmulation {
+    int width = 412;  // CSS pixels
+    int height = 915;
+    double pixelRatio = 2.6;
+};
+
+class Browser {
+public:
+    // Starts chromedriver and a session; the browser profile lives in a
+    // temporary folder removed at the end.
+    static engine::Result<std::unique_ptr<Browser>> Start(const BrowserTools& tools,
+                                                          PhoneEmulation phone = {});
+    ~Browser();
+    Browser(const Browser&) = delete;
+    Browser& operator=(const Browser&) = delete;
+
+    engine::Result<void> Navigate(const std::string& url);
+    engine::Result<void> Reload();
+    // Runs a function body in the page with `arguments`; answers its return value.
+    engine::Result<nlohmann::json> Execute(const std::string& body,
+                                           const nlohmann::json& arguments = nlohmann::json::array());
+    // A finger's tap at a point of the viewport, in CSS pixels.
+    engine::Result<void> Tap(double x, double y);
+    // A finger pressed at from, moved to to in steps, lifted.
+    engine::Result<void> Swipe(double fromX, double fromY, double toX, double toY);
+    // Keys typed into the page (to whatever holds the keyboard).
+    engine::Result<void> Type(const std::string& utf8);
+    // The viewport as PNG bytes.
+    engine::Result<std::string> Screenshot();
+
+    // A command of the browser's DevTools protocol (Network.clearBrowserCache ...).
+    engine::Result<nlohmann::json> DevTools(const std::string& command,
+                                            const nlohmann::json& parameters = nlohmann::json::object());
+
+    // Polls the page until the script's value is truthy; answers that value.
+    engine::Result<nlohmann::json> WaitFor(const std::string& body, const nlohmann::json& arguments,
+                                           std::chrono::milliseconds timeout, const std::string& what);
+
+private:
+    Browser() = default;
+    engine::Result<nlohmann::json> Command(const std::string& method, const std::string& path,
+                                           const nlohmann::json& body = nullptr);
+    engine::Result<void> Actions(const nlohmann::json& actions);
+
+    TempFolder profile{"fendry-chromium"};
+    pid_t driverPid = -1;
+    std::string driverUrl;
+    std::string session;
+};
+
+}  // namespace webtest
