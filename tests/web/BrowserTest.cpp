@@ -410,6 +410,10 @@ TEST_F(BrowserGame, WithoutTheServerTheNoContentNoticeShows) {
     std::ifstream terms(FENDRY_SOURCE_DIR "/assets/localization/English/Gameplay.json");
     const json english = json::parse(terms);
     EXPECT_EQ(notice.Value(), english.at("Gameplay/NoContentTitle"));
+    auto scene = page->Scene();
+    ASSERT_OK(scene);
+    EXPECT_EQ(webtest::GamePage::TextOf(scene.Value(), std::string(webtest::kNoContent) + "/Panel/Message"),
+              english.at("Gameplay/NoContentMessage"));
     EXPECT_GT(SaveShot(page->GetBrowser(), "no-content", 1071), 10u);
 }
 
