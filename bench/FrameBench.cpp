@@ -4,7 +4,7 @@
 // pays for input, updates, tasks, removals, the draw walk and the software
 // renderer's playback, exactly as a frame of the game does.
 //
-//   frame_bench [benchmark flags]
+//   frame_bench [--draw-all] [benchmark flags]
 //   frame_bench --screenshot=FILE   saves the measured screen as PNG and exits
 //   frame_bench --frames=N          runs N frames and exits (for an instruction counter)
 #include <filesystem>

@@ -2,6 +2,8 @@
 // 60 fps frame's budget, and the command line (benchmark flags, a screenshot
 // of the measured screen, or a fixed number of frames for an instruction
 // counter such as callgrind, whose count does not depend on the machine's load).
+// --draw-all turns off the headless renderer's picture of the still part of
+// the screen, for the cost of drawing every command.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -18,6 +20,7 @@
 #include "base/Result.h"
 #include "engine/Engine.h"
 #include "engine/harness/Harness.h"
+#include "engine/render/Renderer.h"
 
 namespace bench {
 
@@ -29,30 +32,48 @@ struct Screen {
     virtual ~Screen() = default;
     virtual engine::Harness& GetHarness() = 0;
     virtual float FrameSeconds() const { return engine::Harness::DefaultFrame; }
+    // Called before the n-th measured frame: what moves on the screen moves here.
+    virtual void BeforeFrame(int /*n*/) {}
 };
 
 // Builds the screen, or says why it could not.
 using MakeScreen = std::function<engine::Result<std::unique_ptr<Screen>>()>;
 
-inline void MeasureFrames(benchmark::State& state, const MakeScreen& make) {
+// With false every frame draws every command (--draw-all): the drawing's own
+// cost, without the picture of the still part kept between frames.
+inline void MeasureFrames(benchmark::State& state, const MakeScreen& make, bool retainStill) {
     auto screen = make();
     if (!screen) {
         state.SkipWithError(screen.ErrorText().c_str());
         return;
     }
-    engine::Engine& engine = screen.Value()->GetHarness().GetEngine();
-    const float seconds = screen.Value()->FrameSeconds();
+    Screen& measured = *screen.Value();
+    engine::Engine& engine = measured.GetHarness().GetEngine();
+    engine.GetRenderer().retainStill = retainStill;
+    const float seconds = measured.FrameSeconds();
+    int n = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) engine.RunFrame(seconds);
+    for (auto _ : state) {
+        measured.BeforeFrame(n++);
+        engine.RunFrame(seconds);
+    }
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     const double perFrame = elapsed.count() / static_cast<double>(state.iterations());
     state.counters["budget_pct"] = 100.0 * perFrame / kFrameBudgetSeconds;
 }
 
-// NAME [benchmark flags] | --screenshot=FILE | --frames=N
+// NAME [--draw-all] [benchmark flags] | --screenshot=FILE | --frames=N
 inline int Main(int argc, char** argv, const char* name, const char* benchmarkName, const MakeScreen& make) {
     constexpr std::string_view kScreenshot = "--screenshot=";
     constexpr std::string_view kFrames = "--frames=";
+    bool retainStill = true;
+    for (int i = 1; i < argc; ++i) {
+        if (std::string_view(argv[i]) != "--draw-all") continue;
+        retainStill = false;
+        for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+        --argc;
+        --i;
+    }
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         const bool screenshot = arg.starts_with(kScreenshot);
@@ -67,7 +88,11 @@ inline int Main(int argc, char** argv, const char* name, const char* benchmarkNa
         } else if (done) {
             const int frames = std::atoi(std::string(arg.substr(kFrames.size())).c_str());
             engine::Engine& engine = screen.Value()->GetHarness().GetEngine();
-            for (int f = 0; f < frames; ++f) engine.RunFrame(screen.Value()->FrameSeconds());
+            engine.GetRenderer().retainStill = retainStill;
+            for (int f = 0; f < frames; ++f) {
+                screen.Value()->BeforeFrame(f);
+                engine.RunFrame(screen.Value()->FrameSeconds());
+            }
         }
         if (!done) {
             std::fprintf(stderr, "%s: %s\n", name, done.ErrorText().c_str());
@@ -75,8 +100,9 @@ inline int Main(int argc, char** argv, const char* name, const char* benchmarkNa
         }
         return 0;
     }
-    benchmark::RegisterBenchmark(benchmarkName,
-                                 [make](benchmark::State& state) { MeasureFrames(state, make); })
+    benchmark::RegisterBenchmark(
+        benchmarkName,
+        [make, retainStill](benchmark::State& state) { MeasureFrames(state, make, retainStill); })
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime()
         ->Repetitions(10)

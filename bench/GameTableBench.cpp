@@ -4,7 +4,7 @@
 // the game. The content server is a stand-in that answers at once, so the
 // figure is the frame's own work.
 //
-//   game_table_bench [benchmark flags]
+//   game_table_bench [--draw-all] [benchmark flags]
 //   game_table_bench --screenshot=FILE   saves the measured screen as PNG and exits
 //   game_table_bench --frames=N          runs N frames and exits (for an instruction counter)
 #include <fstream>
@@ -111,17 +111,24 @@ engine::Result<void> BuildTable(engine::Harness& harness) {
     return {};
 }
 
-// Frames of no time keep the card in flight.
+// Frames of no time keep the card in flight; each measured frame puts it one
+// 60 fps frame further along, over four steps and back, so that every frame
+// draws the card at a new pose over the table, as a frame of the flight does.
 struct TableScreen : bench::Screen {
     TempFolder folder{"fendry-bench"};
     engine::Harness harness{Options(folder)};
+    ShowCard* view = nullptr;
+    float flown = 0;  // the flight's time when the table was built
     engine::Harness& GetHarness() override { return harness; }
     float FrameSeconds() const override { return 0; }
+    void BeforeFrame(int n) override { view->currentTime = flown + static_cast<float>(n % 4) / 60; }
 };
 
 engine::Result<std::unique_ptr<bench::Screen>> MakeScreen() {
     auto screen = std::make_unique<TableScreen>();
     if (auto built = BuildTable(screen->harness); !built) return engine::Error{built.ErrorText()};
+    screen->view = screen->harness.Find("Canvas/CardView")->GetComponent<ShowCard>();
+    screen->flown = screen->view->currentTime;
     return std::unique_ptr<bench::Screen>(std::move(screen));
 }
 

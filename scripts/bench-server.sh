@@ -14,8 +14,15 @@
 # says more than requests/s when other work shares the machine.
 #   scripts/bench-server.sh [--duration SECONDS] [--connections "64 ..."] [--wrk-threads N]
 #                           [--threads N] [--cards N] [--server-bin PATH] [--baseline PATH]
+#                           [--db-kind sqlite|postgresql] [--instances N]
 # --server-bin measures that contentserver instead of building one; --baseline
 # also measures a second contentserver (an older build) in the same run.
+# --db-kind postgresql starts a private PostgreSQL server in the temporary
+# folder (Debian's postgresql; initdb and pg_ctl, a Unix socket only, run as
+# the user postgres when the script runs as root) and serves from a database
+# there. --instances N runs N servers on the one database, wrk's connections
+# split evenly over them; a row then sums their requests/s and CPU time and
+# gives the slower instance's latencies.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
@@ -27,6 +34,8 @@ threads=$(nproc)
 cards=2000
 bin=""
 baseline=""
+db_kind=sqlite
+instances=1
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --duration) duration="$2"; shift ;;
@@ -36,11 +45,19 @@ while [[ $# -gt 0 ]]; do
     --cards) cards="$2"; shift ;;
     --server-bin) bin="$(realpath "$2")"; shift ;;
     --baseline) baseline="$(realpath "$2")"; shift ;;
+    --db-kind) db_kind="$2"; shift ;;
+    --instances) instances="$2"; shift ;;
     -h|--help) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench-server: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
 done
+
+case "$db_kind" in
+  sqlite|postgresql) ;;
+  *) echo "bench-server: --db-kind is sqlite or postgresql" >&2; exit 2 ;;
+esac
+[[ "$instances" =~ ^[1-9]$ ]] || { echo "bench-server: --instances is a number from 1 to 9" >&2; exit 2; }
 
 if [[ -z "$bin" ]]; then
   scripts/bootstrap.sh
@@ -53,12 +70,17 @@ nginx_bin=$(command -v nginx || echo /usr/sbin/nginx)
 
 work=$(mktemp -d /tmp/fendry-bench-XXXXXX)
 chmod 755 "$work"
-server_pid=""
+server_pids=()
 nginx_pid=""
+pg_bin=""
+as_pg=()
 cleanup() {
-  for pid in "$server_pid" "$nginx_pid"; do
+  for pid in "${server_pids[@]}" "$nginx_pid"; do
     if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then kill -TERM "$pid"; wait "$pid" 2>/dev/null || true; fi
   done
+  if [[ -n "$pg_bin" && -f "$work/pg/data/postmaster.pid" ]]; then
+    "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$work/pg/data" -m fast -w stop >/dev/null 2>&1 || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -93,23 +115,34 @@ writer=4815162342
 custom_query="SELECT id,content,ison FROM QuorbelFromUser WHERE user='$writer'AND language = 'English'"
 like_query="UPDATE Quorbel SET good = good+1 WHERE id=1"
 
-start_server() {  # start_server BIN DB [extra serve arguments...]; sets server_pid and port
+start_server() {  # start_server BIN DB [extra serve arguments...]; starts $instances servers: server_pids, ports
   local server_bin="$1" db="$2"; shift 2
   # wrk's connections all come from 127.0.0.1: the per-address write rate,
   # which would throttle the like row, is off for the benchmark.
   if "$server_bin" serve --help | grep -q -- --write-rate; then set -- --write-rate 0 "$@"; fi
-  "$server_bin" serve --db "$db" --listen 127.0.0.1:0 --cert "$work/cert.pem" --key "$work/key.pem" \
-    --threads "$threads" "$@" > "$work/server.log" 2> "$work/server.err" &
-  server_pid=$!
-  port=""
-  for _ in $(seq 1 200); do
-    port=$(sed -n 's|^listening on https://127\.0\.0\.1:\([0-9]*\)$|\1|p' "$work/server.log" | head -n1)
-    [[ -n "$port" ]] && return 0
-    sleep 0.05
+  server_pids=()
+  ports=()
+  local i
+  for i in $(seq 1 "$instances"); do
+    "$server_bin" serve --db "$db" --listen 127.0.0.1:0 --cert "$work/cert.pem" --key "$work/key.pem" \
+      --threads "$threads" "$@" > "$work/server-$i.log" 2> "$work/server-$i.err" &
+    server_pids+=($!)
+    local p=""
+    for _ in $(seq 1 200); do
+      p=$(sed -n 's|^listening on https://127\.0\.0\.1:\([0-9]*\)$|\1|p' "$work/server-$i.log" | head -n1)
+      [[ -n "$p" ]] && break
+      sleep 0.05
+    done
+    [[ -n "$p" ]] || { echo "bench-server: the server did not start:" >&2; cat "$work/server-$i.err" >&2; exit 1; }
+    ports+=("$p")
   done
-  echo "bench-server: the server did not start:" >&2; cat "$work/server.err" >&2; exit 1
+  port=${ports[0]}
 }
-stop_server() { kill -TERM "$server_pid"; wait "$server_pid"; server_pid=""; }
+stop_server() {
+  local pid
+  for pid in "${server_pids[@]}"; do kill -TERM "$pid"; wait "$pid"; done
+  server_pids=()
+}
 post() {  # post PATH STATEMENT -> body
   curl -sS --fail --cacert "$work/cert.pem" --data-urlencode "query=$2" "https://127.0.0.1:$port$1"
 }
@@ -137,14 +170,69 @@ measure() {  # measure URL STATEMENT CONNECTIONS PID -> "requests/s p50 p99 cpu-
     END {printf "%.0f %s %s %.1f\n", rps, p50, p99, (requests > 0 ? ticks * 1e6 / hz / requests : 0)}' <<<"$out"
 }
 
-# A database per server binary, so that one's likes do not meet the other's.
-prepare_db() {  # prepare_db BIN DB
-  "$1" import --db "$2" "$work/cards/English.tsv" >/dev/null
+# measure_servers PATH STATEMENT CONNECTIONS -> the same, over every instance at once
+measure_servers() {
+  local path="$1" statement="$2" connections="$3" n=${#ports[@]} i before=0 after=0 pid
+  local each=$(( connections / n ))
+  for pid in "${server_pids[@]}"; do before=$(( before + $(cpu_ticks "$pid") )); done
+  local wrk_pids=()
+  for i in $(seq 0 $(( n - 1 ))); do
+    BENCH_QUERY="$statement" wrk -t "$(( each < wrk_threads / n ? each : (wrk_threads / n > 0 ? wrk_threads / n : 1) ))" \
+      -c "$each" -d "${duration}s" --latency -s bench/server-post.lua "https://127.0.0.1:${ports[$i]}$path" \
+      > "$work/wrk-$i.out" &
+    wrk_pids+=($!)
+  done
+  for pid in "${wrk_pids[@]}"; do wait "$pid"; done
+  for pid in "${server_pids[@]}"; do after=$(( after + $(cpu_ticks "$pid") )); done
+  if cat "$work"/wrk-*.out | grep -q "Non-2xx\|Socket errors"; then
+    echo "bench-server: $path answered errors:" >&2; cat "$work"/wrk-*.out >&2; exit 1
+  fi
+  cat "$work"/wrk-*.out | awk -v ticks=$(( after - before )) -v hz="$(getconf CLK_TCK)" '
+    function us(t) { if (t ~ /us$/) return t + 0; if (t ~ /ms$/) return t * 1000; if (t ~ /s$/) return t * 1e6; return t }
+    / requests in / {requests += $1} /Requests\/sec/ {rps += $2}
+    $1=="50%" && us($2) > us(p50) {p50=$2} $1=="99%" && us($2) > us(p99) {p99=$2}
+    END {printf "%.0f %s %s %.1f\n", rps, p50, p99, (requests > 0 ? ticks * 1e6 / hz / requests : 0)}'
+  rm -f "$work"/wrk-*.out
+}
+
+# PostgreSQL: a private cluster in the temporary folder, for this run only.
+if [[ "$db_kind" == postgresql ]]; then
+  pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
+  [[ -n "$pg_bin" ]] || { echo "bench-server: PostgreSQL is missing (scripts/bootstrap.sh installs postgresql)" >&2; exit 1; }
+  mkdir -p "$work/pg"
+  if [[ $(id -u) -eq 0 ]]; then
+    pg_user=$(id -u postgres >/dev/null 2>&1 && echo postgres || echo nobody)
+    chown "$pg_user" "$work/pg"
+    as_pg=(runuser -u "$pg_user" --)
+  else
+    pg_user=$(id -un)
+  fi
+  pg_port=5432
+  "${as_pg[@]}" "$pg_bin/initdb" -D "$work/pg/data" -U "$pg_user" --auth=trust --locale=C --encoding=UTF8 \
+    > "$work/pg/initdb.log" 2>&1 || { cat "$work/pg/initdb.log" >&2; exit 1; }
+  "${as_pg[@]}" "$pg_bin/pg_ctl" -D "$work/pg/data" -l "$work/pg/log" -w \
+    -o "-c listen_addresses='' -c unix_socket_directories=$work/pg -p $pg_port -c max_connections=300" start \
+    >/dev/null || { cat "$work/pg/log" >&2; exit 1; }
+fi
+
+# A database per server binary, so that one's likes do not meet the other's:
+# a file, or a new database on the private server. Prints what --db takes.
+new_db() {  # new_db BIN
+  local db
+  if [[ "$db_kind" == postgresql ]]; then
+    local name="bench$RANDOM$RANDOM"
+    "$pg_bin/createdb" -h "$work/pg" -p "$pg_port" -U "$pg_user" "$name"
+    db="postgresql:///$name?host=$work/pg&port=$pg_port&user=$pg_user"
+  else
+    db="$work/$(basename "$1")-$RANDOM.db"
+  fi
+  "$1" import --db "$db" "$work/cards/English.tsv" >/dev/null
+  echo "$db"
 }
 
 # The answer nginx and /bench/fixed serve: one content answer of this server.
-prepare_db "$bin" "$work/content.db"
-start_server "$bin" "$work/content.db"
+first_db=$(new_db "$bin")
+start_server "$bin" "$first_db"
 post /Welbo/getcontentjson.php "$query" > "$work/answer.json"
 stop_server
 size=$(stat -c %s "$work/answer.json")
@@ -189,14 +277,15 @@ cmp -s "$work/nginx.check" "$work/answer.json" || { echo "bench-server: nginx do
 
 echo "Machine: $(nproc) hardware threads, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1), load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
 echo "Server and nginx: $threads threads/workers; wrk: up to $wrk_threads threads; $duration s per measure; $cards cards; answer $size bytes, $rows cards"
+echo "Store: $db_kind; $instances server instance(s) on the one database"
 echo
 echo "| connections | measure | req/s | p50 | p99 | ratio to nginx | CPU µs/request |"
 echo "|---|---|---|---|---|---|---|"
 
 # measure_server BIN LABEL CONNECTIONS NGINX_RPS: the four server rows.
 measure_server() {
-  local server_bin="$1" label="$2" c="$3" nginx_rps="$4" db="$work/$(basename "$1")-$RANDOM.db"
-  prepare_db "$server_bin" "$db"
+  local server_bin="$1" label="$2" c="$3" nginx_rps="$4" db
+  db=$(new_db "$server_bin")
   start_server "$server_bin" "$db" --bench-fixed-answer "$work/answer.json"
   for i in $(seq 1 10); do
     post /Haldo/insertpostgetid.php \
@@ -210,12 +299,14 @@ measure_server() {
       custom) path=/Welbo/getcontentjson.php; statement="$custom_query" ;;
       like) path=/Haldo/querypost.php; statement="$like_query" ;;
     esac
-    read -r rps p50 p99 cpu < <(measure "https://127.0.0.1:$port$path" "$statement" "$c" "$server_pid")
-    echo "| $c | $name$label | $rps | $p50 | $p99 | $(awk -v a="$rps" -v b="$nginx_rps" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}') | $cpu |"
+    read -r rps p50 p99 cpu < <(measure_servers "$path" "$statement" "$c")
+    echo "| $c | $name$label$store_label | $rps | $p50 | $p99 | $(awk -v a="$rps" -v b="$nginx_rps" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}') | $cpu |"
   done
   stop_server
 }
 
+store_label=""
+[[ "$db_kind" == postgresql || "$instances" -gt 1 ]] && store_label=" ($db_kind, $instances instance(s))"
 for c in $connections; do
   read -r nrps np50 np99 ncpu < <(measure "https://127.0.0.1:$nginx_port/answer.json" "$query" "$c" "$nginx_pid")
   echo "| $c | nginx static | $nrps | $np50 | $np99 | 1.00 | $ncpu |"

@@ -38,11 +38,12 @@ sources=(
   server/gateway/Authorizer.cpp
   server/storage/Sqlite.cpp
   server/storage/Schema.cpp
+  server/storage/Postgres.cpp
 )
-flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I. -fsanitize=fuzzer,address,undefined
+flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I. -I"$(pg_config --includedir 2>/dev/null || echo /usr/include/postgresql)" -fsanitize=fuzzer,address,undefined
        -fno-sanitize-recover=undefined -Wall -Wextra)
 echo "fuzz.sh: building $out/gateway_fuzz with $cxx"
-"$cxx" "${flags[@]}" "${sources[@]}" -lsqlite3 -o "$out/gateway_fuzz"
+"$cxx" "${flags[@]}" "${sources[@]}" -lsqlite3 -lpq -o "$out/gateway_fuzz"
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

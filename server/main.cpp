@@ -16,17 +16,22 @@ constexpr const char* kUsage =
     "usage: contentserver COMMAND [OPTIONS]\n"
     "\n"
     "Commands (each takes --help):\n"
-    "  serve   --db PATH --listen HOST:PORT --cert FILE --key FILE [--threads N]\n"
+    "  serve   --db DB --listen HOST:PORT --cert FILE --key FILE [--threads N]\n"
     "          serve the app's endpoints over HTTPS\n"
-    "  import  --db PATH FILE...\n"
+    "  import  --db DB FILE...\n"
     "          load catalogue files, creating the database when missing\n"
-    "  soft    --db PATH --app NAME --version V --platform N on|off\n"
+    "  soft    --db DB --app NAME --version V --platform N on|off\n"
     "          switch soft mode for one app, version and platform\n"
-    "  stats   --db PATH [--top N]\n"
+    "  stats   --db DB [--top N]\n"
     "          cards per language, pack and round, what each setting gets of them;\n"
     "          most liked and disliked cards\n"
+    "  migrate --db DB\n"
+    "          create the schema or bring it to this program's version\n"
     "  validate [--root DIR]\n"
-    "          check the card files and the localisation data that ship together\n";
+    "          check the card files and the localisation data that ship together\n"
+    "\n"
+    "DB is an SQLite file (PATH or sqlite:PATH) or a PostgreSQL database\n"
+    "(postgresql://USER@HOST:PORT/NAME).\n";
 
 }  // namespace
 
@@ -49,6 +54,7 @@ int main(int argc, char** argv) {
     if (command == "validate")
         return server::catalog::ValidateCommand(subArgc, subArgv, std::cout, std::cerr);
     if (command == "stats") return server::cli::StatsCommand(subArgc, subArgv, std::cout, std::cerr);
+    if (command == "migrate") return server::cli::MigrateCommand(subArgc, subArgv, std::cout, std::cerr);
     std::cerr << "contentserver: unknown command '" << command << "'\n\n" << kUsage;
     return 2;
 }

@@ -36,6 +36,10 @@ public:
     Result<void> SavePng(const std::filesystem::path& file);
 
     Color background{0, 0, 0, 1};
+    // Headless: frames start from a kept picture of the bottom that is the
+    // same as the last frame's and draw only what follows it (same pixels).
+    // False draws every command of every frame.
+    bool retainStill = true;
 };
 
 // The headless renderer: draws into a surface of size pixels.

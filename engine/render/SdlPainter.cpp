@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "engine/render/DrawList.h"
@@ -19,6 +21,8 @@ namespace {
 
 // Text blocks not drawn for this many frames give their texture back.
 constexpr uint64_t kTextKeepFrames = 120;
+// So do pictures scaled to a size they are drawn at.
+constexpr uint64_t kScaledKeepFrames = 120;
 constexpr uint64_t kEvictEvery = 60;
 
 Uint8 Channel(float v) {
@@ -41,6 +45,7 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, Resources& resources, SDL_Surface
 SdlPainter::~SdlPainter() {
     for (auto& [id, c] : sprites) SDL_DestroyTexture(c.texture);
     for (auto& [id, c] : texts) SDL_DestroyTexture(c.texture);
+    for (auto& [key, c] : scaled) SDL_FreeSurface(c.surface);
 }
 
 SDL_Texture* SdlPainter::SpriteTexture(const Sprite& sprite) {
@@ -137,8 +142,50 @@ bool SdlPainter::DrawUpright(const Vec2 (&corner)[4], SDL_Texture* texture, SDL_
     return true;
 }
 
+size_t SdlPainter::ScaledCopyCount() const {
+    return static_cast<size_t>(
+        std::count_if(scaled.begin(), scaled.end(), [](const auto& entry) { return entry.second.surface; }));
+}
+
+bool SdlPainter::DrawPrescaled(const SDL_Rect& to, const SDL_Surface& picture, uint64_t pictureId,
+                               SDL_Color color) {
+    if (picture.format->format != SDL_PIXELFORMAT_RGBA32 ||
+        softwareTarget->format->format != SDL_PIXELFORMAT_RGBA32)
+        return false;
+    // SDL cuts a scaled copy that reaches out of the clip region from a part
+    // of the picture scaled anew, which a cut of the scaled picture does not match.
+    SDL_Rect inside;
+    if (!SDL_IntersectRect(&to, &clip, &inside) || !SDL_RectEquals(&inside, &to)) return false;
+    if (to.x < 0 || to.y < 0 || to.x + to.w > softwareTarget->w || to.y + to.h > softwareTarget->h)
+        return false;
+    auto [it, first] = scaled.try_emplace(ScaledKey{pictureId, to.w, to.h}, Scaled{nullptr, frame, false});
+    Scaled& entry = it->second;
+    entry.lastFrame = frame;
+    // A size seen once is left to SDL: a picture growing or shrinking on
+    // screen would otherwise leave a copy at every size it passes.
+    if (first) return false;
+    if (!entry.surface && !entry.failed) {
+        entry.surface = SDL_CreateRGBSurfaceWithFormat(0, to.w, to.h, 32, SDL_PIXELFORMAT_RGBA32);
+        if (entry.surface &&
+            SDL_SoftStretchLinear(const_cast<SDL_Surface*>(&picture), nullptr, entry.surface, nullptr) != 0) {
+            SDL_FreeSurface(entry.surface);
+            entry.surface = nullptr;
+        }
+        entry.failed = !entry.surface;
+    }
+    SDL_Surface* copy = entry.surface;
+    if (!copy) return false;
+    SDL_RenderFlush(renderer);  // what SDL has queued lies beneath
+    SDL_SetSurfaceBlendMode(copy, SDL_BLENDMODE_BLEND);
+    SDL_SetSurfaceColorMod(copy, color.r, color.g, color.b);
+    SDL_SetSurfaceAlphaMod(copy, color.a);
+    SDL_Rect from{0, 0, to.w, to.h};
+    SDL_Rect at = to;
+    return SDL_LowerBlit(copy, &from, softwareTarget, &at) == 0;
+}
+
 void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, const SDL_Surface* picture,
-                          Color color, const Rect& uv) {
+                          uint64_t pictureId, Color color, const Rect& uv) {
     const float kU[4] = {uv.x, uv.x + uv.w, uv.x + uv.w, uv.x};
     const float kV[4] = {uv.y, uv.y, uv.y + uv.h, uv.y + uv.h};
     static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
@@ -158,6 +205,12 @@ void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, const S
     // Fills and whole pictures only: for part of a picture SDL picks its
     // texels by a rule this does not follow.
     const bool wholePicture = picture && uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1;
+    if (softwareTarget && upright && wholePicture && texture) {
+        const int left = static_cast<int>(at[0].x);
+        const int top = static_cast<int>(at[0].y);
+        const SDL_Rect to{left, top, static_cast<int>(at[1].x) - left, static_cast<int>(at[3].y) - top};
+        if (to.w > 0 && to.h > 0 && DrawPrescaled(to, *picture, pictureId, c)) return;
+    }
     if (softwareTarget && (!texture || wholePicture)) {
         SDL_RenderFlush(renderer);  // what SDL has queued lies beneath
         if (BlendSoftwareQuad(*softwareTarget, clip, at, texture ? picture : nullptr, c)) return;
@@ -170,16 +223,105 @@ void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, const S
     SDL_RenderGeometry(renderer, texture, vertices, 4, kIndices, 6);
 }
 
+void SdlPainter::PlanStill(const DrawList& list, SDL_Color background, size_t& keep, size_t& saveAt) {
+    keys.clear();
+    for (const DrawList::Command& command : list.Commands()) {
+        Key& key = keys.emplace_back();
+        std::memset(&key, 0, sizeof key);  // no stray bytes for the comparison
+        for (int i = 0; i < 4; ++i) {
+            key.quad[2 * i] = command.quad.corner[i].x;
+            key.quad[2 * i + 1] = command.quad.corner[i].y;
+        }
+        const Color& c = command.color;
+        const Rect& uv = command.uv;
+        const Rect& r = command.clip;
+        const float color[4] = {c.r, c.g, c.b, c.a};
+        const float part[4] = {uv.x, uv.y, uv.w, uv.h};
+        const float region[4] = {r.x, r.y, r.w, r.h};
+        std::copy_n(color, 4, key.color);
+        std::copy_n(part, 4, key.uv);
+        std::copy_n(region, 4, key.clip);
+        key.sprite = command.sprite ? command.sprite->Id() : 0;
+        key.text = command.text ? command.text->id : 0;
+        key.kind = static_cast<uint32_t>(command.kind);
+        key.clipped = command.clipped ? 1 : 0;
+    }
+    // The commands this frame shares with the last one, from the first.
+    size_t same = 0;
+    const bool sameBackground = std::memcmp(&background, &lastBackground, sizeof background) == 0;
+    if (sameBackground) {
+        const size_t most = std::min(keys.size(), lastKeys.size());
+        while (same < most && std::memcmp(&keys[same], &lastKeys[same], sizeof(Key)) == 0) ++same;
+    }
+    // The kept picture holds the last frame's first stillCount commands, so
+    // it stands while those are all unchanged.
+    if (stillCount > same || still.size() != static_cast<size_t>(softwareTarget->pitch) * softwareTarget->h)
+        stillCount = 0;
+    keep = stillCount;
+    saveAt = SIZE_MAX;
+    if (same > stillCount) {
+        // Without a picture yet, starting from a copy of the screen beats
+        // clearing it and drawing only when the still part paints a good share
+        // of it with pictures or blends (an opaque fill costs what the copy does).
+        const float width = static_cast<float>(softwareTarget->w);
+        const float height = static_cast<float>(softwareTarget->h);
+        double painted = 0;
+        for (size_t i = 0; i < same && stillCount == 0; ++i) {
+            const DrawList::Command& command = list.Commands()[i];
+            if (command.kind == DrawList::Command::Kind::Clip) continue;
+            if (command.kind == DrawList::Command::Kind::Quad && !command.sprite && command.color.a >= 1)
+                continue;
+            const Rect b = DrawList::BoundsOf(command.quad);
+            painted +=
+                static_cast<double>(std::clamp(b.x + b.w, 0.0f, width) - std::clamp(b.x, 0.0f, width)) *
+                (std::clamp(b.y + b.h, 0.0f, height) - std::clamp(b.y, 0.0f, height));
+        }
+        if (stillCount > 0 || painted >= static_cast<double>(width) * height / 2) saveAt = same;
+    }
+    std::swap(keys, lastKeys);
+    lastBackground = background;
+}
+
+void SdlPainter::SaveStill(size_t commands) {
+    SDL_RenderFlush(renderer);  // what SDL has queued belongs in the picture
+    const auto* pixels = static_cast<const uint8_t*>(softwareTarget->pixels);
+    still.assign(pixels, pixels + static_cast<size_t>(softwareTarget->pitch) * softwareTarget->h);
+    stillCount = commands;
+}
+
+void SdlPainter::RestoreStill() {
+    SDL_RenderFlush(renderer);
+    std::memcpy(softwareTarget->pixels, still.data(), still.size());
+}
+
 void SdlPainter::Paint(const DrawList& list, Color background) {
     ++frame;
     SetClip(nullptr);
     const SDL_Color bg = ToSdl(background);
-    SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, bg.a);
-    SDL_RenderClear(renderer);
+    size_t keep = 0;
+    size_t saveAt = SIZE_MAX;
+    if (softwareTarget && retainStill) {
+        PlanStill(list, bg, keep, saveAt);
+    } else {
+        stillCount = 0;
+        lastKeys.clear();
+    }
+    retained = keep;
+    if (keep > 0) {
+        RestoreStill();  // it covers the whole target, the clear included
+    } else {
+        SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, bg.a);
+        SDL_RenderClear(renderer);
+    }
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
 
     bool hidden = false;  // an empty clip region shows nothing
-    for (const DrawList::Command& command : list.Commands()) {
+    const auto& commands = list.Commands();
+    for (size_t index = 0; index < commands.size(); ++index) {
+        if (index == saveAt) SaveStill(index);
+        const DrawList::Command& command = commands[index];
+        // The kept picture shows these; their clip regions still set the state after them.
+        if (index < keep && command.kind != DrawList::Command::Kind::Clip) continue;
         switch (command.kind) {
             case DrawList::Command::Kind::Clip: {
                 if (!command.clipped) {
@@ -199,7 +341,8 @@ void SdlPainter::Paint(const DrawList& list, Color background) {
             case DrawList::Command::Kind::Quad:
                 if (hidden) break;
                 DrawQuad(command.quad.corner, command.sprite ? SpriteTexture(*command.sprite) : nullptr,
-                         command.sprite ? command.sprite->Surface() : nullptr, command.color, command.uv);
+                         command.sprite ? command.sprite->Surface() : nullptr,
+                         command.sprite ? command.sprite->Id() : 0, command.color, command.uv);
                 break;
             case DrawList::Command::Kind::Text: {
                 if (hidden || !command.text) break;
@@ -219,11 +362,12 @@ void SdlPainter::Paint(const DrawList& list, Color background) {
                     const float dy = std::round(corner[0].y) - corner[0].y;
                     for (Vec2& p : corner) p = {p.x + dx, p.y + dy};
                 }
-                DrawQuad(corner, texture, nullptr, command.color, Rect{0, 0, 1, 1});
+                DrawQuad(corner, texture, nullptr, 0, command.color, Rect{0, 0, 1, 1});
                 break;
             }
         }
     }
+    if (saveAt == commands.size()) SaveStill(saveAt);
     SetClip(nullptr);
     if (frame % kEvictEvery == 0) Evict();
 }
@@ -235,6 +379,14 @@ void SdlPainter::SetClip(const SDL_Rect* rect) {
 }
 
 void SdlPainter::Evict() {
+    for (auto it = scaled.begin(); it != scaled.end();) {
+        if (frame - it->second.lastFrame > kScaledKeepFrames) {
+            SDL_FreeSurface(it->second.surface);
+            it = scaled.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = texts.begin(); it != texts.end();) {
         if (frame - it->second.lastFrame > kTextKeepFrames) {
             SDL_DestroyTexture(it->second.texture);

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <functional>
 #include <unordered_map>
 #include <vector>
 
@@ -33,6 +34,17 @@ public:
 
     // Textures alive now (sprites and text blocks); for tests of the cache.
     size_t TextureCount() const { return sprites.size() + texts.size(); }
+    // Pictures kept scaled to a size they are drawn at.
+    size_t ScaledCopyCount() const;
+
+    // On a software target, the bottom of the frame that is the same as the
+    // last frame's (its first commands, equal field for field) is kept as a
+    // picture: the next frame starts from a copy of it and draws only the
+    // commands after it. Any change among those first commands, or of the
+    // background, drops the picture. Off, every command is drawn every frame.
+    void SetRetainStill(bool on) { retainStill = on; }
+    // Commands of the last frame that came from the kept picture, undrawn.
+    size_t RetainedCommands() const { return retained; }
 
 private:
     struct Cached {
@@ -42,14 +54,36 @@ private:
 
     SDL_Texture* SpriteTexture(const Sprite& sprite);
     SDL_Texture* TextTexture(const TextLayout& layout);
-    // picture is the texture's pixels where the painter has them (sprites).
-    void DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, const SDL_Surface* picture, Color color,
-                  const Rect& uv);
+    // picture is the texture's pixels where the painter has them (sprites),
+    // pictureId the sprite's id.
+    void DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, const SDL_Surface* picture,
+                  uint64_t pictureId, Color color, const Rect& uv);
+    // A whole picture drawn upright at another size on the software target,
+    // from a copy scaled once to that size as SDL scales it for each copy;
+    // false (nothing drawn) where that would not give SDL's pixels.
+    bool DrawPrescaled(const SDL_Rect& to, const SDL_Surface& picture, uint64_t pictureId, SDL_Color color);
     // The same as DrawQuad for an upright quad, through SDL's rectangle fill or
     // copy; false (nothing drawn) where that would not give the same pixels.
     bool DrawUpright(const Vec2 (&corner)[4], SDL_Texture* texture, SDL_Color color, const Rect& uv);
     void SetClip(const SDL_Rect* rect);
     void Evict();
+
+    // What decides a command's pixels; bit for bit equal keys draw the same.
+    struct Key {
+        float quad[8];
+        float color[4];
+        float uv[4];
+        float clip[4];
+        uint64_t sprite;  // Sprite::Id, 0 for a fill
+        uint64_t text;    // TextLayout::id, 0 for none
+        uint32_t kind;
+        uint32_t clipped;
+    };
+    // Which commands come from the kept picture and after which one a new
+    // picture is kept (none: past the end), from this frame's list and the last.
+    void PlanStill(const DrawList& list, SDL_Color background, size_t& keep, size_t& saveAt);
+    void SaveStill(size_t commands);
+    void RestoreStill();
 
     SDL_Renderer* renderer;
     Resources& resources;
@@ -57,7 +91,33 @@ private:
     SDL_Rect clip{};  // in force on softwareTarget
     std::unordered_map<uint64_t, Cached> sprites;
     std::unordered_map<uint64_t, Cached> texts;
+    struct Scaled {
+        SDL_Surface* surface = nullptr;  // null until the size is drawn a second time
+        uint64_t lastFrame = 0;
+        bool failed = false;
+    };
+    struct ScaledKey {
+        uint64_t picture;
+        int w;
+        int h;
+        bool operator==(const ScaledKey&) const = default;
+    };
+    struct ScaledHash {
+        size_t operator()(const ScaledKey& k) const {
+            return std::hash<uint64_t>{}(k.picture * 1000003u ^ (static_cast<uint64_t>(k.w) << 32) ^
+                                         static_cast<uint64_t>(k.h));
+        }
+    };
+    std::unordered_map<ScaledKey, Scaled, ScaledHash> scaled;
     uint64_t frame = 0;
+
+    bool retainStill = true;
+    std::vector<Key> keys;      // this frame's commands
+    std::vector<Key> lastKeys;  // the last frame's
+    SDL_Color lastBackground{};
+    std::vector<uint8_t> still;  // the target's pixels after the first stillCount commands
+    size_t stillCount = 0;       // 0: no picture kept
+    size_t retained = 0;
 };
 
 }  // namespace engine

@@ -237,18 +237,32 @@ bool BlendSoftwareFill(SDL_Surface& target, const SDL_Rect& clip, const SDL_Rect
     SDL_Rect area;
     if (!SDL_IntersectRect(&clip, &whole, &inside) || !SDL_IntersectRect(&rect, &inside, &area)) return true;
     // SDL premultiplies the colour, then keeps (255 - a) / 255 of each
-    // channel already there, cutting down both times.
-    const unsigned a = color.a;
-    const unsigned keep = 255 - a;
-    const uint8_t add[4] = {static_cast<uint8_t>(color.r * a / 255), static_cast<uint8_t>(color.g * a / 255),
-                            static_cast<uint8_t>(color.b * a / 255), static_cast<uint8_t>(a)};
-    uint8_t kept[256];
-    for (unsigned v = 0; v < 256; ++v) kept[v] = static_cast<uint8_t>(keep * v / 255);
+    // channel already there, cutting down both times. The four channels of a
+    // pixel are worked at once, each in 16 bits of one 64-bit word: keep * v
+    // stays below 2^16, and (x + 1 + (x >> 8)) >> 8 is x / 255 cut down for
+    // every such x. The two parts add up to at most 255, so no lane carries.
+    const uint64_t a = color.a;
+    const uint64_t keep = 255 - a;
+    constexpr uint64_t kLanes = 0x00FF00FF00FF00FFull;
+    constexpr uint64_t kOnes = 0x0001000100010001ull;
+    const auto spread = [](uint32_t p) {
+        return (static_cast<uint64_t>(p) | (static_cast<uint64_t>(p) << 24)) & kLanes;
+    };
+    uint8_t addBytes[4] = {static_cast<uint8_t>(color.r * a / 255), static_cast<uint8_t>(color.g * a / 255),
+                           static_cast<uint8_t>(color.b * a / 255), static_cast<uint8_t>(a)};
+    uint32_t addWord = 0;
+    std::memcpy(&addWord, addBytes, 4);
+    const uint64_t add = spread(addWord);
     for (int y = area.y; y < area.y + area.h; ++y) {
         uint8_t* to =
             static_cast<uint8_t*>(target.pixels) + static_cast<ptrdiff_t>(y) * target.pitch + area.x * 4;
         for (int x = 0; x < area.w; ++x, to += 4) {
-            for (int i = 0; i < 4; ++i) to[i] = static_cast<uint8_t>(kept[to[i]] + add[i]);
+            uint32_t pixel = 0;
+            std::memcpy(&pixel, to, 4);
+            const uint64_t scaled = spread(pixel) * keep;
+            const uint64_t lanes = (((scaled + kOnes + ((scaled >> 8) & kLanes)) >> 8) & kLanes) + add;
+            pixel = static_cast<uint32_t>(lanes | (lanes >> 24));
+            std::memcpy(to, &pixel, 4);
         }
     }
     return true;

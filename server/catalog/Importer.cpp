@@ -1,8 +1,10 @@
 // The catalogue importer; see Importer.h.
 #include "server/catalog/Importer.h"
 
+#include <map>
 #include <set>
 
+#include "server/storage/Database.h"
 #include "server/storage/Schema.h"
 
 namespace server::catalog {
@@ -15,59 +17,58 @@ std::string FileSummary::Text() const {
 
 namespace {
 
-using storage::Connection;
-using storage::Statement;
+using storage::Database;
+using storage::Value;
 
-struct Statements {
-    std::unique_ptr<Statement> find, insert, update, idsOfLanguage, remove;
+constexpr const char* kInsertCard =
+    "INSERT INTO \"Quorbel\" (id, language, question, gender, age, round, minplayer, mode, soft) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9)";
+constexpr const char* kUpdateCard =
+    "UPDATE \"Quorbel\" SET language = $2, question = $3, gender = $4, age = $5, round = $6, minplayer = $7, "
+    "mode = $8, soft = $9 WHERE id = $1";
+constexpr const char* kRemoveCard = "DELETE FROM \"Quorbel\" WHERE id = $1";
+
+// A card as the database holds it, by id.
+struct Stored {
+    std::string language, question, gender, age;
+    std::int64_t round = 0, minplayer = 0, pack = 0, soft = 0;
 };
 
-engine::Result<Statements> PrepareAll(Connection& db) {
-    Statements s;
-    const std::pair<std::unique_ptr<Statement>*, const char*> all[] = {
-        {&s.find,
-         "SELECT language, question, gender, age, round, minplayer, mode, soft FROM Quorbel WHERE id = ?1"},
-        {&s.insert,
-         "INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode, soft) "
-         "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)"},
-        {&s.update,
-         "UPDATE Quorbel SET language = ?2, question = ?3, gender = ?4, age = ?5, round = ?6, minplayer = "
-         "?7, "
-         "mode = ?8, soft = ?9 WHERE id = ?1"},
-        {&s.idsOfLanguage, "SELECT id FROM Quorbel WHERE language = ?1"},
-        {&s.remove, "DELETE FROM Quorbel WHERE id = ?1"},
-    };
-    for (const auto& [slot, sql] : all) {
-        auto prepared = db.Prepare(sql);
-        if (!prepared) return engine::Error{prepared.ErrorText()};
-        *slot = std::move(prepared.Value());
+engine::Result<std::map<std::int64_t, Stored>> ReadCards(Database& db) {
+    auto rows =
+        db.Query("SELECT id, language, question, gender, age, round, minplayer, mode, soft FROM \"Quorbel\"");
+    if (!rows) return engine::Error{"cannot read the cards: " + rows.ErrorText()};
+    std::map<std::int64_t, Stored> cards;
+    const storage::Rows& r = rows.Value();
+    for (std::size_t i = 0; i < r.Count(); ++i) {
+        cards[r.Int(i, 0)] = Stored{std::string(r.Text(i, 1)),
+                                    std::string(r.Text(i, 2)),
+                                    std::string(r.Text(i, 3)),
+                                    std::string(r.Text(i, 4)),
+                                    r.Int(i, 5),
+                                    r.Int(i, 6),
+                                    r.Int(i, 7),
+                                    r.Int(i, 8)};
     }
-    return s;
+    return cards;
 }
 
-void BindCard(Statement& s, const std::string& language, const Card& card) {
-    s.Bind(1, card.id);
-    s.Bind(2, std::string_view(language));
-    s.Bind(3, std::string_view(card.statement));
-    s.Bind(4, std::string_view(card.gender));
-    s.Bind(5, std::string_view(card.age));
-    s.Bind(6, static_cast<std::int64_t>(card.round));
-    s.Bind(7, static_cast<std::int64_t>(card.minplayer));
-    s.Bind(8, static_cast<std::int64_t>(card.pack));
-    s.Bind(9, static_cast<std::int64_t>(card.soft ? 1 : 0));
-}
-
-engine::Result<void> StepDone(Connection& db, Statement& s) {
-    const int rc = s.Step();
-    s.Reset();
-    if (rc != SQLITE_DONE) return engine::Error{"cannot write a card: " + db.ErrorText()};
-    return {};
+std::vector<Value> CardValues(const std::string& language, const Card& card) {
+    return {card.id,
+            language,
+            card.statement,
+            card.gender,
+            card.age,
+            static_cast<std::int64_t>(card.round),
+            static_cast<std::int64_t>(card.minplayer),
+            static_cast<std::int64_t>(card.pack),
+            static_cast<std::int64_t>(card.soft ? 1 : 0)};
 }
 
 // Writes one file's cards; problems found only against the database (an id
 // held by another language) are appended.
-engine::Result<FileSummary> WriteFile(Connection& db, Statements& s, const File& file,
-                                      std::vector<Problem>& problems) {
+engine::Result<FileSummary> WriteFile(Database& db, const std::map<std::int64_t, Stored>& stored,
+                                      const File& file, std::vector<Problem>& problems) {
     FileSummary summary;
     summary.file = file.path.string();
     summary.language = file.language;
@@ -75,50 +76,35 @@ engine::Result<FileSummary> WriteFile(Connection& db, Statements& s, const File&
     std::set<std::int64_t> inFile;
     for (const Card& card : file.cards) {
         inFile.insert(card.id);
-        s.find->Bind(1, card.id);
-        const int rc = s.find->Step();
-        if (rc == SQLITE_ROW) {
-            Statement& f = *s.find;
-            const std::string language(f.Text(0));
-            if (language != file.language) {
+        auto found = stored.find(card.id);
+        if (found != stored.end()) {
+            const Stored& f = found->second;
+            if (f.language != file.language) {
                 problems.push_back(Problem{summary.file, card.line,
                                            "id " + std::to_string(card.id) + " belongs to a card of " +
-                                               language + " in the database"});
-                f.Reset();
+                                               f.language + " in the database"});
                 continue;
             }
-            const bool same = f.Text(1) == card.statement && f.Text(2) == card.gender &&
-                              f.Text(3) == card.age && f.Int(4) == card.round && f.Int(5) == card.minplayer &&
-                              f.Int(6) == card.pack && f.Int(7) == (card.soft ? 1 : 0);
-            f.Reset();
+            const bool same = f.question == card.statement && f.gender == card.gender && f.age == card.age &&
+                              f.round == card.round && f.minplayer == card.minplayer && f.pack == card.pack &&
+                              f.soft == (card.soft ? 1 : 0);
             if (same) {
                 ++summary.unchanged;
                 continue;
             }
-            BindCard(*s.update, file.language, card);
-            if (auto r = StepDone(db, *s.update); !r) return engine::Error{r.ErrorText()};
+            if (auto r = db.Change(kUpdateCard, CardValues(file.language, card)); !r)
+                return engine::Error{"cannot write a card: " + r.ErrorText()};
             ++summary.changed;
-        } else if (rc == SQLITE_DONE) {
-            s.find->Reset();
-            BindCard(*s.insert, file.language, card);
-            if (auto r = StepDone(db, *s.insert); !r) return engine::Error{r.ErrorText()};
-            ++summary.added;
         } else {
-            s.find->Reset();
-            return engine::Error{"cannot read the cards: " + db.ErrorText()};
+            if (auto r = db.Change(kInsertCard, CardValues(file.language, card)); !r)
+                return engine::Error{"cannot write a card: " + r.ErrorText()};
+            ++summary.added;
         }
     }
-
-    std::vector<std::int64_t> gone;
-    s.idsOfLanguage->Bind(1, std::string_view(file.language));
-    int rc = 0;
-    while ((rc = s.idsOfLanguage->Step()) == SQLITE_ROW)
-        if (!inFile.count(s.idsOfLanguage->Int(0))) gone.push_back(s.idsOfLanguage->Int(0));
-    s.idsOfLanguage->Reset();
-    if (rc != SQLITE_DONE) return engine::Error{"cannot read the cards: " + db.ErrorText()};
-    for (std::int64_t id : gone) {
-        s.remove->Bind(1, id);
-        if (auto r = StepDone(db, *s.remove); !r) return engine::Error{r.ErrorText()};
+    for (const auto& [id, card] : stored) {
+        if (card.language != file.language || inFile.count(id)) continue;
+        if (auto r = db.Change(kRemoveCard, {id}); !r)
+            return engine::Error{"cannot remove a card: " + r.ErrorText()};
         ++summary.removed;
     }
     return summary;
@@ -128,32 +114,42 @@ engine::Result<FileSummary> WriteFile(Connection& db, Statements& s, const File&
 
 engine::Result<ImportOutcome> ImportCatalog(const std::filesystem::path& dbPath,
                                             const std::vector<std::filesystem::path>& paths) {
+    storage::DbLocation location;
+    location.file = dbPath;
+    return ImportCatalog(location, paths);
+}
+
+engine::Result<ImportOutcome> ImportCatalog(const storage::DbLocation& location,
+                                            const std::vector<std::filesystem::path>& paths) {
     ImportOutcome outcome;
     std::vector<File> files;
     for (const auto& path : paths) files.push_back(ReadCatalogFile(path, outcome.problems));
     CheckUniqueIds(files, outcome.problems);
     if (!outcome.problems.empty()) return outcome;
 
-    auto opened = storage::OpenDatabase(dbPath);
+    auto opened = storage::OpenDatabase(location, storage::SchemaAction::Migrate);
     if (!opened) return engine::Error{opened.ErrorText()};
-    Connection& db = *opened.Value();
-    auto statements = PrepareAll(db);
-    if (!statements) return engine::Error{statements.ErrorText()};
+    Database& db = *opened.Value();
 
     // One transaction for the whole import: the server sees the old catalogue
-    // or the new one, never a mix.
-    if (auto r = db.Exec("BEGIN IMMEDIATE"); !r) return engine::Error{r.ErrorText()};
+    // or the new one, never a mix, and a failure leaves the database as it was.
+    if (auto r = db.Begin(); !r) return engine::Error{r.ErrorText()};
+    auto stored = ReadCards(db);
+    if (!stored) {
+        db.Rollback();
+        return engine::Error{stored.ErrorText()};
+    }
     for (const File& file : files) {
-        auto summary = WriteFile(db, statements.Value(), file, outcome.problems);
+        auto summary = WriteFile(db, stored.Value(), file, outcome.problems);
         if (!summary) {
-            (void)db.Exec("ROLLBACK");
+            db.Rollback();
             return engine::Error{summary.ErrorText()};
         }
         outcome.files.push_back(std::move(summary.Value()));
     }
     if (!outcome.problems.empty()) {
         outcome.files.clear();
-        if (auto r = db.Exec("ROLLBACK"); !r) return engine::Error{r.ErrorText()};
+        db.Rollback();
         return outcome;
     }
     bool changed = false;
@@ -161,12 +157,15 @@ engine::Result<ImportOutcome> ImportCatalog(const std::filesystem::path& dbPath,
         changed = changed || file.added || file.changed || file.removed;
     if (changed) {
         // Tells a running server that its cached catalogue answers are old.
-        if (auto r = storage::RaiseCatalogGeneration(db); !r) {
-            (void)db.Exec("ROLLBACK");
+        if (auto r = db.Change(storage::kRaiseCatalogGenerationSql); !r) {
+            db.Rollback();
             return engine::Error{r.ErrorText()};
         }
     }
-    if (auto r = db.Exec("COMMIT"); !r) return engine::Error{r.ErrorText()};
+    if (auto r = db.Commit(); !r) {
+        db.Rollback();
+        return engine::Error{r.ErrorText()};
+    }
     return outcome;
 }
 

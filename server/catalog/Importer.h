@@ -10,6 +10,7 @@
 
 #include "base/Result.h"
 #include "server/catalog/Catalog.h"
+#include "server/storage/Location.h"
 
 namespace server::catalog {
 
@@ -29,7 +30,10 @@ struct ImportOutcome {
     std::vector<FileSummary> files;
 };
 
-// Error: the database could not be opened or written.
+// Error: the database could not be opened or written (then nothing was).
+engine::Result<ImportOutcome> ImportCatalog(const storage::DbLocation& location,
+                                            const std::vector<std::filesystem::path>& files);
+// An SQLite file.
 engine::Result<ImportOutcome> ImportCatalog(const std::filesystem::path& dbPath,
                                             const std::vector<std::filesystem::path>& files);
 

@@ -12,6 +12,7 @@
 
 #include "base/CommandLine.h"
 #include "server/catalog/Importer.h"
+#include "server/storage/Database.h"
 #include "server/storage/Schema.h"
 
 namespace server::cli {
@@ -46,7 +47,8 @@ bool Require(const Arguments& args, const std::vector<std::string>& names, const
 }
 
 constexpr const char* kImportHelp =
-    "usage: contentserver import --db PATH FILE...\n"
+    "usage: contentserver import --db DB FILE...\n"
+    "DB is an SQLite file (PATH or sqlite:PATH) or postgresql://USER@HOST/NAME.\n"
     "Loads catalogue files (content/cards/<Language>.tsv) into the database, creating\n"
     "the database and its schema when missing. Every row is checked first; any problem\n"
     "is reported as file:line and nothing is written. Cards are matched by id and\n"
@@ -54,17 +56,23 @@ constexpr const char* kImportHelp =
     "the same files again changes nothing.\n";
 
 constexpr const char* kSoftHelp =
-    "usage: contentserver soft --db PATH --app NAME --version V --platform N on|off\n"
+    "usage: contentserver soft --db DB --app NAME --version V --platform N on|off\n"
     "Switches soft mode on or off for one app, version and platform (the app sends\n"
     "app Fendry2020, version 1.3, platform 1).\n";
 
 constexpr const char* kStatsHelp =
-    "usage: contentserver stats --db PATH [--top N]\n"
+    "usage: contentserver stats --db DB [--top N]\n"
     "Shows the cards per language, pack and round; how many of them a game gets in\n"
     "each setting (an adult group with both genders, and with no gender chosen:\n"
     "adult, teen, soft adult, soft teen); the N most liked and most disliked cards\n"
     "(default 10), the custom cards, the soft switches and the result of SQLite's\n"
-    "integrity check.\n";
+    "integrity check (on PostgreSQL, which checks its own pages: whether it answers).\n";
+
+constexpr const char* kMigrateHelp =
+    "usage: contentserver migrate --db DB\n"
+    "Creates the schema, or brings an older one to this program's version, in one\n"
+    "transaction. DB is an SQLite file (PATH or sqlite:PATH) or postgresql://...\n"
+    "A schema newer than this program's is left alone and reported.\n";
 
 std::string Cut(std::string_view text, std::size_t chars) {
     std::string out;
@@ -75,6 +83,23 @@ std::string Cut(std::string_view text, std::size_t chars) {
         out += text[i];
     }
     return out;
+}
+
+// One row of a result, read the way the stats lines read it.
+struct Row {
+    const storage::Rows& rows;
+    std::size_t index;
+    std::int64_t Int(std::size_t column) const { return rows.Int(index, column); }
+    std::string_view Text(std::size_t column) const { return rows.Text(index, column); }
+};
+
+std::optional<storage::DbLocation> Location(const std::string& text, const char* command, std::ostream& err) {
+    auto location = storage::ParseDbLocation(text);
+    if (!location) {
+        err << command << ": " << location.ErrorText() << "\n";
+        return std::nullopt;
+    }
+    return location.Value();
 }
 
 }  // namespace
@@ -92,7 +117,9 @@ int ImportCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 2;
     }
     std::vector<std::filesystem::path> files(args->words.begin(), args->words.end());
-    auto outcome = catalog::ImportCatalog(args->options["db"], files);
+    auto location = Location(args->options["db"], "import", err);
+    if (!location) return 2;
+    auto outcome = catalog::ImportCatalog(*location, files);
     if (!outcome) {
         err << "import: " << outcome.ErrorText() << "\n";
         return 1;
@@ -128,25 +155,19 @@ int SoftCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     const bool on = args->words[0] == "on";
 
-    auto db = storage::OpenDatabase(args->options["db"]);
+    auto location = Location(args->options["db"], "soft", err);
+    if (!location) return 2;
+    auto db = storage::OpenDatabase(*location, storage::SchemaAction::Migrate);
     if (!db) {
         err << "soft: " << db.ErrorText() << "\n";
         return 1;
     }
-    auto statement = db.Value()->Prepare(
-        "INSERT INTO Soft_manager (app, version, platform, soft) VALUES (?1, ?2, ?3, ?4) "
-        "ON CONFLICT (app, version, platform) DO UPDATE SET soft = excluded.soft");
-    if (!statement) {
-        err << "soft: " << statement.ErrorText() << "\n";
-        return 1;
-    }
-    auto& s = *statement.Value();
-    s.Bind(1, std::string_view(args->options["app"]));
-    s.Bind(2, std::string_view(args->options["version"]));
-    s.Bind(3, platform);
-    s.Bind(4, static_cast<std::int64_t>(on ? 1 : 0));
-    if (s.Step() != SQLITE_DONE) {
-        err << "soft: " << db.Value()->ErrorText() << "\n";
+    auto changed = db.Value()->Change(
+        "INSERT INTO \"Soft_manager\" (app, version, platform, soft) VALUES ($1, $2, $3, $4) "
+        "ON CONFLICT (app, version, platform) DO UPDATE SET soft = excluded.soft",
+        {args->options["app"], args->options["version"], platform, static_cast<std::int64_t>(on ? 1 : 0)});
+    if (!changed) {
+        err << "soft: " << changed.ErrorText() << "\n";
         return 1;
     }
     out << "soft " << (on ? "on" : "off") << " for app " << args->options["app"] << ", version "
@@ -175,29 +196,25 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
             return 2;
         }
     }
-    if (!std::filesystem::exists(args->options["db"])) {
-        err << "stats: no database at " << args->options["db"] << "\n";
-        return 1;
-    }
-    auto opened = storage::OpenDatabase(args->options["db"]);
+    auto location = Location(args->options["db"], "stats", err);
+    if (!location) return 2;
+    auto opened = storage::OpenDatabase(*location, storage::SchemaAction::Check);
     if (!opened) {
         err << "stats: " << opened.ErrorText() << "\n";
         return 1;
     }
-    storage::Connection& db = *opened.Value();
+    storage::Database& db = *opened.Value();
+    // Each row handed to `row` as (rows, index).
     auto query = [&](const char* sql, auto&& row) -> bool {
-        auto statement = db.Prepare(sql);
-        if (!statement) {
-            err << "stats: " << statement.ErrorText() << "\n";
+        const bool ranked = std::string_view(sql).find("$1") != std::string_view::npos;
+        auto rows = db.Query(sql, ranked ? std::vector<storage::Value>{top} : std::vector<storage::Value>{});
+        if (!rows) {
+            err << "stats: " << rows.ErrorText() << "\n";
             return false;
         }
-        auto& s = *statement.Value();
-        if (sqlite3_bind_parameter_count(s.Get()) > 0) s.Bind(1, top);  // the rankings' LIMIT
-        int rc = 0;
-        while ((rc = s.Step()) == SQLITE_ROW) row(s);
-        if (rc != SQLITE_DONE) {
-            err << "stats: " << db.ErrorText() << "\n";
-            return false;
+        for (std::size_t i = 0; i < rows.Value().Count(); ++i) {
+            Row current{rows.Value(), i};
+            row(current);
         }
         return true;
     };
@@ -212,7 +229,7 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
         std::int64_t total = 0;
     };
     std::map<std::pair<std::string, std::int64_t>, Line> counts;
-    if (!query("SELECT language, mode, round, count(*) FROM Quorbel GROUP BY language, mode, round",
+    if (!query("SELECT language, mode, round, count(*) FROM \"Quorbel\" GROUP BY language, mode, round",
                [&](auto& s) {
                    Line& line = counts[{std::string(s.Text(0)), s.Int(1)}];
                    const std::int64_t round = s.Int(2);
@@ -236,12 +253,12 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
         << "\n";
     bool anyCoverage = false;
     if (!query("SELECT language, mode, round, "
-               "sum(age <> 'T'), "
-               "sum(age <> 'T' AND gender = 'B'), "
-               "sum(age <> 'A' AND gender = 'B'), "
-               "sum(age <> 'T' AND gender = 'B' AND soft = 1), "
-               "sum(age <> 'A' AND gender = 'B' AND soft = 1) "
-               "FROM Quorbel GROUP BY language, mode, round ORDER BY language, mode, round",
+               "sum(CASE WHEN age <> 'T' THEN 1 ELSE 0 END), "
+               "sum(CASE WHEN age <> 'T' AND gender = 'B' THEN 1 ELSE 0 END), "
+               "sum(CASE WHEN age <> 'A' AND gender = 'B' THEN 1 ELSE 0 END), "
+               "sum(CASE WHEN age <> 'T' AND gender = 'B' AND soft = 1 THEN 1 ELSE 0 END), "
+               "sum(CASE WHEN age <> 'A' AND gender = 'B' AND soft = 1 THEN 1 ELSE 0 END) "
+               "FROM \"Quorbel\" GROUP BY language, mode, round ORDER BY language, mode, round",
                [&](auto& s) {
                    anyCoverage = true;
                    out << "  " << std::left << std::setw(12) << s.Text(0) << std::setw(6) << s.Int(1)
@@ -266,15 +283,17 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return ok;
     };
     if (!ranking("Most liked cards",
-                 "SELECT id, good, bad, language, question FROM Quorbel WHERE good > 0 "
-                 "ORDER BY good DESC, id LIMIT ?1"))
+                 "SELECT id, good, bad, language, question FROM \"Quorbel\" WHERE good > 0 "
+                 "ORDER BY good DESC, id LIMIT $1"))
         return 1;
     if (!ranking("Most disliked cards",
-                 "SELECT id, good, bad, language, question FROM Quorbel WHERE bad > 0 "
-                 "ORDER BY bad DESC, id LIMIT ?1"))
+                 "SELECT id, good, bad, language, question FROM \"Quorbel\" WHERE bad > 0 "
+                 "ORDER BY bad DESC, id LIMIT $1"))
         return 1;
 
-    if (!query("SELECT count(*), count(DISTINCT user), coalesce(sum(ison = 1), 0) FROM QuorbelFromUser",
+    if (!query("SELECT count(*), count(DISTINCT \"user\"), coalesce(sum(CASE WHEN ison = 1 THEN 1 ELSE 0 "
+               "END), 0) "
+               "FROM \"QuorbelFromUser\"",
                [&](auto& s) {
                    out << "Custom cards: " << s.Int(0) << " by " << s.Int(1) << " writer(s), " << s.Int(2)
                        << " switched on\n";
@@ -282,7 +301,7 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 1;
     out << "Soft switches\n";
     bool anySwitch = false;
-    if (!query("SELECT app, version, platform, soft FROM Soft_manager ORDER BY app, version, platform",
+    if (!query("SELECT app, version, platform, soft FROM \"Soft_manager\" ORDER BY app, version, platform",
                [&](auto& s) {
                    anySwitch = true;
                    out << "  app " << s.Text(0) << ", version " << s.Text(1) << ", platform " << s.Int(2)
@@ -291,13 +310,56 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
         return 1;
     if (!anySwitch) out << "  (none: soft mode is off everywhere)\n";
 
-    auto check = storage::IntegrityCheck(db, storage::Check::Full);
+    auto check = db.IntegrityCheck(true);
     if (!check) {
         err << "stats: " << check.ErrorText() << "\n";
         return 1;
     }
     out << "Integrity check: " << check.Value() << "\n";
     return check.Value() == "ok" ? 0 : 1;
+}
+
+int MigrateCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    auto args = ParseArguments(argc, argv, {"db"}, err);
+    if (!args) return 2;
+    if (args->help) {
+        out << kMigrateHelp;
+        return 0;
+    }
+    if (!Require(*args, {"db"}, "migrate", err)) return 2;
+    if (!args->words.empty()) {
+        err << "migrate: unexpected argument " << args->words[0] << "\n";
+        return 2;
+    }
+    auto location = Location(args->options["db"], "migrate", err);
+    if (!location) return 2;
+    engine::Result<int> before = engine::Error{""};
+    if (location->kind == storage::DbLocation::Kind::Sqlite) {
+        auto connection = storage::Connection::Open(location->file, {});
+        if (!connection) {
+            err << "migrate: " << connection.ErrorText() << "\n";
+            return 1;
+        }
+        before = storage::MigrateSchema(*connection.Value());
+    } else {
+        auto connection = storage::PgConnection::Open(location->url, {});
+        if (!connection) {
+            err << "migrate: " << connection.ErrorText() << "\n";
+            return 1;
+        }
+        before = storage::MigrateSchema(*connection.Value());
+    }
+    if (!before) {
+        err << "migrate: " << location->Redacted() << ": " << before.ErrorText() << "\n";
+        return 1;
+    }
+    if (before.Value() == storage::kSchemaVersion)
+        out << "migrate: " << location->Redacted() << " already has schema version "
+            << storage::kSchemaVersion << "\n";
+    else
+        out << "migrate: " << location->Redacted() << " went from schema version " << before.Value() << " to "
+            << storage::kSchemaVersion << "\n";
+    return 0;
 }
 
 }  // namespace server::cli

@@ -3,8 +3,9 @@
 // '3' soft); the rest is the posted statement. Nothing may crash, and whatever
 // the policy accepts is checked here against the policy restated on its own
 // terms: the kind of statement, the tables and columns it touches, the owner
-// condition, and SQL text made only of our own names with every value bound.
-// The compiled statement must then also pass SQLite's authorizer and run.
+// condition, and SQL text made only of our own names with every value bound,
+// for SQLite and for PostgreSQL alike. The SQLite statement must then also
+// pass SQLite's authorizer and run.
 // Built by scripts/fuzz.sh, not by the normal build.
 #include <algorithm>
 #include <cctype>
@@ -50,6 +51,10 @@ const std::set<std::string_view> kSoftReadable = {"id", "soft", "app", "version"
 const std::set<std::string_view> kKeywords = {
     "SELECT", "FROM",   "WHERE", "AND",    "OR",     "ORDER", "BY",     "ASC", "DESC",   "LIMIT",
     "random", "INSERT", "INTO",  "VALUES", "UPDATE", "SET",   "DELETE", "NOT", "EXISTS", "OFFSET"};
+// What PostgreSQL's text adds: byte order for text, SQLite's NULL order,
+// constant conditions, the insert's new id.
+const std::set<std::string_view> kPostgresKeywords = {"COLLATE", "NULLS", "FIRST", "LAST",
+                                                      "IS",      "NULL",  "FALSE", "RETURNING"};
 
 bool IsEquals(const Condition& c, std::string_view column, Literal::Kind kind) {
     if (c.kind != Condition::Kind::Compare || c.compare.op != server::sql::CompareOp::Equal) return false;
@@ -62,6 +67,7 @@ bool IsEquals(const Condition& c, std::string_view column, Literal::Kind kind) {
 // The SQL text: our keywords, our quoted names, numbered parameters, and punctuation only.
 void CheckText(const CompiledStatement& c, const std::set<std::string_view>& names) {
     const std::string& s = c.sql;
+    const bool postgres = c.dialect == server::Dialect::Postgres;
     std::size_t highest = 0, i = 0;
     while (i < s.size()) {
         const char ch = s[i];
@@ -69,19 +75,30 @@ void CheckText(const CompiledStatement& c, const std::set<std::string_view>& nam
             const std::size_t close = s.find('"', i + 1);
             Require(close != std::string::npos, "unclosed name", s);
             const std::string_view name(s.data() + i + 1, close - i - 1);
-            Require(Contains(names, name) || name == c.table->name, "a name outside the policy", s);
+            const bool collation = postgres && name == "C" && i >= 8 && s.compare(i - 8, 8, "COLLATE ") == 0;
+            Require(Contains(names, name) || name == c.table->name || collation, "a name outside the policy",
+                    s);
             i = close + 1;
-        } else if (ch == '?') {
+        } else if (ch == (postgres ? '$' : '?')) {
             std::size_t j = i + 1, n = 0;
             while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
                 n = n * 10 + static_cast<std::size_t>(s[j++] - '0');
-            Require(j > i + 1 && n >= 1, "a bare parameter", s);
+            Require(j > i + 1 && n >= 1 && n <= c.params.size(), "a bare parameter", s);
             highest = std::max(highest, n);
+            if (postgres) {
+                // Each parameter is cast to the kind it is bound as.
+                const std::string_view cast =
+                    c.params[n - 1].kind == Literal::Kind::Integer ? "::bigint" : "::text";
+                Require(s.compare(j, cast.size(), cast) == 0, "a parameter without its cast", s);
+                j += cast.size();
+            }
             i = j;
         } else if (std::isalpha(static_cast<unsigned char>(ch))) {
             std::size_t j = i;
             while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
-            Require(Contains(kKeywords, std::string_view(s.data() + i, j - i)), "an unknown word", s);
+            const std::string_view word(s.data() + i, j - i);
+            Require(Contains(kKeywords, word) || (postgres && Contains(kPostgresKeywords, word)),
+                    "an unknown word", s);
             i = j;
         } else if (ch == '1') {
             // Our own constants: the counter step, and the per-writer limit's "SELECT 1 ... LIMIT 1".
@@ -111,6 +128,10 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
     for (auto column : c.resultColumns)
         Require(Contains(readable, column->name), "answers a column outside the policy", sql);
     CheckText(c, readable);
+    const bool postgres = c.dialect == server::Dialect::Postgres;
+    const char mark = postgres ? '$' : '?';  // what a placeholder begins with
+    Require(c.lockSql.empty() || (postgres && c.kind == CompiledStatement::Kind::Insert),
+            "a lock statement besides PostgreSQL's insert", sql);
 
     switch (endpoint) {
         case Endpoint::Content:
@@ -131,6 +152,15 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
             for (std::size_t i = 0; i < 3; ++i)
                 Require(c.params[i].kind == Literal::Kind::Text, "an insert value is not text", sql);
             Require(c.params[3].kind == Literal::Kind::Integer, "the card limit is not a number", sql);
+            if (postgres) {
+                constexpr std::string_view kReturning = " RETURNING \"id\"";
+                Require(sql.size() > kReturning.size() &&
+                            sql.compare(sql.size() - kReturning.size(), kReturning.size(), kReturning) == 0,
+                        "a PostgreSQL insert that does not answer its id", sql);
+                Require(c.lockSql.find('$') == c.lockSql.rfind('$') &&
+                            c.lockSql.find("$1::text") != std::string::npos,
+                        "the writer lock takes something besides the writer id", c.lockSql);
+            }
             break;
         case Endpoint::StatementPost:
             Require(c.kind == CompiledStatement::Kind::Update || c.kind == CompiledStatement::Kind::Delete,
@@ -141,7 +171,7 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
     if (c.kind == CompiledStatement::Kind::Select) {
         const auto& s = std::get<server::sql::Select>(statement);
         const Literal& limit = c.params.back();
-        const std::size_t at = sql.rfind(" LIMIT ?");
+        const std::size_t at = sql.rfind(std::string(" LIMIT ") + mark);
         Require(at != std::string::npos && sql.find(' ', at + 1) == at + 6, "a SELECT without a row limit",
                 sql);
         Require(sql.find(' ', at + 7) == std::string::npos, "something after the row limit", sql);
@@ -163,8 +193,8 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
         Require(
             c.writtenColumns.size() == 1 && (c.writtenColumns[0] == "good" || c.writtenColumns[0] == "bad"),
             "a card update besides a counter", sql);
-        Require(sql.find(" + 1 WHERE \"id\" = ?1") != std::string::npos && c.params.size() == 1 &&
-                    c.params[0].kind == Literal::Kind::Integer,
+        Require(sql.find(std::string(" + 1 WHERE \"id\" = ") + mark + "1") != std::string::npos &&
+                    c.params.size() == 1 && c.params[0].kind == Literal::Kind::Integer,
                 "a card update besides one step on one id", sql);
     }
     if ((c.kind == CompiledStatement::Kind::Update || c.kind == CompiledStatement::Kind::Delete) &&
@@ -181,8 +211,8 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
         Require((IsEquals(a, "id", Literal::Kind::Integer) && IsEquals(b, "user", Literal::Kind::Text)) ||
                     (IsEquals(b, "id", Literal::Kind::Integer) && IsEquals(a, "user", Literal::Kind::Text)),
                 "no owner condition", sql);
-        Require(sql.size() > 30 && sql.find("WHERE \"id\" = ?") != std::string::npos &&
-                    sql.find(" AND \"user\" = ?") != std::string::npos,
+        Require(sql.size() > 30 && sql.find(std::string("WHERE \"id\" = ") + mark) != std::string::npos &&
+                    sql.find(std::string(" AND \"user\" = ") + mark) != std::string::npos,
                 "the owner condition is not in the compiled statement", sql);
     }
     Require(c.kind != CompiledStatement::Kind::Delete || table == "QuorbelFromUser", "a card delete", sql);
@@ -216,7 +246,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     server::CompileLimits limits;
     limits.maxRows = kMaxRows;
     auto compiled = server::Compile(endpoint, parsed.Value(), limits);
+    // Both stores accept and refuse alike, and PostgreSQL's text holds to the
+    // same policy.
+    limits.dialect = server::Dialect::Postgres;
+    auto forPostgres = server::Compile(endpoint, parsed.Value(), limits);
+    if (compiled.Ok() != forPostgres.Ok())
+        Violation("the two stores' policies disagree",
+                  compiled ? compiled.Value().sql : forPostgres.Value().sql);
     if (!compiled) return 0;
+    CheckAccepted(endpoint, parsed.Value(), forPostgres.Value());
     const CompiledStatement& c = compiled.Value();
     CheckAccepted(endpoint, parsed.Value(), c);
 

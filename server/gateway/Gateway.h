@@ -47,6 +47,11 @@ public:
     virtual void Submit(Endpoint endpoint, std::string query, std::optional<std::string> rownbr, Done done) {
         done(Handle(endpoint, query, rownbr));
     }
+
+    // Whether the store answers a trivial query within a short time (for a
+    // load balancer's health check). `healthy` is called once, from any
+    // thread; it never waits on the caller's thread for the database.
+    virtual void Health(std::function<void(bool healthy)> healthy) { healthy(true); }
 };
 
 }  // namespace server

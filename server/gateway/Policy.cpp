@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 
 #include "base/Text.h"
 #include "server/sql/Lexer.h"
@@ -76,6 +79,9 @@ namespace {
 
 using Refusal = engine::Error;
 
+// The advisory lock class of the per-writer insert lock on PostgreSQL.
+constexpr int kWriterLockClass = 0x46445259;
+
 std::string Quote(std::string_view name) {
     std::string out;
     out.reserve(name.size() + 2);
@@ -106,24 +112,183 @@ const char* OpText(sql::CompareOp op) {
 // Builds the SQL text and its parameter list side by side.
 class Emitter {
 public:
-    explicit Emitter(CompiledStatement& out) : out(out) {}
+    explicit Emitter(CompiledStatement& out, Dialect dialect) : out(out), dialect(dialect) {
+        out.dialect = dialect;
+    }
 
+    bool Postgres() const { return dialect == Dialect::Postgres; }
     void Text(std::string_view s) { out.sql += s; }
     void Name(const ColumnDef& c) { out.sql += Quote(c.name); }
     void Param(Literal value) {
+        if (value.kind == Literal::Kind::Text && refusal.empty()) refusal = CheckTextValue(value.text);
         out.params.push_back(std::move(value));
-        out.sql += '?';
-        out.sql += std::to_string(out.params.size());
+        Ref(out.params.size());
+    }
+    // A parameter already bound, named again.
+    void Ref(std::size_t number) {
+        out.sql += Postgres() ? '$' : '?';
+        out.sql += std::to_string(number);
+        if (Postgres())
+            out.sql += out.params[number - 1].kind == Literal::Kind::Integer ? "::bigint" : "::text";
     }
     void Read(const ColumnDef& c) {
         if (std::find(out.readColumns.begin(), out.readColumns.end(), c.name) == out.readColumns.end())
             out.readColumns.push_back(c.name);
     }
     void Write(const ColumnDef& c) { out.writtenColumns.push_back(c.name); }
+    // Why a text value cannot be bound, from the first such value.
+    const std::string& WhyRefused() const { return refusal; }
 
 private:
+    // Stored text is UTF-8 without NUL, and PostgreSQL cannot even take
+    // anything else as a parameter: such a value is refused on both stores
+    // alike rather than matching nothing on one and failing on the other.
+    static std::string CheckTextValue(std::string_view text) {
+        if (!base::IsValidUtf8(text)) return "a text value is not valid UTF-8";
+        if (text.find('\0') != std::string_view::npos) return "a text value holds a NUL character";
+        return {};
+    }
+
     CompiledStatement& out;
+    Dialect dialect;
+    std::string refusal;
 };
+
+// What SQLite makes of a text compared with an integer column: it is read as
+// a number when the whole text, blanks around it aside, is one; such a
+// number is an integer when it is written as one and fits, else a double.
+struct SqliteNumber {
+    enum class Kind { NotANumber, Integer, Real };
+    Kind kind = Kind::NotANumber;
+    std::int64_t integer = 0;
+    double real = 0;
+};
+
+bool IsSqliteSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+SqliteNumber ReadSqliteNumber(std::string_view text) {
+    std::size_t begin = 0, end = text.size();
+    while (begin < end && IsSqliteSpace(text[begin])) ++begin;
+    while (end > begin && IsSqliteSpace(text[end - 1])) --end;
+    const std::string_view t = text.substr(begin, end - begin);
+    std::size_t i = 0, digits = 0;
+    bool plainInteger = true;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    const auto isDigit = [&](std::size_t k) { return k < t.size() && t[k] >= '0' && t[k] <= '9'; };
+    while (isDigit(i)) ++i, ++digits;
+    if (i < t.size() && t[i] == '.') {
+        plainInteger = false;
+        ++i;
+        while (isDigit(i)) ++i, ++digits;
+    }
+    if (digits > 0 && i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+        plainInteger = false;
+        ++i;
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        if (!isDigit(i)) return {};
+        while (isDigit(i)) ++i;
+    }
+    if (digits == 0 || i != t.size()) return {};
+    const std::string number(t);
+    if (plainInteger) {
+        errno = 0;
+        char* stop = nullptr;
+        const long long value = std::strtoll(number.c_str(), &stop, 10);
+        if (errno == 0 && stop == number.c_str() + number.size())
+            return {SqliteNumber::Kind::Integer, static_cast<std::int64_t>(value), 0};
+    }
+    return {SqliteNumber::Kind::Real, 0, std::strtod(number.c_str(), nullptr)};
+}
+
+// A comparison as PostgreSQL is to run it so that it answers what SQLite
+// answers: with the literal converted to the column's kind, or, where no
+// row's value could compare otherwise, a constant.
+struct PortableComparison {
+    enum class Kind { Compare, Always, Never };
+    Kind kind = Kind::Compare;
+    sql::CompareOp op = sql::CompareOp::Equal;
+    Literal value;
+};
+
+PortableComparison Always() {
+    return {PortableComparison::Kind::Always, {}, {}};
+}
+PortableComparison Never() {
+    return {PortableComparison::Kind::Never, {}, {}};
+}
+
+PortableComparison WithReal(sql::CompareOp op, double d) {
+    using Op = sql::CompareOp;
+    // Every 64-bit integer lies in [-2^63, 2^63).
+    constexpr double kTop = 9223372036854775808.0;
+    if (d >= kTop || d < -kTop) {
+        const bool above = d >= kTop;  // the number is above every integer
+        switch (op) {
+            case Op::Equal:
+                return Never();
+            case Op::NotEqual:
+                return Always();
+            case Op::Less:
+            case Op::LessEqual:
+                return above ? Always() : Never();
+            case Op::Greater:
+            case Op::GreaterEqual:
+                return above ? Never() : Always();
+        }
+    }
+    const auto whole = [](double v) { return Literal::Int(static_cast<std::int64_t>(v)); };
+    const bool integral = std::floor(d) == d;
+    switch (op) {
+        case Op::Equal:
+            if (!integral) return Never();
+            return {PortableComparison::Kind::Compare, op, whole(d)};
+        case Op::NotEqual:
+            if (!integral) return Always();
+            return {PortableComparison::Kind::Compare, op, whole(d)};
+        // For an integer x: x < d is x < ceil(d), x <= d is x <= floor(d), and so on.
+        case Op::Less:
+        case Op::GreaterEqual:
+            return {PortableComparison::Kind::Compare, op, whole(std::ceil(d))};
+        case Op::LessEqual:
+        case Op::Greater:
+            return {PortableComparison::Kind::Compare, op, whole(std::floor(d))};
+    }
+    return Never();
+}
+
+PortableComparison Portable(const ColumnDef& column, sql::CompareOp op, const Literal& value) {
+    if (column.type == ColumnType::Text) {
+        // SQLite compares a number with a text column as its decimal text.
+        if (value.kind == Literal::Kind::Integer)
+            return {PortableComparison::Kind::Compare, op, Literal::Str(std::to_string(value.integer))};
+        return {PortableComparison::Kind::Compare, op, value};
+    }
+    if (value.kind == Literal::Kind::Integer) return {PortableComparison::Kind::Compare, op, value};
+    const SqliteNumber number = ReadSqliteNumber(value.text);
+    switch (number.kind) {
+        case SqliteNumber::Kind::Integer:
+            return {PortableComparison::Kind::Compare, op, Literal::Int(number.integer)};
+        case SqliteNumber::Kind::Real:
+            return WithReal(op, number.real);
+        case SqliteNumber::Kind::NotANumber:
+            break;
+    }
+    // A text that is no number sorts after every number.
+    switch (op) {
+        case sql::CompareOp::NotEqual:
+        case sql::CompareOp::Less:
+        case sql::CompareOp::LessEqual:
+            return Always();
+        default:
+            return Never();
+    }
+}
+
+bool OrdersBytes(sql::CompareOp op) {
+    return op != sql::CompareOp::Equal && op != sql::CompareOp::NotEqual;
+}
 
 // The columns a condition may test, or null for "any column of the table".
 using ColumnFilter = bool (*)(std::string_view column);
@@ -142,9 +307,25 @@ engine::Result<bool> EmitCondition(const Condition& c, const TableDef& table, Co
         if (!column || !filter(column->name))
             return Refusal{"a condition names a column that is not accepted here"};
         emit.Read(*column);
-        emit.Name(*column);
-        emit.Text(OpText(c.compare.op));
-        emit.Param(c.compare.value);
+        if (!emit.Postgres()) {
+            emit.Name(*column);
+            emit.Text(OpText(c.compare.op));
+            emit.Param(c.compare.value);
+            return true;
+        }
+        const PortableComparison p = Portable(*column, c.compare.op, c.compare.value);
+        if (p.kind == PortableComparison::Kind::Never) {
+            emit.Text("FALSE");
+        } else if (p.kind == PortableComparison::Kind::Always) {
+            // True for every row that has a value, as the comparison was.
+            emit.Name(*column);
+            emit.Text(" IS NOT NULL");
+        } else {
+            emit.Name(*column);
+            if (column->type == ColumnType::Text && OrdersBytes(p.op)) emit.Text(" COLLATE \"C\"");
+            emit.Text(OpText(p.op));
+            emit.Param(p.value);
+        }
         return true;
     }
     assert(c.children.size() >= 2 && "AND and OR nodes join two or more conditions");
@@ -189,6 +370,7 @@ bool IsTable(std::string_view name, const TableDef& table) {
 
 engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Select& s,
                                                 const CompileLimits& limits) {
+    const Dialect dialect = limits.dialect;
     const TableDef* table = nullptr;
     ColumnFilter filter = AnyColumn;
     if (endpoint == Endpoint::Content) {
@@ -211,7 +393,7 @@ engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Se
     out.answer =
         endpoint == Endpoint::Soft ? CompiledStatement::Answer::Soft : CompiledStatement::Answer::Rows;
     out.table = table;
-    Emitter emit(out);
+    Emitter emit(out, dialect);
 
     if (endpoint == Endpoint::Soft) {
         if (s.star || s.columns.size() != 1 || !base::EqualsIgnoringCase(s.columns[0], "soft"))
@@ -252,22 +434,30 @@ engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Se
         if (!r) return Refusal{r.ErrorText()};
     }
     out.orderByAt = out.sql.size();
-    if (s.orderBy) {
+    // Rows come in one order on every store: ties of an ORDER BY column, and
+    // rows with no ORDER BY at all, in the order of their id. (The editor
+    // lists a writer's cards in the order they were written; soft switches
+    // come in the order they were made.)
+    const ColumnDef& id = *table->Find("id");
+    if (s.orderBy && s.orderBy->random) {
+        out.randomOrder = true;
+        emit.Text(" ORDER BY random()");
+    } else if (s.orderBy) {
+        const ColumnDef* c = table->Find(s.orderBy->column);
+        if (!c) return Refusal{"ORDER BY names a column that is not accepted"};
+        emit.Read(*c);
         emit.Text(" ORDER BY ");
-        out.randomOrder = s.orderBy->random;
-        if (s.orderBy->random) {
-            emit.Text("random()");
-        } else {
-            const ColumnDef* c = table->Find(s.orderBy->column);
-            if (!c) return Refusal{"ORDER BY names a column that is not accepted"};
-            emit.Read(*c);
-            emit.Name(*c);
-            emit.Text(s.orderBy->descending ? " DESC" : " ASC");
+        emit.Name(*c);
+        if (emit.Postgres() && c->type == ColumnType::Text) emit.Text(" COLLATE \"C\"");
+        emit.Text(s.orderBy->descending ? " DESC" : " ASC");
+        // SQLite puts NULL before every value.
+        if (emit.Postgres()) emit.Text(s.orderBy->descending ? " NULLS LAST" : " NULLS FIRST");
+        if (c != &id) {
+            emit.Read(id);
+            emit.Text(",\"id\"");
         }
-    } else if (table != &CardTable()) {
-        // The editor lists a writer's cards in the order they were written;
-        // soft switches come in the order they were made.
-        emit.Read(*table->Find("id"));
+    } else {
+        emit.Read(id);
         emit.Text(" ORDER BY \"id\"");
     }
     std::int64_t cap = static_cast<std::int64_t>(limits.maxRows);
@@ -275,11 +465,13 @@ engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Se
     if (s.limit) cap = std::min(cap, *s.limit);
     emit.Text(" LIMIT ");
     emit.Param(Literal::Int(cap));
+    if (!emit.WhyRefused().empty()) return Refusal{emit.WhyRefused()};
     return out;
 }
 
 engine::Result<CompiledStatement> CompileInsert(Endpoint endpoint, const sql::Insert& s,
                                                 const CompileLimits& limits) {
+    const Dialect dialect = limits.dialect;
     if (endpoint != Endpoint::CardInsert) return Refusal{"this endpoint does not take INSERT"};
     if (!IsTable(s.table, CustomTable())) return Refusal{"cards are inserted only into QuorbelFromUser"};
     if (s.columns.size() != s.values.size()) return Refusal{"the insert has as many values as columns"};
@@ -303,30 +495,41 @@ engine::Result<CompiledStatement> CompileInsert(Endpoint endpoint, const sql::In
     out.kind = CompiledStatement::Kind::Insert;
     out.answer = CompiledStatement::Answer::InsertedId;
     out.table = &CustomTable();
-    Emitter emit(out);
+    Emitter emit(out, dialect);
     // The row goes in only while its writer keeps fewer than the limit: the
     // check and the insert are one statement, so concurrent inserts cannot
-    // both pass it. ?1 is the writer id.
+    // both pass it. The first parameter is the writer id.
     emit.Text("INSERT INTO \"QuorbelFromUser\" (\"user\",\"language\",\"content\") SELECT ");
     for (std::size_t k = 0; k < std::size(order); ++k) {
         if (k > 0) emit.Text(",");
         emit.Write(*CustomTable().Find(order[k]));
         emit.Param(*values[k]);
     }
-    emit.Text(" WHERE NOT EXISTS (SELECT 1 FROM \"QuorbelFromUser\" WHERE \"user\" = ?1 LIMIT 1 OFFSET ");
+    emit.Text(" WHERE NOT EXISTS (SELECT 1 FROM \"QuorbelFromUser\" WHERE \"user\" = ");
+    emit.Ref(1);
+    emit.Text(" LIMIT 1 OFFSET ");
     emit.Param(Literal::Int(std::max<std::int64_t>(0, limits.maxCustomCards - 1)));
     emit.Text(")");
+    if (emit.Postgres()) {
+        emit.Text(" RETURNING \"id\"");
+        // Keyed by the writer id's hash under a class of its own, so it meets
+        // no other advisory lock; two writers sharing a hash only wait for
+        // each other.
+        out.lockSql =
+            "SELECT pg_advisory_xact_lock(" + std::to_string(kWriterLockClass) + ", hashtext($1::text))";
+    }
     emit.Read(*CustomTable().Find("user"));
     out.maxCustomCards = limits.maxCustomCards;
+    if (!emit.WhyRefused().empty()) return Refusal{emit.WhyRefused()};
     return out;
 }
 
-engine::Result<CompiledStatement> CompileUpdate(Endpoint endpoint, const sql::Update& s) {
+engine::Result<CompiledStatement> CompileUpdate(Endpoint endpoint, const sql::Update& s, Dialect dialect) {
     if (endpoint != Endpoint::StatementPost) return Refusal{"this endpoint does not take UPDATE"};
     CompiledStatement out;
     out.kind = CompiledStatement::Kind::Update;
     out.answer = CompiledStatement::Answer::ChangedRows;
-    Emitter emit(out);
+    Emitter emit(out, dialect);
 
     if (IsTable(s.table, CardTable())) {
         // Likes and dislikes: one counter up by one, for one card.
@@ -348,6 +551,7 @@ engine::Result<CompiledStatement> CompileUpdate(Endpoint endpoint, const sql::Up
         emit.Write(*c);
         emit.Read(*c);
         emit.Read(*CardTable().Find("id"));
+        if (!emit.WhyRefused().empty()) return Refusal{emit.WhyRefused()};
         return out;
     }
     if (!IsTable(s.table, CustomTable())) return Refusal{"updates change only Quorbel and QuorbelFromUser"};
@@ -392,10 +596,11 @@ engine::Result<CompiledStatement> CompileUpdate(Endpoint endpoint, const sql::Up
     emit.Param(userCond.compare.value);
     emit.Read(*CustomTable().Find("id"));
     emit.Read(*CustomTable().Find("user"));
+    if (!emit.WhyRefused().empty()) return Refusal{emit.WhyRefused()};
     return out;
 }
 
-engine::Result<CompiledStatement> CompileDelete(Endpoint endpoint, const sql::Delete& s) {
+engine::Result<CompiledStatement> CompileDelete(Endpoint endpoint, const sql::Delete& s, Dialect dialect) {
     if (endpoint != Endpoint::StatementPost) return Refusal{"this endpoint does not take DELETE"};
     if (!IsTable(s.table, CustomTable())) return Refusal{"only custom cards are deleted"};
     if (!IsOwnedRow(s.where))
@@ -404,7 +609,7 @@ engine::Result<CompiledStatement> CompileDelete(Endpoint endpoint, const sql::De
     out.kind = CompiledStatement::Kind::Delete;
     out.answer = CompiledStatement::Answer::ChangedRows;
     out.table = &CustomTable();
-    Emitter emit(out);
+    Emitter emit(out, dialect);
     const bool idFirst = IsEquals(s.where->children[0], "id", Literal::Kind::Integer);
     const Condition& idCond = s.where->children[idFirst ? 0 : 1];
     const Condition& userCond = s.where->children[idFirst ? 1 : 0];
@@ -414,6 +619,7 @@ engine::Result<CompiledStatement> CompileDelete(Endpoint endpoint, const sql::De
     emit.Param(userCond.compare.value);
     emit.Read(*CustomTable().Find("id"));
     emit.Read(*CustomTable().Find("user"));
+    if (!emit.WhyRefused().empty()) return Refusal{emit.WhyRefused()};
     return out;
 }
 
@@ -439,8 +645,9 @@ engine::Result<CompiledStatement> Compile(Endpoint endpoint, const sql::Statemen
                                           const CompileLimits& limits) {
     if (const auto* s = std::get_if<sql::Select>(&statement)) return CompileSelect(endpoint, *s, limits);
     if (const auto* s = std::get_if<sql::Insert>(&statement)) return CompileInsert(endpoint, *s, limits);
-    if (const auto* s = std::get_if<sql::Update>(&statement)) return CompileUpdate(endpoint, *s);
-    return CompileDelete(endpoint, std::get<sql::Delete>(statement));
+    if (const auto* s = std::get_if<sql::Update>(&statement))
+        return CompileUpdate(endpoint, *s, limits.dialect);
+    return CompileDelete(endpoint, std::get<sql::Delete>(statement), limits.dialect);
 }
 
 }  // namespace server

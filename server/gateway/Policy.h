@@ -18,6 +18,13 @@ namespace server {
 
 enum class ColumnType { Integer, Text, Boolean };
 
+// The SQL a statement is compiled to. Both databases hold the same schema:
+// integer columns (soft included, as 0 or 1) are integers, text columns are
+// UTF-8 text; a PostgreSQL database keeps the names as written here (quoted,
+// case kept) and answers text comparisons as SQLite does because its
+// statements say COLLATE "C" wherever byte order decides.
+enum class Dialect { Sqlite, Postgres };
+
 struct ColumnDef {
     std::string_view name;
     ColumnType type;
@@ -45,7 +52,12 @@ struct CompiledStatement {
     Kind kind = Kind::Select;
     Answer answer = Answer::Rows;
     const TableDef* table = nullptr;
-    std::string sql;  // placeholders ?1, ?2, ... in order of params
+    Dialect dialect = Dialect::Sqlite;
+    // Placeholders ?1, ?2, ... (SQLite) or $1, $2, ... each with its cast
+    // (PostgreSQL), in order of params. A parameter's kind is the kind the
+    // store binds; on PostgreSQL it is also the column's kind, since SQLite's
+    // conversions between text and numbers are done here.
+    std::string sql;
     std::vector<sql::Literal> params;
     std::vector<const ColumnDef*> resultColumns;
     // A SELECT: `sql` up to its ORDER BY and LIMIT is sql.substr(0, orderByAt);
@@ -57,8 +69,16 @@ struct CompiledStatement {
     std::vector<std::string_view> readColumns;
     std::vector<std::string_view> writtenColumns;
     // An insert: the writer's card limit it was compiled with (an insert that
-    // changes nothing passed it).
+    // changes nothing passed it). On SQLite the new id is the connection's
+    // last insert rowid; on PostgreSQL `sql` ends in RETURNING "id" and
+    // answers one row holding it, or no row when the limit held it back.
     std::int64_t maxCustomCards = 0;
+    // PostgreSQL, an insert: a statement to run first, in the same
+    // transaction, with params[0] (the writer id) as its one parameter. It
+    // takes a lock per writer until the transaction ends, so that the limit
+    // check of a concurrent insert by the same writer sees this row (SQLite
+    // runs one writer at a time, so it needs none). Empty otherwise.
+    std::string lockSql;
 };
 
 struct CompileLimits {
@@ -67,6 +87,7 @@ struct CompileLimits {
     // Custom cards one writer keeps at most: an insert beyond it changes
     // nothing and is answered 403.
     std::int64_t maxCustomCards = 500;
+    Dialect dialect = Dialect::Sqlite;
 };
 
 // Characters a custom card's text holds at most: what the editor's field and

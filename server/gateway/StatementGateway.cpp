@@ -26,9 +26,12 @@
 
 #include "server/gateway/Authorizer.h"
 #include "server/gateway/CatalogCache.h"
+#include "server/gateway/JobQueue.h"
 #include "server/gateway/JsonText.h"
 #include "server/gateway/Policy.h"
+#include "server/gateway/PostgresGateway.h"
 #include "server/gateway/Redact.h"
+#include "server/gateway/RowJson.h"
 #include "server/sql/Parser.h"
 #include "server/storage/Schema.h"
 
@@ -61,89 +64,7 @@ struct Job {
     std::int64_t generation = 0;
 };
 
-// Jobs for one or more threads. Closing lets the threads take what is left,
-// then end. Under load a job comes every few microseconds, and waking a
-// sleeping thread for each costs more than the job itself, so a thread that
-// finds the queue empty first watches it for a short while; Push wakes only
-// a thread that has gone to sleep.
-class JobQueue {
-public:
-    void Push(Job job) {
-        bool wake = false;
-        {
-            std::lock_guard lock(mutex);
-            jobs.push_back(std::move(job));
-            queued.store(jobs.size(), std::memory_order_relaxed);
-            wake = sleepers > 0;
-        }
-        if (wake) changed.notify_one();
-    }
-    // Waits for a job; false once closed and empty.
-    bool WaitForJobs() {
-        Watch();
-        std::unique_lock lock(mutex);
-        Sleep(lock);
-        return !jobs.empty();
-    }
-    // Moves up to `max` waiting jobs to the end of `out`.
-    void Take(std::vector<Job>& out, std::size_t max) {
-        std::lock_guard lock(mutex);
-        while (!jobs.empty() && max-- > 0) {
-            out.push_back(std::move(jobs.front()));
-            jobs.pop_front();
-        }
-        queued.store(jobs.size(), std::memory_order_relaxed);
-    }
-    std::optional<Job> TakeOne() {
-        Watch();
-        std::unique_lock lock(mutex);
-        Sleep(lock);
-        if (jobs.empty()) return std::nullopt;
-        Job job = std::move(jobs.front());
-        jobs.pop_front();
-        queued.store(jobs.size(), std::memory_order_relaxed);
-        return job;
-    }
-    void Close() {
-        {
-            std::lock_guard lock(mutex);
-            closed = true;
-        }
-        changed.notify_all();
-    }
-
-private:
-    static constexpr auto kWatch = std::chrono::microseconds(50);
-
-    void Watch() {
-        if (queued.load(std::memory_order_relaxed) > 0) return;
-        const auto until = std::chrono::steady_clock::now() + kWatch;
-        while (queued.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
-    }
-    void Sleep(std::unique_lock<std::mutex>& lock) {
-        ++sleepers;
-        changed.wait(lock, [this] { return closed || !jobs.empty(); });
-        --sleepers;
-    }
-
-    std::mutex mutex;
-    std::condition_variable changed;
-    std::deque<Job> jobs;
-    std::atomic<std::size_t> queued{0};  // jobs.size(), read without the lock
-    int sleepers = 0;
-    bool closed = false;
-};
-
-void AppendInt(std::string& out, std::int64_t value) {
-    char buffer[24];
-    auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-    (void)ec;
-    out.append(buffer, end);
-}
+using JobQueue = gateway::JobQueue<Job>;
 
 Reply Text(int status, std::string body) {
     Reply reply;
@@ -156,28 +77,6 @@ Reply Json(std::string body) {
     Reply reply = Text(200, std::move(body));
     reply.contentType = kJson;
     return reply;
-}
-
-void AppendRow(std::string& out, const storage::Statement& statement, const CompiledStatement& compiled) {
-    out += '{';
-    for (std::size_t c = 0; c < compiled.resultColumns.size(); ++c) {
-        const ColumnDef& column = *compiled.resultColumns[c];
-        const int index = static_cast<int>(c);
-        if (c > 0) out += ',';
-        out += '"';
-        out += column.name;
-        out += "\":";
-        if (statement.IsNull(index)) {
-            out += "null";
-        } else if (column.type == ColumnType::Integer) {
-            AppendInt(out, statement.Int(index));
-        } else if (column.type == ColumnType::Boolean) {
-            out += statement.Int(index) != 0 ? "true" : "false";
-        } else {
-            AppendJsonString(out, statement.Text(index));
-        }
-    }
-    out += '}';
 }
 
 // Reads the catalogue generation for the callers of Submit (the network
@@ -293,6 +192,12 @@ public:
         Submit(endpoint, std::string(query), rownbr ? std::optional<std::string>(*rownbr) : std::nullopt,
                [&promise](Reply r) { promise.set_value(std::move(r)); });
         return reply.get();
+    }
+
+    // The trivial query is the catalogue generation's read, on a connection
+    // that never waits for a lock.
+    void Health(std::function<void(bool)> healthy) override {
+        healthy(generations->Generation().has_value());
     }
 
     void Submit(Endpoint endpoint, std::string query, std::optional<std::string> rownbr, Done done) override {
@@ -611,7 +516,7 @@ private:
         bool fits = true;
         while (fits && (rc = statement->Step()) == SQLITE_ROW) {
             std::string row;
-            AppendRow(row, *statement, compiled);
+            gateway::AppendJsonRow(row, *statement, compiled);
             entry->bytes += row.size() + sizeof row;
             entry->rows.push_back(std::move(row));
             fits = entry->bytes <= cache.MaxEntryBytes();
@@ -683,7 +588,7 @@ private:
         while ((rc = statement.Step()) == SQLITE_ROW) {
             if (!first) body += ',';
             first = false;
-            AppendRow(body, statement, compiled);
+            gateway::AppendJsonRow(body, statement, compiled);
             if (body.size() >= options.maxAnswerBytes) return TooLarge(compiled);
         }
         if (rc != SQLITE_DONE) return DatabaseFailure(session, compiled, rc);
@@ -700,7 +605,7 @@ private:
             ++rows;
         }
         if (rc != SQLITE_DONE) return DatabaseFailure(session, compiled, rc);
-        AppendInt(body, rows);
+        gateway::AppendInt(body, rows);
         return Text(200, std::move(body));
     }
 
@@ -712,9 +617,9 @@ private:
             return Text(403, "refused: a writer keeps at most " + std::to_string(compiled.maxCustomCards) +
                                  " custom cards");
         std::string body;
-        AppendInt(body, compiled.answer == CompiledStatement::Answer::InsertedId
-                            ? sqlite3_last_insert_rowid(db)
-                            : sqlite3_changes64(db));
+        gateway::AppendInt(body, compiled.answer == CompiledStatement::Answer::InsertedId
+                                     ? sqlite3_last_insert_rowid(db)
+                                     : sqlite3_changes64(db));
         return Text(200, std::move(body));
     }
 };
@@ -762,6 +667,13 @@ engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path
         std::make_unique<StatementGateway>(std::move(options), dbPath, *identity, std::move(writer),
                                            std::move(readers), std::move(generations.Value()));
     return gateway;
+}
+
+engine::Result<std::unique_ptr<Gateway>> OpenGateway(const storage::DbLocation& location,
+                                                     GatewayOptions options) {
+    if (location.kind == storage::DbLocation::Kind::Postgres)
+        return OpenPostgresGateway(location.url, std::move(options));
+    return OpenGateway(location.file, std::move(options));
 }
 
 }  // namespace server

@@ -19,6 +19,7 @@
 
 #include "base/Result.h"
 #include "server/gateway/Gateway.h"
+#include "server/storage/Location.h"
 
 namespace server {
 
@@ -38,14 +39,27 @@ struct GatewayOptions {
     // Memory for the catalogue cache (answers of content queries that read
     // no counter); 0 turns it off.
     std::size_t cacheBytes = 64 << 20;
+    // PostgreSQL: connections in the pool (0: twice the hardware threads, 8
+    // to 64); the server's statement_timeout for each statement; and the
+    // longest a request waits for its answer, queued and running, before it
+    // is answered 503 with Retry-After.
+    unsigned poolConnections = 0;
+    int statementTimeoutMs = 5000;
+    int waitTimeoutMs = 2000;
     // Where refused statements and database errors are reported, one line each.
     // The writer id never reaches it in clear. Empty: standard error.
     std::function<void(std::string_view line)> log;
 };
 
 // Opens (and creates when missing) the database at dbPath, creates the schema
-// when it is new and runs SQLite's quick integrity check.
+// when it is new (or migrates an older one) and runs SQLite's quick integrity
+// check. A schema newer than this program's is refused.
 engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path& dbPath,
+                                                     GatewayOptions options = {});
+
+// The gateway of either store: an SQLite file as above, or a PostgreSQL
+// database (PostgresGateway.h).
+engine::Result<std::unique_ptr<Gateway>> OpenGateway(const storage::DbLocation& location,
                                                      GatewayOptions options = {});
 
 }  // namespace server

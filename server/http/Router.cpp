@@ -62,11 +62,24 @@ std::string_view PathOfTarget(std::string_view target) {
     return target.substr(0, target.find('?'));
 }
 
+// For a load balancer: 200 while the store answers a trivial query, 503 (and
+// Retry-After) otherwise. The gateway answers from its own threads.
+void Router::AnswerHealth(const HttpExchange& exchange, Done done) const {
+    if (exchange.method != "GET") return done(Plain(405, "only GET is accepted here\n"));
+    gateway.Health([done = std::move(done)](bool healthy) {
+        if (healthy) return done(Plain(200, "ok\n"));
+        Reply answer = Plain(503, "the database is unavailable\n");
+        answer.retryAfterSeconds = 1;
+        done(std::move(answer));
+    });
+}
+
 Router::Router(Gateway& gateway, std::optional<std::string> benchFixedAnswer)
     : gateway(gateway), benchFixedAnswer(std::move(benchFixedAnswer)) {}
 
 void Router::Answer(const HttpExchange& exchange, Done done) const {
     std::string_view path = PathOfTarget(exchange.target);
+    if (path == kHealthPath) return AnswerHealth(exchange, std::move(done));
     std::optional<Endpoint> endpoint = EndpointForPath(path);
     bool fixed = benchFixedAnswer && path == kBenchFixedPath;
     if (!endpoint && !fixed) return done(Plain(404, "not found\n"));

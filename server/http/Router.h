@@ -19,6 +19,7 @@ std::optional<Endpoint> EndpointForPath(std::string_view path);
 std::string_view PathOfTarget(std::string_view target);
 
 inline constexpr std::string_view kBenchFixedPath = "/bench/fixed";
+inline constexpr std::string_view kHealthPath = "/healthz";
 
 struct HttpExchange {
     std::string_view method;
@@ -40,6 +41,7 @@ public:
     void Answer(const HttpExchange& exchange, Done done) const;
 
 private:
+    void AnswerHealth(const HttpExchange& exchange, Done done) const;
     Gateway& gateway;
     std::optional<std::string> benchFixedAnswer;
 };

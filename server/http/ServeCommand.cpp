@@ -29,8 +29,9 @@ namespace server::http {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: contentserver serve --db PATH --listen HOST:PORT --cert FILE --key FILE\n"
+    "usage: contentserver serve --db DB --listen HOST:PORT --cert FILE --key FILE\n"
     "                           [--threads N] [--readers N] [--lock-timeout MS]\n"
+    "                           [--pool N] [--statement-timeout MS] [--pool-wait MS]\n"
     "                           [--http-listen HOST:PORT] [--max-connections N]\n"
     "                           [--max-connections-per-address N] [--max-handshakes-per-address N]\n"
     "                           [--handshake-timeout MS] [--write-rate N] [--write-burst N]\n"
@@ -40,7 +41,10 @@ constexpr const char* kUsage =
     "Serves the content endpoints over HTTPS until SIGINT or SIGTERM, then answers\n"
     "the requests in flight and exits 0.\n"
     "\n"
-    "  --db PATH               the SQLite database (created with its schema when missing)\n"
+    "  --db DB                 the database: an SQLite file, PATH or sqlite:PATH (created\n"
+    "                          with its schema when missing), or PostgreSQL,\n"
+    "                          postgresql://USER@HOST:PORT/NAME (the schema is created or\n"
+    "                          migrated; a newer schema than this program's is refused)\n"
     "  --listen HOST:PORT      HTTPS address; HOST is a numeric IP or localhost, [::1] for\n"
     "                          IPv6; port 0 lets the system choose\n"
     "  --cert FILE             PEM certificate chain\n"
@@ -48,8 +52,13 @@ constexpr const char* kUsage =
     "  --threads N             network threads (default: one per hardware thread)\n"
     "  --readers N             threads that run reads (default: a quarter of the hardware\n"
     "                          threads, at least 2)\n"
-    "  --lock-timeout MS       how long writes wait for a database lock held by another\n"
-    "                          process before they are answered 503 (default 2000)\n"
+    "  --lock-timeout MS       SQLite: how long writes wait for a database lock held by\n"
+    "                          another process before they are answered 503 (default 2000)\n"
+    "  --pool N                PostgreSQL: connections to the database (default: twice the\n"
+    "                          hardware threads, 8 to 64)\n"
+    "  --statement-timeout MS  PostgreSQL: the server's limit on one statement (default 5000)\n"
+    "  --pool-wait MS          PostgreSQL: the longest a request waits for its answer, queued\n"
+    "                          and running, before it is answered 503 (default 2000)\n"
     "  --http-listen HOST:PORT also serve plain HTTP there (off by default)\n"
     "  --max-connections N     open connections at most (default 10000)\n"
     "  --max-connections-per-address N\n"
@@ -71,7 +80,8 @@ constexpr const char* kUsage =
     "\n"
     "Once listening, prints \"listening on https://HOST:PORT\" (and \"listening on\n"
     "http://HOST:PORT\" for the plain listener) on standard output, then one access\n"
-    "line per request: time, method, path, status, duration.\n";
+    "line per request: time, method, path, status, duration. GET /healthz answers 200\n"
+    "\"ok\" while the database answers, 503 otherwise (for a load balancer).\n";
 
 struct ServeArguments {
     std::optional<std::string> db;
@@ -82,6 +92,9 @@ struct ServeArguments {
     unsigned threads = 0;
     unsigned readers = 0;
     int lockTimeoutMs = server::GatewayOptions{}.busyTimeoutMs;
+    unsigned poolConnections = 0;
+    int statementTimeoutMs = server::GatewayOptions{}.statementTimeoutMs;
+    int waitTimeoutMs = server::GatewayOptions{}.waitTimeoutMs;
     std::size_t maxConnections = ServerLimits{}.maxConnections;
     ClientLimitSettings perClient;
     std::chrono::milliseconds handshakeTimeout = ServerLimits{}.handshakeTimeout;
@@ -108,14 +121,30 @@ std::optional<unsigned long> ParseCount(std::string_view text, unsigned long max
 // Fills args from argv; returns an error message, empty when all is well.
 std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
     // A later option wins, as it always did here.
-    const base::CommandLineSpec spec{
-        {"db", "listen", "http-listen", "cert", "key", "threads", "readers", "lock-timeout",
-         "max-connections", "max-connections-per-address", "max-handshakes-per-address", "handshake-timeout",
-         "write-rate", "write-burst", "max-answer-bytes", "max-cards-per-writer", "bench-fixed-answer",
-         "web-root"},
-        {},
-        false,
-        true};
+    const base::CommandLineSpec spec{{"db",
+                                      "listen",
+                                      "http-listen",
+                                      "cert",
+                                      "key",
+                                      "threads",
+                                      "readers",
+                                      "lock-timeout",
+                                      "pool",
+                                      "statement-timeout",
+                                      "pool-wait",
+                                      "max-connections",
+                                      "max-connections-per-address",
+                                      "max-handshakes-per-address",
+                                      "handshake-timeout",
+                                      "write-rate",
+                                      "write-burst",
+                                      "max-answer-bytes",
+                                      "max-cards-per-writer",
+                                      "bench-fixed-answer",
+                                      "web-root"},
+                                     {},
+                                     false,
+                                     true};
     auto line = base::ParseCommandLine(argc, argv, spec);
     if (!line) return line.ErrorText();
     if (line.Value().help) {
@@ -162,6 +191,19 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
                 error = "--lock-timeout takes milliseconds from 1 to 600000";
             else
                 args.lockTimeoutMs = static_cast<int>(*count);
+        } else if (option == "--pool") {
+            auto count = ParseCount(value, 1024);
+            if (!count)
+                error = "--pool takes a number from 1 to 1024";
+            else
+                args.poolConnections = static_cast<unsigned>(*count);
+        } else if (option == "--statement-timeout" || option == "--pool-wait") {
+            auto count = ParseCount(value, 600'000);
+            if (!count)
+                error = std::string(option) + " takes milliseconds from 1 to 600000";
+            else
+                (option == "--pool-wait" ? args.waitTimeoutMs : args.statementTimeoutMs) =
+                    static_cast<int>(*count);
         } else if (option == "--max-connections") {
             auto count = ParseCount(value, 1'000'000);
             if (!count)
@@ -278,12 +320,17 @@ int ServeCommand(int argc, char** argv) {
         }
     }
 
+    auto location = storage::ParseDbLocation(*args.db);
+    if (!location) return UsageError(location.ErrorText());
     GatewayOptions gatewayOptions;
     gatewayOptions.readers = args.readers;
+    gatewayOptions.poolConnections = args.poolConnections;
+    gatewayOptions.statementTimeoutMs = args.statementTimeoutMs;
+    gatewayOptions.waitTimeoutMs = args.waitTimeoutMs;
     gatewayOptions.busyTimeoutMs = args.lockTimeoutMs;
     gatewayOptions.maxAnswerBytes = args.maxAnswerBytes;
     gatewayOptions.maxCustomCards = args.maxCustomCards;
-    auto gateway = OpenGateway(*args.db, std::move(gatewayOptions));
+    auto gateway = OpenGateway(location.Value(), std::move(gatewayOptions));
     if (!gateway) {
         std::fprintf(stderr, "contentserver serve: %s\n", gateway.ErrorText().c_str());
         return 1;

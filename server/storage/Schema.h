@@ -8,16 +8,40 @@
 #include <string>
 
 #include "base/Result.h"
+#include "server/storage/Postgres.h"
 #include "server/storage/Sqlite.h"
 
 namespace server::storage {
+
+// The schema's version this program writes and serves. Each version's
+// migration is a list of statements applied in one transaction; a database
+// newer than this is refused rather than served.
+inline constexpr int kSchemaVersion = 1;
+
+// The version a database holds: 0 when it has no schema. SQLite keeps it in
+// PRAGMA user_version; a file made before versions were kept has the tables
+// and user_version 0, and is version 1. PostgreSQL keeps it in schema_version.
+engine::Result<int> SchemaVersion(Connection& connection);
+engine::Result<int> SchemaVersion(PgConnection& connection);
+
+// Brings the schema to kSchemaVersion (creating it when missing) and answers
+// the version found before; leaves existing data alone. Fails, changing
+// nothing, on a version newer than kSchemaVersion.
+engine::Result<int> MigrateSchema(Connection& connection);
+engine::Result<int> MigrateSchema(PgConnection& connection);
+
+// Fails unless the database holds exactly kSchemaVersion.
+engine::Result<void> CheckSchemaVersion(int found);
 
 // Creates whatever of the schema is missing; leaves existing data alone.
 engine::Result<void> CreateSchema(Connection& connection);
 
 // The catalogue's generation, read by the server; raised by imports that
 // change a card (in the import's own transaction).
-inline constexpr const char* kCatalogGenerationSql = "SELECT generation FROM Catalog_state WHERE id = 1";
+// Written for both stores: the table's name quoted keeps its case on PostgreSQL.
+inline constexpr const char* kCatalogGenerationSql = "SELECT generation FROM \"Catalog_state\" WHERE id = 1";
+inline constexpr const char* kRaiseCatalogGenerationSql =
+    "UPDATE \"Catalog_state\" SET generation = generation + 1 WHERE id = 1";
 engine::Result<void> RaiseCatalogGeneration(Connection& connection);
 
 // Opens the database, creating file and schema when they are missing.

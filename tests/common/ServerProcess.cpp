@@ -100,14 +100,15 @@ engine::Result<std::unique_ptr<ServerProcess>> ServerProcess::Start(ServerProces
     std::unique_ptr<ServerProcess> server(new ServerProcess());
     server->options = std::move(options);
     server->databasePath = server->folder / "content.db";
+    server->database =
+        server->options.database.empty() ? server->databasePath.string() : server->options.database;
     server->binary = ProjectBinDir() / "contentserver";
     server->certificate = MakeTestCertificate(server->folder);
     if (!std::filesystem::exists(server->binary)) {
         return engine::Error{server->binary.string() + " does not exist (is FENDRY_BIN_DIR set?)"};
     }
     if (!server->options.catalogueFiles.empty()) {
-        std::vector<std::string> import{server->binary.string(), "import", "--db",
-                                        server->databasePath.string()};
+        std::vector<std::string> import{server->binary.string(), "import", "--db", server->database};
         for (const auto& file : server->options.catalogueFiles) import.push_back(file.string());
         std::string output;
         int code = RunProgram(import, output);
@@ -123,7 +124,7 @@ engine::Result<void> ServerProcess::Launch() {
     std::filesystem::path outFile = folder / ("stdout-" + std::to_string(launches) + ".log");
     std::filesystem::path errFile = folder / ("stderr-" + std::to_string(launches) + ".log");
     std::vector<std::string> arguments{binary.string(), "serve",
-                                       "--db",          databasePath.string(),
+                                       "--db",          database,
                                        "--listen",      "127.0.0.1:0",
                                        "--cert",        certificate.certFile.string(),
                                        "--key",         certificate.keyFile.string(),

@@ -22,6 +22,8 @@ struct ServerProcessOptions {
     // Imported with `contentserver import` before the first start; none: an empty database.
     std::vector<std::filesystem::path> catalogueFiles;
     unsigned threads = 4;
+    // What `--db` names (import and serve); empty: content.db in the folder.
+    std::string database;
     // More arguments for `contentserver serve`.
     std::vector<std::string> extraArguments;
 };
@@ -42,6 +44,8 @@ public:
     std::string BaseUrl() const;
     const TestCertificate& Certificate() const { return certificate; }
     const std::filesystem::path& DatabasePath() const { return databasePath; }
+    // The `--db` argument the server runs with.
+    const std::string& DatabaseArgument() const { return database; }
     const std::filesystem::path& Folder() const { return folder; }
     pid_t Pid() const { return pid; }
     bool Running() const { return pid > 0; }
@@ -68,6 +72,7 @@ private:
     TempFolder temp{"fendry-server"};
     std::filesystem::path folder = temp.Path();
     std::filesystem::path databasePath;
+    std::string database;
     std::filesystem::path binary;
     TestCertificate certificate;
     pid_t pid = -1;

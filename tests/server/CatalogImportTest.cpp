@@ -8,11 +8,10 @@
 #include "server/catalog/Importer.h"
 #include "server/cli/Commands.h"
 #include "tests/server/GatewayTestSupport.h"
+#include "tests/server/TestStores.h"
 
 namespace {
 
-using gatewaytest::Query;
-using gatewaytest::Snapshot;
 using gatewaytest::WriteFile;
 namespace catalog = server::catalog;
 
@@ -23,24 +22,32 @@ std::string Row(const std::string& id, const std::string& statement,
     return id + "\t" + codes + "\t" + statement + "\n";
 }
 
-class CatalogImport : public ::testing::Test {
+// On both stores.
+class CatalogImport : public ::testing::TestWithParam<teststore::StoreKind> {
 protected:
+    void SetUp() override { TESTSTORE_MAKE(store, GetParam(), dir.Path()); }
+
+    std::string Query(const std::string& sql) const { return store->Query(sql); }
+    std::string Snapshot() const { return store->Snapshot(); }
+
     std::filesystem::path File(const std::string& name, const std::string& text) {
         const auto path = dir.Path() / name;
         WriteFile(path, text);
         return path;
     }
     catalog::ImportOutcome Import(const std::vector<std::filesystem::path>& files) {
-        auto r = catalog::ImportCatalog(db, files);
+        auto r = catalog::ImportCatalog(store->location, files);
         EXPECT_TRUE(r.Ok()) << r.ErrorText();
         return r.Ok() ? r.Value() : catalog::ImportOutcome{};
     }
 
     TempFolder dir;
-    std::filesystem::path db = dir.Path() / "content.db";
+    std::unique_ptr<teststore::TestStore> store;
 };
 
-TEST_F(CatalogImport, ReportsEveryProblemWithFileAndLineAndWritesNothing) {
+INSTANTIATE_TEST_SUITE_P(Stores, CatalogImport, teststore::kBothStores, teststore::KindName);
+
+TEST_P(CatalogImport, ReportsEveryProblemWithFileAndLineAndWritesNothing) {
     struct Case {
         const char* name;
         std::string text;
@@ -82,11 +89,16 @@ TEST_F(CatalogImport, ReportsEveryProblemWithFileAndLineAndWritesNothing) {
         EXPECT_EQ(text.rfind(expected, 0), 0u) << c.name << ": " << text;
         EXPECT_NE(text.find(c.message), std::string::npos) << c.name << ": " << text;
         EXPECT_TRUE(outcome.files.empty()) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(db)) << c.name << ": a database was written";
+        if (store->Postgres())
+            EXPECT_EQ(Query("SELECT to_regclass('\"Quorbel\"') IS NULL"), "1\n")
+                << c.name << ": a schema was made";
+        else
+            EXPECT_FALSE(std::filesystem::exists(store->location.file))
+                << c.name << ": a database was written";
     }
 }
 
-TEST_F(CatalogImport, ReportsAllProblemsOfARunAtOnce) {
+TEST_P(CatalogImport, ReportsAllProblemsOfARunAtOnce) {
     const auto english =
         File("English.tsv", kHeader + Row("1", "a") + Row("2", "", "9\t1\tB\tB\t0\t2") + Row("3", ""));
     const auto french = File("French.tsv", kHeader + Row("1", "b"));
@@ -104,20 +116,20 @@ TEST_F(CatalogImport, ReportsAllProblemsOfARunAtOnce) {
         << texts[4];
 }
 
-TEST_F(CatalogImport, ReimportChangesNothingAndIdsStay) {
+TEST_P(CatalogImport, ReimportChangesNothingAndIdsStay) {
     const auto v1 = File("English.tsv", kHeader + Row("1", "has ever sung in the rain") +
                                             Row("2", "has ever hiccuped") + Row("7", "has ever juggled"));
     auto first = Import({v1});
     ASSERT_EQ(first.files.size(), 1u);
     EXPECT_EQ(first.files[0].Text(),
               v1.string() + " (English): 3 cards, 3 added, 0 changed, 0 unchanged, 0 removed");
-    ASSERT_EQ(Query(db, "UPDATE Quorbel SET good = 5, bad = 2 WHERE id = 2"), "");
+    ASSERT_EQ(Query("UPDATE Quorbel SET good = 5, bad = 2 WHERE id = 2"), "");
 
-    const std::string before = Snapshot(db);
+    const std::string before = Snapshot();
     auto again = Import({v1});
     EXPECT_EQ(again.files[0].Text(),
               v1.string() + " (English): 3 cards, 0 added, 0 changed, 3 unchanged, 0 removed");
-    EXPECT_EQ(Snapshot(db), before);
+    EXPECT_EQ(Snapshot(), before);
 
     // Card 2 reworded and moved to pack 3, card 7 dropped, card 9 new.
     const auto v2 = File("English.tsv", kHeader + Row("1", "has ever sung in the rain") +
@@ -126,24 +138,24 @@ TEST_F(CatalogImport, ReimportChangesNothingAndIdsStay) {
     auto changed = Import({v2});
     EXPECT_EQ(changed.files[0].Text(),
               v2.string() + " (English): 3 cards, 1 added, 1 changed, 1 unchanged, 1 removed");
-    EXPECT_EQ(Query(db, "SELECT id, mode, round, age, soft, question, good, bad FROM Quorbel ORDER BY id"),
+    EXPECT_EQ(Query("SELECT id, mode, round, age, soft, question, good, bad FROM Quorbel ORDER BY id"),
               "1|0|1|B|0|has ever sung in the rain|0|0\n"
               "2|3|2|T|1|has ever hiccuped for an hour|5|2\n"
               "9|0|1|B|0|has ever whistled a whole song|0|0\n");
 }
 
-TEST_F(CatalogImport, AnIdHeldByAnotherLanguageIsAProblem) {
+TEST_P(CatalogImport, AnIdHeldByAnotherLanguageIsAProblem) {
     Import({File("French.tsv", kHeader + Row("1", "a deja chante"))});
-    const std::string before = Snapshot(db);
+    const std::string before = Snapshot();
     const auto english = File("English.tsv", kHeader + Row("2", "fine") + Row("1", "has ever sung"));
     const auto outcome = Import({english});
     ASSERT_EQ(outcome.problems.size(), 1u);
     EXPECT_EQ(outcome.problems[0].Text(),
               english.string() + ":3: id 1 belongs to a card of French in the database");
-    EXPECT_EQ(Snapshot(db), before) << "the import was not rolled back";
+    EXPECT_EQ(Snapshot(), before) << "the import was not rolled back";
 }
 
-TEST_F(CatalogImport, ShippedCataloguesImportCleanly) {
+TEST_P(CatalogImport, ShippedCataloguesImportCleanly) {
     std::vector<std::filesystem::path> files;
     for (const auto& entry :
          std::filesystem::directory_iterator(std::filesystem::path(FENDRY_SOURCE_DIR) / "content/cards"))
@@ -168,8 +180,8 @@ CommandRun Command(int (*command)(int, char**, std::ostream&, std::ostream&), st
     return {status, out.str(), err.str()};
 }
 
-TEST_F(CatalogImport, CommandsDoTheirWorkAndRefuseBadArguments) {
-    const std::string d = db.string();
+TEST_P(CatalogImport, CommandsDoTheirWorkAndRefuseBadArguments) {
+    const std::string d = store->Argument();
     const auto good = File("English.tsv", kHeader + Row("1", "has ever sung") + Row("2", "has ever danced"));
     const auto bad = File("French.tsv", kHeader + Row("3", "", "0\t1\tB\tQ\t0\t2"));
 
@@ -185,7 +197,7 @@ TEST_F(CatalogImport, CommandsDoTheirWorkAndRefuseBadArguments) {
     r = Command(server::cli::SoftCommand,
                 {"soft", "--db", d, "--app", "Fendry2020", "--version", "1.3", "--platform", "1", "on"});
     EXPECT_EQ(r.status, 0) << r.err;
-    auto gateway = server::OpenGateway(db);
+    auto gateway = server::OpenGateway(store->location);
     ASSERT_TRUE(gateway.Ok()) << gateway.ErrorText();
     const char* soft =
         "Select soft from Soft_manager where app = 'Fendry2020' AND version = '1.3' AND platform = 1";
@@ -257,7 +269,9 @@ TEST_F(CatalogImport, CommandsDoTheirWorkAndRefuseBadArguments) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind("usage: contentserver ", 0), 0u) << r.out;
     }
-    r = Command(server::cli::StatsCommand, {"stats", "--db", (dir.Path() / "none.db").string()});
+    const std::string missing = store->Postgres() ? PostgresServer::Shared()->Url("no_such_database")
+                                                  : (dir.Path() / "none.db").string();
+    r = Command(server::cli::StatsCommand, {"stats", "--db", missing});
     EXPECT_EQ(r.status, 1);
     EXPECT_FALSE(std::filesystem::exists(dir.Path() / "none.db")) << "stats must not create a database";
 }

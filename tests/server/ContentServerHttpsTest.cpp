@@ -12,6 +12,7 @@
 #include "server/HttpTestSupport.h"
 #include "server/catalog/Catalog.h"
 #include "tests/server/GatewayTestSupport.h"
+#include "tests/server/TestStores.h"
 
 #include <gtest/gtest.h>
 
@@ -48,11 +49,13 @@ std::string EnglishTemplate() {
                                                                  : "";
 }
 
-// A server on a new database holding the shipped catalogue.
-class ContentServerHttps : public ::testing::Test {
+// A server on a new database holding the shipped catalogue, on both stores.
+class ContentServerHttps : public ::testing::TestWithParam<teststore::StoreKind> {
 protected:
     void SetUp() override {
+        TESTSTORE_MAKE(store, GetParam(), folder.Path());
         ServerProcessOptions options;
+        options.database = store->Argument();
         options.catalogueFiles = {kSource / "content/cards/English.tsv"};
         auto started = ServerProcess::Start(options);
         ASSERT_TRUE(started.Ok()) << started.ErrorText();
@@ -85,26 +88,29 @@ protected:
     }
 
     std::string Counters(int cardId) {
-        return gatewaytest::Query(server->DatabasePath(),
-                                  "SELECT good, bad FROM Quorbel WHERE id = " + std::to_string(cardId));
+        return store->Query("SELECT good, bad FROM Quorbel WHERE id = " + std::to_string(cardId));
     }
 
     void SetSoft(const char* state) {
         std::string output;
         ASSERT_EQ(RunProgram({(ProjectBinDir() / "contentserver").string(), "soft", "--db",
-                              server->DatabasePath().string(), "--app", "Fendry2020", "--version", "1.3",
+                              server->DatabaseArgument(), "--app", "Fendry2020", "--version", "1.3",
                               "--platform", "1", state},
                              output),
                   0)
             << output;
     }
 
+    TempFolder folder;
+    std::unique_ptr<teststore::TestStore> store;
     std::unique_ptr<ServerProcess> server;
     std::unique_ptr<HttpsClient> client;
 };
 
+INSTANTIATE_TEST_SUITE_P(Stores, ContentServerHttps, teststore::kBothStores, teststore::KindName);
+
 // One writer's life with the editor and a game, in order, on one database.
-TEST_F(ContentServerHttps, EveryExchangeOfTheAppGetsTheAnswerItReliesOn) {
+TEST_P(ContentServerHttps, EveryExchangeOfTheAppGetsTheAnswerItReliesOn) {
     const std::string w = kWriter;
     const int first = Insert(w, "has ever eaten a cold chip");
     const int second = Insert(w, "has ever sung in the shower");
@@ -142,11 +148,11 @@ TEST_F(ContentServerHttps, EveryExchangeOfTheAppGetsTheAnswerItReliesOn) {
               (std::vector<CustomChallenge>{{others, "is somebody else's card", "English", 1}}));
 
     // Likes and dislikes of a pack card count; those of a custom card in a game (id -1) change nothing.
-    const int card = std::stoi(gatewaytest::Query(server->DatabasePath(), "SELECT min(id) FROM Quorbel"));
-    const std::string before = gatewaytest::Snapshot(server->DatabasePath());
+    const int card = std::stoi(store->Query("SELECT min(id) FROM Quorbel"));
+    const std::string before = store->Snapshot();
     EXPECT_EQ(Post(kPostPath, net::LikeStatement(-1)).body, "0");
     EXPECT_EQ(Post(kPostPath, net::DislikeStatement(-1)).body, "0");
-    EXPECT_EQ(gatewaytest::Snapshot(server->DatabasePath()), before);
+    EXPECT_EQ(store->Snapshot(), before);
     EXPECT_EQ(Counters(card), "0|0\n");
     EXPECT_EQ(Post(kPostPath, net::LikeStatement(card)).body, "1");
     EXPECT_EQ(Post(kPostPath, net::LikeStatement(card)).body, "1");
@@ -185,7 +191,7 @@ bool Admits(const Game& game, const server::catalog::Card& card) {
 
 // Every pack set, gender mix, age, content round and soft value the app can
 // ask for, filled by the app's builder, over four kept-alive connections.
-TEST_F(ContentServerHttps, TheContentQueryAnswersEveryGameExactlyItsCards) {
+TEST_P(ContentServerHttps, TheContentQueryAnswersEveryGameExactlyItsCards) {
     const std::string templateText = EnglishTemplate();
     ASSERT_NE(templateText.find("{mode}"), std::string::npos) << "no English content query template";
     std::vector<server::catalog::Problem> problems;
@@ -258,7 +264,7 @@ TEST_F(ContentServerHttps, TheContentQueryAnswersEveryGameExactlyItsCards) {
     EXPECT_EQ(failed, 0u) << "of " << games.size() << " games";
 }
 
-TEST_F(ContentServerHttps, TypedValuesComeBackExactlyAsTyped) {
+TEST_P(ContentServerHttps, TypedValuesComeBackExactlyAsTyped) {
     const std::string values[] = {
         "it's",
         "'",
@@ -286,7 +292,7 @@ TEST_F(ContentServerHttps, TypedValuesComeBackExactlyAsTyped) {
     EXPECT_EQ(Customs(net::EditorListStatement(kWriter)).size(), std::size(values));
 }
 
-TEST_F(ContentServerHttps, RefusedStatementsAre400AndChangeNothing) {
+TEST_P(ContentServerHttps, RefusedStatementsAre400AndChangeNothing) {
     const std::string w = kWriter;
     const int mine = Insert(w, "mine");
     const std::string id = std::to_string(mine);
@@ -337,7 +343,7 @@ TEST_F(ContentServerHttps, RefusedStatementsAre400AndChangeNothing) {
         {"a delete on the card insert", kInsertPath, net::DeleteCustomStatement(mine, w)},
         {"a card select on the soft endpoint", kSoftPath, "SELECT question FROM Quorbel"},
     };
-    const std::string before = gatewaytest::Snapshot(server->DatabasePath());
+    const std::string before = store->Snapshot();
     auto refusalsLogged = [&] {
         const std::string errors = server->Errors();
         std::size_t count = 0;
@@ -355,12 +361,14 @@ TEST_F(ContentServerHttps, RefusedStatementsAre400AndChangeNothing) {
         EXPECT_NE(result.headers.find("text/plain"), std::string::npos) << c.name;
         EXPECT_EQ(refusalsLogged(), logged + 1) << "not logged: " << c.name;
     }
-    EXPECT_EQ(gatewaytest::Snapshot(server->DatabasePath()), before);
+    EXPECT_EQ(store->Snapshot(), before);
     EXPECT_FALSE(std::filesystem::exists(stolen));
-    EXPECT_EQ(gatewaytest::Query(server->DatabasePath(), "PRAGMA integrity_check"), "ok\n");
+    if (!store->Postgres()) {
+        EXPECT_EQ(store->Query("PRAGMA integrity_check"), "ok\n");
+    }
 }
 
-TEST_F(ContentServerHttps, WhatIsNotAFormPostToAnEndpointIsRefused) {
+TEST_P(ContentServerHttps, WhatIsNotAFormPostToAnEndpointIsRefused) {
     struct Case {
         const char* name;
         std::string path;

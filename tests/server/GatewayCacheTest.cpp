@@ -12,6 +12,7 @@
 #include "server/gateway/CatalogCache.h"
 #include "server/sql/Parser.h"
 #include "tests/server/GatewayTestSupport.h"
+#include "tests/server/TestStores.h"
 
 namespace {
 
@@ -27,18 +28,21 @@ std::string Catalogue(int count, const std::string& textPrefix = "card") {
     return text;
 }
 
-class GatewayCache : public ::testing::Test {
+// On both stores: an import is another process's connection, which the
+// gateway learns of through the catalogue generation.
+class GatewayCache : public ::testing::TestWithParam<teststore::StoreKind> {
 protected:
     void SetUp() override {
+        TESTSTORE_MAKE(store, GetParam(), dir.Path());
         Import(Catalogue(30));
-        auto opened = server::OpenGateway(db);
+        auto opened = server::OpenGateway(store->location);
         ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
         gateway = std::move(opened.Value());
     }
 
     void Import(const std::string& tsv) {
         WriteFile(file, tsv);
-        auto imported = server::catalog::ImportCatalog(db, {file});
+        auto imported = server::catalog::ImportCatalog(store->location, {file});
         ASSERT_TRUE(imported.Ok()) << imported.ErrorText();
         ASSERT_TRUE(imported.Value().problems.empty()) << imported.Value().problems[0].Text();
     }
@@ -53,12 +57,14 @@ protected:
     }
 
     TempFolder dir;
-    std::filesystem::path db = dir.Path() / "content.db";
+    std::unique_ptr<teststore::TestStore> store;
     std::filesystem::path file = dir.Path() / "English.tsv";
     std::unique_ptr<server::Gateway> gateway;
 };
 
-TEST_F(GatewayCache, RandomAnswersAreFreshPicksOfTheMatchingCards) {
+INSTANTIATE_TEST_SUITE_P(Stores, GatewayCache, teststore::kBothStores, teststore::KindName);
+
+TEST_P(GatewayCache, RandomAnswersAreFreshPicksOfTheMatchingCards) {
     // Pack 0 holds the 15 even ids.
     const std::string statement =
         "SELECT id,question FROM Quorbel WHERE language = 'English' AND mode = 0 ORDER BY RANDOM() LIMIT 5";
@@ -96,7 +102,7 @@ TEST_F(GatewayCache, RandomAnswersAreFreshPicksOfTheMatchingCards) {
     }
 }
 
-TEST_F(GatewayCache, OrderedAnswersStayInTheirOrder) {
+TEST_P(GatewayCache, OrderedAnswersStayInTheirOrder) {
     // The second statement is longer than the server keeps checked forms for.
     const std::string statements[] = {
         "SELECT id FROM Quorbel WHERE language = 'English' AND id > 20 ORDER BY id DESC LIMIT 4",
@@ -109,7 +115,7 @@ TEST_F(GatewayCache, OrderedAnswersStayInTheirOrder) {
     }
 }
 
-TEST_F(GatewayCache, AnImportThroughAnotherConnectionIsSeenByTheNextRead) {
+TEST_P(GatewayCache, AnImportThroughAnotherConnectionIsSeenByTheNextRead) {
     const std::string random =
         "SELECT id,question FROM Quorbel WHERE language = 'English' AND round = 1 ORDER BY RANDOM()";
     const std::string ordered = "SELECT id,question FROM Quorbel WHERE language = 'English' ORDER BY id";
@@ -126,7 +132,7 @@ TEST_F(GatewayCache, AnImportThroughAnotherConnectionIsSeenByTheNextRead) {
     }
 }
 
-TEST_F(GatewayCache, CountersAndCustomCardsAreNeverServedOld) {
+TEST_P(GatewayCache, CountersAndCustomCardsAreNeverServedOld) {
     const std::string card = "SELECT question,good,bad FROM Quorbel WHERE language = 'English' AND id = 4";
     const std::string pick =
         "SELECT id,good FROM Quorbel WHERE language = 'English' ORDER BY RANDOM() LIMIT 3";

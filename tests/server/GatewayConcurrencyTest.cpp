@@ -11,10 +11,12 @@
 namespace {
 
 using gatewaytest::GatewayFixture;
-using gatewaytest::Query;
 using server::Endpoint;
 
-TEST_F(GatewayFixture, ThirtyTwoThreadsOfLikesLoseNone) {
+// Every test of this file runs on both stores.
+class GatewayConcurrency : public GatewayFixture {};
+
+TEST_P(GatewayConcurrency, ThirtyTwoThreadsOfLikesLoseNone) {
     constexpr int kThreads = 32;
     constexpr int kLikes = 200;
     std::atomic<int> failures{0};
@@ -32,11 +34,11 @@ TEST_F(GatewayFixture, ThirtyTwoThreadsOfLikesLoseNone) {
     }
     for (auto& thread : threads) thread.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(Query(db, "SELECT good FROM Quorbel WHERE id = 1"), std::to_string(kThreads * kLikes) + "\n");
-    EXPECT_EQ(Query(db, "SELECT good FROM Quorbel WHERE id = 2"), "0\n");
+    EXPECT_EQ(Query("SELECT good FROM Quorbel WHERE id = 1"), std::to_string(kThreads * kLikes) + "\n");
+    EXPECT_EQ(Query("SELECT good FROM Quorbel WHERE id = 2"), "0\n");
 }
 
-TEST_F(GatewayFixture, ConcurrentInsertsGetDistinctIdsThatAreAllStored) {
+TEST_P(GatewayConcurrency, ConcurrentInsertsGetDistinctIdsThatAreAllStored) {
     constexpr int kThreads = 8;
     constexpr int kInserts = 50;
     std::vector<std::vector<std::string>> ids(kThreads);
@@ -64,7 +66,7 @@ TEST_F(GatewayFixture, ConcurrentInsertsGetDistinctIdsThatAreAllStored) {
     }
     EXPECT_EQ(distinctIds.size(), static_cast<std::size_t>(kThreads * kInserts));
     std::set<std::string> stored;
-    const std::string rows = Query(db, "SELECT id, content FROM QuorbelFromUser");
+    const std::string rows = Query("SELECT id, content FROM QuorbelFromUser");
     for (std::size_t start = 0; start < rows.size();) {
         const std::size_t end = rows.find('\n', start);
         stored.insert(rows.substr(start, end - start));
@@ -72,5 +74,7 @@ TEST_F(GatewayFixture, ConcurrentInsertsGetDistinctIdsThatAreAllStored) {
     }
     EXPECT_EQ(stored, answered);
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, GatewayConcurrency, teststore::kBothStores, teststore::KindName);
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "server/catalog/Importer.h"
 #include "server/catalog/Validate.h"
 #include "tests/server/GatewayTestSupport.h"
+#include "tests/server/TestStores.h"
 
 namespace {
 
@@ -33,11 +34,14 @@ std::string EnglishTemplate() {
 
 using server::catalog::QueryGame;
 
-TEST(GatewayContentQuery, EveryGameGetsExactlyItsCards) {
+class GatewayContentQuery : public ::testing::TestWithParam<teststore::StoreKind> {};
+
+TEST_P(GatewayContentQuery, EveryGameGetsExactlyItsCards) {
     TempFolder dir;
-    const auto db = dir.Path() / "content.db";
+    std::unique_ptr<teststore::TestStore> store;
+    TESTSTORE_MAKE(store, GetParam(), dir.Path());
     const auto catalogue = kSource / "content/cards/English.tsv";
-    auto imported = server::catalog::ImportCatalog(db, {catalogue});
+    auto imported = server::catalog::ImportCatalog(store->location, {catalogue});
     ASSERT_TRUE(imported.Ok()) << imported.ErrorText();
     ASSERT_TRUE(imported.Value().problems.empty()) << imported.Value().problems[0].Text();
     std::vector<server::catalog::Problem> problems;
@@ -45,7 +49,7 @@ TEST(GatewayContentQuery, EveryGameGetsExactlyItsCards) {
     std::map<std::int64_t, const server::catalog::Card*> byId;
     for (const auto& c : cards) byId[c.id] = &c;
 
-    auto opened = server::OpenGateway(db);
+    auto opened = server::OpenGateway(store->location);
     ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
     auto& gateway = *opened.Value();
     const std::string text = EnglishTemplate();
@@ -101,7 +105,9 @@ TEST(GatewayContentQuery, EveryGameGetsExactlyItsCards) {
 
 // Enough cards for a group with no gender chosen: five per pack and round for
 // teens and for adults, and five soft ones for each.
-TEST(GatewayContentQuery, StarterCatalogueCoversEveryPackAndRound) {
+INSTANTIATE_TEST_SUITE_P(Stores, GatewayContentQuery, teststore::kBothStores, teststore::KindName);
+
+TEST(GatewayContentQueryCatalogue, StarterCatalogueCoversEveryPackAndRound) {
     std::vector<server::catalog::Problem> problems;
     const auto file = server::catalog::ReadCatalogFile(kSource / "content/cards/English.tsv", problems);
     ASSERT_TRUE(problems.empty()) << problems[0].Text();

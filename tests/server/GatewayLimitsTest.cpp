@@ -15,7 +15,9 @@
 namespace {
 
 using gatewaytest::GatewayFixture;
-using gatewaytest::Query;
+
+// Every test of this file runs on both stores.
+class GatewayLimits : public GatewayFixture {};
 
 constexpr const char* kWriter = "5550001234567";
 
@@ -39,7 +41,7 @@ std::string Repeat(std::string_view unit, std::size_t times) {
     return out;
 }
 
-TEST_F(GatewayFixture, CardTextIsCheckedOnInsertAndOnEdit) {
+TEST_P(GatewayLimits, CardTextIsCheckedOnInsertAndOnEdit) {
     struct Case {
         const char* name;
         std::string content;
@@ -73,11 +75,11 @@ TEST_F(GatewayFixture, CardTextIsCheckedOnInsertAndOnEdit) {
             EXPECT_EQ(edited.body.rfind("refused: ", 0), 0u) << c.name << ": " << edited.body;
         }
         // A refused edit leaves the card as it was.
-        EXPECT_EQ(Query(db, "SELECT content FROM QuorbelFromUser WHERE id = " + first.body), expected + "\n")
+        EXPECT_EQ(Query("SELECT content FROM QuorbelFromUser WHERE id = " + first.body), expected + "\n")
             << c.name;
     }
     // Nothing refused reached the table.
-    EXPECT_EQ(Query(db, "SELECT count(*) FROM QuorbelFromUser"), "4\n");
+    EXPECT_EQ(Query("SELECT count(*) FROM QuorbelFromUser"), "4\n");
 }
 
 class SmallLimits : public GatewayFixture {
@@ -88,7 +90,7 @@ protected:
     }
 };
 
-TEST_F(SmallLimits, AWriterKeepsAtMostItsCardCount) {
+TEST_P(SmallLimits, AWriterKeepsAtMostItsCardCount) {
     std::vector<std::string> ids;
     for (int i = 0; i < 3; ++i) {
         const server::Reply r = Insert(InsertOf(kWriter, "card " + std::to_string(i)));
@@ -98,7 +100,7 @@ TEST_F(SmallLimits, AWriterKeepsAtMostItsCardCount) {
     const server::Reply over = Insert(InsertOf(kWriter, "one too many"));
     EXPECT_EQ(over.status, 403);
     EXPECT_EQ(over.body, "refused: a writer keeps at most 3 custom cards");
-    EXPECT_EQ(Query(db, "SELECT count(*) FROM QuorbelFromUser WHERE content = 'one too many'"), "0\n");
+    EXPECT_EQ(Query("SELECT count(*) FROM QuorbelFromUser WHERE content = 'one too many'"), "0\n");
     // Another writer is not held to the first one's count.
     EXPECT_EQ(Insert(InsertOf("5550009999999", "mine")).status, 200);
     // A deleted card makes room again.
@@ -110,12 +112,13 @@ TEST_F(SmallLimits, AWriterKeepsAtMostItsCardCount) {
 
 // Rows written before the text checks existed (or by other means) can still
 // be large: the answer is refused at the cap, never built past it.
-TEST_F(SmallLimits, AnAnswerOverTheCapIsRefusedAndLogged) {
-    ASSERT_EQ(Query(db,
-                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
-                    "INSERT INTO QuorbelFromUser (user, language, content) SELECT '" +
-                        std::string(kWriter) + "', 'English', printf('%.500c', char(1)) FROM n"),
-              "");
+TEST_P(SmallLimits, AnAnswerOverTheCapIsRefusedAndLogged) {
+    // Twenty rows of 500 control characters each, in SQL both stores take.
+    std::string rows;
+    for (int i = 0; i < 20; ++i)
+        rows +=
+            std::string(i ? "," : "") + "('" + kWriter + "', 'English', '" + std::string(500, '\x01') + "')";
+    ASSERT_EQ(Query("INSERT INTO QuorbelFromUser (user, language, content) VALUES " + rows), "");
     const std::string select =
         "SELECT content FROM QuorbelFromUser WHERE user = '" + std::string(kWriter) + "'";
     const std::size_t logged = Log().size();
@@ -131,10 +134,13 @@ TEST_F(SmallLimits, AnAnswerOverTheCapIsRefusedAndLogged) {
     EXPECT_EQ(nlohmann::json::parse(one.body).size(), 1u);
 
     // The catalogue's answers (cached) are held to the same cap.
-    ASSERT_EQ(Query(db,
-                    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20) "
-                    "INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode, soft) "
-                    "SELECT 100 + i, 'Klingon', printf('%.400c', 'q'), 'B', 'B', 1, 2, 0, 0 FROM n"),
+    std::string cards;
+    for (int i = 1; i <= 20; ++i)
+        cards += std::string(i > 1 ? "," : "") + "(" + std::to_string(100 + i) + ", 'Klingon', '" +
+                 std::string(400, 'q') + "', 'B', 'B', 1, 2, 0, 0)";
+    ASSERT_EQ(Query("INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode, soft) "
+                    "VALUES " +
+                    cards),
               "");
     for (int pass = 0; pass < 2; ++pass) {  // the miss that fills the cache, then the hit
         EXPECT_EQ(Content("SELECT question FROM Quorbel WHERE language = 'Klingon'").status, 507) << pass;
@@ -145,7 +151,7 @@ TEST_F(SmallLimits, AnAnswerOverTheCapIsRefusedAndLogged) {
 
 // The documented maximum of comparisons is accepted however they are joined;
 // one more is refused by the server itself, never by SQLite.
-TEST_F(GatewayFixture, SixtyFourComparisonsAreAcceptedAndSixtyFiveRefused) {
+TEST_P(GatewayLimits, SixtyFourComparisonsAreAcceptedAndSixtyFiveRefused) {
     const auto conditions = [](int count, const char* join, bool nested) {
         std::string out;
         for (int i = 0; i < count; ++i) {
@@ -253,5 +259,8 @@ TEST(GatewayFile, WritesAreRefusedOnceTheDatabaseFileIsNoLongerTheOneOpened) {
         EXPECT_EQ(alerts, 1) << "said once, not once per write";
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, GatewayLimits, teststore::kBothStores, teststore::KindName);
+INSTANTIATE_TEST_SUITE_P(Stores, SmallLimits, teststore::kBothStores, teststore::KindName);
 
 }  // namespace

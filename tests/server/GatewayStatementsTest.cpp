@@ -10,9 +10,11 @@
 namespace {
 
 using gatewaytest::GatewayFixture;
-using gatewaytest::Query;
-using gatewaytest::Snapshot;
+using gatewaytest::SqliteGatewayFixture;
 using server::Endpoint;
+
+// Every test of this file runs on both stores.
+class GatewayStatements : public GatewayFixture {};
 
 constexpr const char* kWriter = "1234567890123456789";
 constexpr const char* kOther = "9876543210987654321";
@@ -33,7 +35,7 @@ std::string InsertStatement(std::string_view user, std::string_view language, st
 }
 
 // Rows run in order on one database: each states what it answers and what it changed.
-TEST_F(GatewayFixture, AnswersEveryStatementTheAppSends) {
+TEST_P(GatewayStatements, AnswersEveryStatementTheAppSends) {
     const std::string w = kWriter, o = kOther;
     struct Step {
         const char* name;
@@ -118,18 +120,18 @@ TEST_F(GatewayFixture, AnswersEveryStatementTheAppSends) {
         EXPECT_EQ(reply.status, 200) << step.name << ": " << reply.body;
         EXPECT_EQ(reply.body, step.body) << step.name;
         if (!step.check.empty()) {
-            EXPECT_EQ(Query(db, step.check), step.expected) << step.name;
+            EXPECT_EQ(Query(step.check), step.expected) << step.name;
         }
     }
     EXPECT_TRUE(Log().empty()) << Log().front();
 }
 
-TEST_F(GatewayFixture, AnswersJsonAsJsonAndTheRestAsText) {
+TEST_P(GatewayStatements, AnswersJsonAsJsonAndTheRestAsText) {
     EXPECT_EQ(Content("SELECT id FROM Quorbel WHERE id = 1").contentType, "application/json; charset=utf-8");
     EXPECT_EQ(Post("UPDATE Quorbel SET good = good+1 WHERE id=1").contentType, "text/plain; charset=utf-8");
 }
 
-TEST_F(GatewayFixture, SoftAnswerCountsTheRowsAskedFor) {
+TEST_P(GatewayStatements, SoftAnswerCountsTheRowsAskedFor) {
     const char* byApp = "Select soft from Soft_manager where app = 'Fendry2020'";
     EXPECT_EQ(Soft(byApp, "1").body, "11");
     EXPECT_EQ(Soft(byApp, "2").body, "102");
@@ -140,7 +142,7 @@ TEST_F(GatewayFixture, SoftAnswerCountsTheRowsAskedFor) {
     }
 }
 
-TEST_F(GatewayFixture, ValuesComeBackExactlyAsStored) {
+TEST_P(GatewayStatements, ValuesComeBackExactlyAsStored) {
     const std::string values[] = {
         "it's",
         "'",
@@ -177,14 +179,13 @@ TEST_F(GatewayFixture, ValuesComeBackExactlyAsStored) {
                                            " WHERE id = " + id + " AND `user` = " + Lit(kWriter));
         EXPECT_EQ(updated.body, "1") << value;
         EXPECT_EQ(read(), edited) << "after edit";
-        EXPECT_EQ(Query(db, "SELECT content = " + Lit(edited) + " FROM QuorbelFromUser WHERE id = " + id),
-                  "1\n")
+        EXPECT_EQ(Query("SELECT content = " + Lit(edited) + " FROM QuorbelFromUser WHERE id = " + id), "1\n")
             << "stored as typed: " << value;
     }
-    EXPECT_EQ(Query(db, "SELECT count(*) FROM Quorbel"), "3\n");
+    EXPECT_EQ(Query("SELECT count(*) FROM Quorbel"), "3\n");
 }
 
-TEST_F(GatewayFixture, RefusesEverythingOutsideThePolicyAndChangesNothing) {
+TEST_P(GatewayStatements, RefusesEverythingOutsideThePolicyAndChangesNothing) {
     // One custom card to aim at.
     ASSERT_EQ(Insert(InsertStatement(kWriter, "English", "mine")).body, "1");
     const std::string w = kWriter;
@@ -292,7 +293,7 @@ TEST_F(GatewayFixture, RefusesEverythingOutsideThePolicyAndChangesNothing) {
         {Endpoint::Content, "SELECT id FROM Quorbel WHERE question = '\xFF'"},
         {Endpoint::Content, "SELECT id FROM Quorbel WHERE id = 1" + std::string(20000, ' ')},
     };
-    const std::string before = Snapshot(db);
+    const std::string before = Snapshot();
     for (const Case& c : cases) {
         const std::size_t logged = Log().size();
         const server::Reply reply = gateway->Handle(c.endpoint, c.statement, std::nullopt);
@@ -301,11 +302,11 @@ TEST_F(GatewayFixture, RefusesEverythingOutsideThePolicyAndChangesNothing) {
         EXPECT_LT(reply.body.size(), 200u) << c.statement;
         EXPECT_EQ(Log().size(), logged + 1) << "not logged: " << c.statement;
     }
-    EXPECT_EQ(Snapshot(db), before);
+    EXPECT_EQ(Snapshot(), before);
     EXPECT_FALSE(std::filesystem::exists("/tmp/fendry-stolen.db"));
 }
 
-TEST_F(GatewayFixture, TheLogNeverHoldsAWriterIdInClear) {
+TEST_P(GatewayStatements, TheLogNeverHoldsAWriterIdInClear) {
     const std::string w = kWriter;
     const std::string refused[] = {
         "SELECT * FROM QuorbelFromUser WHERE user='" + w + "' OR id > 0",
@@ -332,7 +333,7 @@ TEST_F(GatewayFixture, TheLogNeverHoldsAWriterIdInClear) {
 
 // The authorizer stands behind the policy: even SQL the policy would never
 // produce is stopped on a gateway connection.
-TEST_F(GatewayFixture, AuthorizerDeniesWhatThePolicyNeverAllows) {
+TEST_F(SqliteGatewayFixture, AuthorizerDeniesWhatThePolicyNeverAllows) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
     std::unique_ptr<sqlite3, decltype(&sqlite3_close)> handle(raw, &sqlite3_close);
@@ -380,5 +381,7 @@ TEST_F(GatewayFixture, AuthorizerDeniesWhatThePolicyNeverAllows) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Stores, GatewayStatements, teststore::kBothStores, teststore::KindName);
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "base/TempFolder.h"
 #include "server/gateway/StatementGateway.h"
+#include "tests/server/TestStores.h"
 
 namespace gatewaytest {
 
@@ -77,28 +78,31 @@ inline std::string Query(const std::filesystem::path& db, const std::string& sql
     return out;
 }
 
-// A gateway on a new database in its own folder, with a few cards, a soft
-// switch and the log lines it wrote.
-class GatewayFixture : public ::testing::Test {
+// A gateway on a new database of the store under test, with a few cards, a
+// soft switch and the log lines it wrote. GatewayFixture runs on both stores
+// (value-parametrised); SqliteGatewayFixture on SQLite alone, for what only
+// SQLite has (its authorizer, its file).
+class StoreGatewayFixture : public ::testing::Test {
 protected:
+    virtual teststore::StoreKind Kind() const = 0;
+
     void SetUp() override {
-        db = dir.Path() / "content.db";
+        TESTSTORE_MAKE(store, Kind(), dir.Path());
+        db = store->location.file;
         options.log = [this](std::string_view line) {
             std::lock_guard lock(logMutex);
             logLines.emplace_back(line);
         };
-        auto opened = server::OpenGateway(db, options);
+        auto opened = server::OpenGateway(store->location, options);
         ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
         gateway = std::move(opened.Value());
         const std::string seed = Query(
-            db,
             "INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode, soft) VALUES "
             "(1, 'English', 'has ever fallen asleep in a cinema', 'B', 'B', 1, 2, 0, 1),"
             "(2, 'English', 'has ever missed a bus', 'M', 'T', 2, 3, 1, 0),"
             "(3, 'French', 's''est deja endormi au cinema', 'B', 'A', 1, 2, 0, 0)");
         ASSERT_EQ(seed, "");
-        ASSERT_EQ(Query(db,
-                        "INSERT INTO Soft_manager (app, version, platform, soft) VALUES "
+        ASSERT_EQ(Query("INSERT INTO Soft_manager (app, version, platform, soft) VALUES "
                         "('Fendry2020', '1.3', 1, 1), ('Fendry2020', '1.2', 1, 0)"),
                   "");
     }
@@ -116,6 +120,10 @@ protected:
         return gateway->Handle(server::Endpoint::Soft, q, rownbr);
     }
 
+    // Our own SQL on the database, outside the gateway (setup and checks).
+    std::string Query(const std::string& sql) const { return store->Query(sql); }
+    std::string Snapshot() const { return store->Snapshot(); }
+
     std::vector<std::string> Log() {
         std::lock_guard lock(logMutex);
         return logLines;
@@ -123,10 +131,22 @@ protected:
 
     server::GatewayOptions options;  // a derived fixture may set limits before SetUp
     TempFolder dir;
-    std::filesystem::path db;
+    std::unique_ptr<teststore::TestStore> store;
+    std::filesystem::path db;  // SQLite: the file
     std::unique_ptr<server::Gateway> gateway;
     std::mutex logMutex;
     std::vector<std::string> logLines;
+};
+
+class GatewayFixture : public StoreGatewayFixture,
+                       public ::testing::WithParamInterface<teststore::StoreKind> {
+protected:
+    teststore::StoreKind Kind() const override { return GetParam(); }
+};
+
+class SqliteGatewayFixture : public StoreGatewayFixture {
+protected:
+    teststore::StoreKind Kind() const override { return teststore::StoreKind::Sqlite; }
 };
 
 }  // namespace gatewaytest

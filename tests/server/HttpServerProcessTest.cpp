@@ -3,11 +3,11 @@
 // SIGKILL, and no like lost among many concurrent clients.
 #include "common/ServerProcess.h"
 #include "server/HttpTestSupport.h"
+#include "server/TestStores.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,44 +40,48 @@ std::vector<std::filesystem::path> CatalogueFiles() {
     return files;
 }
 
-// Runs one SQL text on the database file, outside the server, and returns the
-// first column of each row.
-std::vector<std::string> QueryDatabase(const std::filesystem::path& db, const std::string& sql) {
-    std::vector<std::string> rows;
-    sqlite3* handle = nullptr;
-    if (sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << "cannot open " << db << ": " << sqlite3_errmsg(handle);
-        sqlite3_close(handle);
-        return rows;
-    }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(handle, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << sql << ": " << sqlite3_errmsg(handle);
-    } else {
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(statement, 0);
-            rows.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-        }
-    }
-    sqlite3_finalize(statement);
-    sqlite3_close(handle);
-    return rows;
-}
-
 std::string ContentPath() {
     return "/Welbo/getcontentjson.php";
 }
 
+// The server process on either store; rows are read outside it.
+class ServerOnStore : public ::testing::TestWithParam<teststore::StoreKind> {
+protected:
+    void SetUp() override { TESTSTORE_MAKE(store, GetParam(), dir.Path()); }
+
+    std::unique_ptr<ServerProcess> Start(ServerProcessOptions options) {
+        options.database = store->Argument();
+        return StartServer(std::move(options));
+    }
+    // The first column of each row.
+    std::vector<std::string> Rows(const std::string& sql) const {
+        std::vector<std::string> rows;
+        const std::string text = store->Query(sql);
+        EXPECT_EQ(text.rfind("error: ", 0), std::string::npos) << sql << ": " << text;
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = text.find('\n', start);
+            const std::string line = text.substr(start, end - start);
+            rows.push_back(line.substr(0, line.find('|')));
+            start = end == std::string::npos ? text.size() : end + 1;
+        }
+        return rows;
+    }
+
+    TempFolder dir;
+    std::unique_ptr<teststore::TestStore> store;
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, ServerOnStore, teststore::kBothStores, teststore::KindName);
+
 TEST(HttpServeCommand, HelpAndBadArguments) {
     std::string bin = (ProjectBinDir() / "contentserver").string();
     std::string output;
-    for (const char* command : {"serve", "import", "soft", "stats"}) {
+    for (const char* command : {"serve", "import", "soft", "stats", "migrate"}) {
         ASSERT_EQ(RunProgram({bin, command, "--help"}, output), 0) << command << ": " << output;
-        EXPECT_EQ(output.rfind(std::string("usage: contentserver ") + command + " --db PATH", 0), 0u)
-            << output;
+        EXPECT_EQ(output.rfind(std::string("usage: contentserver ") + command + " --db DB", 0), 0u) << output;
     }
     ASSERT_EQ(RunProgram({bin, "--help"}, output), 0) << output;
-    for (const char* command : {"serve", "import", "soft", "stats"}) {
+    for (const char* command : {"serve", "import", "soft", "stats", "migrate"}) {
         EXPECT_NE(output.find(std::string("  ") + command + " "), std::string::npos)
             << command << ": " << output;
     }
@@ -191,14 +195,13 @@ INSTANTIATE_TEST_SUITE_P(Signals, HttpServerStopSignal, ::testing::Values(SIGTER
 // SIGKILL in the middle. Every insert that was answered with an id must be
 // there under that id after a restart, every answered like counted, and the
 // database sound.
-TEST(HttpServerProcess, NoAnsweredInsertOrLikeIsLostToSigkill) {
+TEST_P(ServerOnStore, NoAnsweredInsertOrLikeIsLostToSigkill) {
     ServerProcessOptions options;
     options.catalogueFiles = CatalogueFiles();
     options.extraArguments = {"--write-rate", "0"};  // every client is on 127.0.0.1
-    auto server = StartServer(options);
+    auto server = Start(options);
     ASSERT_TRUE(server);
-    const std::vector<std::string> cards =
-        QueryDatabase(server->DatabasePath(), "SELECT id FROM Quorbel ORDER BY id LIMIT 3");
+    const std::vector<std::string> cards = Rows("SELECT id FROM Quorbel ORDER BY id LIMIT 3");
     ASSERT_EQ(cards.size(), 3u);
     constexpr int kInserters = 4;
     constexpr int kLikers = 6;
@@ -286,8 +289,8 @@ TEST(HttpServerProcess, NoAnsweredInsertOrLikeIsLostToSigkill) {
     }
     EXPECT_EQ(server->Terminate(), 0);
 
-    std::vector<std::string> stored = QueryDatabase(
-        server->DatabasePath(), "SELECT id || '=' || content FROM QuorbelFromUser WHERE user LIKE '4242-%'");
+    std::vector<std::string> stored =
+        Rows("SELECT id || '=' || content FROM QuorbelFromUser WHERE user LIKE '4242-%'");
     std::set<std::string> storedSet(stored.begin(), stored.end());
     for (const auto& [id, content] : answered) {
         EXPECT_TRUE(storedSet.count(id + "=" + content))
@@ -297,18 +300,18 @@ TEST(HttpServerProcess, NoAnsweredInsertOrLikeIsLostToSigkill) {
     // A like whose answer was on its way when the server died may be counted
     // too; one answered must be.
     for (const std::string& card : cards) {
-        long good = std::stol(
-            QueryDatabase(server->DatabasePath(), "SELECT good FROM Quorbel WHERE id = " + card).at(0));
+        long good = std::stol(Rows("SELECT good FROM Quorbel WHERE id = " + card).at(0));
         EXPECT_GE(good, likesAnswered[card]) << "answered likes of card " << card << " are lost";
         EXPECT_LE(good, likesSent[card]) << "card " << card << " counts likes never sent";
     }
-    EXPECT_EQ(QueryDatabase(server->DatabasePath(), "PRAGMA integrity_check"),
-              std::vector<std::string>{"ok"});
+    if (!store->Postgres()) {
+        EXPECT_EQ(Rows("PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+    }
 }
 
 // The operator imports a changed catalogue while the server runs: the next
 // content request answers the new cards, though the old answer was cached.
-TEST(HttpServerProcess, AnImportWhileServingIsAnsweredByTheNextRequest) {
+TEST_P(ServerOnStore, AnImportWhileServingIsAnsweredByTheNextRequest) {
     TempFolder dir;
     const auto catalogue = dir.Path() / "English.tsv";
     auto write = [&](const std::string& prefix, int count) {
@@ -320,7 +323,7 @@ TEST(HttpServerProcess, AnImportWhileServingIsAnsweredByTheNextRequest) {
     write("has ever", 12);
     ServerProcessOptions options;
     options.catalogueFiles = {catalogue};
-    auto server = StartServer(options);
+    auto server = Start(options);
     ASSERT_TRUE(server);
     HttpsClient client(server->Certificate().certFile);
     const std::string form = "query=" + FormEncode(
@@ -346,7 +349,7 @@ TEST(HttpServerProcess, AnImportWhileServingIsAnsweredByTheNextRequest) {
     write("has never", 10);
     std::string output;
     ASSERT_EQ(RunProgram({(ProjectBinDir() / "contentserver").string(), "import", "--db",
-                          server->DatabasePath().string(), catalogue.string()},
+                          server->DatabaseArgument(), catalogue.string()},
                          output),
               0)
         << output;
@@ -419,18 +422,17 @@ TEST(HttpServerProcess, AnUnreadLogPipeHoldsUpNeitherRequestsNorTheStop) {
     ::close(out[0]);
 }
 
-TEST(HttpServerProcess, ConcurrentLikesAreAllCounted) {
+TEST_P(ServerOnStore, ConcurrentLikesAreAllCounted) {
     ServerProcessOptions options;
     options.catalogueFiles = CatalogueFiles();
     options.extraArguments = {"--write-rate", "0"};  // every client is on 127.0.0.1
     options.threads = 8;
-    auto server = StartServer(options);
+    auto server = Start(options);
     ASSERT_TRUE(server);
-    std::vector<std::string> card =
-        QueryDatabase(server->DatabasePath(), "SELECT id FROM Quorbel ORDER BY id LIMIT 1");
+    std::vector<std::string> card = Rows("SELECT id FROM Quorbel ORDER BY id LIMIT 1");
     ASSERT_EQ(card.size(), 1u);
     const std::string goodSql = "SELECT good FROM Quorbel WHERE id = " + card[0];
-    long before = std::stol(QueryDatabase(server->DatabasePath(), goodSql).at(0));
+    long before = std::stol(Rows(goodSql).at(0));
 
     constexpr int kClients = 32;
     constexpr int kLikes = 200;
@@ -450,7 +452,7 @@ TEST(HttpServerProcess, ConcurrentLikesAreAllCounted) {
     for (std::thread& thread : clients) thread.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(server->Terminate(), 0) << server->Errors();
-    long after = std::stol(QueryDatabase(server->DatabasePath(), goodSql).at(0));
+    long after = std::stol(Rows(goodSql).at(0));
     EXPECT_EQ(after - before, kClients * kLikes);
 }
 

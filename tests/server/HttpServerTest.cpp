@@ -229,6 +229,34 @@ TEST_F(HttpServerTest, ABusyDatabaseAnswerCarriesRetryAfter) {
     EXPECT_NE(result.headers.find("Retry-After: 3\r\n"), std::string::npos) << result.headers;
 }
 
+// The load balancer's check: a GET, answered from the store's health, with
+// Retry-After while it is down; the endpoints' gateway is never asked.
+TEST_F(HttpServerTest, HealthzAnswersTheStoresHealth) {
+    StartServer();
+    HttpsClient client(certificate.certFile);
+    struct Case {
+        bool healthy;
+        const char* method;
+        long status;
+        const char* body;
+    };
+    const Case cases[] = {
+        {true, "GET", 200, "ok\n"},
+        {false, "GET", 503, "the database is unavailable\n"},
+        {true, "POST", 405, "only GET is accepted here\n"},
+    };
+    for (const Case& c : cases) {
+        gateway.healthy = c.healthy;
+        HttpsResult result = client.Send(Url("/healthz"), "", "", c.method);
+        ASSERT_TRUE(result.transportOk) << result.transportError;
+        EXPECT_EQ(result.status, c.status) << c.method << " healthy " << c.healthy;
+        EXPECT_EQ(result.body, c.body) << c.method << " healthy " << c.healthy;
+        EXPECT_EQ(result.headers.find("Retry-After: 1\r\n") != std::string::npos, !c.healthy)
+            << result.headers;
+    }
+    EXPECT_TRUE(gateway.Calls().empty());
+}
+
 TEST_F(HttpServerTest, KeepsTheConnectionAliveAcrossRequests) {
     StartServer();
     HttpsClient client(certificate.certFile);

@@ -7,6 +7,7 @@
 #include "base/TempFolder.h"
 #include "server/gateway/Gateway.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +42,9 @@ public:
     bool WaitForHeldCalls(std::size_t count);
 
     std::function<server::Reply(const GatewayCall&)> answer;
+    // What Health answers.
+    std::atomic<bool> healthy{true};
+    void Health(std::function<void(bool)> done) override { done(healthy.load()); }
 
 private:
     mutable std::mutex mutex;

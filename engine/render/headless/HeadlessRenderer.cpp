@@ -50,6 +50,7 @@ Vec2 HeadlessRenderer::OutputSize() const {
 }
 
 void HeadlessRenderer::Present(const DrawList& list) {
+    painter->SetRetainStill(retainStill);
     painter->Paint(list, background);
     SDL_RenderPresent(renderer);
 }

@@ -1,0 +1,700 @@
+// The statement gateway over PostgreSQL; see PostgresGateway.h.
+#include "server/gateway/PostgresGateway.h"
+
+#include <poll.h>
+
+#include <algorithm>
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <exception>
+#include <future>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "server/gateway/CatalogCache.h"
+#include "server/gateway/JobQueue.h"
+#include "server/gateway/Policy.h"
+#include "server/gateway/Redact.h"
+#include "server/gateway/RowJson.h"
+#include "server/gateway/StatementGateway.h"
+#include "server/sql/Parser.h"
+#include "server/storage/Location.h"
+#include "server/storage/Postgres.h"
+#include "server/storage/Schema.h"
+
+namespace server {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::int64_t kMaxSoftRows = 100;
+constexpr std::size_t kMaxPreparedStatements = 256;
+// Writes in one group at most: bounds the pipeline's buffers and how long the
+// first waits for the last.
+constexpr std::size_t kMaxGroup = 256;
+constexpr const char* kJson = "application/json; charset=utf-8";
+// After a failed connection attempt the pool answers 503 at once for this
+// long before it tries again: an unreachable database is not asked a thousand
+// times a second, and it is found again well within a second of its return.
+constexpr auto kReconnectPause = std::chrono::milliseconds(100);
+constexpr auto kHealthWait = std::chrono::milliseconds(1000);
+
+Reply Text(int status, std::string body) {
+    Reply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    return reply;
+}
+
+Reply Json(std::string body) {
+    Reply reply = Text(200, std::move(body));
+    reply.contentType = kJson;
+    return reply;
+}
+
+Reply Busy() {
+    Reply reply = Text(503, "the database is busy");
+    reply.retryAfterSeconds = 1;
+    return reply;
+}
+
+Reply Unavailable() {
+    Reply reply = Text(503, "the database is unavailable");
+    reply.retryAfterSeconds = 1;
+    return reply;
+}
+
+// A row of a result, as AppendJsonRow reads it. Results come as text:
+// integers are read back from their decimal form.
+struct PgRow {
+    const PGresult* result;
+    int row;
+    bool IsNull(int column) const { return PQgetisnull(result, row, column) != 0; }
+    std::int64_t Int(int column) const {
+        const std::string_view text = Text(column);
+        std::int64_t value = 0;
+        std::from_chars(text.data(), text.data() + text.size(), value);
+        return value;
+    }
+    std::string_view Text(int column) const {
+        return {PQgetvalue(result, row, column), static_cast<std::size_t>(PQgetlength(result, row, column))};
+    }
+};
+
+struct Job {
+    enum class Kind { Statement, Health } kind = Kind::Statement;
+    CompiledStatement compiled;
+    bool cacheable = false;
+    std::string cacheKey;
+    Clock::time_point deadline;
+    Gateway::Done done;
+    std::function<void(bool)> healthy;
+};
+
+// How a statement ended, besides its result.
+enum class Outcome { Done, Failed, TimedOut, Broken };
+
+// One pooled connection and the statements prepared on it.
+struct Session {
+    std::unique_ptr<storage::PgConnection> connection;
+    std::unordered_map<std::string, std::string> prepared;  // SQL -> statement name
+    unsigned nextName = 0;
+};
+
+class PostgresGateway final : public Gateway {
+public:
+    PostgresGateway(std::string url, GatewayOptions options, unsigned connections)
+        : url(std::move(url)), options(std::move(options)), cache(this->options.cacheBytes) {
+        for (unsigned i = 0; i < connections; ++i) workers.emplace_back([this] { WorkerLoop(); });
+        writer = std::thread([this] { WriterLoop(); });
+    }
+
+    ~PostgresGateway() override {
+        jobs.Close();
+        writes.Close();
+        for (std::thread& worker : workers) worker.join();
+        writer.join();
+    }
+
+    Reply Handle(Endpoint endpoint, std::string_view query, std::optional<std::string_view> rownbr) override {
+        std::promise<Reply> promise;
+        std::future<Reply> reply = promise.get_future();
+        Submit(endpoint, std::string(query), rownbr ? std::optional<std::string>(*rownbr) : std::nullopt,
+               [&promise](Reply r) { promise.set_value(std::move(r)); });
+        return reply.get();
+    }
+
+    void Submit(Endpoint endpoint, std::string query, std::optional<std::string> rownbr, Done done) override {
+        CompileLimits limits;
+        limits.maxRows = options.maxRows;
+        limits.maxCustomCards = options.maxCustomCards;
+        limits.dialect = Dialect::Postgres;
+        if (endpoint == Endpoint::Soft && rownbr) {
+            std::int64_t rows = 0;
+            auto [end, ec] = std::from_chars(rownbr->data(), rownbr->data() + rownbr->size(), rows);
+            if (ec != std::errc() || end != rownbr->data() + rownbr->size() || rows < 1 ||
+                rows > kMaxSoftRows)
+                return done(Refuse(endpoint, query, "rownbr is a whole number from 1 to 100"));
+            limits.softRows = rows;
+        }
+        auto parsed = sql::Parse(query);
+        if (!parsed) return done(Refuse(endpoint, query, parsed.ErrorText()));
+        auto compiled = Compile(endpoint, parsed.Value(), limits);
+        if (!compiled) return done(Refuse(endpoint, query, compiled.ErrorText()));
+        Job job;
+        job.compiled = std::move(compiled.Value());
+        job.cacheable = job.compiled.kind == CompiledStatement::Kind::Select && options.cacheBytes > 0 &&
+                        CatalogCache::Cacheable(job.compiled);
+        if (job.cacheable) job.cacheKey = CatalogCache::Key(job.compiled);
+        job.deadline = Clock::now() + std::chrono::milliseconds(options.waitTimeoutMs);
+        job.done = std::move(done);
+        (job.compiled.kind == CompiledStatement::Kind::Select ? jobs : writes).Push(std::move(job));
+    }
+
+    void Health(std::function<void(bool)> healthy) override {
+        Job job;
+        job.kind = Job::Kind::Health;
+        job.deadline = Clock::now() + kHealthWait;
+        job.healthy = std::move(healthy);
+        jobs.Push(std::move(job));
+    }
+
+private:
+    void Log(const std::string& line) {
+        if (options.log) {
+            options.log(line);
+            return;
+        }
+        std::string withBreak = line + "\n";
+        std::fwrite(withBreak.data(), 1, withBreak.size(), stderr);
+    }
+
+    Reply Refuse(Endpoint endpoint, std::string_view query, const std::string& reason) {
+        Log("gateway: refused on the " + std::string(EndpointName(endpoint)) + " endpoint: " + reason +
+            " | " + redactor.Statement(query));
+        return Text(400, "refused: " + reason);
+    }
+
+    Reply TooLarge(const CompiledStatement& compiled) {
+        Log("gateway: an answer passed " + std::to_string(options.maxAnswerBytes) +
+            " bytes and was refused | " + compiled.sql);
+        return Text(507, "the answer is too large; ask for fewer rows");
+    }
+    Reply Capped(Reply reply, const CompiledStatement& compiled) {
+        if (reply.body.size() > options.maxAnswerBytes) return TooLarge(compiled);
+        return reply;
+    }
+
+    void WorkerLoop() {
+        Session session;
+        while (std::optional<Job> job = jobs.TakeOne()) {
+            if (job->kind == Job::Kind::Health) {
+                job->healthy(Clock::now() < job->deadline && RunHealth(session, job->deadline));
+                continue;
+            }
+            Reply reply;
+            try {
+                reply = Clock::now() >= job->deadline ? Busy() : Run(session, *job);
+            } catch (const std::exception& e) {
+                Log(std::string("gateway: a statement failed: ") + e.what());
+                reply = Text(500, "internal error");
+            }
+            job->done(std::move(reply));
+        }
+    }
+
+    // Writes are committed in groups, as on SQLite: every write waiting (up
+    // to kMaxGroup) runs in one transaction, sent as one pipeline (one round
+    // trip), and shares one sync of the WAL; each is answered only once the
+    // group is committed. A group whose statement fails is rolled back
+    // whole and its writes run again one by one, so one bad write costs the
+    // others nothing. A group whose connection fails or whose wait runs out
+    // is answered 503: it may or may not have been committed, so it is not
+    // acknowledged.
+    void WriterLoop() {
+        Session session;
+        std::vector<Job> group;
+        while (writes.WaitForJobs()) {
+            writes.Take(group, kMaxGroup);
+            std::vector<Reply> replies(group.size());
+            std::vector<std::size_t> live;
+            const auto now = Clock::now();
+            for (std::size_t i = 0; i < group.size(); ++i) {
+                if (now >= group[i].deadline)
+                    replies[i] = Busy();
+                else
+                    live.push_back(i);
+            }
+            try {
+                if (!live.empty()) RunGroup(session, group, live, replies);
+            } catch (const std::exception& e) {
+                Log(std::string("gateway: a write failed: ") + e.what());
+                Drop(session);
+                for (std::size_t i : live) replies[i] = Text(500, "internal error");
+            }
+            for (std::size_t i = 0; i < group.size(); ++i) group[i].done(std::move(replies[i]));
+            group.clear();
+        }
+    }
+
+    static std::string OrderKey(const CompiledStatement& compiled) {
+        std::string key = compiled.sql;
+        for (const sql::Literal& p : compiled.params) {
+            key += '\0';
+            key += p.kind == sql::Literal::Kind::Integer ? std::to_string(p.integer) : p.text;
+        }
+        return key;
+    }
+
+    void RunGroup(Session& session, const std::vector<Job>& group, std::vector<std::size_t>& live,
+                  std::vector<Reply>& replies) {
+        if (live.size() == 1) {
+            replies[live[0]] = Run(session, group[live[0]]);
+            return;
+        }
+        // Every instance's groups take their row locks in one order (by
+        // statement and values), so two servers on one database never
+        // deadlock on each other's groups.
+        std::vector<std::string> keys(group.size());
+        for (std::size_t i : live) keys[i] = OrderKey(group[i].compiled);
+        std::sort(live.begin(), live.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+        if (!Ready(session)) {
+            for (std::size_t i : live) replies[i] = Unavailable();
+            return;
+        }
+        Clock::time_point deadline = group[live[0]].deadline;
+        for (std::size_t i : live) deadline = std::min(deadline, group[i].deadline);
+        const Outcome outcome = Pipelined(session, group, live, replies, deadline);
+        if (outcome == Outcome::Done) return;
+        if (outcome == Outcome::Failed && session.connection) {
+            for (std::size_t i : live) replies[i] = Run(session, group[i]);
+            return;
+        }
+        if (outcome == Outcome::TimedOut)
+            Log("gateway: a group of " + std::to_string(live.size()) + " writes passed the " +
+                std::to_string(options.waitTimeoutMs) + " ms wait and was cancelled");
+        else
+            Log("gateway: the database connection was lost during a group of " + std::to_string(live.size()) +
+                " writes");
+        Drop(session);
+        for (std::size_t i : live) replies[i] = outcome == Outcome::TimedOut ? Busy() : Unavailable();
+    }
+
+    // BEGIN, each write (an insert after its writer's lock), COMMIT and a
+    // sync, sent at once; then their results in order. Failed: a statement
+    // or the commit failed and nothing of the group is kept.
+    Outcome Pipelined(Session& session, const std::vector<Job>& group, const std::vector<std::size_t>& live,
+                      std::vector<Reply>& replies, Clock::time_point deadline) {
+        std::vector<const std::string*> names(group.size()), lockNames(group.size());
+        for (std::size_t i : live) {
+            const CompiledStatement& compiled = group[i].compiled;
+            storage::PgResult result;
+            if (Outcome o = Prepared(session, compiled.sql, deadline, names[i], result); o != Outcome::Done) {
+                if (o == Outcome::Failed) LogFailure(compiled, result);
+                return o;
+            }
+            if (!compiled.lockSql.empty()) {
+                if (Outcome o = Prepared(session, compiled.lockSql, deadline, lockNames[i], result);
+                    o != Outcome::Done) {
+                    if (o == Outcome::Failed) LogFailure(compiled, result);
+                    return o;
+                }
+            }
+        }
+        PGconn* conn = session.connection->Get();
+        if (!PQenterPipelineMode(conn)) return Outcome::Broken;
+        bool sent = PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+        for (std::size_t i : live) {
+            const CompiledStatement& compiled = group[i].compiled;
+            if (lockNames[i]) sent = sent && SendPrepared(conn, *lockNames[i], compiled.params, 1);
+            sent = sent && SendPrepared(conn, *names[i], compiled.params, compiled.params.size());
+        }
+        sent = sent && PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
+        sent = sent && PQpipelineSync(conn) != 0;
+        if (!sent) return Outcome::Broken;
+
+        // One result per command, each followed by a null; then the sync.
+        auto next = [&](storage::PgResult& out) -> Outcome {
+            if (Outcome o = WaitForResult(session, deadline); o != Outcome::Done) return o;
+            out.reset(PQgetResult(conn));
+            if (!out) return Outcome::Broken;
+            if (PQresultStatus(out.get()) == PGRES_PIPELINE_SYNC) return Outcome::Done;
+            if (Outcome o = WaitForResult(session, deadline); o != Outcome::Done) return o;
+            storage::PgResult end(PQgetResult(conn));
+            return end ? Outcome::Broken : Outcome::Done;
+        };
+        auto ok = [](const storage::PgResult& r) {
+            const ExecStatusType status = PQresultStatus(r.get());
+            return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        };
+        bool failed = false;
+        storage::PgResult begin;
+        if (Outcome o = next(begin); o != Outcome::Done) return o;
+        failed = !ok(begin);
+        std::vector<storage::PgResult> results(group.size());
+        for (std::size_t i : live) {
+            storage::PgResult lock;
+            if (lockNames[i]) {
+                if (Outcome o = next(lock); o != Outcome::Done) return o;
+                if (!ok(lock) && !failed && PQresultStatus(lock.get()) != PGRES_PIPELINE_ABORTED)
+                    LogFailure(group[i].compiled, lock);
+                failed = failed || !ok(lock);
+            }
+            if (Outcome o = next(results[i]); o != Outcome::Done) return o;
+            if (!ok(results[i]) && !failed && PQresultStatus(results[i].get()) != PGRES_PIPELINE_ABORTED)
+                LogFailure(group[i].compiled, results[i]);
+            failed = failed || !ok(results[i]);
+        }
+        storage::PgResult commit, sync;
+        if (Outcome o = next(commit); o != Outcome::Done) return o;
+        failed = failed || !ok(commit);
+        if (Outcome o = next(sync); o != Outcome::Done) return o;
+        if (PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC || !PQexitPipelineMode(conn))
+            return Outcome::Broken;
+        if (failed) {
+            // The transaction of a failed group is still open (aborted): end it.
+            storage::PgResult ignored;
+            if (Plain(session, "ROLLBACK", deadline, ignored) != Outcome::Done) return Outcome::Broken;
+            return Outcome::Failed;
+        }
+        for (std::size_t i : live) replies[i] = Answer(results[i].get(), group[i].compiled);
+        return Outcome::Done;
+    }
+
+    // A connection ready for a statement: the pooled one when it is still
+    // alive (a database restarted since closed it: that is read here, before
+    // anything is sent), else a new one unless the last attempt failed just now.
+    bool Ready(Session& session) {
+        if (session.connection) {
+            PGconn* conn = session.connection->Get();
+            if (PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK) Drop(session);
+        }
+        if (session.connection) return true;
+        if (Clock::now().time_since_epoch().count() < retryAt.load(std::memory_order_relaxed)) return false;
+        storage::PgConnection::Settings settings;
+        settings.connectTimeoutSeconds = std::max(2, (options.waitTimeoutMs + 999) / 1000);
+        settings.statementTimeoutMs = options.statementTimeoutMs;
+        auto connection = storage::PgConnection::Open(url, settings);
+        if (!connection) {
+            retryAt.store((Clock::now() + kReconnectPause).time_since_epoch().count(),
+                          std::memory_order_relaxed);
+            if (!down.exchange(true))
+                Log("gateway: the database cannot be reached (" + connection.ErrorText() +
+                    "); requests are answered 503 until it is back");
+            return false;
+        }
+        if (down.exchange(false)) Log("gateway: the database is reachable again");
+        session.connection = std::move(connection.Value());
+        return true;
+    }
+
+    static void Drop(Session& session) {
+        session.connection.reset();
+        session.prepared.clear();
+    }
+
+    // Waits for the results of what was sent; keeps the last one.
+    // Waits until a result can be taken without blocking.
+    Outcome WaitForResult(Session& session, Clock::time_point deadline) {
+        PGconn* conn = session.connection->Get();
+        while (PQisBusy(conn)) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0) return Cancel(session);
+            pollfd fd{PQsocket(conn), POLLIN, 0};
+            const int ready = ::poll(&fd, 1, static_cast<int>(std::min<long long>(left, 1000)));
+            if (ready < 0 && errno != EINTR) return Outcome::Broken;
+            if (ready > 0 && PQconsumeInput(conn) == 0) return Outcome::Broken;
+        }
+        return Outcome::Done;
+    }
+
+    Outcome Await(Session& session, Clock::time_point deadline, storage::PgResult& last) {
+        PGconn* conn = session.connection->Get();
+        for (;;) {
+            if (Outcome o = WaitForResult(session, deadline); o != Outcome::Done) return o;
+            storage::PgResult result(PQgetResult(conn));
+            if (!result) break;
+            last = std::move(result);
+        }
+        if (PQstatus(conn) != CONNECTION_OK) return Outcome::Broken;
+        if (!last) return Outcome::Broken;
+        const ExecStatusType status = PQresultStatus(last.get());
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK ? Outcome::Done : Outcome::Failed;
+    }
+
+    // The client's wait ran out: the statement is cancelled on the server and
+    // the connection, whose state is then unknown, is not used again.
+    Outcome Cancel(Session& session) {
+        if (PGcancel* cancel = PQgetCancel(session.connection->Get())) {
+            char error[256];
+            (void)PQcancel(cancel, error, sizeof error);
+            PQfreeCancel(cancel);
+        }
+        return Outcome::TimedOut;
+    }
+
+    // Runs a statement prepared on this connection (prepared now when new).
+    Outcome Execute(Session& session, const std::string& sql, const std::vector<sql::Literal>& params,
+                    std::size_t count, Clock::time_point deadline, storage::PgResult& result) {
+        const std::string* name = nullptr;
+        if (Outcome o = Prepared(session, sql, deadline, name, result); o != Outcome::Done) return o;
+        if (!SendPrepared(session.connection->Get(), *name, params, count)) return Outcome::Broken;
+        return Await(session, deadline, result);
+    }
+
+    // The name of `sql` prepared on this connection, preparing it now when new.
+    Outcome Prepared(Session& session, const std::string& sql, Clock::time_point deadline,
+                     const std::string*& name, storage::PgResult& result) {
+        PGconn* conn = session.connection->Get();
+        auto found = session.prepared.find(sql);
+        if (found == session.prepared.end()) {
+            if (session.prepared.size() >= kMaxPreparedStatements) {
+                storage::PgResult ignored;
+                if (!PQsendQuery(conn, "DEALLOCATE ALL")) return Outcome::Broken;
+                if (Outcome o = Await(session, deadline, ignored); o != Outcome::Done) return o;
+                session.prepared.clear();
+            }
+            std::string fresh = "s" + std::to_string(session.nextName++);
+            if (!PQsendPrepare(conn, fresh.c_str(), sql.c_str(), 0, nullptr)) return Outcome::Broken;
+            storage::PgResult prepared;
+            if (Outcome o = Await(session, deadline, prepared); o != Outcome::Done) {
+                result = std::move(prepared);
+                return o;
+            }
+            found = session.prepared.emplace(sql, std::move(fresh)).first;
+        }
+        name = &found->second;
+        return Outcome::Done;
+    }
+
+    static bool SendPrepared(PGconn* conn, const std::string& name, const std::vector<sql::Literal>& params,
+                             std::size_t count) {
+        std::vector<std::string> texts(count);
+        std::vector<const char*> values(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            const sql::Literal& p = params[i];
+            texts[i] = p.kind == sql::Literal::Kind::Integer ? std::to_string(p.integer) : p.text;
+            values[i] = texts[i].c_str();
+        }
+        return PQsendQueryPrepared(conn, name.c_str(), static_cast<int>(count), values.data(), nullptr,
+                                   nullptr, 0) != 0;
+    }
+
+    // One statement of our own, unprepared (BEGIN, COMMIT, ROLLBACK).
+    Outcome Plain(Session& session, const char* sql, Clock::time_point deadline, storage::PgResult& result) {
+        if (!PQsendQuery(session.connection->Get(), sql)) return Outcome::Broken;
+        return Await(session, deadline, result);
+    }
+
+    // A failed insert's transaction is ended before the connection runs
+    // anything else; a connection that cannot end it is not used again.
+    std::optional<Reply> RolledBack(Session& session, const Job& job, std::optional<Reply> reply) {
+        if (job.compiled.lockSql.empty() || !session.connection) return reply;
+        storage::PgResult ignored;
+        if (Plain(session, "ROLLBACK", Clock::now() + std::chrono::seconds(1), ignored) != Outcome::Done)
+            Drop(session);
+        return reply;
+    }
+
+    bool RunHealth(Session& session, Clock::time_point deadline) {
+        if (!Ready(session)) return false;
+        storage::PgResult result;
+        if (!PQsendQuery(session.connection->Get(), "SELECT 1")) {
+            Drop(session);
+            return false;
+        }
+        const Outcome outcome = Await(session, deadline, result);
+        if (outcome == Outcome::Broken || outcome == Outcome::TimedOut) Drop(session);
+        return outcome == Outcome::Done;
+    }
+
+    Reply Run(Session& session, const Job& job) {
+        const bool read = job.compiled.kind == CompiledStatement::Kind::Select;
+        // A read that found its connection closed under it (the database
+        // restarted) is tried once more on a new one; a write is not, since
+        // it may have been committed before the connection went.
+        for (int attempt = 0;; ++attempt) {
+            if (!Ready(session)) return Unavailable();
+            std::optional<Reply> reply =
+                read && job.cacheable ? FromCache(session, job) : Statement(session, job);
+            if (reply) return std::move(*reply);
+            if (!read || attempt > 0) return Unavailable();
+        }
+    }
+
+    // The reply to a statement run as it is; nullopt when the connection broke.
+    std::optional<Reply> Statement(Session& session, const Job& job) {
+        const CompiledStatement& compiled = job.compiled;
+        storage::PgResult result;
+        const bool locked = !compiled.lockSql.empty();
+        // The insert takes its writer's lock first, in its own transaction, so
+        // that the card limit of a concurrent insert by the same writer counts it.
+        if (locked) {
+            if (Outcome o = Plain(session, "BEGIN", job.deadline, result); o != Outcome::Done)
+                return Failure(session, compiled, o, result);
+            if (Outcome o = Execute(session, compiled.lockSql, compiled.params, 1, job.deadline, result);
+                o != Outcome::Done)
+                return RolledBack(session, job, Failure(session, compiled, o, result));
+        }
+        Outcome outcome =
+            Execute(session, compiled.sql, compiled.params, compiled.params.size(), job.deadline, result);
+        if (outcome != Outcome::Done)
+            return RolledBack(session, job, Failure(session, compiled, outcome, result));
+        if (locked) {
+            storage::PgResult committed;
+            outcome = Plain(session, "COMMIT", job.deadline, committed);
+            if (outcome != Outcome::Done)
+                return RolledBack(session, job, Failure(session, compiled, outcome, committed));
+        }
+        return Answer(result.get(), compiled);
+    }
+
+    // The answer to a statement that ran, from its result.
+    Reply Answer(const PGresult* r, const CompiledStatement& compiled) {
+        switch (compiled.answer) {
+            case CompiledStatement::Answer::Rows:
+                return RowsOf(r, compiled);
+            case CompiledStatement::Answer::Soft: {
+                std::string body;
+                const int rows = PQntuples(r);
+                for (int i = 0; i < rows; ++i) body += PgRow{r, i}.Int(0) != 0 ? '1' : '0';
+                gateway::AppendInt(body, rows);
+                return Text(200, std::move(body));
+            }
+            case CompiledStatement::Answer::InsertedId: {
+                // The writer's card limit is part of the insert: no row, no id.
+                if (PQntuples(r) == 0)
+                    return Text(403, "refused: a writer keeps at most " +
+                                         std::to_string(compiled.maxCustomCards) + " custom cards");
+                std::string body;
+                gateway::AppendInt(body, PgRow{r, 0}.Int(0));
+                return Text(200, std::move(body));
+            }
+            case CompiledStatement::Answer::ChangedRows: {
+                std::string body;
+                gateway::AppendInt(body, std::atoll(PQcmdTuples(const_cast<PGresult*>(r))));
+                return Text(200, std::move(body));
+            }
+        }
+        return Text(500, "internal error");
+    }
+
+    Reply RowsOf(const PGresult* r, const CompiledStatement& compiled) {
+        std::string body = "[";
+        body.reserve(4096);
+        const int rows = PQntuples(r);
+        for (int i = 0; i < rows; ++i) {
+            if (i > 0) body += ',';
+            gateway::AppendJsonRow(body, PgRow{r, i}, compiled);
+            if (body.size() >= options.maxAnswerBytes) return TooLarge(compiled);
+        }
+        body += ']';
+        return Json(std::move(body));
+    }
+
+    // A catalogue read: the generation first, then the cache or the rows to fill it.
+    std::optional<Reply> FromCache(Session& session, const Job& job) {
+        const CompiledStatement& compiled = job.compiled;
+        storage::PgResult generationResult;
+        Outcome outcome =
+            Execute(session, storage::kCatalogGenerationSql, {}, 0, job.deadline, generationResult);
+        if (outcome != Outcome::Done) return Failure(session, compiled, outcome, generationResult);
+        if (PQntuples(generationResult.get()) != 1) return Statement(session, job);
+        const std::int64_t generation = PgRow{generationResult.get(), 0}.Int(0);
+        if (auto entry = cache.Find(job.cacheKey, generation))
+            return Capped(Json(CatalogCache::Render(*entry, compiled)), compiled);
+
+        storage::PgResult result;
+        outcome = Execute(session, CatalogCache::FillSql(compiled), compiled.params,
+                          CatalogCache::FillParams(compiled), job.deadline, result);
+        if (outcome != Outcome::Done) return Failure(session, compiled, outcome, result);
+        auto entry = std::make_shared<CatalogCache::Entry>();
+        entry->generation = generation;
+        entry->bytes = job.cacheKey.size();
+        const int rows = PQntuples(result.get());
+        for (int i = 0; i < rows; ++i) {
+            std::string row;
+            gateway::AppendJsonRow(row, PgRow{result.get(), i}, compiled);
+            entry->bytes += row.size() + sizeof row;
+            entry->rows.push_back(std::move(row));
+            if (entry->bytes > cache.MaxEntryBytes()) return Statement(session, job);
+        }
+        std::string body = CatalogCache::Render(*entry, compiled);
+        cache.Store(job.cacheKey, std::move(entry));
+        return Capped(Json(std::move(body)), compiled);
+    }
+
+    // The compiled SQL holds no literal, so it is safe to log whole.
+    void LogFailure(const CompiledStatement& compiled, const storage::PgResult& result) {
+        Log("gateway: " + storage::PgErrorText(result.get()) + " | " + compiled.sql);
+    }
+
+    // nullopt: the connection broke (the caller may try again on a new one).
+    std::optional<Reply> Failure(Session& session, const CompiledStatement& compiled, Outcome outcome,
+                                 const storage::PgResult& result) {
+        if (outcome == Outcome::TimedOut) {
+            Log("gateway: a statement passed the " + std::to_string(options.waitTimeoutMs) +
+                " ms wait and was cancelled | " + compiled.sql);
+            Drop(session);
+            return Busy();
+        }
+        if (outcome == Outcome::Broken) {
+            Log("gateway: the database connection was lost (" + session.connection->ErrorText() + ") | " +
+                compiled.sql);
+            Drop(session);
+            return std::nullopt;
+        }
+        const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+        const std::string code = state ? state : "";
+        LogFailure(compiled, result);
+        // 57014: cancelled by statement_timeout; 40001, 40P01: serialisation
+        // failure and deadlock; 55P03: lock not available; 53xxx: out of resources.
+        if (code == "57014" || code == "40001" || code == "40P01" || code == "55P03" ||
+            code.starts_with("53"))
+            return Busy();
+        // 08xxx: connection; 57P0x: the server shutting down or starting.
+        if (code.starts_with("08") || code.starts_with("57P")) {
+            Drop(session);
+            return Unavailable();
+        }
+        if (code == "42501") return Text(400, "refused by the database's access rules");
+        return Text(500, "database error");
+    }
+
+    const std::string url;
+    GatewayOptions options;
+    Redactor redactor;
+    CatalogCache cache;
+    gateway::JobQueue<Job> jobs;
+    gateway::JobQueue<Job> writes;
+    std::thread writer;
+    std::atomic<Clock::rep> retryAt{0};
+    std::atomic<bool> down{false};
+    std::vector<std::thread> workers;
+};
+
+}  // namespace
+
+engine::Result<std::unique_ptr<Gateway>> OpenPostgresGateway(const std::string& url, GatewayOptions options) {
+    storage::PgConnection::Settings settings;
+    settings.statementTimeoutMs = options.statementTimeoutMs;
+    auto connection = storage::PgConnection::Open(url, settings);
+    if (!connection) return engine::Error{storage::RedactPassword(url) + ": " + connection.ErrorText()};
+    auto migrated = storage::MigrateSchema(*connection.Value());
+    if (!migrated) return engine::Error{storage::RedactPassword(url) + ": " + migrated.ErrorText()};
+    const unsigned connections = options.poolConnections
+                                     ? options.poolConnections
+                                     : std::clamp(2 * std::thread::hardware_concurrency(), 8u, 64u);
+    std::unique_ptr<Gateway> gateway =
+        std::make_unique<PostgresGateway>(url, std::move(options), connections);
+    return gateway;
+}
+
+}  // namespace server

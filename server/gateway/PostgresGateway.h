@@ -1,0 +1,32 @@
+// The statement gateway over PostgreSQL. Statements are parsed and checked on
+// the caller's thread as for SQLite, rendered in PostgreSQL's dialect, and run
+// on a pool of threads of the gateway's own, each with one connection and the
+// statements it has prepared, so the caller (a network thread) never waits
+// for the database:
+//   - every write is one statement committed on its own (the counters as
+//     `good = good + 1`, the insert's id from RETURNING id); PostgreSQL
+//     serialises them on the row, so several servers may share one database;
+//   - a request waits at most GatewayOptions::waitTimeoutMs for its answer,
+//     each statement at most statementTimeoutMs on the server; past either,
+//     or while the database cannot be reached, it is answered 503 with
+//     Retry-After, and connections are made again as soon as it is back;
+//   - catalogue answers are cached as for SQLite: each read of one checks the
+//     catalogue generation first (one prepared statement), so an import by
+//     any process is seen by the next request.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "base/Result.h"
+#include "server/gateway/Gateway.h"
+
+namespace server {
+
+struct GatewayOptions;
+
+// Connects, brings the schema to this program's version (refusing a newer
+// one) and starts the pool. Fails when the database cannot be reached.
+engine::Result<std::unique_ptr<Gateway>> OpenPostgresGateway(const std::string& url, GatewayOptions options);
+
+}  // namespace server
