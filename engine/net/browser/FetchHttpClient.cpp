@@ -34,6 +34,34 @@ struct Transfer {
     std::function<void(const HttpResult&)> done;
 };
 
+// The request behind a fetch still in flight: emscripten's close frees the
+// fetch but leaves its request running, whose handlers would later write into
+// the freed memory and call back with it. Stopped here first, handlers and all.
+// clang-format off
+EM_JS(void, fendry_fetch_stop, (unsigned int id), {
+    var xhr = typeof Fetch !== "undefined" && Fetch.xhrs ? Fetch.xhrs[id - 1] : null;
+    if (!xhr) return;
+    xhr.onload = xhr.onerror = xhr.ontimeout = xhr.onprogress = xhr.onreadystatechange = null;
+    try { xhr.abort(); } catch (e) {}
+});
+// clang-format on
+
+constexpr unsigned short kFetchDone = 4;  // the request's readyState once it has ended
+
+// Ends a fetch for good. One still in flight is stopped and left unclosed:
+// emscripten's close of a running fetch calls its error handler from inside
+// the close and frees what its request may still use. That costs the small
+// fetch record, once per cancelled or timed-out request.
+void Abandon(emscripten_fetch_t* fetch) {
+    if (!fetch) return;
+    fetch->userData = nullptr;
+    if (fetch->readyState != kFetchDone) {
+        fendry_fetch_stop(fetch->id);
+        return;
+    }
+    emscripten_fetch_close(fetch);
+}
+
 std::string TimeoutText(double seconds) {
     char text[64];
     std::snprintf(text, sizeof text, "the request timed out after %.3g s", seconds);
@@ -43,10 +71,8 @@ std::string TimeoutText(double seconds) {
 class FetchHttpClient final : public HttpClient {
 public:
     ~FetchHttpClient() override {
-        // Closing an unfinished fetch aborts it; its callbacks never run.
-        for (auto& [id, transfer] : transfers) {
-            if (transfer->fetch) emscripten_fetch_close(transfer->fetch);
-        }
+        // Unfinished requests are stopped; their callbacks never run.
+        for (auto& [id, transfer] : transfers) Abandon(transfer->fetch);
     }
 
     HttpRequestId Post(HttpRequest request, std::function<void(const HttpResult&)> done) override {
@@ -94,7 +120,7 @@ public:
         for (auto it = transfers.begin(); it != transfers.end();) {
             Transfer& transfer = *it->second;
             if (transfer.timeoutSeconds && now - transfer.startedMs >= *transfer.timeoutSeconds * 1000.0) {
-                if (transfer.fetch) emscripten_fetch_close(transfer.fetch);
+                Abandon(transfer.fetch);
                 HttpResult result;
                 result.transportError = TimeoutText(*transfer.timeoutSeconds);
                 completed.push_back({transfer.id, std::move(transfer.done), std::move(result)});
@@ -116,7 +142,7 @@ public:
     bool Cancel(HttpRequestId id) override {
         auto it = transfers.find(id);
         if (it != transfers.end()) {
-            if (it->second->fetch) emscripten_fetch_close(it->second->fetch);
+            Abandon(it->second->fetch);
             transfers.erase(it);
             return true;
         }
@@ -136,10 +162,11 @@ private:
     // Runs from the browser's event loop, between frames.
     static void Finished(emscripten_fetch_t* fetch) {
         auto* transfer = static_cast<Transfer*>(fetch->userData);
+        if (!transfer) return;  // being abandoned: the close frees it
         FetchHttpClient* client = transfer->client;
         auto it = client->transfers.find(transfer->id);
         if (it == client->transfers.end()) {
-            emscripten_fetch_close(fetch);
+            Abandon(fetch);
             return;
         }
         HttpResult result;
@@ -155,7 +182,7 @@ private:
             }
             result.body.clear();
         }
-        emscripten_fetch_close(fetch);
+        Abandon(fetch);
         client->completed.push_back({transfer->id, std::move(transfer->done), std::move(result)});
         client->transfers.erase(it);
     }
