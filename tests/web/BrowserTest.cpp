@@ -8,7 +8,8 @@
 // game's cases when there is no web build (scripts/build-web.sh writes
 // build-web/dist; $FENDRY_WEB_DIST names another folder), or when
 // $FENDRY_SKIP_BROWSER_GAME gives a reason (./test does in its sanitizer pass,
-// which builds no page, and when the page's build failed).
+// which builds no page, and when the page's build failed). Screenshots go to
+// build/web-screenshots/; FENDRY_WEB_TRACE=1 prints every step of the game.
 #include "base/TempFolder.h"
 #include "common/ServerProcess.h"
 #include "engine/render/Bitmap.h"
