@@ -8,7 +8,8 @@
 // game's cases when there is no web build (scripts/build-web.sh writes
 // build-web/dist; $FENDRY_WEB_DIST names another folder), or when
 // $FENDRY_SKIP_BROWSER_GAME gives a reason (./test does in its sanitizer pass,
-// which builds no page, and when the page's build failed).
+// which builds no page, and when the page's build failed). Screenshots go to
+// build/web-screenshots/; FENDRY_WEB_TRACE=1 prints every step of the game.
 #include "base/TempFolder.h"
 #include "common/ServerProcess.h"
 #include "engine/render/Bitmap.h"
@@ -410,6 +411,10 @@ TEST_F(BrowserGame, WithoutTheServerTheNoContentNoticeShows) {
     std::ifstream terms(FENDRY_SOURCE_DIR "/assets/localization/English/Gameplay.json");
     const json english = json::parse(terms);
     EXPECT_EQ(notice.Value(), english.at("Gameplay/NoContentTitle"));
+    auto scene = page->Scene();
+    ASSERT_OK(scene);
+    EXPECT_EQ(webtest::GamePage::TextOf(scene.Value(), std::string(webtest::kNoContent) + "/Panel/Message"),
+              english.at("Gameplay/NoContentMessage"));
     EXPECT_GT(SaveShot(page->GetBrowser(), "no-content", 1071), 10u);
 }
 
