@@ -7,9 +7,7 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <cstdio>
 #include <exception>
-#include <future>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,9 +15,9 @@
 #include <vector>
 
 #include "server/gateway/CatalogCache.h"
+#include "server/gateway/GatewayFront.h"
 #include "server/gateway/JobQueue.h"
 #include "server/gateway/Policy.h"
-#include "server/gateway/Redact.h"
 #include "server/gateway/RowJson.h"
 #include "server/gateway/StatementGateway.h"
 #include "server/sql/Parser.h"
@@ -33,36 +31,19 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::int64_t kMaxSoftRows = 100;
 constexpr std::size_t kMaxPreparedStatements = 256;
 // Writes in one group at most: bounds the pipeline's buffers and how long the
 // first waits for the last.
 constexpr std::size_t kMaxGroup = 256;
-constexpr const char* kJson = "application/json; charset=utf-8";
 // After a failed connection attempt the pool answers 503 at once for this
 // long before it tries again: an unreachable database is not asked a thousand
 // times a second, and it is found again well within a second of its return.
 constexpr auto kReconnectPause = std::chrono::milliseconds(100);
 constexpr auto kHealthWait = std::chrono::milliseconds(1000);
 
-Reply Text(int status, std::string body) {
-    Reply reply;
-    reply.status = status;
-    reply.body = std::move(body);
-    return reply;
-}
-
-Reply Json(std::string body) {
-    Reply reply = Text(200, std::move(body));
-    reply.contentType = kJson;
-    return reply;
-}
-
-Reply Busy() {
-    Reply reply = Text(503, "the database is busy");
-    reply.retryAfterSeconds = 1;
-    return reply;
-}
+using gateway::Busy;
+using gateway::Json;
+using gateway::Text;
 
 Reply Unavailable() {
     Reply reply = Text(503, "the database is unavailable");
@@ -123,32 +104,15 @@ public:
     }
 
     Reply Handle(Endpoint endpoint, std::string_view query, std::optional<std::string_view> rownbr) override {
-        std::promise<Reply> promise;
-        std::future<Reply> reply = promise.get_future();
-        Submit(endpoint, std::string(query), rownbr ? std::optional<std::string>(*rownbr) : std::nullopt,
-               [&promise](Reply r) { promise.set_value(std::move(r)); });
-        return reply.get();
+        return gateway::WaitForReply(*this, endpoint, query, rownbr);
     }
 
     void Submit(Endpoint endpoint, std::string query, std::optional<std::string> rownbr, Done done) override {
         CompileLimits limits;
-        limits.maxRows = options.maxRows;
-        limits.maxCustomCards = options.maxCustomCards;
-        limits.dialect = Dialect::Postgres;
-        if (endpoint == Endpoint::Soft && rownbr) {
-            std::int64_t rows = 0;
-            auto [end, ec] = std::from_chars(rownbr->data(), rownbr->data() + rownbr->size(), rows);
-            if (ec != std::errc() || end != rownbr->data() + rownbr->size() || rows < 1 ||
-                rows > kMaxSoftRows)
-                return done(Refuse(endpoint, query, "rownbr is a whole number from 1 to 100"));
-            limits.softRows = rows;
-        }
-        auto parsed = sql::Parse(query);
-        if (!parsed) return done(Refuse(endpoint, query, parsed.ErrorText()));
-        auto compiled = Compile(endpoint, parsed.Value(), limits);
-        if (!compiled) return done(Refuse(endpoint, query, compiled.ErrorText()));
+        if (auto refused = front.Limits(endpoint, query, rownbr, limits)) return done(std::move(*refused));
         Job job;
-        job.compiled = std::move(compiled.Value());
+        if (auto refused = front.Check(endpoint, query, limits, job.compiled))
+            return done(std::move(*refused));
         job.cacheable = job.compiled.kind == CompiledStatement::Kind::Select && options.cacheBytes > 0 &&
                         CatalogCache::Cacheable(job.compiled);
         if (job.cacheable) job.cacheKey = CatalogCache::Key(job.compiled);
@@ -166,30 +130,7 @@ public:
     }
 
 private:
-    void Log(const std::string& line) {
-        if (options.log) {
-            options.log(line);
-            return;
-        }
-        std::string withBreak = line + "\n";
-        std::fwrite(withBreak.data(), 1, withBreak.size(), stderr);
-    }
-
-    Reply Refuse(Endpoint endpoint, std::string_view query, const std::string& reason) {
-        Log("gateway: refused on the " + std::string(EndpointName(endpoint)) + " endpoint: " + reason +
-            " | " + redactor.Statement(query));
-        return Text(400, "refused: " + reason);
-    }
-
-    Reply TooLarge(const CompiledStatement& compiled) {
-        Log("gateway: an answer passed " + std::to_string(options.maxAnswerBytes) +
-            " bytes and was refused | " + compiled.sql);
-        return Text(507, "the answer is too large; ask for fewer rows");
-    }
-    Reply Capped(Reply reply, const CompiledStatement& compiled) {
-        if (reply.body.size() > options.maxAnswerBytes) return TooLarge(compiled);
-        return reply;
-    }
+    void Log(const std::string& line) const { front.Log(line); }
 
     void WorkerLoop() {
         Session session;
@@ -587,16 +528,12 @@ private:
     }
 
     Reply RowsOf(const PGresult* r, const CompiledStatement& compiled) {
-        std::string body = "[";
-        body.reserve(4096);
+        gateway::Front::RowsBody body = front.Rows();
         const int rows = PQntuples(r);
         for (int i = 0; i < rows; ++i) {
-            if (i > 0) body += ',';
-            gateway::AppendJsonRow(body, PgRow{r, i}, compiled);
-            if (body.size() >= options.maxAnswerBytes) return TooLarge(compiled);
+            if (!body.Add(PgRow{r, i}, compiled)) return front.TooLarge(compiled);
         }
-        body += ']';
-        return Json(std::move(body));
+        return body.Finish();
     }
 
     // A catalogue read: the generation first, then the cache or the rows to fill it.
@@ -608,27 +545,18 @@ private:
         if (outcome != Outcome::Done) return Failure(session, compiled, outcome, generationResult);
         if (PQntuples(generationResult.get()) != 1) return Statement(session, job);
         const std::int64_t generation = PgRow{generationResult.get(), 0}.Int(0);
-        if (auto entry = cache.Find(job.cacheKey, generation))
-            return Capped(Json(CatalogCache::Render(*entry, compiled)), compiled);
+        if (auto entry = cache.Find(job.cacheKey, generation)) return front.FromEntry(*entry, compiled);
 
         storage::PgResult result;
         outcome = Execute(session, CatalogCache::FillSql(compiled), compiled.params,
                           CatalogCache::FillParams(compiled), job.deadline, result);
         if (outcome != Outcome::Done) return Failure(session, compiled, outcome, result);
-        auto entry = std::make_shared<CatalogCache::Entry>();
-        entry->generation = generation;
-        entry->bytes = job.cacheKey.size();
+        gateway::Front::EntryFill fill(cache, job.cacheKey, generation);
         const int rows = PQntuples(result.get());
         for (int i = 0; i < rows; ++i) {
-            std::string row;
-            gateway::AppendJsonRow(row, PgRow{result.get(), i}, compiled);
-            entry->bytes += row.size() + sizeof row;
-            entry->rows.push_back(std::move(row));
-            if (entry->bytes > cache.MaxEntryBytes()) return Statement(session, job);
+            if (!fill.Add(PgRow{result.get(), i}, compiled)) return Statement(session, job);
         }
-        std::string body = CatalogCache::Render(*entry, compiled);
-        cache.Store(job.cacheKey, std::move(entry));
-        return Capped(Json(std::move(body)), compiled);
+        return front.Keep(cache, job.cacheKey, std::move(fill), compiled);
     }
 
     // The compiled SQL holds no literal, so it is safe to log whole.
@@ -670,7 +598,7 @@ private:
 
     const std::string url;
     GatewayOptions options;
-    Redactor redactor;
+    const gateway::Front front{options, Dialect::Postgres};
     CatalogCache cache;
     gateway::JobQueue<Job> jobs;
     gateway::JobQueue<Job> writes;

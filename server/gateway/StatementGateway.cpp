@@ -9,13 +9,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <charconv>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <deque>
 #include <exception>
-#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -26,11 +23,11 @@
 
 #include "server/gateway/Authorizer.h"
 #include "server/gateway/CatalogCache.h"
+#include "server/gateway/GatewayFront.h"
 #include "server/gateway/JobQueue.h"
 #include "server/gateway/JsonText.h"
 #include "server/gateway/Policy.h"
 #include "server/gateway/PostgresGateway.h"
-#include "server/gateway/Redact.h"
 #include "server/gateway/RowJson.h"
 #include "server/sql/Parser.h"
 #include "server/storage/Schema.h"
@@ -39,11 +36,9 @@ namespace server {
 
 namespace {
 
-constexpr std::int64_t kMaxSoftRows = 100;
 constexpr std::size_t kMaxCachedStatements = 256;
 // Writes in one group at most: bounds how long the first waits for the last.
 constexpr std::size_t kMaxGroup = 1024;
-constexpr const char* kJson = "application/json; charset=utf-8";
 
 // One connection and the statements prepared on it, keyed by their SQL. Each
 // belongs to one thread of the gateway.
@@ -65,19 +60,9 @@ struct Job {
 };
 
 using JobQueue = gateway::JobQueue<Job>;
-
-Reply Text(int status, std::string body) {
-    Reply reply;
-    reply.status = status;
-    reply.body = std::move(body);
-    return reply;
-}
-
-Reply Json(std::string body) {
-    Reply reply = Text(200, std::move(body));
-    reply.contentType = kJson;
-    return reply;
-}
+using gateway::Busy;
+using gateway::Json;
+using gateway::Text;
 
 // Reads the catalogue generation for the callers of Submit (the network
 // threads) on connections of their own: read-only, running only this one
@@ -130,12 +115,6 @@ private:
     std::vector<Slot> slots;
 };
 
-Reply Busy() {
-    Reply reply = Text(503, "the database is busy");
-    reply.retryAfterSeconds = 1;
-    return reply;
-}
-
 // Which file a path names now: a database folder removed or a file replaced
 // under a running server would otherwise take its writes into a deleted file.
 struct FileIdentity {
@@ -187,11 +166,7 @@ public:
     }
 
     Reply Handle(Endpoint endpoint, std::string_view query, std::optional<std::string_view> rownbr) override {
-        std::promise<Reply> promise;
-        std::future<Reply> reply = promise.get_future();
-        Submit(endpoint, std::string(query), rownbr ? std::optional<std::string>(*rownbr) : std::nullopt,
-               [&promise](Reply r) { promise.set_value(std::move(r)); });
-        return reply.get();
+        return gateway::WaitForReply(*this, endpoint, query, rownbr);
     }
 
     // The trivial query is the catalogue generation's read, on a connection
@@ -202,16 +177,7 @@ public:
 
     void Submit(Endpoint endpoint, std::string query, std::optional<std::string> rownbr, Done done) override {
         CompileLimits limits;
-        limits.maxRows = options.maxRows;
-        limits.maxCustomCards = options.maxCustomCards;
-        if (endpoint == Endpoint::Soft && rownbr) {
-            std::int64_t rows = 0;
-            auto [end, ec] = std::from_chars(rownbr->data(), rownbr->data() + rownbr->size(), rows);
-            if (ec != std::errc() || end != rownbr->data() + rownbr->size() || rows < 1 ||
-                rows > kMaxSoftRows)
-                return done(Refuse(endpoint, query, "rownbr is a whole number from 1 to 100"));
-            limits.softRows = rows;
-        }
+        if (auto refused = front.Limits(endpoint, query, rownbr, limits)) return done(std::move(*refused));
         // The app asks the same few content queries over and over: their
         // checked form is kept per thread, so a cached answer costs no parse.
         if (endpoint == Endpoint::Content && options.cacheBytes > 0) {
@@ -219,15 +185,12 @@ public:
                 if (AnswerFromCache(known->compiled, known->cacheKey, done)) return;
             }
         }
-        auto parsed = sql::Parse(query);
-        if (!parsed) return done(Refuse(endpoint, query, parsed.ErrorText()));
-        auto compiled = Compile(endpoint, parsed.Value(), limits);
-        if (!compiled) return done(Refuse(endpoint, query, compiled.ErrorText()));
-        const bool read = compiled.Value().kind == CompiledStatement::Kind::Select;
-        if (read && options.cacheBytes > 0 && CatalogCache::Cacheable(compiled.Value())) {
-            std::string key = CatalogCache::Key(compiled.Value());
-            const CheckedRead& known =
-                KnownReads().Add(serial, query, std::move(compiled.Value()), std::move(key));
+        CompiledStatement compiled;
+        if (auto refused = front.Check(endpoint, query, limits, compiled)) return done(std::move(*refused));
+        const bool read = compiled.kind == CompiledStatement::Kind::Select;
+        if (read && options.cacheBytes > 0 && CatalogCache::Cacheable(compiled)) {
+            std::string key = CatalogCache::Key(compiled);
+            const CheckedRead& known = KnownReads().Add(serial, query, std::move(compiled), std::move(key));
             if (AnswerFromCache(known.compiled, known.cacheKey, done)) return;
             // The generation could not be read: the read goes to the readers as it is.
             Job job;
@@ -237,7 +200,7 @@ public:
             return;
         }
         Job job;
-        job.compiled = std::move(compiled.Value());
+        job.compiled = std::move(compiled);
         job.done = std::move(done);
         (read ? reads : writes).Push(std::move(job));
     }
@@ -297,7 +260,7 @@ private:
         if (!generation) return false;
         // A hit is answered here and now: no database but the generation, no other thread.
         if (auto entry = cache.Find(key, *generation)) {
-            done(Capped(Json(CatalogCache::Render(*entry, compiled)), compiled));
+            done(front.FromEntry(*entry, compiled));
             return true;
         }
         Job job;
@@ -312,11 +275,11 @@ private:
 
     const std::uint64_t serial = NextSerial();
     GatewayOptions options;
+    const gateway::Front front{options, Dialect::Sqlite};
     const std::filesystem::path path;
     const FileIdentity identity;  // of the file opened at start
     bool fileLost = false;        // the writer's only
     bool writerBroken = false;    // the writer's only: open its connection again
-    Redactor redactor;
     std::unique_ptr<Session> writerSession;
     std::unique_ptr<GenerationReader> generations;
     CatalogCache cache;
@@ -325,20 +288,7 @@ private:
     std::thread writer;
     std::vector<std::thread> readers;
 
-    void Log(const std::string& line) {
-        if (options.log) {
-            options.log(line);
-            return;
-        }
-        std::string withBreak = line + "\n";
-        std::fwrite(withBreak.data(), 1, withBreak.size(), stderr);
-    }
-
-    Reply Refuse(Endpoint endpoint, std::string_view query, const std::string& reason) {
-        Log("gateway: refused on the " + std::string(EndpointName(endpoint)) + " endpoint: " + reason +
-            " | " + redactor.Statement(query));
-        return Text(400, "refused: " + reason);
-    }
+    void Log(const std::string& line) const { front.Log(line); }
 
     void ReaderLoop(Session& session) {
         while (std::optional<Job> job = reads.TakeOne()) {
@@ -509,37 +459,14 @@ private:
         storage::Statement* statement = StatementFor(session, sql);
         if (!statement) return DatabaseFailure(session, compiled, sqlite3_errcode(session.connection->Get()));
         BindParams(*statement, compiled, CatalogCache::FillParams(compiled));
-        auto entry = std::make_shared<CatalogCache::Entry>();
-        entry->generation = job.generation;
-        entry->bytes = job.cacheKey.size();
+        gateway::Front::EntryFill fill(cache, job.cacheKey, job.generation);
         int rc = 0;
         bool fits = true;
-        while (fits && (rc = statement->Step()) == SQLITE_ROW) {
-            std::string row;
-            gateway::AppendJsonRow(row, *statement, compiled);
-            entry->bytes += row.size() + sizeof row;
-            entry->rows.push_back(std::move(row));
-            fits = entry->bytes <= cache.MaxEntryBytes();
-        }
+        while (fits && (rc = statement->Step()) == SQLITE_ROW) fits = fill.Add(*statement, compiled);
         statement->Reset();
         if (fits && rc != SQLITE_DONE) return DatabaseFailure(session, compiled, rc);
         if (!fits) return Execute(session, compiled);
-        std::string body = CatalogCache::Render(*entry, compiled);
-        cache.Store(job.cacheKey, std::move(entry));
-        return Capped(Json(std::move(body)), compiled);
-    }
-
-    // The rows an answer may hold are capped, and so are their bytes: a
-    // thousand rows of escaped text would otherwise build answers of many
-    // megabytes for each of many clients at once.
-    Reply TooLarge(const CompiledStatement& compiled) {
-        Log("gateway: an answer passed " + std::to_string(options.maxAnswerBytes) +
-            " bytes and was refused | " + compiled.sql);
-        return Text(507, "the answer is too large; ask for fewer rows");
-    }
-    Reply Capped(Reply reply, const CompiledStatement& compiled) {
-        if (reply.body.size() > options.maxAnswerBytes) return TooLarge(compiled);
-        return reply;
+        return front.Keep(cache, job.cacheKey, std::move(fill), compiled);
     }
 
     // A failure that a fresh connection may not have: the file was read-only
@@ -581,19 +508,13 @@ private:
         return reply;
     }
     Reply Rows(Session& session, storage::Statement& statement, const CompiledStatement& compiled) {
-        std::string body = "[";
-        body.reserve(4096);
+        gateway::Front::RowsBody body = front.Rows();
         int rc = 0;
-        bool first = true;
         while ((rc = statement.Step()) == SQLITE_ROW) {
-            if (!first) body += ',';
-            first = false;
-            gateway::AppendJsonRow(body, statement, compiled);
-            if (body.size() >= options.maxAnswerBytes) return TooLarge(compiled);
+            if (!body.Add(statement, compiled)) return front.TooLarge(compiled);
         }
         if (rc != SQLITE_DONE) return DatabaseFailure(session, compiled, rc);
-        body += ']';
-        return Json(std::move(body));
+        return body.Finish();
     }
 
     Reply Soft(Session& session, storage::Statement& statement, const CompiledStatement& compiled) {

@@ -1,0 +1,115 @@
+// What both stores' gateways share; see GatewayFront.h.
+#include "server/gateway/GatewayFront.h"
+
+#include <charconv>
+#include <cstdio>
+#include <future>
+#include <system_error>
+
+#include "server/gateway/StatementGateway.h"
+#include "server/sql/Parser.h"
+
+namespace server::gateway {
+
+namespace {
+
+constexpr std::int64_t kMaxSoftRows = 100;
+constexpr const char* kJson = "application/json; charset=utf-8";
+
+}  // namespace
+
+Reply Text(int status, std::string body) {
+    Reply reply;
+    reply.status = status;
+    reply.body = std::move(body);
+    return reply;
+}
+
+Reply Json(std::string body) {
+    Reply reply = Text(200, std::move(body));
+    reply.contentType = kJson;
+    return reply;
+}
+
+Reply Busy() {
+    Reply reply = Text(503, "the database is busy");
+    reply.retryAfterSeconds = 1;
+    return reply;
+}
+
+Reply WaitForReply(Gateway& gateway, Endpoint endpoint, std::string_view query,
+                   std::optional<std::string_view> rownbr) {
+    std::promise<Reply> promise;
+    std::future<Reply> reply = promise.get_future();
+    gateway.Submit(endpoint, std::string(query), rownbr ? std::optional<std::string>(*rownbr) : std::nullopt,
+                   [&promise](Reply r) { promise.set_value(std::move(r)); });
+    return reply.get();
+}
+
+void Front::Log(const std::string& line) const {
+    if (options.log) {
+        options.log(line);
+        return;
+    }
+    std::string withBreak = line + "\n";
+    std::fwrite(withBreak.data(), 1, withBreak.size(), stderr);
+}
+
+std::optional<Reply> Front::Limits(Endpoint endpoint, std::string_view query,
+                                   const std::optional<std::string>& rownbr, CompileLimits& limits) const {
+    limits.maxRows = options.maxRows;
+    limits.maxCustomCards = options.maxCustomCards;
+    limits.dialect = dialect;
+    if (endpoint == Endpoint::Soft && rownbr) {
+        std::int64_t rows = 0;
+        auto [end, ec] = std::from_chars(rownbr->data(), rownbr->data() + rownbr->size(), rows);
+        if (ec != std::errc() || end != rownbr->data() + rownbr->size() || rows < 1 || rows > kMaxSoftRows)
+            return Refuse(endpoint, query, "rownbr is a whole number from 1 to 100");
+        limits.softRows = rows;
+    }
+    return std::nullopt;
+}
+
+std::optional<Reply> Front::Check(Endpoint endpoint, std::string_view query, const CompileLimits& limits,
+                                  CompiledStatement& compiled) const {
+    auto parsed = sql::Parse(query);
+    if (!parsed) return Refuse(endpoint, query, parsed.ErrorText());
+    auto checked = Compile(endpoint, parsed.Value(), limits);
+    if (!checked) return Refuse(endpoint, query, checked.ErrorText());
+    compiled = std::move(checked.Value());
+    return std::nullopt;
+}
+
+Reply Front::Refuse(Endpoint endpoint, std::string_view query, const std::string& reason) const {
+    Log("gateway: refused on the " + std::string(EndpointName(endpoint)) + " endpoint: " + reason + " | " +
+        redactor.Statement(query));
+    return Text(400, "refused: " + reason);
+}
+
+Reply Front::TooLarge(const CompiledStatement& compiled) const {
+    Log("gateway: an answer passed " + std::to_string(options.maxAnswerBytes) + " bytes and was refused | " +
+        compiled.sql);
+    return Text(507, "the answer is too large; ask for fewer rows");
+}
+
+Reply Front::Capped(Reply reply, const CompiledStatement& compiled) const {
+    if (reply.body.size() > options.maxAnswerBytes) return TooLarge(compiled);
+    return reply;
+}
+
+Front::RowsBody Front::Rows() const {
+    return RowsBody(options.maxAnswerBytes);
+}
+
+Reply Front::FromEntry(const CatalogCache::Entry& entry, const CompiledStatement& compiled) const {
+    return Capped(Json(CatalogCache::Render(entry, compiled)), compiled);
+}
+
+Reply Front::Keep(CatalogCache& cache, const std::string& key, EntryFill fill,
+                  const CompiledStatement& compiled) const {
+    std::string body = CatalogCache::Render(*fill.entry, compiled);
+    cache.Store(key, std::move(fill.entry));
+    return Capped(Json(std::move(body)), compiled);
+}
+
+}  // namespace server::gateway

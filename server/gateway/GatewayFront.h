@@ -1,0 +1,120 @@
+// What both stores' gateways do the same on the way in and out: the checks of
+// a posted statement before it reaches a store (rownbr, parse, the endpoint's
+// policy), the refusal and its log line with the statement redacted, the cap
+// on an answer's bytes, the log sink, and the catalogue cache's answers. Each
+// store keeps its own threads, transactions and error mapping.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "server/gateway/CatalogCache.h"
+#include "server/gateway/Gateway.h"
+#include "server/gateway/Policy.h"
+#include "server/gateway/Redact.h"
+#include "server/gateway/RowJson.h"
+
+namespace server {
+
+struct GatewayOptions;
+
+namespace gateway {
+
+Reply Text(int status, std::string body);
+Reply Json(std::string body);
+// The store cannot take the statement now; the client is asked to come back soon.
+Reply Busy();
+
+// Gateway::Handle for a gateway that answers through Submit: waits for `done`.
+Reply WaitForReply(Gateway& gateway, Endpoint endpoint, std::string_view query,
+                   std::optional<std::string_view> rownbr);
+
+class Front {
+public:
+    // `options` must outlive the front (it is the gateway's own member).
+    Front(const GatewayOptions& options, Dialect dialect) : options(options), dialect(dialect) {}
+
+    // One line to the options' log, or to standard error when it has none.
+    void Log(const std::string& line) const;
+
+    // The limits a statement of `endpoint` compiles under; a refusal when
+    // rownbr is not a whole number from 1 to 100.
+    std::optional<Reply> Limits(Endpoint endpoint, std::string_view query,
+                                const std::optional<std::string>& rownbr, CompileLimits& limits) const;
+    // Parses `query` and checks it against the endpoint's policy into
+    // `compiled`; a refusal when either fails.
+    std::optional<Reply> Check(Endpoint endpoint, std::string_view query, const CompileLimits& limits,
+                               CompiledStatement& compiled) const;
+    // Answered 400, with a log line holding the statement redacted.
+    Reply Refuse(Endpoint endpoint, std::string_view query, const std::string& reason) const;
+
+    // The rows an answer may hold are capped, and so are their bytes: a
+    // thousand rows of escaped text would otherwise build answers of many
+    // megabytes for each of many clients at once.
+    Reply TooLarge(const CompiledStatement& compiled) const;
+    Reply Capped(Reply reply, const CompiledStatement& compiled) const;
+
+    // A rows answer, "[row,row,...]", built one row at a time. Add is false
+    // once the body reaches the cap: the answer is then TooLarge.
+    class RowsBody {
+    public:
+        explicit RowsBody(std::size_t maxBytes) : maxBytes(maxBytes) { body.reserve(4096); }
+        template <typename Row>
+        bool Add(const Row& row, const CompiledStatement& compiled) {
+            if (body.size() > 1) body += ',';
+            AppendJsonRow(body, row, compiled);
+            return body.size() < maxBytes;
+        }
+        Reply Finish() {
+            body += ']';
+            return Json(std::move(body));
+        }
+
+    private:
+        std::string body = "[";
+        std::size_t maxBytes;
+    };
+    RowsBody Rows() const;
+
+    // The answer from a catalogue cache entry.
+    Reply FromEntry(const CatalogCache::Entry& entry, const CompiledStatement& compiled) const;
+
+    // A catalogue cache entry being filled at one generation. Add is false
+    // once the entry is too large for the cache: the statement then runs as
+    // it is.
+    class EntryFill {
+    public:
+        EntryFill(const CatalogCache& cache, const std::string& key, std::int64_t generation)
+            : maxBytes(cache.MaxEntryBytes()), entry(std::make_shared<CatalogCache::Entry>()) {
+            entry->generation = generation;
+            entry->bytes = key.size();
+        }
+        template <typename Row>
+        bool Add(const Row& row, const CompiledStatement& compiled) {
+            std::string text;
+            AppendJsonRow(text, row, compiled);
+            entry->bytes += text.size() + sizeof text;
+            entry->rows.push_back(std::move(text));
+            return entry->bytes <= maxBytes;
+        }
+
+    private:
+        friend class Front;
+        std::size_t maxBytes;
+        std::shared_ptr<CatalogCache::Entry> entry;
+    };
+    // Keeps a filled entry in `cache` under `key` and answers from it.
+    Reply Keep(CatalogCache& cache, const std::string& key, EntryFill fill,
+               const CompiledStatement& compiled) const;
+
+private:
+    const GatewayOptions& options;
+    const Dialect dialect;
+    Redactor redactor;
+};
+
+}  // namespace gateway
+}  // namespace server
