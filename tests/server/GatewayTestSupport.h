@@ -56,26 +56,7 @@ inline std::string Snapshot(const std::filesystem::path& db) {
 
 // Runs our own SQL on the database, outside the gateway (test setup and checks).
 inline std::string Query(const std::filesystem::path& db, const std::string& sql) {
-    sqlite3* raw = nullptr;
-    sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> handle(raw, &sqlite3_close);
-    sqlite3_busy_timeout(raw, 10000);
-    std::string out;
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
-        return std::string("error: ") + sqlite3_errmsg(raw);
-    int rc = 0;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        for (int c = 0; c < sqlite3_column_count(s); ++c) {
-            if (c > 0) out += '|';
-            const unsigned char* text = sqlite3_column_text(s, c);
-            out += text ? reinterpret_cast<const char*>(text) : "NULL";
-        }
-        out += '\n';
-    }
-    if (rc != SQLITE_DONE) out += std::string("error: ") + sqlite3_errmsg(raw);
-    sqlite3_finalize(s);
-    return out;
+    return teststore::QuerySqlite(db, sql);
 }
 
 // A gateway on a new database of the store under test, with a few cards, a

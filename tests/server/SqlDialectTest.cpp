@@ -26,6 +26,7 @@
 #include "server/gateway/Policy.h"
 #include "server/sql/Parser.h"
 #include "server/storage/Location.h"
+#include "tests/server/StoreTestSupport.h"
 
 namespace {
 
@@ -50,18 +51,8 @@ std::string Scalar(PGconn* connection, const std::string& sql) {
     return out;
 }
 
-PostgresServer& Server() {
-    std::string why;
-    PostgresServer* server = PostgresServer::Shared(&why);
-    if (!server) {
-        ADD_FAILURE() << "the private PostgreSQL server did not start: " << why;
-        std::abort();
-    }
-    return *server;
-}
-
 TEST(PostgresServer, ServesCUtf8DatabasesOnItsSocketOnly) {
-    auto url = Server().CreateDatabase("smoke");
+    auto url = storetest::Postgres().CreateDatabase("smoke");
     ASSERT_TRUE(url) << url.ErrorText();
     Connection db = Connect(url.Value());
     ASSERT_EQ(::PQstatus(db.get()), CONNECTION_OK) << ::PQerrorMessage(db.get());
@@ -74,37 +65,38 @@ TEST(PostgresServer, ServesCUtf8DatabasesOnItsSocketOnly) {
     EXPECT_EQ(Scalar(db.get(),
                      "SELECT string_agg(w, ',' ORDER BY w) FROM (VALUES ('b'), ('B'), ('é'), ('z')) v(w)"),
               "B,b,z,é");
-    EXPECT_EQ(std::filesystem::status(Server().Folder()).permissions() & std::filesystem::perms::others_all,
+    EXPECT_EQ(std::filesystem::status(storetest::Postgres().Folder()).permissions() &
+                  std::filesystem::perms::others_all,
               std::filesystem::perms::none);
 
     // A database made again starts empty.
     EXPECT_EQ(Scalar(db.get(), "CREATE TABLE t (x integer)"), "");
     db.reset();
-    ASSERT_TRUE(Server().CreateDatabase("smoke"));
+    ASSERT_TRUE(storetest::Postgres().CreateDatabase("smoke"));
     db = Connect(url.Value());
     EXPECT_EQ(Scalar(db.get(), "SELECT count(*) FROM pg_tables WHERE tablename = 't'"), "0");
-    EXPECT_FALSE(Server().CreateDatabase("Robert'); DROP"));
+    EXPECT_FALSE(storetest::Postgres().CreateDatabase("Robert'); DROP"));
 }
 
 TEST(PostgresServer, StopsAndStartsKeepingCommittedRows) {
-    auto url = Server().CreateDatabase("outage");
+    auto url = storetest::Postgres().CreateDatabase("outage");
     ASSERT_TRUE(url) << url.ErrorText();
     {
         Connection db = Connect(url.Value());
         ASSERT_EQ(Scalar(db.get(), "CREATE TABLE t (x integer)"), "");
         ASSERT_EQ(Scalar(db.get(), "INSERT INTO t VALUES (7)"), "1");
     }
-    ASSERT_TRUE(Server().Stop());
-    EXPECT_FALSE(Server().Running());
+    ASSERT_TRUE(storetest::Postgres().Stop());
+    EXPECT_FALSE(storetest::Postgres().Running());
     Connection refused = Connect(url.Value());
     EXPECT_NE(::PQstatus(refused.get()), CONNECTION_OK);
-    ASSERT_TRUE(Server().Resume()) << Server().Log();
+    ASSERT_TRUE(storetest::Postgres().Resume()) << storetest::Postgres().Log();
     Connection db = Connect(url.Value());
     ASSERT_EQ(::PQstatus(db.get()), CONNECTION_OK) << ::PQerrorMessage(db.get());
     EXPECT_EQ(Scalar(db.get(), "SELECT sum(x) FROM t"), "7");
 
     // A restart cuts the open connection off; a new one finds the row.
-    ASSERT_TRUE(Server().Restart()) << Server().Log();
+    ASSERT_TRUE(storetest::Postgres().Restart()) << storetest::Postgres().Log();
     EXPECT_NE(Scalar(db.get(), "SELECT 1").rfind("error: ", 0), std::string::npos);
     db = Connect(url.Value());
     EXPECT_EQ(Scalar(db.get(), "SELECT sum(x) FROM t"), "7");
@@ -327,7 +319,7 @@ protected:
         ASSERT_EQ(sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         lite.reset(raw);
 
-        auto url = Server().CreateDatabase("dialect");
+        auto url = storetest::Postgres().CreateDatabase("dialect");
         ASSERT_TRUE(url) << url.ErrorText();
         // The server's own import makes the schema and the catalogue there.
         auto location = server::storage::ParseDbLocation(url.Value());
@@ -553,7 +545,7 @@ TEST_F(BothDatabases, ConcurrentInsertsOfOneWriterStopAtItsLimit) {
                                net::InsertCustomStatement(writer, "English", "race"), kLimit);
     ASSERT_TRUE(compiled) << compiled.ErrorText();
     ASSERT_FALSE(compiled.Value().lockSql.empty());
-    const std::string url = Server().Url("dialect");
+    const std::string url = storetest::Postgres().Url("dialect");
     std::vector<std::thread> threads;
     std::vector<int> stored(kThreads, 0), refused(kThreads, 0);
     for (int t = 0; t < kThreads; ++t)

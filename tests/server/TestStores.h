@@ -47,6 +47,31 @@ inline std::string ForPostgres(const std::string& sql) {
     return out;
 }
 
+// Runs SQL of the test's own on an SQLite file: each row one line, its columns
+// between "|", NULL as "NULL"; an error as "error: ..." (setup and checks).
+inline std::string QuerySqlite(const std::filesystem::path& db, const std::string& sql) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+    std::unique_ptr<sqlite3, decltype(&sqlite3_close)> handle(raw, &sqlite3_close);
+    sqlite3_busy_timeout(raw, 10000);
+    std::string out;
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
+        return std::string("error: ") + sqlite3_errmsg(raw);
+    int rc = 0;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(s); ++c) {
+            if (c > 0) out += '|';
+            const unsigned char* text = sqlite3_column_text(s, c);
+            out += text ? reinterpret_cast<const char*>(text) : "NULL";
+        }
+        out += '\n';
+    }
+    if (rc != SQLITE_DONE) out += std::string("error: ") + sqlite3_errmsg(raw);
+    sqlite3_finalize(s);
+    return out;
+}
+
 class TestStore {
 public:
     // Null with a reason when the store cannot be had. PostgreSQL missing is
@@ -105,28 +130,7 @@ public:
 private:
     TestStore() = default;
 
-    std::string SqliteQuery(const std::string& sql) const {
-        sqlite3* raw = nullptr;
-        sqlite3_open_v2(location.file.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-        std::unique_ptr<sqlite3, decltype(&sqlite3_close)> handle(raw, &sqlite3_close);
-        sqlite3_busy_timeout(raw, 10000);
-        std::string out;
-        sqlite3_stmt* s = nullptr;
-        if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &s, nullptr) != SQLITE_OK)
-            return std::string("error: ") + sqlite3_errmsg(raw);
-        int rc = 0;
-        while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-            for (int c = 0; c < sqlite3_column_count(s); ++c) {
-                if (c > 0) out += '|';
-                const unsigned char* text = sqlite3_column_text(s, c);
-                out += text ? reinterpret_cast<const char*>(text) : "NULL";
-            }
-            out += '\n';
-        }
-        if (rc != SQLITE_DONE) out += std::string("error: ") + sqlite3_errmsg(raw);
-        sqlite3_finalize(s);
-        return out;
-    }
+    std::string SqliteQuery(const std::string& sql) const { return QuerySqlite(location.file, sql); }
 
     std::string PgQuery(const std::string& sql) const {
         std::unique_ptr<PGconn, decltype(&PQfinish)> conn(PQconnectdb(location.url.c_str()), &PQfinish);

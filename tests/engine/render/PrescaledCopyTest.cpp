@@ -12,6 +12,7 @@
 #include "engine/render/DrawList.h"
 #include "engine/render/Resources.h"
 #include "engine/render/SdlPainter.h"
+#include "tests/engine/render/PainterTarget.h"
 
 namespace engine {
 namespace {
@@ -19,28 +20,11 @@ namespace {
 constexpr int kWidth = 160;
 constexpr int kHeight = 240;
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-struct RendererDeleter {
-    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-};
-
 // softwareTarget: whether the painter may draw into the surface itself (the
 // headless backend); without, SDL draws every command.
-struct Target {
+struct Target : PainterTarget {
     Target(Resources& resources, bool softwareTarget)
-        : surface(SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGBA32)),
-          renderer(surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr) {
-        if (renderer)
-            painter = std::make_unique<SdlPainter>(renderer.get(), resources,
-                                                   softwareTarget ? surface.get() : nullptr);
-    }
-    ~Target() { painter.reset(); }
-
-    std::unique_ptr<SDL_Surface, SurfaceDeleter> surface;
-    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
-    std::unique_ptr<SdlPainter> painter;
+        : PainterTarget(resources, kWidth, kHeight, softwareTarget) {}
 };
 
 struct ScaledCase {

@@ -17,6 +17,7 @@
 #include "engine/render/Resources.h"
 #include "engine/render/SdlPainter.h"
 #include "engine/render/TextLayout.h"
+#include "tests/engine/render/PainterTarget.h"
 
 namespace engine {
 namespace {
@@ -24,27 +25,12 @@ namespace {
 constexpr int kWidth = 160;
 constexpr int kHeight = 240;
 
-struct SurfaceDeleter {
-    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
-};
-struct RendererDeleter {
-    void operator()(SDL_Renderer* r) const { SDL_DestroyRenderer(r); }
-};
-
-// A software renderer over its own surface with a painter, as the headless
-// backend has.
-struct Target {
-    explicit Target(Resources& resources, bool retain)
-        : surface(SDL_CreateRGBSurfaceWithFormat(0, kWidth, kHeight, 32, SDL_PIXELFORMAT_RGBA32)),
-          renderer(surface ? SDL_CreateSoftwareRenderer(surface.get()) : nullptr) {
-        if (renderer) painter = std::make_unique<SdlPainter>(renderer.get(), resources, surface.get());
+// The painter draws into its surface, as the headless backend's does, with
+// its kept picture on or off.
+struct Target : PainterTarget {
+    Target(Resources& resources, bool retain) : PainterTarget(resources, kWidth, kHeight, true) {
         if (painter) painter->SetRetainStill(retain);
     }
-    ~Target() { painter.reset(); }  // its textures belong to the renderer
-
-    std::unique_ptr<SDL_Surface, SurfaceDeleter> surface;
-    std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
-    std::unique_ptr<SdlPainter> painter;
 };
 
 DrawList::Quad Turned(Vec2 centre, Vec2 half, float degrees) {
