@@ -169,25 +169,10 @@ private:
     std::unique_ptr<PgConnection> connection;
 };
 
-}  // namespace
-
-engine::Result<std::unique_ptr<Database>> OpenDatabase(const DbLocation& location, SchemaAction action) {
-    if (location.kind == DbLocation::Kind::Sqlite) {
-        std::error_code error;
-        if (action == SchemaAction::Check && !std::filesystem::exists(location.file, error))
-            return engine::Error{"no database at " + location.file.string()};
-        auto connection = Connection::Open(location.file, {});
-        if (!connection) return engine::Error{connection.ErrorText()};
-        if (action == SchemaAction::Migrate) {
-            if (auto r = MigrateSchema(*connection.Value()); !r) return engine::Error{r.ErrorText()};
-        } else {
-            auto version = SchemaVersion(*connection.Value());
-            if (!version) return engine::Error{version.ErrorText()};
-            if (auto r = CheckSchemaVersion(version.Value()); !r) return engine::Error{r.ErrorText()};
-        }
-        return std::unique_ptr<Database>(std::make_unique<SqliteDatabase>(std::move(connection.Value())));
-    }
-    auto connection = PgConnection::Open(location.url, {});
+// A store's database on a connection just opened, its schema migrated or
+// checked as `action` asks.
+template <typename Store, typename ConnectionResult>
+engine::Result<std::unique_ptr<Database>> Opened(ConnectionResult connection, SchemaAction action) {
     if (!connection) return engine::Error{connection.ErrorText()};
     if (action == SchemaAction::Migrate) {
         if (auto r = MigrateSchema(*connection.Value()); !r) return engine::Error{r.ErrorText()};
@@ -196,7 +181,19 @@ engine::Result<std::unique_ptr<Database>> OpenDatabase(const DbLocation& locatio
         if (!version) return engine::Error{version.ErrorText()};
         if (auto r = CheckSchemaVersion(version.Value()); !r) return engine::Error{r.ErrorText()};
     }
-    return std::unique_ptr<Database>(std::make_unique<PgDatabase>(std::move(connection.Value())));
+    return std::unique_ptr<Database>(std::make_unique<Store>(std::move(connection.Value())));
+}
+
+}  // namespace
+
+engine::Result<std::unique_ptr<Database>> OpenDatabase(const DbLocation& location, SchemaAction action) {
+    if (location.kind == DbLocation::Kind::Sqlite) {
+        std::error_code error;
+        if (action == SchemaAction::Check && !std::filesystem::exists(location.file, error))
+            return engine::Error{"no database at " + location.file.string()};
+        return Opened<SqliteDatabase>(Connection::Open(location.file, {}), action);
+    }
+    return Opened<PgDatabase>(PgConnection::Open(location.url, {}), action);
 }
 
 }  // namespace server::storage

@@ -163,6 +163,25 @@ TEST(SchemaVersionSqlite, AFileMadeBeforeVersionsIsVersionOneAndKeepsItsData) {
               R"([{"content":"kept"}])");
 }
 
+// A gateway on `store` whose catalogue holds card 1; null (and the test
+// failed) when either cannot be had.
+std::unique_ptr<server::Gateway> GatewayWithOneCard(teststore::TestStore& store,
+                                                    const server::GatewayOptions& options) {
+    auto opened = server::OpenGateway(store.location, options);
+    if (!opened) {
+        ADD_FAILURE() << opened.ErrorText();
+        return nullptr;
+    }
+    const std::string inserted = store.Query(
+        "INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode, soft) "
+        "VALUES (1, 'English', 'q', 'B', 'B', 1, 2, 0, 0)");
+    if (!inserted.empty()) {
+        ADD_FAILURE() << "card 1 was not inserted: " << inserted;
+        return nullptr;
+    }
+    return std::move(opened.Value());
+}
+
 // The database stopped under a running gateway and started again.
 TEST(PostgresOutage, RequestsAre503WhileItIsAwayAndServiceComesBackWithNothingLost) {
     TempFolder dir;
@@ -173,13 +192,9 @@ TEST(PostgresOutage, RequestsAre503WhileItIsAwayAndServiceComesBackWithNothingLo
     options.waitTimeoutMs = 1000;
     options.poolConnections = 4;
     options.log = [](std::string_view) {};
-    auto opened = server::OpenGateway(store->location, options);
-    ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
-    server::Gateway& gateway = *opened.Value();
-    ASSERT_EQ(store->Query(
-                  "INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode, soft) "
-                  "VALUES (1, 'English', 'q', 'B', 'B', 1, 2, 0, 0)"),
-              "");
+    std::unique_ptr<server::Gateway> opened = GatewayWithOneCard(*store, options);
+    ASSERT_TRUE(opened);
+    server::Gateway& gateway = *opened;
     auto health = [&] {
         std::promise<bool> answer;
         gateway.Health([&](bool healthy) { answer.set_value(healthy); });
@@ -237,13 +252,9 @@ TEST(PostgresWriteGroup, AWriteTheDatabaseRefusesCostsTheOthersOfItsGroupNothing
         std::lock_guard lock(logMutex);
         log.emplace_back(line);
     };
-    auto opened = server::OpenGateway(store->location, options);
-    ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
-    server::Gateway& gateway = *opened.Value();
-    ASSERT_EQ(store->Query(
-                  "INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode, soft) "
-                  "VALUES (1, 'English', 'q', 'B', 'B', 1, 2, 0, 0)"),
-              "");
+    std::unique_ptr<server::Gateway> opened = GatewayWithOneCard(*store, options);
+    ASSERT_TRUE(opened);
+    server::Gateway& gateway = *opened;
     const std::string id = gateway
                                .Handle(server::Endpoint::CardInsert,
                                        "INSERT INTO QuorbelFromUser (user, language, content) VALUES ('w', "
@@ -320,13 +331,9 @@ TEST(PostgresWait, AWriteHeldPastItsWaitIsAnswered503AndNotCounted) {
     server::GatewayOptions options;
     options.waitTimeoutMs = 300;
     options.log = [](std::string_view) {};
-    auto opened = server::OpenGateway(store->location, options);
-    ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
-    server::Gateway& gateway = *opened.Value();
-    ASSERT_EQ(store->Query(
-                  "INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode, soft) "
-                  "VALUES (1, 'English', 'q', 'B', 'B', 1, 2, 0, 0)"),
-              "");
+    std::unique_ptr<server::Gateway> opened = GatewayWithOneCard(*store, options);
+    ASSERT_TRUE(opened);
+    server::Gateway& gateway = *opened;
     const char* like = "UPDATE Quorbel SET good = good+1 WHERE id = 1";
 
     std::unique_ptr<PGconn, decltype(&PQfinish)> holder(PQconnectdb(store->location.url.c_str()), &PQfinish);
