@@ -19,20 +19,11 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Settings.h"
 
+#include "app/engagement/LocalClock.h"
+
 namespace {
 
 using Call = engine::RecordingNotifications::Call;
-
-std::chrono::system_clock::time_point LocalTime(int year, int month, int day, int hour, int minute) {
-    std::tm local{};
-    local.tm_year = year - 1900;
-    local.tm_mon = month - 1;
-    local.tm_mday = day;
-    local.tm_hour = hour;
-    local.tm_min = minute;
-    local.tm_isdst = -1;
-    return std::chrono::system_clock::from_time_t(std::mktime(&local));
-}
 
 std::tm LocalAfter(std::chrono::system_clock::time_point start, std::int64_t seconds) {
     const std::time_t when = std::chrono::system_clock::to_time_t(start + std::chrono::seconds(seconds));
