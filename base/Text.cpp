@@ -83,4 +83,31 @@ std::size_t Utf8LastCharacter(std::string_view text) {
     return last;
 }
 
+bool IsInvisibleOrBidiControl(char32_t c) {
+    struct Range {
+        char32_t first, last;
+    };
+    static constexpr Range kRanges[] = {
+        {0x00AD, 0x00AD},    // soft hyphen
+        {0x034F, 0x034F},    // combining grapheme joiner
+        {0x061C, 0x061C},    // Arabic letter mark
+        {0x115F, 0x1160},    // Hangul choseong and jungseong fillers
+        {0x17B4, 0x17B5},    // Khmer inherent vowels
+        {0x180B, 0x180F},    // Mongolian variation selectors and vowel separator
+        {0x200B, 0x200F},    // zero-width space, non-joiner, joiner; LRM, RLM
+        {0x202A, 0x202E},    // embeddings, pop, overrides
+        {0x2060, 0x2064},    // word joiner, invisible operators
+        {0x2066, 0x206F},    // isolates, deprecated format characters
+        {0x3164, 0x3164},    // Hangul filler
+        {0xFEFF, 0xFEFF},    // byte order mark, zero-width no-break space
+        {0xFFA0, 0xFFA0},    // halfwidth Hangul filler
+        {0xFFF9, 0xFFFB},    // interlinear annotation marks
+        {0x1D173, 0x1D17A},  // musical formatting characters
+        {0xE0000, 0xE007F},  // tags
+    };
+    for (const Range& r : kRanges)
+        if (c >= r.first && c <= r.last) return true;
+    return false;
+}
+
 }  // namespace base

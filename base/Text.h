@@ -1,5 +1,6 @@
 // Text helpers the engine, the game and the server share: ASCII case-insensitive
-// comparison (SQL keywords and names, HTTP header values) and reading UTF-8.
+// comparison (SQL keywords and names, HTTP header values), reading UTF-8, and
+// telling the characters a reader cannot see.
 #pragma once
 
 #include <cstddef>
@@ -27,5 +28,13 @@ std::size_t CountUtf8Characters(std::string_view text);
 std::string_view Utf8Prefix(std::string_view text, std::size_t count);
 //   Where the last character of a non-empty text starts.
 std::size_t Utf8LastCharacter(std::string_view text);
+
+// Characters that show nothing yet change what a text says or how it reads:
+// zero-width spaces and joiners, the soft hyphen, the byte order mark, word
+// joiners and invisible operators, Hangul fillers, and the marks, embeddings,
+// overrides and isolates that reverse the direction of what follows. The
+// no-break spaces (U+00A0, U+202F) are not among them: they are visible
+// spacing that French typography needs.
+bool IsInvisibleOrBidiControl(char32_t c);
 
 }  // namespace base

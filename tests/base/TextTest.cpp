@@ -1,5 +1,5 @@
-// Reading UTF-8 a character at a time, well-formed or not, and the ASCII
-// case-insensitive compare.
+// Reading UTF-8 a character at a time, well-formed or not, the ASCII
+// case-insensitive compare, and the characters a reader cannot see.
 #include "base/Text.h"
 
 #include <gtest/gtest.h>
@@ -48,6 +48,17 @@ TEST(Text, ComparesIgnoringTheCaseOfAsciiLettersOnly) {
     EXPECT_FALSE(base::EqualsIgnoringCase("abc", "abcd"));
     EXPECT_FALSE(base::EqualsIgnoringCase("[", "{"));  // 0x5B and 0x7B differ by the case bit only
     EXPECT_FALSE(base::EqualsIgnoringCase("\xC3\xA9", "\xC3\x89"));
+}
+
+// Invisible and direction controls, each range at its ends, against the
+// characters next to them and the no-break spaces French needs.
+TEST(Text, TellsInvisibleAndDirectionControls) {
+    const char32_t invisible[] = {0x00AD, 0x061C, 0x200B, 0x200D, 0x200E, 0x200F, 0x202A,  0x202E,
+                                  0x2060, 0x2064, 0x2066, 0x2069, 0x3164, 0xFEFF, 0xE0001, 0xE007F};
+    const char32_t visible[] = {'a',    ' ',    0x00A0, 0x00AC, 0x00AE, 0x200A,  0x2010, 0x2019,
+                                0x2029, 0x202F, 0x2070, 0x00E9, 0xFEFE, 0xE0080, 0x1F600};
+    for (char32_t c : invisible) EXPECT_TRUE(base::IsInvisibleOrBidiControl(c)) << std::hex << +c;
+    for (char32_t c : visible) EXPECT_FALSE(base::IsInvisibleOrBidiControl(c)) << std::hex << +c;
 }
 
 }  // namespace

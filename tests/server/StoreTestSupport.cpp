@@ -1,6 +1,8 @@
 // The cross-store tests' helpers; see StoreTestSupport.h.
 #include "tests/server/StoreTestSupport.h"
 
+#include "server/catalog/Catalog.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,11 +21,7 @@ PostgresServer& Postgres() {
 }
 
 std::vector<std::filesystem::path> CatalogueFiles() {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(FENDRY_SOURCE_DIR "/content/cards"))
-        if (entry.is_regular_file() && entry.path().extension() == ".tsv") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
+    return server::catalog::CatalogueFiles(FENDRY_SOURCE_DIR "/content/cards");
 }
 
 engine::Result<std::string> RunContentServer(const std::vector<std::string>& arguments) {
