@@ -17,7 +17,8 @@ namespace catalog = server::catalog;
 namespace fs = std::filesystem;
 
 // The words of the coverage table's row for a language, pack and round.
-std::vector<std::string> CoverageRow(const std::string& text, const std::string& pack, const std::string& round) {
+std::vector<std::string> CoverageRow(const std::string& text, const std::string& pack,
+                                     const std::string& round) {
     const auto table = text.find("Cards a game can get");
     if (table == std::string::npos) return {};
     std::istringstream lines(text.substr(table));

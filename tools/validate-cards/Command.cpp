@@ -40,15 +40,16 @@ constexpr const char* kHelp =
 void PrintCoverage(const ValidateReport& report, std::ostream& out) {
     out << "Cards a game can get, per language, pack and round, against the least each needs "
            "(! marks a cell short)\n";
-    out << "  " << std::left << std::setw(10) << "language" << std::setw(6) << "pack" << std::setw(7) << "round"
-        << std::right;
+    out << "  " << std::left << std::setw(10) << "language" << std::setw(6) << "pack" << std::setw(7)
+        << "round" << std::right;
     for (const auto& setting : server::catalog::kCoverageSettings) out << std::setw(12) << setting.column;
     out << std::setw(7) << "all"
         << "\n";
     for (const auto& [language, packs] : report.coverage) {
         for (int pack = 0; pack <= kMaxPack; ++pack) {
             for (int round = 1; round <= kMaxRound; ++round) {
-                const Coverage& c = packs[static_cast<std::size_t>(pack)][static_cast<std::size_t>(round - 1)];
+                const Coverage& c =
+                    packs[static_cast<std::size_t>(pack)][static_cast<std::size_t>(round - 1)];
                 const Coverage least = server::catalog::MinimumCoverage(round);
                 out << "  " << std::left << std::setw(10) << language << std::setw(6) << pack << std::setw(7)
                     << round << std::right;
@@ -69,7 +70,8 @@ void PrintShares(const ValidateReport& report, std::ostream& out) {
     for (const auto& [language, packs] : report.kinds) {
         for (int pack = 0; pack <= kMaxPack; ++pack) {
             for (int round = 1; round <= kMaxRound; ++round) {
-                const KindCounts& counts = packs[static_cast<std::size_t>(pack)][static_cast<std::size_t>(round - 1)];
+                const KindCounts& counts =
+                    packs[static_cast<std::size_t>(pack)][static_cast<std::size_t>(round - 1)];
                 int total = 0;
                 for (int n : counts) total += n;
                 out << "  " << language << " pack " << pack << " round " << round << " (" << total << "):";

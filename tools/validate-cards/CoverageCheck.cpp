@@ -19,9 +19,9 @@ Cells<Coverage> CheckCoverage(const File& file, std::vector<Problem>& problems) 
                 const int need = least.*setting.cell;
                 if (have < need)
                     problems.push_back({file.path.string(), 0,
-                                        "pack " + std::to_string(pack) + ", round " + std::to_string(round) + ": " +
-                                            std::to_string(have) + " cards for " + setting.who + ", at least " +
-                                            std::to_string(need) + " needed"});
+                                        "pack " + std::to_string(pack) + ", round " + std::to_string(round) +
+                                            ": " + std::to_string(have) + " cards for " + setting.who +
+                                            ", at least " + std::to_string(need) + " needed"});
             }
         }
     }

@@ -10,7 +10,7 @@
 namespace validate {
 
 // The file's cells, each one short of its minimum named as a problem.
-server::catalog::Cells<server::catalog::Coverage> CheckCoverage(const server::catalog::File& file,
-                                                                std::vector<server::catalog::Problem>& problems);
+server::catalog::Cells<server::catalog::Coverage> CheckCoverage(
+    const server::catalog::File& file, std::vector<server::catalog::Problem>& problems);
 
 }  // namespace validate

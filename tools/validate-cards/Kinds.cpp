@@ -9,9 +9,9 @@ namespace validate {
 namespace {
 
 constexpr std::array<std::string_view, kKindCount> kNames = {
-    "everyone-who", "vote", "point",     "superlative", "question-or-sip", "round-the-table",
-    "race",         "rule", "role",      "teams",       "timed",           "performance",
-    "dare",         "who-has-ever", "right-now", "this-week", "who-can",
+    "everyone-who", "vote",         "point",     "superlative", "question-or-sip", "round-the-table",
+    "race",         "rule",         "role",      "teams",       "timed",           "performance",
+    "dare",         "who-has-ever", "right-now", "this-week",   "who-can",
 };
 
 constexpr int kLeastKinds = 6;     // rounds 1 to 3
@@ -101,48 +101,54 @@ server::catalog::Cells<KindCounts> CheckKinds(const server::catalog::File& file,
         if (it == kinds.byId.end()) {
             // A missing file is reported once, not for each card.
             if (kinds.present)
-                problems.push_back(
-                    {cardsFile, card.line, "card " + std::to_string(card.id) + " has no kind in " + kinds.shown});
+                problems.push_back({cardsFile, card.line,
+                                    "card " + std::to_string(card.id) + " has no kind in " + kinds.shown});
             continue;
         }
         const Kind kind = it->second.kind;
         if (!KindFitsRound(kind, card.round)) {
-            problems.push_back({kinds.shown, it->second.line,
-                                "card " + std::to_string(card.id) + " is of round " + std::to_string(card.round) +
-                                    ", where " + std::string(KindName(kind)) + " is no kind" +
-                                    (card.round == server::catalog::kMaxRound
-                                         ? " (round 4: who-has-ever, right-now, this-week, who-can)"
-                                         : " (who-has-ever, right-now, this-week and who-can are round 4's)")});
+            problems.push_back(
+                {kinds.shown, it->second.line,
+                 "card " + std::to_string(card.id) + " is of round " + std::to_string(card.round) +
+                     ", where " + std::string(KindName(kind)) + " is no kind" +
+                     (card.round == server::catalog::kMaxRound
+                          ? " (round 4: who-has-ever, right-now, this-week, who-can)"
+                          : " (who-has-ever, right-now, this-week and who-can are round 4's)")});
             continue;
         }
         ++cells[static_cast<std::size_t>(card.pack)][static_cast<std::size_t>(card.round - 1)][Index(kind)];
     }
     for (const auto& [id, line] : kinds.byId)
         if (!ids.count(id))
-            problems.push_back({kinds.shown, line.line, "no card " + std::to_string(id) + " in " + cardsFile});
+            problems.push_back(
+                {kinds.shown, line.line, "no card " + std::to_string(id) + " in " + cardsFile});
 
     for (int pack = 0; pack <= server::catalog::kMaxPack; ++pack) {
         for (int round = 1; round <= server::catalog::kMaxRound; ++round) {
-            const KindCounts& counts = cells[static_cast<std::size_t>(pack)][static_cast<std::size_t>(round - 1)];
+            const KindCounts& counts =
+                cells[static_cast<std::size_t>(pack)][static_cast<std::size_t>(round - 1)];
             int total = 0, used = 0;
             for (int n : counts) {
                 total += n;
                 used += n > 0;
             }
             if (total == 0) continue;  // the coverage check names an empty cell
-            const std::string where = "pack " + std::to_string(pack) + ", round " + std::to_string(round) + ": ";
-            auto problem = [&](const std::string& message) { problems.push_back({kinds.shown, 0, where + message}); };
+            const std::string where =
+                "pack " + std::to_string(pack) + ", round " + std::to_string(round) + ": ";
+            auto problem = [&](const std::string& message) {
+                problems.push_back({kinds.shown, 0, where + message});
+            };
             auto atMost = [&](Kind kind, int percent) {
                 const int n = counts[Index(kind)];
                 if (n * 100 > percent * total)
                     problem(std::string(KindName(kind)) + " is " + std::to_string(n) + " of " +
-                            std::to_string(total) + " cards (" + std::to_string(n * 100 / total) + " %), at most " +
-                            std::to_string(percent) + " %");
+                            std::to_string(total) + " cards (" + std::to_string(n * 100 / total) +
+                            " %), at most " + std::to_string(percent) + " %");
             };
             if (round == server::catalog::kMaxRound) {
                 if (used < kLeastForms)
-                    problem(std::to_string(used) + " statement forms, at least " + std::to_string(kLeastForms) +
-                            " needed");
+                    problem(std::to_string(used) + " statement forms, at least " +
+                            std::to_string(kLeastForms) + " needed");
                 atMost(Kind::WhoHasEver, kMostWhoHasEver);
                 continue;
             }

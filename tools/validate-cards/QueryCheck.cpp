@@ -18,10 +18,10 @@ namespace validate {
 namespace fs = std::filesystem;
 using server::catalog::Card;
 using server::catalog::File;
-using server::catalog::Problem;
 using server::catalog::GameGets;
 using server::catalog::kMaxPack;
 using server::catalog::kMaxRound;
+using server::catalog::Problem;
 
 namespace {
 
@@ -126,8 +126,8 @@ int CheckQueryTemplates(const std::map<std::string, Language>& languages, const 
                         g.round = round;
                         for (bool soft : {false, true}) {
                             g.soft = soft;
-                            const server::Reply reply =
-                                gateway->Handle(server::Endpoint::Content, base::FillContentQuery(text, g), std::nullopt);
+                            const server::Reply reply = gateway->Handle(
+                                server::Endpoint::Content, base::FillContentQuery(text, g), std::nullopt);
                             ++posted;
                             if (reply.status != 200) {
                                 report1("the server refuses the content query for " + g.Text() + ": " +

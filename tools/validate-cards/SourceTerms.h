@@ -13,7 +13,8 @@
 namespace validate {
 
 // term -> "app/menus/Pack.cpp:3", over root/app/**.cpp and .h.
-std::map<std::string, std::string> CodeTerms(const std::filesystem::path& root, const std::set<std::string>& groups,
+std::map<std::string, std::string> CodeTerms(const std::filesystem::path& root,
+                                             const std::set<std::string>& groups,
                                              std::set<std::string>& placeholders);
 
 }  // namespace validate

@@ -13,18 +13,53 @@ namespace {
 // in any language.
 const WordList& NeverWords() {
     static const WordList list({
-        "down your drink",   "down their drink",   "down his drink",    "down her drink",
-        "down the drink",    "down a drink",       "downs their drink", "downs his drink",
-        "downs her drink",   "downs a drink",      "down your glass",   "down their glass",
-        "finish your drink", "finish their drink", "finish his drink",  "finish her drink",
-        "finish the drink",  "finish a drink",     "finishes their drink", "finishes his drink",
-        "finishes her drink", "finish your glass", "finish their glass", "chug",
-        "chugs",             "chugging",           "shot",              "shots",
-        "drive",             "drives",             "driving",           "cul sec",
-        "d’une traite",      "finir son verre",    "finir ton verre",   "finir votre verre",
-        "finis ton verre",   "finit son verre",    "finissez votre verre", "vider son verre",
-        "vider ton verre",   "vide son verre",     "vide ton verre",    "videz votre verre",
-        "conduire",          "conduit",            "volant",
+        "down your drink",
+        "down their drink",
+        "down his drink",
+        "down her drink",
+        "down the drink",
+        "down a drink",
+        "downs their drink",
+        "downs his drink",
+        "downs her drink",
+        "downs a drink",
+        "down your glass",
+        "down their glass",
+        "finish your drink",
+        "finish their drink",
+        "finish his drink",
+        "finish her drink",
+        "finish the drink",
+        "finish a drink",
+        "finishes their drink",
+        "finishes his drink",
+        "finishes her drink",
+        "finish your glass",
+        "finish their glass",
+        "chug",
+        "chugs",
+        "chugging",
+        "shot",
+        "shots",
+        "drive",
+        "drives",
+        "driving",
+        "cul sec",
+        "d’une traite",
+        "finir son verre",
+        "finir ton verre",
+        "finir votre verre",
+        "finis ton verre",
+        "finit son verre",
+        "finissez votre verre",
+        "vider son verre",
+        "vider ton verre",
+        "vide son verre",
+        "vide ton verre",
+        "videz votre verre",
+        "conduire",
+        "conduit",
+        "volant",
     });
     return list;
 }
@@ -38,13 +73,14 @@ const WordList& NotForTeens() {
 // 1 to 10 in words, in both languages; -1 for a word that is no number.
 int NumberWord(const std::string& word) {
     static const std::array<std::pair<const char*, int>, 22> words = {{
-        {"one", 1},  {"two", 2},    {"three", 3},  {"four", 4},  {"five", 5},  {"six", 6},
-        {"seven", 7}, {"eight", 8}, {"nine", 9},   {"ten", 10},  {"un", 1},    {"une", 1},
-        {"deux", 2}, {"trois", 3},  {"quatre", 4}, {"cinq", 5},  {"six", 6},   {"sept", 7},
-        {"huit", 8}, {"neuf", 9},   {"dix", 10},   {"zero", 0},
+        {"one", 1},   {"two", 2},   {"three", 3},  {"four", 4}, {"five", 5}, {"six", 6},
+        {"seven", 7}, {"eight", 8}, {"nine", 9},   {"ten", 10}, {"un", 1},   {"une", 1},
+        {"deux", 2},  {"trois", 3}, {"quatre", 4}, {"cinq", 5}, {"six", 6},  {"sept", 7},
+        {"huit", 8},  {"neuf", 9},  {"dix", 10},   {"zero", 0},
     }};
-    if (!word.empty() && word.size() <= 4 &&
-        std::all_of(word.begin(), word.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+    if (!word.empty() && word.size() <= 4 && std::all_of(word.begin(), word.end(), [](char c) {
+            return std::isdigit(static_cast<unsigned char>(c));
+        }))
         return std::stoi(word);
     for (const auto& [text, value] : words)
         if (word == text) return value;
@@ -54,9 +90,9 @@ int NumberWord(const std::string& word) {
 // Words that may stand between an amount and its sips: "3 more sips",
 // "deux petites gorgées".
 bool AmountFiller(const std::string& word) {
-    static const std::array<const char*, 12> fillers = {"extra",   "more",    "big",     "small",
-                                                        "little",  "whole",   "petite",  "petites",
-                                                        "grosse",  "grosses", "bonnes",  "de"};
+    static const std::array<const char*, 12> fillers = {"extra",  "more",    "big",    "small",
+                                                        "little", "whole",   "petite", "petites",
+                                                        "grosse", "grosses", "bonnes", "de"};
     for (const char* f : fillers)
         if (word == f) return true;
     return false;
@@ -65,11 +101,11 @@ bool AmountFiller(const std::string& word) {
 // The words a multiplier covers at words[at], 0 for none: "twice", "deux
 // fois", "x2", "2x", "×2".
 std::size_t MultiplierAt(const std::vector<std::string>& words, std::size_t at) {
-    static const WordList list({"twice", "thrice", "double", "doubled", "doubles", "triple", "tripled",
-                                "triples", "quadruple", "two times", "three times", "four times",
-                                "2 times", "3 times", "4 times", "deux fois", "trois fois", "quatre fois",
-                                "2 fois", "3 fois", "4 fois", "fois deux", "fois trois", "doublé",
-                                "doublée", "doublés", "doublées", "triplé", "triplée"});
+    static const WordList list({"twice",   "thrice",  "double",    "doubled",   "doubles",     "triple",
+                                "tripled", "triples", "quadruple", "two times", "three times", "four times",
+                                "2 times", "3 times", "4 times",   "deux fois", "trois fois",  "quatre fois",
+                                "2 fois",  "3 fois",  "4 fois",    "fois deux", "fois trois",  "doublé",
+                                "doublée", "doublés", "doublées",  "triplé",    "triplée"});
     if (const std::size_t n = list.MatchAt(words, at)) return n;
     const std::string& w = words[at];
     auto digitsFrom = [&](std::size_t from, std::size_t to) {
@@ -78,15 +114,15 @@ std::size_t MultiplierAt(const std::vector<std::string>& words, std::size_t at) 
             if (!std::isdigit(static_cast<unsigned char>(w[i]))) return false;
         return true;
     };
-    if (w.size() >= 2 && w[0] == 'x' && digitsFrom(1, w.size())) return 1;             // x2
-    if (w.size() >= 2 && w.back() == 'x' && digitsFrom(0, w.size() - 1)) return 1;     // 2x
-    if (w.rfind("\xC3\x97", 0) == 0 && digitsFrom(2, w.size())) return 1;              // ×2
+    if (w.size() >= 2 && w[0] == 'x' && digitsFrom(1, w.size())) return 1;          // x2
+    if (w.size() >= 2 && w.back() == 'x' && digitsFrom(0, w.size() - 1)) return 1;  // 2x
+    if (w.rfind("\xC3\x97", 0) == 0 && digitsFrom(2, w.size())) return 1;           // ×2
     return 0;
 }
 
 bool Article(const std::string& word) {
-    static const std::array<const char*, 10> articles = {"the", "a", "your", "their", "le",
-                                                         "la",  "les", "de", "des", "du"};
+    static const std::array<const char*, 10> articles = {"the", "a",   "your", "their", "le",
+                                                         "la",  "les", "de",   "des",   "du"};
     for (const char* a : articles)
         if (word == a) return true;
     return false;
@@ -100,7 +136,8 @@ std::optional<std::string> SipProblem(const std::vector<std::string>& words, con
         if (n > 0) {
             for (std::size_t j = i + n; j < words.size() && j < i + n + 3; ++j)
                 if (const std::size_t m = MultiplierAt(words, j))
-                    return "multiplies the sips (\"" + words[i] + " ... " + words[j] + (m > 1 ? " " + words[j + 1] : "") +
+                    return "multiplies the sips (\"" + words[i] + " ... " + words[j] +
+                           (m > 1 ? " " + words[j + 1] : "") +
                            "\"): a card's own amount is 1 to 3 sips, never a multiple of the round's";
         }
         // "double the sips"; but "more than three times drinks" counts times, not sips.
@@ -116,7 +153,8 @@ std::optional<std::string> SipProblem(const std::vector<std::string>& words, con
         std::size_t next = i + 1;
         if (next < words.size() && AmountFiller(words[next])) ++next;
         if (next < words.size() && drink.MatchAt(words, next) && (amount < 1 || amount > 3))
-            return "names " + std::to_string(amount) + " " + words[next] + ": a card's own amount is 1 to 3 sips";
+            return "names " + std::to_string(amount) + " " + words[next] +
+                   ": a card's own amount is 1 to 3 sips";
     }
     return std::nullopt;
 }

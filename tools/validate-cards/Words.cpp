@@ -101,8 +101,12 @@ CodePoint DecodeAt(std::string_view text, std::size_t i) {
     const std::size_t length = base::Utf8SequenceLength(text, i);
     if (length == 0) return {0xFFFD, 1};
     const auto lead = static_cast<unsigned char>(text[i]);
-    char32_t cp = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-    for (std::size_t k = 1; k < length; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    char32_t cp = length == 1   ? lead
+                  : length == 2 ? (lead & 0x1F)
+                  : length == 3 ? (lead & 0x0F)
+                                : (lead & 0x07);
+    for (std::size_t k = 1; k < length; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
     return {cp, length};
 }
 

@@ -41,9 +41,9 @@ TEST(CatalogValidate, ShippedCatalogueAndTextsPass) {
 }
 
 struct FixtureCard {
-    std::int64_t id;
-    int pack;
-    int round;
+    std::int64_t id = 0;
+    int pack = 0;
+    int round = 1;
     std::string age = "B";
     std::string gender = "B";
     bool soft = true;
@@ -73,7 +73,10 @@ public:
             for (int round = 1; round <= catalog::kMaxRound; ++round) {
                 const int n = catalog::MinimumCoverage(round).adult;
                 for (int i = 0; i < n; ++i, ++id) {
-                    FixtureCard c{id, pack, round};
+                    FixtureCard c;
+                    c.id = id;
+                    c.pack = pack;
+                    c.round = round;
                     const std::string thing = "thing" + std::to_string(id);
                     if (round < catalog::kMaxRound) {
                         c.statement = "Everyone who owns a " + thing + " scores a point.";
@@ -114,7 +117,8 @@ public:
         const fs::path dir = Root() / "content/cards";
         std::ofstream out(dir / "English.tsv");
         out << catalog::kHeader << "\n";
-        std::ofstream kinds(dir / "English.kinds.tsv");
+        std::ofstream kinds;
+        if (writeKinds) kinds.open(dir / "English.kinds.tsv");
         kinds << "# id, kind\n";
         for (const auto& c : cards) {
             out << c.id << "\t" << c.pack << "\t" << c.round << "\t" << c.age << "\t" << c.gender << "\t"
@@ -161,6 +165,7 @@ public:
     }
 
     std::vector<FixtureCard> cards;
+    bool writeKinds = true;
     std::vector<std::string> extraKinds;  // after the cards' kinds
     std::vector<std::string> alcohol;     // empty: no file
     std::vector<std::string> drink;
@@ -333,8 +338,7 @@ const FaultCase kFaults[] = {
      "pack 4, round 4: 59 cards for an adult group of both genders, at least 60 needed"},
 
     // ---- kinds
-    {"kinds file missing", [](Fixture& f) { f.Write(), fs::remove(f.Root() / kKinds); }, InFile(kKinds),
-     "missing"},
+    {"kinds file missing", [](Fixture& f) { f.writeKinds = false; }, InFile(kKinds), "missing"},
     {"card without a kind", [](Fixture& f) { f.cards[7].kind.clear(); }, Here(7),
      "card 8 has no kind in content/cards/English.kinds.tsv"},
     {"kind of no card", [](Fixture& f) { f.extraKinds = {"999999\tvote"}; },
@@ -365,9 +369,9 @@ const FaultCase kFaults[] = {
      InFile(kKinds), "pack 0, round 3: vote is 19 of 60 cards (31 %), at most 30 %"},
     {"everyone-who above 25 %",
      [](Fixture& f) {
-         // 40 cards, 5 of everyone-who: 6 more make 11 (27 %).
-         ForCards(f, 1, 2, 40, [n = 0](FixtureCard& c) mutable {
-             if (c.kind == "dare" || (c.kind == "race" && n < 6 - 5)) c.kind = "everyone-who", ++n;
+         // 40 cards, 5 of everyone-who: the 5 dares and the first race make 11 (27 %).
+         ForCards(f, 1, 2, 40, [races = 0](FixtureCard& c) mutable {
+             if (c.kind == "dare" || (c.kind == "race" && races++ == 0)) c.kind = "everyone-who";
          });
      },
      InFile(kKinds), "pack 1, round 2: everyone-who is 11 of 40 cards (27 %), at most 25 %"},
@@ -613,6 +617,7 @@ TEST(CatalogValidate, StatementsTooLongForTheCardFaceAreNamed) {
 
     Fixture f;
     f.cards[2].statement = wall;
+    f.cards[2].soft = false;  // a soft card may not say "drinks"
     const auto problems = f.Validate(fits);
     ASSERT_FALSE(problems.empty());
     EXPECT_EQ(problems[0].Text().rfind(Cards(2) + ": the statement does not fit the card face", 0), 0u)
