@@ -69,7 +69,8 @@ TEST(CardWording, RefusesWhatItsSettingMayNotHear) {
         }
         bool found = false;
         for (const auto& p : problems) found = found || p.find(c.says) != std::string::npos;
-        EXPECT_TRUE(found) << c.statement << " wants " << c.says << (problems.empty() ? "" : ", got " + problems[0]);
+        EXPECT_TRUE(found) << c.statement << " wants " << c.says
+                           << (problems.empty() ? "" : ", got " + problems[0]);
     }
 }
 
