@@ -2,7 +2,8 @@
 // client posts. It parses the statement itself, checks it against the
 // per-table policy and runs it as a prepared statement with every literal
 // bound; anything else is refused. Safe to call from many threads at once.
-// OpenGateway (StatementGateway.h) opens the one implementation.
+// OpenGateway (OpenGateway.h) opens the one of a store: SQLite
+// (SqliteGateway.h) or PostgreSQL (PostgresGateway.h).
 #pragma once
 
 #include <filesystem>

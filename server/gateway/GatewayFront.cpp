@@ -6,7 +6,7 @@
 #include <future>
 #include <system_error>
 
-#include "server/gateway/StatementGateway.h"
+#include "server/gateway/OpenGateway.h"
 #include "server/sql/Parser.h"
 
 namespace server::gateway {

@@ -19,7 +19,7 @@
 #include "server/gateway/JobQueue.h"
 #include "server/gateway/Policy.h"
 #include "server/gateway/RowJson.h"
-#include "server/gateway/StatementGateway.h"
+#include "server/gateway/OpenGateway.h"
 #include "server/sql/Parser.h"
 #include "server/storage/Location.h"
 #include "server/storage/Postgres.h"

@@ -7,7 +7,7 @@
 #include "server/http/ServeCommand.h"
 
 #include "base/CommandLine.h"
-#include "server/gateway/StatementGateway.h"
+#include "server/gateway/OpenGateway.h"
 #include "server/http/HttpServer.h"
 
 #include <signal.h>

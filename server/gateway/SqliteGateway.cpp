@@ -1,11 +1,11 @@
-// The statement gateway over SQLite; see StatementGateway.h.
+// The statement gateway over SQLite; see SqliteGateway.h.
 //
 // The soft endpoint's "rownbr" is the number of Soft_manager rows the client
 // asks about (1 when absent, at most 100). The answer is the soft value of each
 // matching row, "1" or "0", followed by the number of rows written, in decimal:
 // switched on for the app's one row gives "1" + "1" = "11"; off gives "01";
 // no such row gives "0". The app looks only for "11".
-#include "server/gateway/StatementGateway.h"
+#include "server/gateway/SqliteGateway.h"
 
 #include <algorithm>
 #include <atomic>
@@ -27,7 +27,7 @@
 #include "server/gateway/JobQueue.h"
 #include "server/gateway/JsonText.h"
 #include "server/gateway/Policy.h"
-#include "server/gateway/PostgresGateway.h"
+#include "server/gateway/OpenGateway.h"
 #include "server/gateway/RowJson.h"
 #include "server/sql/Parser.h"
 #include "server/storage/Schema.h"
@@ -141,9 +141,9 @@ bool IsBusy(int rc) {
     return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
 }
 
-class StatementGateway final : public Gateway {
+class SqliteGateway final : public Gateway {
 public:
-    StatementGateway(GatewayOptions options, std::filesystem::path path, FileIdentity identity,
+    SqliteGateway(GatewayOptions options, std::filesystem::path path, FileIdentity identity,
                      std::unique_ptr<Session> writerSession,
                      std::vector<std::unique_ptr<Session>> readerSessions,
                      std::unique_ptr<GenerationReader> generations)
@@ -158,7 +158,7 @@ public:
             readers.emplace_back([this, session = std::move(session)] { ReaderLoop(*session); });
     }
 
-    ~StatementGateway() override {
+    ~SqliteGateway() override {
         writes.Close();
         reads.Close();
         writer.join();
@@ -547,8 +547,8 @@ private:
 
 }  // namespace
 
-engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path& dbPath,
-                                                     GatewayOptions options) {
+engine::Result<std::unique_ptr<Gateway>> OpenSqliteGateway(const std::filesystem::path& dbPath,
+                                                           GatewayOptions options) {
     storage::Connection::Settings settings;
     settings.busyTimeoutMs = options.busyTimeoutMs;
     auto connection = storage::OpenDatabase(dbPath, settings);
@@ -585,16 +585,9 @@ engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path
         GenerationReader::Open(dbPath, std::clamp(std::thread::hardware_concurrency(), 2u, 64u));
     if (!generations) return engine::Error{generations.ErrorText()};
     std::unique_ptr<Gateway> gateway =
-        std::make_unique<StatementGateway>(std::move(options), dbPath, *identity, std::move(writer),
+        std::make_unique<SqliteGateway>(std::move(options), dbPath, *identity, std::move(writer),
                                            std::move(readers), std::move(generations.Value()));
     return gateway;
-}
-
-engine::Result<std::unique_ptr<Gateway>> OpenGateway(const storage::DbLocation& location,
-                                                     GatewayOptions options) {
-    if (location.kind == storage::DbLocation::Kind::Postgres)
-        return OpenPostgresGateway(location.url, std::move(options));
-    return OpenGateway(location.file, std::move(options));
 }
 
 }  // namespace server

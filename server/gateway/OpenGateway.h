@@ -1,17 +1,8 @@
-// The statement gateway over SQLite: the implementation of Gateway that the
-// content server serves. Each call parses the posted statement and checks it
-// against the endpoint's policy on the caller's thread; the compiled form then
-// runs on threads of the gateway's own, never the caller's:
-//   - reads on a pool of reader threads, each with its own read-only
-//     connection and prepared statements;
-//   - writes (likes, dislikes, inserts, switches, deletes) on one writer
-//     thread that commits them in groups: it takes every write waiting, runs
-//     them in one BEGIN IMMEDIATE ... COMMIT, and answers each once the group
-//     is committed (durable: synchronous=FULL); a failed commit fails every
-//     write of its group. One sync of the WAL is shared by the whole group.
+// Opening the statement gateway of either store, and the options both take.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -51,15 +42,12 @@ struct GatewayOptions {
     std::function<void(std::string_view line)> log;
 };
 
-// Opens (and creates when missing) the database at dbPath, creates the schema
-// when it is new (or migrates an older one) and runs SQLite's quick integrity
-// check. A schema newer than this program's is refused.
-engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path& dbPath,
-                                                     GatewayOptions options = {});
-
-// The gateway of either store: an SQLite file as above, or a PostgreSQL
-// database (PostgresGateway.h).
+// The gateway of either store: an SQLite file (SqliteGateway.h) or a
+// PostgreSQL database (PostgresGateway.h).
 engine::Result<std::unique_ptr<Gateway>> OpenGateway(const storage::DbLocation& location,
+                                                     GatewayOptions options = {});
+// An SQLite file, as a plain --db path is.
+engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path& dbPath,
                                                      GatewayOptions options = {});
 
 }  // namespace server
