@@ -26,8 +26,8 @@
 #include "server/gateway/GatewayFront.h"
 #include "server/gateway/JobQueue.h"
 #include "server/gateway/JsonText.h"
-#include "server/gateway/Policy.h"
 #include "server/gateway/OpenGateway.h"
+#include "server/gateway/Policy.h"
 #include "server/gateway/RowJson.h"
 #include "server/sql/Parser.h"
 #include "server/storage/Schema.h"
@@ -144,9 +144,9 @@ bool IsBusy(int rc) {
 class SqliteGateway final : public Gateway {
 public:
     SqliteGateway(GatewayOptions options, std::filesystem::path path, FileIdentity identity,
-                     std::unique_ptr<Session> writerSession,
-                     std::vector<std::unique_ptr<Session>> readerSessions,
-                     std::unique_ptr<GenerationReader> generations)
+                  std::unique_ptr<Session> writerSession,
+                  std::vector<std::unique_ptr<Session>> readerSessions,
+                  std::unique_ptr<GenerationReader> generations)
         : options(std::move(options)),
           path(std::move(path)),
           identity(identity),
@@ -586,7 +586,7 @@ engine::Result<std::unique_ptr<Gateway>> OpenSqliteGateway(const std::filesystem
     if (!generations) return engine::Error{generations.ErrorText()};
     std::unique_ptr<Gateway> gateway =
         std::make_unique<SqliteGateway>(std::move(options), dbPath, *identity, std::move(writer),
-                                           std::move(readers), std::move(generations.Value()));
+                                        std::move(readers), std::move(generations.Value()));
     return gateway;
 }
 
