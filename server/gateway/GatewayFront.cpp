@@ -37,6 +37,26 @@ Reply Busy() {
     return reply;
 }
 
+Reply Unavailable(int retryAfterSeconds) {
+    Reply reply = Text(503, "the database is unavailable");
+    reply.retryAfterSeconds = retryAfterSeconds;
+    return reply;
+}
+
+void FailureState::Failing(const std::string& cause) {
+    std::lock_guard lock(mutex);
+    lastFailure = std::chrono::steady_clock::now();
+    if (failing.exchange(true)) return;
+    front.Log("gateway: " + std::string(what) + " are failing (" + cause +
+              "); they are answered 503 with Retry-After until it passes");
+}
+
+void FailureState::Recovered() {
+    std::lock_guard lock(mutex);
+    if (std::chrono::steady_clock::now() - lastFailure < quiet) return;
+    if (failing.exchange(false)) front.Log("gateway: " + std::string(what) + " work again");
+}
+
 Reply WaitForReply(Gateway& gateway, Endpoint endpoint, std::string_view query,
                    std::optional<std::string_view> rownbr) {
     std::promise<Reply> promise;

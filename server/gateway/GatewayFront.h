@@ -5,8 +5,11 @@
 // store keeps its own threads, transactions and error mapping.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,10 +30,41 @@ Reply Text(int status, std::string body);
 Reply Json(std::string body);
 // The store cannot take the statement now; the client is asked to come back soon.
 Reply Busy();
+// The store cannot be used now (a full disk, its file or server gone); the
+// client is asked to come back after retryAfterSeconds.
+Reply Unavailable(int retryAfterSeconds);
 
 // Gateway::Handle for a gateway that answers through Submit: waits for `done`.
 Reply WaitForReply(Gateway& gateway, Endpoint endpoint, std::string_view query,
                    std::optional<std::string_view> rownbr);
+
+class Front;
+
+// Whether the reads (or the writes) of a store are failing for a cause that
+// may pass: a full disk, a lock held elsewhere, the file or the database
+// server gone. The log says so when they start failing and when they work
+// again, however many requests fail in between; they work again once they
+// succeed after `quietMs` without a failure, so requests that fail and
+// succeed by turns do not make a line each. Safe from any thread; Working
+// costs one atomic load while nothing fails.
+class FailureState {
+public:
+    FailureState(const Front& front, std::string_view what, int quietMs)
+        : front(front), what(what), quiet(std::chrono::milliseconds(quietMs)) {}
+    void Failing(const std::string& cause);
+    void Working() {
+        if (failing.load(std::memory_order_relaxed)) Recovered();
+    }
+
+private:
+    void Recovered();
+    const Front& front;
+    const std::string_view what;  // "reads", "writes"
+    const std::chrono::steady_clock::duration quiet;
+    std::atomic<bool> failing{false};
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point lastFailure;
+};
 
 class Front {
 public:

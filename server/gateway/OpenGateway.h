@@ -25,6 +25,9 @@ struct GatewayOptions {
     // How long the writer waits for the database lock (held by another
     // process) before the writes waiting fail with 503 and Retry-After.
     int busyTimeoutMs = 2000;
+    // SQLite: pages (of 4 KiB) the writer may grow the file to; 0: as many as
+    // the disk takes. Writes past it fail as on a full disk.
+    std::int64_t sqliteMaxPages = 0;
     // Reader threads; 0: a quarter of the hardware threads, at least 2.
     unsigned readers = 0;
     // Memory for the catalogue cache (answers of content queries that read
@@ -37,6 +40,10 @@ struct GatewayOptions {
     unsigned poolConnections = 0;
     int statementTimeoutMs = 5000;
     int waitTimeoutMs = 2000;
+    // Storage failures that may pass (a full disk, a lock held elsewhere, the
+    // file or the database server gone) are said once when they start and
+    // once when they end: after a success this long past the last failure.
+    int recoveryQuietMs = 1000;
     // Where refused statements and database errors are reported, one line each.
     // The writer id never reaches it in clear. Empty: standard error.
     std::function<void(std::string_view line)> log;
