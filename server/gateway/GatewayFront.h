@@ -66,6 +66,39 @@ private:
     std::chrono::steady_clock::time_point lastFailure;
 };
 
+// The cap on custom cards in all (GatewayOptions::maxCustomRows), kept by
+// a store's one writer thread. Counting the rows for every insert would cost
+// a scan of the table each: the writer counts them now and then (a statement
+// of its own) and adds what its own inserts and deletes change in between,
+// so rows written another way (another instance on PostgreSQL) are seen at
+// the next count. Reaching the cap is said in the log once; again only after
+// the rows fell a hundredth of the cap below it.
+class CustomRowCap {
+public:
+    CustomRowCap(const Front& front, std::int64_t cap) : front(front), cap(cap) {}
+
+    bool On() const { return cap > 0; }
+    // Whether the rows are to be counted before this group's inserts.
+    bool CountDue() const;
+    void Counted(std::int64_t rows);
+    // Before each group of writes.
+    void BeginGroup() { admitted = 0; }
+    // Whether one more insert of the group fits; when not, it is answered Full().
+    bool Admit();
+    Reply Full() const;
+    // A write of the group as it was answered, once the group is done.
+    void Written(const CompiledStatement& compiled, const Reply& reply);
+
+private:
+    const Front& front;
+    const std::int64_t cap;
+    std::int64_t rows = 0;
+    std::int64_t admitted = 0;
+    bool counted = false;
+    bool reached = false;
+    std::chrono::steady_clock::time_point countedAt;
+};
+
 class Front {
 public:
     // `options` must outlive the front (it is the gateway's own member).

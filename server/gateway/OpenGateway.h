@@ -22,6 +22,12 @@ struct GatewayOptions {
     std::size_t maxAnswerBytes = 1 << 20;
     // Custom cards one writer keeps at most (an insert beyond: 403).
     std::int64_t maxCustomCards = 500;
+    // New custom cards one client address may store a day (counted for
+    // requests given with SubmitFrom; beyond: 429); 0: no limit.
+    std::int64_t newCardsPerAddress = 300;
+    // Custom cards kept in all, whoever wrote them (an insert beyond: 507,
+    // said in the log once); 0: no cap.
+    std::int64_t maxCustomRows = 1'000'000;
     // How long the writer waits for the database lock (held by another
     // process) before the writes waiting fail with 503 and Retry-After.
     int busyTimeoutMs = 2000;

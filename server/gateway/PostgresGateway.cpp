@@ -189,6 +189,7 @@ private:
                     live.push_back(i);
             }
             try {
+                AdmitInserts(session, group, live, replies);
                 if (!live.empty()) RunGroup(session, group, live, replies);
             } catch (const std::exception& e) {
                 Log(std::string("gateway: a write failed: ") + e.what());
@@ -197,9 +198,35 @@ private:
             }
             if (std::none_of(replies.begin(), replies.end(), [](const Reply& r) { return r.status >= 500; }))
                 writeState.Working();
+            for (std::size_t i = 0; i < group.size(); ++i) rowCap.Written(group[i].compiled, replies[i]);
             for (std::size_t i = 0; i < group.size(); ++i) group[i].done(std::move(replies[i]));
             group.clear();
         }
+    }
+
+    // The inserts of the group beyond the cap on custom cards are answered
+    // Full() and taken out of `live`. The rows are counted first when due.
+    void AdmitInserts(Session& session, const std::vector<Job>& group, std::vector<std::size_t>& live,
+                      std::vector<Reply>& replies) {
+        rowCap.BeginGroup();
+        const auto isInsert = [&](std::size_t i) {
+            return group[i].compiled.kind == CompiledStatement::Kind::Insert;
+        };
+        if (!rowCap.On() || std::none_of(live.begin(), live.end(), isInsert)) return;
+        if (rowCap.CountDue() && Ready(session, writeState)) {
+            storage::PgResult result;
+            const Outcome outcome =
+                Execute(session, storage::kCustomCardCountSql, {}, 0, group[live.front()].deadline, result);
+            if (outcome == Outcome::Done && PQntuples(result.get()) == 1)
+                rowCap.Counted(PgRow{result.get(), 0}.Int(0));
+            else if (outcome == Outcome::Broken || outcome == Outcome::TimedOut)
+                Drop(session);
+        }
+        std::erase_if(live, [&](std::size_t i) {
+            if (!isInsert(i) || rowCap.Admit()) return false;
+            replies[i] = rowCap.Full();
+            return true;
+        });
     }
 
     // A request that waited its whole --pool-wait before a connection took it.
@@ -639,6 +666,7 @@ private:
     std::atomic<Clock::rep> retryAt{0};
     gateway::FailureState readState{front, "reads", options.recoveryQuietMs};
     gateway::FailureState writeState{front, "writes", options.recoveryQuietMs};
+    gateway::CustomRowCap rowCap{front, options.maxCustomRows};  // the writer's
     std::vector<std::thread> workers;
 };
 

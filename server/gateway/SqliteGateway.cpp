@@ -115,6 +115,25 @@ private:
     std::vector<Slot> slots;
 };
 
+// The custom cards' count for the writer's cap on them.
+struct CustomRowCounter {
+    std::unique_ptr<storage::Connection> connection;
+    std::unique_ptr<storage::Statement> statement;
+
+    static engine::Result<std::unique_ptr<CustomRowCounter>> Open(const std::filesystem::path& path,
+                                                                  storage::Connection::Settings settings) {
+        settings.readOnly = true;
+        auto counter = std::make_unique<CustomRowCounter>();
+        auto connection = storage::Connection::Open(path, settings);
+        if (!connection) return engine::Error{connection.ErrorText()};
+        auto statement = connection.Value()->Prepare(storage::kCustomCardCountSql, true);
+        if (!statement) return engine::Error{statement.ErrorText()};
+        counter->connection = std::move(connection.Value());
+        counter->statement = std::move(statement.Value());
+        return counter;
+    }
+};
+
 // Which file a path names now: a database folder removed or a file replaced
 // under a running server would otherwise take its writes into a deleted file.
 struct FileIdentity {
@@ -184,13 +203,14 @@ std::string CauseOf(Failure failure, std::string_view error) {
 class SqliteGateway final : public Gateway {
 public:
     SqliteGateway(GatewayOptions options, std::filesystem::path path, FileIdentity identity,
-                  std::unique_ptr<Session> writerSession,
+                  std::unique_ptr<Session> writerSession, std::unique_ptr<CustomRowCounter> counter,
                   std::vector<std::unique_ptr<Session>> readerSessions,
                   std::unique_ptr<GenerationReader> generations)
         : options(std::move(options)),
           path(std::move(path)),
           identity(identity),
           writerSession(std::move(writerSession)),
+          counter(std::move(counter)),
           generations(std::move(generations)),
           cache(this->options.cacheBytes) {
         writer = std::thread([this] { WriterLoop(); });
@@ -330,6 +350,8 @@ private:
     gateway::FailureState readState{front, "reads", options.recoveryQuietMs};
     gateway::FailureState writeState{front, "writes", options.recoveryQuietMs};
     std::unique_ptr<Session> writerSession;
+    std::unique_ptr<CustomRowCounter> counter;
+    gateway::CustomRowCap rowCap{front, options.maxCustomRows};
     std::unique_ptr<GenerationReader> generations;
     CatalogCache cache;
     JobQueue reads;
@@ -401,7 +423,12 @@ private:
             } else {
                 bool rolledBack = false;
                 failedCode = 0;
+                CountCustomRowsWhenDue(group);
                 for (std::size_t i = 0; i < group.size() && !rolledBack; ++i) {
+                    if (group[i].compiled.kind == CompiledStatement::Kind::Insert && !rowCap.Admit()) {
+                        replies[i] = rowCap.Full();
+                        continue;
+                    }
                     try {
                         replies[i] = Execute(session, group[i].compiled);
                     } catch (const std::exception& e) {
@@ -441,9 +468,25 @@ private:
                 writerBroken = false;
                 writerSession.reset();
             }
+            for (std::size_t i = 0; i < group.size(); ++i) rowCap.Written(group[i].compiled, replies[i]);
             for (std::size_t i = 0; i < group.size(); ++i) group[i].done(std::move(replies[i]));
             group.clear();
         }
+    }
+
+    // Counted on a connection of its own: the writer's authorizer lets no
+    // statement call count(). It reads what is committed, which is all there
+    // is while the writer holds the write lock.
+    void CountCustomRowsWhenDue(const std::vector<Job>& group) {
+        rowCap.BeginGroup();
+        if (!rowCap.CountDue()) return;
+        const bool inserts = std::any_of(group.begin(), group.end(), [](const Job& job) {
+            return job.compiled.kind == CompiledStatement::Kind::Insert;
+        });
+        if (!inserts) return;
+        storage::Statement& count = *counter->statement;
+        if (count.Step() == SQLITE_ROW) rowCap.Counted(count.Int(0));
+        count.Reset();
     }
 
     // Same device and inode as the file opened at start. When not, every
@@ -659,9 +702,11 @@ engine::Result<std::unique_ptr<Gateway>> OpenSqliteGateway(const std::filesystem
     auto generations =
         GenerationReader::Open(dbPath, std::clamp(std::thread::hardware_concurrency(), 2u, 64u));
     if (!generations) return engine::Error{generations.ErrorText()};
-    std::unique_ptr<Gateway> gateway =
-        std::make_unique<SqliteGateway>(std::move(options), dbPath, *identity, std::move(writer),
-                                        std::move(readers), std::move(generations.Value()));
+    auto counter = CustomRowCounter::Open(dbPath, settings);
+    if (!counter) return engine::Error{counter.ErrorText()};
+    std::unique_ptr<Gateway> gateway = std::make_unique<SqliteGateway>(
+        std::move(options), dbPath, *identity, std::move(writer), std::move(counter.Value()),
+        std::move(readers), std::move(generations.Value()));
     return gateway;
 }
 

@@ -43,7 +43,7 @@ std::string InsertOf(int n) {
 const char* const kReads[] = {
     "SELECT id,question FROM Quorbel WHERE language = 'English' ORDER BY RANDOM() LIMIT 5",  // cached
     "SELECT id,good FROM Quorbel WHERE id = 1",                                              // a counter
-    "SELECT id,content FROM QuorbelFromUser WHERE user = 'w1' LIMIT 3",                       // custom cards
+    "SELECT id,content FROM QuorbelFromUser WHERE user = 'w1' LIMIT 3",                      // custom cards
 };
 const char* const kLike = "UPDATE Quorbel SET good = good+1 WHERE id = 1";
 
@@ -62,9 +62,9 @@ public:
             return;
         }
         gateway = std::move(opened.Value());
-        const std::string seeded =
-            query("INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode, soft) "
-                  "VALUES (1, 'English', 'q', 'B', 'B', 1, 2, 0, 0)");
+        const std::string seeded = query(
+            "INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode, soft) "
+            "VALUES (1, 'English', 'q', 'B', 'B', 1, 2, 0, 0)");
         EXPECT_EQ(seeded, "");
     }
 
@@ -134,8 +134,9 @@ protected:
     std::unique_ptr<Faults> Open(server::GatewayOptions options) {
         server::storage::DbLocation location;
         location.file = db;
-        return std::make_unique<Faults>(std::move(options), location,
-                                        [this](const std::string& sql) { return teststore::QuerySqlite(db, sql); });
+        return std::make_unique<Faults>(std::move(options), location, [this](const std::string& sql) {
+            return teststore::QuerySqlite(db, sql);
+        });
     }
 
     TempFolder dir;
@@ -255,7 +256,8 @@ TEST(PostgresFaults, TheServerStoppedIsSaidOnceGoingAndOnceBack) {
     ASSERT_TRUE(postgres.Resume().Ok()) << postgres.Log();
     const std::size_t resumed = faults.LogSize();
     EXPECT_EQ(Eventually([&] { return faults.Like(); }).status, 200);
-    for (const char* read : kReads) EXPECT_EQ(Eventually([&] { return faults.Read(read); }).status, 200) << read;
+    for (const char* read : kReads)
+        EXPECT_EQ(Eventually([&] { return faults.Read(read); }).status, 200) << read;
     WaitPastTheQuietTime();
     for (int i = 0; i < kRequestsPerPhase; ++i) {
         EXPECT_EQ(faults.Like().status, 200);
