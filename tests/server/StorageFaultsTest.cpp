@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -196,6 +197,10 @@ TEST_F(SqliteFaults, TheFolderGoneAnswersReadsAndWrites503SaidOnce) {
     const std::size_t before = faults->LogSize();
     std::filesystem::remove_all(folder);
     faults->ExpectAllUnavailable("the folder gone");
+    // A load balancer is told too, and sends its clients elsewhere.
+    std::promise<bool> healthy;
+    faults->gateway->Health([&](bool answer) { healthy.set_value(answer); });
+    EXPECT_FALSE(healthy.get_future().get());
     const std::string said = faults->LogSince(before);
     // One line for the reads, one for the writes.
     EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 2) << said;
