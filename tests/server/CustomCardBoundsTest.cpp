@@ -97,8 +97,9 @@ protected:
 TEST_P(CardBounds, AnAddressStoresAtMostItsNewCardsADayWhateverWriterIdsItUses) {
     const ClientKey a = Address(1), b = Address(2);
     // A refused insert takes no place.
-    EXPECT_EQ(InsertFrom(a, "INSERT INTO QuorbelFromUser (user, language, content) VALUES ('5', 'English', "
-                            "'bell\x07')")
+    EXPECT_EQ(InsertFrom(a,
+                         "INSERT INTO QuorbelFromUser (user, language, content) VALUES ('5', 'English', "
+                         "'bell\x07')")
                   .status,
               400);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(InsertFrom(a, InsertAs(i)).status, 200) << i;
@@ -152,9 +153,9 @@ INSTANTIATE_TEST_SUITE_P(Stores, CardBounds, teststore::kBothStores, teststore::
 TEST(CardBoundsFlags, TheServerCountsTheClientsAddressAndKeepsItsCap) {
     const struct {
         std::vector<std::string> flags;
-        int stored;      // inserts answered 200, each as a new writer id
-        long refusal;    // the answer to the next ones
-        bool retryAfter; // sent with Retry-After
+        int stored;       // inserts answered 200, each as a new writer id
+        long refusal;     // the answer to the next ones
+        bool retryAfter;  // sent with Retry-After
     } cases[] = {
         {{"--new-cards-per-address", "2"}, 2, 429, true},
         {{"--new-cards-per-address", "0", "--max-custom-cards", "3"}, 3, 507, false},
@@ -174,7 +175,23 @@ TEST(CardBoundsFlags, TheServerCountsTheClientsAddressAndKeepsItsCap) {
         for (int i = 0; i < 2; ++i) {
             const httptest::HttpsResult refused = insert(100 + i);
             EXPECT_EQ(refused.status, c.refusal) << refused.body;
-            EXPECT_EQ(refused.headers.find("Retry-After: ") != std::string::npos, c.retryAfter) << refused.headers;
+            EXPECT_EQ(refused.headers.find("Retry-After: ") != std::string::npos, c.retryAfter)
+                << refused.headers;
+        }
+    }
+}
+
+TEST(CardBoundsFlags, ABadCountIsAUsageError) {
+    for (const char* flag : {"--new-cards-per-address", "--max-custom-cards"}) {
+        for (const char* value : {"-1", "many", "5000000000"}) {
+            std::string output;
+            EXPECT_EQ(
+                RunProgram({(ProjectBinDir() / "contentserver").string(), "serve", "--db", "x.db", "--listen",
+                            "127.0.0.1:0", "--cert", "c.pem", "--key", "k.pem", flag, value},
+                           output),
+                2)
+                << flag << " " << value << ": " << output;
+            EXPECT_NE(output.find(std::string(flag) + " takes a number from 0"), std::string::npos) << output;
         }
     }
 }
