@@ -194,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, HttpServerStopSignal, ::testing::Values(SIGTER
 TEST_P(ServerOnStore, NoAnsweredInsertOrLikeIsLostToSigkill) {
     ServerProcessOptions options;
     options.catalogueFiles = CatalogueFiles();
-    options.extraArguments = {"--write-rate", "0"};  // every client is on 127.0.0.1
+    // Every client is on 127.0.0.1.
+    options.extraArguments = {"--write-rate", "0", "--new-cards-per-address", "0"};
     auto server = Start(options);
     ASSERT_TRUE(server);
     const std::vector<std::string> cards = Rows("SELECT id FROM Quorbel ORDER BY id LIMIT 3");

@@ -68,7 +68,8 @@ engine::Result<std::unique_ptr<ServerProcess>> Serve(const std::string& db, std:
     ServerProcessOptions options;
     options.threads = threads;
     options.database = db;
-    options.extraArguments = {"--write-rate", "0"};
+    // Every client of a test is on 127.0.0.1: no per-address limits.
+    options.extraArguments = {"--write-rate", "0", "--new-cards-per-address", "0"};
     options.extraArguments.insert(options.extraArguments.end(), extra.begin(), extra.end());
     return ServerProcess::Start(std::move(options));
 }

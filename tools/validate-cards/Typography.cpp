@@ -38,7 +38,7 @@ bool IsDigit(char32_t c) {
 std::optional<std::string> InvisibleCharacter(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const CodePoint cp = DecodeAt(text, i);
-        if (base::IsInvisibleOrBidiControl(cp.value))
+        if (base::IsHiddenCharacter(cp.value))
             return "an invisible or direction control character (" + CodeName(cp.value) + ")";
         i += cp.length;
     }

@@ -1,7 +1,7 @@
 // How a text is typeset:
 //
 // - no character in any card or term that a reader cannot see and that
-//   changes what the text says or which way it runs (base::IsInvisibleOrBidiControl);
+//   changes what the text says or which way it runs (base::IsHiddenCharacter);
 // - French texts set as French: a narrow no-break space (U+202F) before
 //   ; ! ?, a no-break space (U+00A0) before : and inside « », and the
 //   typographic apostrophe ’, never a straight one.
