@@ -10,7 +10,7 @@
 #include "base/TempFolder.h"
 #include "server/catalog/Coverage.h"
 #include "server/catalog/Importer.h"
-#include "server/gateway/StatementGateway.h"
+#include "server/gateway/OpenGateway.h"
 #include "tools/validate-cards/Words.h"
 
 namespace validate {
