@@ -94,16 +94,16 @@ struct Range {
 // Unicode's format characters (general category Cf) as of version 15, with
 // the other invisible or direction-setting characters beside them, in order.
 constexpr Range kHidden[] = {
-    {0x00AD, 0x00AD},    // soft hyphen
-    {0x0600, 0x0605},    // Arabic number signs
-    {0x061C, 0x061C},    // Arabic letter mark
-    {0x06DD, 0x06DD},    // Arabic end of ayah
-    {0x070F, 0x070F},    // Syriac abbreviation mark
-    {0x0890, 0x0891},    // Arabic pound and piastre marks above
-    {0x08E2, 0x08E2},    // Arabic disputed end of ayah
-    {0x115F, 0x1160},    // Hangul choseong and jungseong fillers
-    {0x180E, 0x180E},    // Mongolian vowel separator
-    {0x200B, 0x200B},    // zero-width space
+    {0x00AD, 0x00AD},  // soft hyphen
+    {0x0600, 0x0605},  // Arabic number signs
+    {0x061C, 0x061C},  // Arabic letter mark
+    {0x06DD, 0x06DD},  // Arabic end of ayah
+    {0x070F, 0x070F},  // Syriac abbreviation mark
+    {0x0890, 0x0891},  // Arabic pound and piastre marks above
+    {0x08E2, 0x08E2},  // Arabic disputed end of ayah
+    {0x115F, 0x1160},  // Hangul choseong and jungseong fillers
+    {0x180E, 0x180E},  // Mongolian vowel separator
+    {0x200B, 0x200B},  // zero-width space
     // U+200C and U+200D, the non-joiner and joiner, stay allowed: joined emoji
     // (a family, a flag) and Persian spelling need them, and neither reorders text.
     {0x200E, 0x200F},    // left-to-right and right-to-left marks
