@@ -8,6 +8,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "base/JsonDepth.h"
+
 namespace {
 
 using Json = nlohmann::json;
@@ -18,7 +20,12 @@ struct ReadError {
     std::string message;
 };
 
+// A short picture of a bad value for an error message. Arrays and objects
+// are described, never written out: a value may be a whole answer, and
+// printing one recurses once per level of nesting.
 std::string Shown(const Json& value) {
+    if (value.is_array()) return "an array of " + std::to_string(value.size()) + " elements";
+    if (value.is_object()) return "an object of " + std::to_string(value.size()) + " members";
     std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (text.size() > 40) text = text.substr(0, 37) + "...";
     return text;
@@ -192,7 +199,9 @@ engine::Result<std::vector<T>> ReadArray(const Json& array) {
     return list;
 }
 
+// Discarded for text that is not JSON or nests deeper than any of our lists.
 Json Parse(std::string_view text) {
+    if (!base::JsonNestsAtMost(text)) return Json(Json::value_t::discarded);
     return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
 }
 

@@ -5,6 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "base/JsonDepth.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
 
@@ -22,10 +23,15 @@ void Settings::Load() {
         log.Write("Settings: " + text.ErrorText() + "; starting with no settings");
         return;
     }
-    auto json = nlohmann::json::parse(text.Value(), nullptr, /*allow_exceptions=*/false);
+    nlohmann::json json;
+    if (base::JsonNestsAtMost(text.Value()))
+        json = nlohmann::json::parse(text.Value(), nullptr, /*allow_exceptions=*/false);
     if (!json.is_object()) {
-        log.Write("Settings: " + files.PathText() + std::string(kFileName) +
-                  " is not a settings object; starting with no settings");
+        // Out of the way of the next save, and of every later start.
+        auto aside = files.KeepAside(kFileName);
+        log.Write("Settings: " + files.PathText() + std::string(kFileName) + " is not a settings object; " +
+                  (aside ? "kept as " + aside.Value().string() : aside.ErrorText()) +
+                  "; starting with no settings");
         return;
     }
     for (const auto& [key, value] : json.items()) {

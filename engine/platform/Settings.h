@@ -21,8 +21,9 @@ class Settings {
 public:
     static constexpr std::string_view kFileName = "/Settings.json";
 
-    // Reads the file if there is one; a file that cannot be read or parsed is
-    // logged and the store starts empty (the next save replaces it).
+    // Reads the file if there is one; a file that cannot be read is logged and
+    // the store starts empty; one that does not parse as a settings object is
+    // also renamed with ".bad" added, kept for rescue.
     Settings(DataFolder& files, Log& log);
 
     // A key holds one type at a time: setting an integer replaces a text under

@@ -149,4 +149,36 @@ TEST(JsonHelper, BadTextFailsTheWholeList) {
     EXPECT_NE(failed.ErrorText().find("\"id\""), std::string::npos) << failed.ErrorText();
 }
 
+TEST(JsonHelper, ABadValueIsDescribedNotWrittenOut) {
+    // Deep values and long ones: the message says what was found in a few
+    // words, and nothing deep is walked or printed.
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    const std::string nearCap = std::string(60, '[') + std::string(60, ']');
+    const std::string wide = "[{\"id\":\"" + std::string(200'000, '1') + "\"}]";
+    struct Case {
+        const char* label;
+        std::string json;
+        const char* says;  // part of the message
+    };
+    const Case cases[] = {
+        {"a list nested 100,000 deep", deep, "not valid JSON"},
+        {"cards nested 100,000 deep", "[{\"question\":" + deep + "}]", "not valid JSON"},
+        {"a list nested 100,000 deep, cut off", std::string(100'000, '['), "not valid JSON"},
+        {"an element nested 60 deep", "[" + nearCap + "]", "an array of 1 elements"},
+        {"a member holding an array", "[{\"question\":[1,2,3]}]", "an array of 3 elements"},
+        {"a member holding an object", "[{\"question\":{\"a\":1,\"b\":" + nearCap + "}}]",
+         "an object of 2 members"},
+        {"a long text for a number", wide, "..."},
+    };
+    for (const auto& c : cases) {
+        auto cards = JsonHelper::getJsonArray<TamskChallenge>(c.json);
+        ASSERT_FALSE(cards.Ok()) << c.label;
+        EXPECT_NE(cards.ErrorText().find(c.says), std::string::npos) << c.label << ": " << cards.ErrorText();
+        EXPECT_LT(cards.ErrorText().size(), 120u) << c.label;
+        auto wrapped = JsonHelper::FromJson<TamskChallenge>("{\"array\":" + c.json + "}");
+        ASSERT_FALSE(wrapped.Ok()) << c.label;
+        EXPECT_LT(wrapped.ErrorText().size(), 120u) << c.label;
+    }
+}
+
 }  // namespace

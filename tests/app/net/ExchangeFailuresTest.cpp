@@ -74,6 +74,8 @@ const std::string kSixCards =
 const std::string kTwoCustom =
     R"([{"id":4,"content":"mine","ison":1},{"id":9,"content":"also mine","ison":0}])";
 
+const std::string kDeep = std::string(100'000, '[') + std::string(100'000, ']');
+
 struct FailureCase {
     const char* name;
     Kind kind;
@@ -159,6 +161,13 @@ TEST_F(ExchangeFailures, LeaveTheTargetListAsTheProtocolSays) {
          {},
          true,
          {someError}},
+        {"content: 200 with an answer nested 100,000 deep",
+         Kind::Content,
+         Answer(200, kDeep),
+         net::FetchOutcome::Unparsable,
+         {},
+         false,
+         {kDeep, unreadable}},
         {"content: six cards in the server's order",
          Kind::Content,
          Answer(200, kSixCards),
@@ -201,6 +210,20 @@ TEST_F(ExchangeFailures, LeaveTheTargetListAsTheProtocolSays) {
          {},
          false,
          {R"({"id":1})", unreadable}},
+        {"custom: 200 with an answer nested 100,000 deep",
+         Kind::Custom,
+         Answer(200, kDeep),
+         net::FetchOutcome::Unparsable,
+         {},
+         false,
+         {kDeep, unreadable}},
+        {"editor list: nested 100,000 deep shows nothing",
+         Kind::EditorList,
+         Answer(200, kDeep),
+         {},
+         {},
+         false,
+         {}},
         {"custom: slower than 6 seconds is still awaited",
          Kind::Custom,
          Answer(200, kTwoCustom, 7000ms),

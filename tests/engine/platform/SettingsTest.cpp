@@ -100,6 +100,9 @@ TEST_F(SettingsTest, ABadFileIsLoggedAndTreatedAsEmpty) {
         {"torn", "{\"language\":\"Fren"},
         {"not an object", "[1,2]"},
         {"binary", std::string("\x00\xFF\xFE", 3)},
+        {"nested 100,000 deep", std::string(100'000, '[') + std::string(100'000, ']')},
+        {"an object nested 100,000 deep",
+         "{\"a\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}"},
     };
     for (const auto& [label, text] : cases) {
         log.Clear();
@@ -107,6 +110,10 @@ TEST_F(SettingsTest, ABadFileIsLoggedAndTreatedAsEmpty) {
         engine::Settings settings(files, log);
         EXPECT_EQ(settings.Size(), 0u) << label;
         EXPECT_EQ(log.Count("Settings:"), 1u) << label;
+        EXPECT_FALSE(files.Exists(engine::Settings::kFileName)) << label << ": out of the next start's way";
+        auto aside = files.ReadText(std::string(engine::Settings::kFileName) + ".bad");
+        ASSERT_TRUE(aside.Ok()) << label << ": kept aside";
+        EXPECT_EQ(aside.Value(), text) << label;
         settings.SetInt("x", 1);
         ASSERT_TRUE(settings.SaveIfDirty().Ok()) << label;
         engine::Settings reread(files, log);
