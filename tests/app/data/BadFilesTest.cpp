@@ -73,8 +73,8 @@ TEST(BadDataFiles, NeverStopTheGameAndAreKeptAsideForRescue) {
         {"an object nested 100,000 deep", "{\"a\":" + Deep(100'000) + "}", true},
     };
     const Badness notifications[] = {
-        {"a title that is a number", R"({"permission":true,"pending":[{"id":1,"title":7,"body":"b","due":9}]})",
-         false},
+        {"a title that is a number",
+         R"({"permission":true,"pending":[{"id":1,"title":7,"body":"b","due":9}]})", false},
         {"a title and body that are null",
          R"({"permission":true,"pending":[{"id":1,"title":null,"body":null,"due":9}]})", false},
         {"a body that is an object",

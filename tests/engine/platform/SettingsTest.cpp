@@ -133,6 +133,19 @@ TEST_F(SettingsTest, ValuesOfAnotherKindAreSkippedAndTheRestKept) {
     EXPECT_FALSE(settings.HasKey("real"));
     EXPECT_FALSE(settings.HasKey("list"));
     EXPECT_EQ(log.Count("ignored"), 3u);
+
+    // Not settings, but not lost either: a save writes them back as they were
+    // until their key is set.
+    EXPECT_EQ(settings.KeptJson("big"), "4294967296");
+    settings.SetInt("ok", 3);
+    settings.SetString("list", "now a text");
+    ASSERT_TRUE(settings.SaveIfDirty().Ok());
+    engine::Settings reread(files, log);
+    EXPECT_EQ(reread.KeptJson("big"), "4294967296");
+    EXPECT_EQ(reread.KeptJson("real"), "1.5");
+    EXPECT_EQ(reread.KeptJson("list"), std::nullopt);
+    EXPECT_EQ(reread.GetString("list"), "now a text");
+    EXPECT_EQ(reread.GetInt("ok"), 3);
 }
 
 // A child process saves generation after generation of a large settings set;
