@@ -42,6 +42,25 @@ std::filesystem::path Resolved(const std::filesystem::path& configFile, std::str
     return path.is_relative() ? configFile.parent_path() / path : path;
 }
 
+// Plain decimal seconds, "6" or "0.25": no sign, exponent or hex form.
+std::optional<double> ParseSeconds(std::string_view value) {
+    if (value.empty() || value.size() > 16) return std::nullopt;
+    int dots = 0;
+    for (char c : value) {
+        if (c == '.') {
+            ++dots;
+        } else if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+    }
+    if (dots > 1 || value == ".") return std::nullopt;
+    double seconds = 0;
+    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (ec != std::errc() || end != value.data() + value.size()) return std::nullopt;
+    if (!(seconds > 0) || seconds > 86400) return std::nullopt;
+    return seconds;
+}
+
 // Why value does not pass its check; empty when it does.
 std::string Check(const std::string& key, ConfigValue kind, std::string_view value,
                   const std::filesystem::path& configFile) {
@@ -58,6 +77,10 @@ std::string Check(const std::string& key, ConfigValue kind, std::string_view val
             return value == "0" || value == "1" || value == "true" || value == "false"
                        ? std::string()
                        : key + " must be 0, 1, true or false, not " + quoted;
+        case ConfigValue::Seconds:
+            return ParseSeconds(value)
+                       ? std::string()
+                       : key + " must be a number of seconds above 0, at most 86400, not " + quoted;
         case ConfigValue::File: {
             const auto path = Resolved(configFile, value);
             std::error_code ec;
@@ -129,6 +152,12 @@ Result<std::string> Config::Required(std::string_view key) const {
 bool Config::Flag(std::string_view key) const {
     auto it = values.find(key);
     return it != values.end() && (it->second == "1" || it->second == "true");
+}
+
+std::optional<double> Config::Seconds(std::string_view key) const {
+    auto it = values.find(key);
+    if (it == values.end()) return std::nullopt;
+    return ParseSeconds(it->second);
 }
 
 std::optional<std::filesystem::path> Config::FilePath(std::string_view key) const {
