@@ -181,4 +181,34 @@ TEST(JsonHelper, ABadValueIsDescribedNotWrittenOut) {
     }
 }
 
+TEST(JsonHelper, ARecordWithBrokenUtf8IsLeftOutAndTheOthersKept) {
+    struct Case {
+        const char* label;
+        std::string broken;  // raw bytes inside one card's text
+    };
+    const Case cases[] = {
+        {"a lone continuation byte", "caf\x80"}, {"a cut-off sequence", "caf\xC3"},
+        {"an overlong form", "\xC0\xAF"},        {"an encoded surrogate", "\xED\xA0\x80"},
+        {"a byte never in UTF-8", "\xFF"},       {"past U+10FFFF", "\xF4\x90\x80\x80"},
+    };
+    for (const auto& c : cases) {
+        const std::string cards = R"([{"question":"first","id":1},{"question":")" + c.broken +
+                                  R"(","id":2},{"question":"caf\u00e9 \u2026","id":3}])";
+        auto read = JsonHelper::getJsonArray<TamskChallenge>(cards);
+        ASSERT_TRUE(read.Ok()) << c.label << ": " << read.ErrorText();
+        std::vector<int> ids;
+        for (const auto& card : read.Value()) ids.push_back(card.id);
+        EXPECT_EQ(ids, (std::vector<int>{1, 3})) << c.label;
+        EXPECT_EQ(read.Value().back().question, "caf\xC3\xA9 \xE2\x80\xA6") << c.label;
+
+        const std::string custom = R"([{"id":5,"content":")" + c.broken + R"("},{"id":6,"content":"ok"}])";
+        auto mine = JsonHelper::getJsonArray<CustomChallenge>(custom);
+        ASSERT_TRUE(mine.Ok()) << c.label;
+        ASSERT_EQ(mine.Value().size(), 1u) << c.label;
+        EXPECT_EQ(mine.Value()[0].id, 6) << c.label;
+    }
+    // Outside a text a bad byte still breaks the JSON itself.
+    EXPECT_FALSE(JsonHelper::getJsonArray<TamskChallenge>("[{\"id\":1}\xFF]").Ok());
+}
+
 }  // namespace
