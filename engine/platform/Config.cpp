@@ -2,6 +2,7 @@
 #include "engine/platform/Config.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -42,21 +43,28 @@ std::filesystem::path Resolved(const std::filesystem::path& configFile, std::str
     return path.is_relative() ? configFile.parent_path() / path : path;
 }
 
-// Plain decimal seconds, "6" or "0.25": no sign, exponent or hex form.
+// Plain decimal seconds, "6" or "0.25": no sign, exponent or hex form. Read
+// digit by digit: the browser's library has no floating-point from_chars,
+// and strtod would follow the locale's decimal mark.
 std::optional<double> ParseSeconds(std::string_view value) {
-    if (value.empty() || value.size() > 16) return std::nullopt;
-    int dots = 0;
+    if (value.empty() || value.size() > 16 || value == ".") return std::nullopt;
+    // The digits as one whole number and a power of ten to divide by: one
+    // rounding, so "0.25" is exactly a quarter.
+    std::uint64_t digits = 0;
+    double divisor = 1;
+    bool afterPoint = false;
     for (char c : value) {
         if (c == '.') {
-            ++dots;
-        } else if (c < '0' || c > '9') {
+            if (afterPoint) return std::nullopt;
+            afterPoint = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            if (afterPoint) divisor *= 10;
+        } else {
             return std::nullopt;
         }
     }
-    if (dots > 1 || value == ".") return std::nullopt;
-    double seconds = 0;
-    auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-    if (ec != std::errc() || end != value.data() + value.size()) return std::nullopt;
+    const double seconds = static_cast<double>(digits) / divisor;
     if (!(seconds > 0) || seconds > 86400) return std::nullopt;
     return seconds;
 }
