@@ -74,6 +74,15 @@ std::string_view Utf8Prefix(std::string_view text, std::size_t count) {
     return text.substr(0, i);
 }
 
+std::string Utf8Shortened(std::string_view text, std::size_t maxCharacters) {
+    if (CountUtf8Characters(text) <= maxCharacters) return std::string(text);
+    if (maxCharacters == 0) return {};
+    std::string_view kept = Utf8Prefix(text, maxCharacters - 1);
+    while (!kept.empty() && (kept.back() == ' ' || kept.back() == '\n' || kept.back() == '\t'))
+        kept.remove_suffix(1);
+    return std::string(kept) + "\xE2\x80\xA6";
+}
+
 std::size_t Utf8LastCharacter(std::string_view text) {
     // A well-formed sequence is at most 4 bytes long and must end the text.
     const std::size_t last = text.size() - 1;

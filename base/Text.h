@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace base {
@@ -29,6 +30,10 @@ std::size_t CountUtf8Characters(std::string_view text);
 std::string_view Utf8Prefix(std::string_view text, std::size_t count);
 //   Where the last character of a non-empty text starts.
 std::size_t Utf8LastCharacter(std::string_view text);
+//   The text itself when it has at most maxCharacters characters, else its
+//   first maxCharacters - 1 characters, spaces at their end dropped, and
+//   "…" (U+2026): never more than maxCharacters, never a cut character.
+std::string Utf8Shortened(std::string_view text, std::size_t maxCharacters);
 
 // Characters that show nothing, or that turn the order of the text around
 // them: every format character (zero-width spaces and joiners, the byte

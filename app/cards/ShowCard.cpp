@@ -4,10 +4,12 @@
 #include <string>
 
 #include "app/cards/CardArt.h"
+#include "app/custom/CardText.h"
 #include "app/data/GameData.h"
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
 #include "app/session/GameManage.h"
+#include "base/Text.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/platform/Log.h"
@@ -93,7 +95,11 @@ void ShowCard::InitCard(int mode, const Transform& t) {
     }
 
     if (GameManage* session = GameManage::instance) {
-        if (statement) statement->SetText(session->currentChallenge.question);
+        // A statement past the editor's and the server's limit would cover
+        // the whole screen, buttons included: the face shows its start.
+        if (statement)
+            statement->SetText(
+                base::Utf8Shortened(session->currentChallenge.question, custom::kCardCharacterLimit));
         if (progress)
             progress->SetText(std::to_string(session->iChallengeInRoundProgress) + "/" +
                               std::to_string(session->iChallengeInRoundMax));

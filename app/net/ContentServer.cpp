@@ -28,8 +28,9 @@ ExchangeAwaiter<Value> Prepare(Exchange exchange, std::string statement, bool re
         if (!readerLogsFailure) TheLog().Write(unsent.transportError);
         return ExchangeAwaiter<Value>(client, std::nullopt, std::move(unsent), std::move(read));
     }
-    return ExchangeAwaiter<Value>(client, MakeRequest(exchange, host.Value(), std::move(statement)), {},
-                                  std::move(read));
+    return ExchangeAwaiter<Value>(
+        client, MakeRequest(exchange, host.Value(), std::move(statement), ConfiguredTimeouts()), {},
+        std::move(read));
 }
 
 }  // namespace
@@ -38,6 +39,14 @@ engine::Result<std::string> ContentServerHost() {
     auto host = GameConfig(engine::Engine::Current().GetConfig()).ContentHost();
     if (host && host.Value().empty()) return engine::Error{"content_host is empty"};
     return host;
+}
+
+Timeouts ConfiguredTimeouts() {
+    const GameConfig config(engine::Engine::Current().GetConfig());
+    Timeouts timeouts;
+    timeouts.content = config.ContentTimeout().value_or(timeouts.content);
+    timeouts.other = config.ExchangeTimeout().value_or(timeouts.other);
+    return timeouts;
 }
 
 ExchangeAwaiter<FetchOutcome> FetchContent(std::string statement,

@@ -33,6 +33,10 @@ namespace net {
 // there is none.
 engine::Result<std::string> ContentServerHost();
 
+// The exchanges' time-outs: the configuration's content_timeout and
+// exchange_timeout where it sets them, else the defaults of Exchanges.h.
+Timeouts ConfiguredTimeouts();
+
 // One exchange awaited by a task; its value is what Read makes of the result.
 template <typename Value>
 class [[nodiscard]] ExchangeAwaiter {
@@ -58,12 +62,14 @@ private:
 };
 
 // Content fetch of a round: logs the statement, empties list, posts with the
-// 6-second time-out, then reads the answer into list (see ReadContentAnswer).
+// content time-out (6 seconds), then reads the answer into list (see
+// ReadContentAnswer).
 ExchangeAwaiter<FetchOutcome> FetchContent(std::string statement,
                                            std::vector<ChallengeClass::TamskChallenge>& list);
 
 // Custom fetch of a game (statement: CustomFetchStatement): empties list,
-// posts with no time-out of its own, reads the answer into list.
+// posts with the longer time-out of the other exchanges, reads the answer
+// into list.
 ExchangeAwaiter<FetchOutcome> FetchCustomCards(std::string statement,
                                                std::vector<CustomChallengeClass::CustomChallenge>& list);
 

@@ -20,6 +20,7 @@ void Special::SendEventDiv(const std::string& str) {
         engine.GetLog().Write(net::NoHostResult(host.ErrorText()).transportError);
         return;
     }
-    (void)engine.GetHttp().Post(net::MakeRequest(net::Exchange::StatementPost, host.Value(), str),
-                                [](const engine::HttpResult&) {});
+    (void)engine.GetHttp().Post(
+        net::MakeRequest(net::Exchange::StatementPost, host.Value(), str, net::ConfiguredTimeouts()),
+        [](const engine::HttpResult&) {});
 }

@@ -146,4 +146,30 @@ TEST(Text, FindHiddenCharacterNamesTheFirstAndStepsOverBadBytes) {
     }
 }
 
+TEST(Text, ShortenedKeepsWholeCharactersAndEndsWithAnEllipsis) {
+    const std::string e = "\xC3\xA9";            // two bytes
+    const std::string die = "\xF0\x9F\x8E\xB2";  // four bytes
+    const std::string dots = "\xE2\x80\xA6";
+    struct Case {
+        const char* label;
+        std::string text;
+        std::size_t max;
+        std::string shortened;
+    };
+    const Case cases[] = {
+        {"shorter", "abc", 5, "abc"},
+        {"exactly at the limit, multibyte", e + e + e, 3, e + e + e},
+        {"one past", "abcdef", 5, "abcd" + dots},
+        {"a two-byte character at the cut", e + e + e + e + e + e, 4, e + e + e + dots},
+        {"a four-byte character at the cut", "ab" + die + die + "cd", 4, "ab" + die + dots},
+        {"spaces before the cut dropped", "ab   cdefgh", 5, "ab" + dots},
+        {"a limit of one", "abc", 1, dots},
+    };
+    for (const auto& c : cases) {
+        const std::string got = base::Utf8Shortened(c.text, c.max);
+        EXPECT_EQ(got, c.shortened) << c.label;
+        EXPECT_LE(base::CountUtf8Characters(got), c.max) << c.label;
+    }
+}
+
 }  // namespace
