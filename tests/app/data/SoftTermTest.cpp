@@ -45,7 +45,8 @@ class SoftAssets {
 public:
     SoftAssets() {
         const fs::path repo = engine::DefaultAssetsDir();
-        for (const char* part : {"sprites", "fonts"}) fs::create_directory_symlink(repo / part, Path() / part);
+        for (const char* part : {"sprites", "fonts"})
+            fs::create_directory_symlink(repo / part, Path() / part);
         const fs::path layouts = Path() / "layouts";
         fs::create_directory(layouts);
         for (const auto& entry : fs::directory_iterator(repo / "layouts"))
@@ -103,8 +104,7 @@ std::string Ranking(engine::Harness& h, const char* label) {
 
 const std::vector<Screen>& Screens() {
     static const std::vector<Screen> screens = {
-        {"new round",
-         "Gameplay/DrinkNumber Info2",
+        {"new round", "Gameplay/DrinkNumber Info2",
          [](engine::Harness& h) {
              EXPECT_TRUE(h.LoadScene("Blank"));
              engine::Object* panel = h.GetEngine().GetScenes().Clone("templates/NewRound");
@@ -121,11 +121,13 @@ const std::vector<Screen>& Screens() {
          [](engine::Harness& h) { return Ranking(h, "Canvas/safearea/Title"); }},
         {"rules panel", "Level/rulestext",
          [](engine::Harness& h) {
-             return Clone(h, "templates/RulesPanel", "Canvas/RulesPanel/Background/Scroll View/Viewport/Content/Text");
+             return Clone(h, "templates/RulesPanel",
+                          "Canvas/RulesPanel/Background/Scroll View/Viewport/Content/Text");
          }},
         {"round-5 tips", "Dashboard/second tip",
          [](engine::Harness& h) {
-             return Clone(h, "templates/Round5PlayerPanel", "Canvas/Round5PlayerPanel/2nd_tips_obj/Bubble/Text");
+             return Clone(h, "templates/Round5PlayerPanel",
+                          "Canvas/Round5PlayerPanel/2nd_tips_obj/Bubble/Text");
          }},
     };
     return screens;
