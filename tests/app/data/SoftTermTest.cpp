@@ -11,12 +11,14 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "app/Components.h"
 #include "app/data/GameData.h"
+#include "app/data/SoftTerm.h"
 #include "app/session/RoundObjManage.h"
 #include "base/TempFolder.h"
 #include "engine/Engine.h"
@@ -159,27 +161,68 @@ TEST(SoftTerms, EachScreenShowsTheVariantOnlyInSoftModeAndOnlyFromItsOwnLanguage
     GameData::Reset();
 }
 
+// The words of a text, lower-cased: letters (and the bytes of accented ones)
+// run on; spaces, punctuation, the typographic apostrophe and the no-break
+// spaces split.
+std::vector<std::string> Words(std::string text) {
+    for (const char* splitter : {"\u2019", "\u00a0", "\u202f", "\u00ab", "\u00bb"}) {
+        for (size_t at = text.find(splitter); at != std::string::npos; at = text.find(splitter))
+            text.replace(at, std::string_view(splitter).size(), " ");
+    }
+    std::vector<std::string> words(1);
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (std::isalnum(byte) || byte >= 0x80) {
+            words.back() += static_cast<char>(std::tolower(byte));
+        } else if (!words.back().empty()) {
+            words.emplace_back();
+        }
+    }
+    if (words.back().empty()) words.pop_back();
+    return words;
+}
+
+// The catalogue's list of the words that make someone drink, one a line; a
+// final * stands for any ending.
+std::vector<std::string> DrinkWords(const std::string& language) {
+    std::ifstream in(engine::DefaultAssetsDir().parent_path() / "content" / "cards" /
+                     (language + ".drink.txt"));
+    std::vector<std::string> words;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] != '#') words.push_back(line);
+    }
+    return words;
+}
+
 // The shipped variants: each belongs to a term of its own language (a
-// misspelt key would never show) and speaks of no drink.
+// misspelt key would never show) and has none of the catalogue's drinking
+// words.
 TEST(SoftTerms, TheShippedVariantsNameARealTermAndNoDrink) {
     engine::Harness h;
     auto& texts = h.GetEngine().GetLocalization();
-    int variants = 0;
     for (const std::string& language : texts.Languages()) {
+        SCOPED_TRACE(language);
         ASSERT_TRUE(texts.SetLanguage(language));
+        const auto drinking = DrinkWords(language);
+        ASSERT_FALSE(drinking.empty()) << "no word list for " << language;
         const auto terms = texts.TermsOf(language);
+        int variants = 0;
         for (const std::string& term : terms) {
-            if (!term.ends_with(" soft")) continue;
+            if (!term.ends_with(SoftSuffix)) continue;
             ++variants;
-            const std::string base = term.substr(0, term.size() - 5);
-            EXPECT_TRUE(std::binary_search(terms.begin(), terms.end(), base)) << language << ": " << term;
-            std::string text = texts.Text(term);
-            for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            for (const char* word : {"sip", "drink", "gorg", "boi", "bu "})
-                EXPECT_EQ(text.find(word), std::string::npos) << language << ": " << term << " says " << word;
+            const std::string base = term.substr(0, term.size() - SoftSuffix.size());
+            EXPECT_TRUE(std::binary_search(terms.begin(), terms.end(), base)) << term << " varies no term";
+            for (const std::string& word : Words(texts.Text(term))) {
+                for (const std::string& listed : drinking) {
+                    const bool stem = listed.ends_with('*');
+                    const bool hit =
+                        stem ? word.starts_with(listed.substr(0, listed.size() - 1)) : word == listed;
+                    EXPECT_FALSE(hit) << term << " says \"" << word << "\"";
+                }
+            }
         }
+        EXPECT_GT(variants, 0);
     }
-    EXPECT_GT(variants, 0);
 }
 
 }  // namespace
