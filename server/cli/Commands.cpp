@@ -76,6 +76,15 @@ constexpr const char* kMigrateHelp =
     "transaction. DB is an SQLite file (PATH or sqlite:PATH) or postgresql://...\n"
     "A schema newer than this program's is left alone and reported.\n";
 
+constexpr const char* kModerationHelp =
+    "usage: contentserver moderation --db DB [--top N]\n"
+    "       contentserver moderation --db DB hide|show ID [--custom]\n"
+    "Without a word: lists the N cards players reported most (default 20), with\n"
+    "their reasons, and every hidden card. hide ID takes a catalogue card out of\n"
+    "every answer the server gives (--custom: a custom card, by its row id); show\n"
+    "ID puts it back. A running server answers the change at its next request; a\n"
+    "catalogue import keeps the card hidden.\n";
+
 std::string Cut(std::string_view text, std::size_t chars) {
     std::string out;
     std::size_t n = 0;
@@ -102,6 +111,36 @@ std::optional<storage::DbLocation> Location(const std::string& text, const char*
         return std::nullopt;
     }
     return location.Value();
+}
+
+// The card tables an operator moderates, as a report row names them.
+struct CardTableOf {
+    const char* table;  // the table, as the report rows name it
+    const char* what;   // as the operator reads it
+    const char* text;   // the column of the card's text
+};
+constexpr CardTableOf kCatalogueCards{"Quorbel", "catalogue card", "question"};
+constexpr CardTableOf kCustomCards{"QuorbelFromUser", "custom card", "content"};
+
+int ListModeration(storage::Database& db, std::int64_t top, std::ostream& out, std::ostream& err) {
+    out << "Hidden cards:\n";
+    int hidden = 0;
+    for (const CardTableOf& cards : {kCatalogueCards, kCustomCards}) {
+        auto rows = db.Query(std::string("SELECT id, language, ") + cards.text + " FROM \"" + cards.table +
+                             "\" WHERE hidden = 1 ORDER BY id");
+        if (!rows) {
+            err << "moderation: " << rows.ErrorText() << "\n";
+            return 1;
+        }
+        for (std::size_t i = 0; i < rows.Value().Count(); ++i, ++hidden) {
+            const Row row{rows.Value(), i};
+            out << "  " << cards.what << " " << row.Int(0) << " (" << row.Text(1)
+                << "): " << Cut(row.Text(2), 70) << "\n";
+        }
+    }
+    if (hidden == 0) out << "  none\n";
+    (void)top;
+    return 0;
 }
 
 }  // namespace
@@ -329,6 +368,82 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     out << "Integrity check: " << check.Value() << "\n";
     return check.Value() == "ok" ? 0 : 1;
+}
+
+int ModerationCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    auto args = base::ParseCommandLine(argc, argv, {{"db", "top"}, {"custom"}, true, false});
+    if (!args) {
+        err << "moderation: " << args.ErrorText() << " (see moderation --help)\n";
+        return 2;
+    }
+    if (args.Value().help) {
+        out << kModerationHelp;
+        return 0;
+    }
+    Arguments& a = args.Value();
+    if (!Require(a, {"db"}, "moderation", err)) return 2;
+    std::int64_t top = 20;
+    if (auto text = a.Option("top")) {
+        auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), top);
+        if (ec != std::errc() || end != text->data() + text->size() || top < 1) {
+            err << "moderation: --top is a whole number from 1\n";
+            return 2;
+        }
+    }
+    const bool listing = a.words.empty();
+    std::int64_t id = 0;
+    if (!listing) {
+        const std::string& idText = a.words.size() == 2 ? a.words[1] : std::string();
+        auto [end, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
+        if (a.words.size() != 2 || (a.words[0] != "hide" && a.words[0] != "show") || idText.empty() ||
+            ec != std::errc() || end != idText.data() + idText.size()) {
+            err << "moderation: say hide ID or show ID, or nothing to list (see moderation --help)\n";
+            return 2;
+        }
+    }
+    auto location = Location(a.options["db"], "moderation", err);
+    if (!location) return 2;
+    // Listing changes nothing; hiding brings an older schema up as import does.
+    auto db = storage::OpenDatabase(*location,
+                                    listing ? storage::SchemaAction::Check : storage::SchemaAction::Migrate);
+    if (!db) {
+        err << "moderation: " << db.ErrorText() << "\n";
+        return 1;
+    }
+    if (listing) return ListModeration(*db.Value(), top, out, err);
+
+    const bool hide = a.words[0] == "hide";
+    const CardTableOf& cards = a.Flag("custom") ? kCustomCards : kCatalogueCards;
+    storage::Database& d = *db.Value();
+    // The flag and the catalogue generation change together, so every
+    // server, on this machine or sharing the PostgreSQL database, drops the
+    // answers it cached at its next request, as after an import.
+    if (auto r = d.Begin(); !r) {
+        err << "moderation: " << r.ErrorText() << "\n";
+        return 1;
+    }
+    auto changed = d.Change(std::string("UPDATE \"") + cards.table + "\" SET hidden = $1 WHERE id = $2",
+                            {static_cast<std::int64_t>(hide ? 1 : 0), id});
+    engine::Result<std::int64_t> raised =
+        changed ? d.Change(storage::kRaiseCatalogGenerationSql)
+                : engine::Result<std::int64_t>(engine::Error{changed.ErrorText()});
+    if (!raised) {
+        d.Rollback();
+        err << "moderation: " << raised.ErrorText() << "\n";
+        return 1;
+    }
+    if (changed.Value() == 0) {
+        d.Rollback();
+        err << "moderation: there is no " << cards.what << " " << id << "\n";
+        return 1;
+    }
+    if (auto r = d.Commit(); !r) {
+        d.Rollback();
+        err << "moderation: " << r.ErrorText() << "\n";
+        return 1;
+    }
+    out << "moderation: " << cards.what << " " << id << (hide ? " hidden" : " shown") << "\n";
+    return 0;
 }
 
 int MigrateCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {

@@ -428,10 +428,15 @@ engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Se
     }
     emit.Text(" FROM ");
     emit.Text(Quote(table->name));
+    // A card an operator hid is in no answer; the flag is the server's own,
+    // so no statement can name it.
+    const bool hides = table == &CardTable() || table == &CustomTable();
+    if (hides) emit.Text(" WHERE \"hidden\" = 0");
     if (s.where) {
-        emit.Text(" WHERE ");
+        emit.Text(hides ? " AND (" : " WHERE ");
         auto r = EmitCondition(*s.where, *table, filter, emit);
         if (!r) return Refusal{r.ErrorText()};
+        if (hides) emit.Text(")");
     }
     out.orderByAt = out.sql.size();
     // Rows come in one order on every store: ties of an ORDER BY column, and

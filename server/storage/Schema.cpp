@@ -1,7 +1,9 @@
 // The schema of the content server's database; see Schema.h.
 #include "server/storage/Schema.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string_view>
 
 namespace server::storage {
@@ -92,6 +94,46 @@ constexpr const char* kPostgresSchema[] = {
     R"(INSERT INTO "Catalog_state" (id, generation) VALUES (1, 0) ON CONFLICT DO NOTHING)",
 };
 
+// Version 2: an operator's hidden flag on both card tables, beside the
+// counters, so that a catalogue import (which writes only the card's own
+// columns) keeps it.
+constexpr const char* kSchema2[] = {
+    "ALTER TABLE Quorbel ADD COLUMN hidden INTEGER NOT NULL DEFAULT 0 CHECK (hidden IN (0, 1))",
+    "ALTER TABLE QuorbelFromUser ADD COLUMN hidden INTEGER NOT NULL DEFAULT 0 CHECK (hidden IN (0, 1))",
+};
+constexpr const char* kPostgresSchema2[] = {
+    R"(ALTER TABLE "Quorbel" ADD COLUMN hidden bigint NOT NULL DEFAULT 0 CHECK (hidden IN (0, 1)))",
+    R"(ALTER TABLE "QuorbelFromUser" ADD COLUMN hidden bigint NOT NULL DEFAULT 0 CHECK (hidden IN (0, 1)))",
+};
+
+struct Migration {
+    int version;
+    const char* const* begin;
+    const char* const* end;
+};
+template <std::size_t N>
+constexpr Migration Step(int version, const char* const (&statements)[N]) {
+    return {version, statements, statements + N};
+}
+
+// Every version past 1, in order; each is applied in the transaction of the
+// migration that reaches it.
+constexpr Migration kMigrations[] = {Step(2, kSchema2)};
+constexpr Migration kPostgresMigrations[] = {Step(2, kPostgresSchema2)};
+static_assert(std::size(kMigrations) == kSchemaVersion - 1 &&
+                  std::size(kPostgresMigrations) == kSchemaVersion - 1,
+              "one migration per version on each store");
+
+template <typename Connection, std::size_t N>
+engine::Result<void> ApplyMigrations(Connection& connection, const Migration (&migrations)[N], int before) {
+    for (const Migration& m : migrations) {
+        if (m.version <= before) continue;
+        for (const char* const* statement = m.begin; statement != m.end; ++statement)
+            if (auto r = connection.Exec(*statement); !r) return engine::Error{r.ErrorText()};
+    }
+    return {};
+}
+
 // Taken for the migration's transaction, so that instances started together
 // on one database migrate one after the other.
 constexpr const char* kPostgresMigrationLock = "SELECT pg_advisory_xact_lock(7305514092283113)";
@@ -135,6 +177,8 @@ engine::Result<int> MigrateSchema(Connection& connection) {
         for (const char* statement : kSchema)
             if (auto r = connection.Exec(statement); !r) return fail(r.ErrorText());
     }
+    if (auto r = ApplyMigrations(connection, kMigrations, std::max(before, 1)); !r)
+        return fail(r.ErrorText());
     if (auto r = connection.Exec(("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str()); !r)
         return fail(r.ErrorText());
     if (auto r = connection.Exec("COMMIT"); !r) return fail(r.ErrorText());
@@ -167,6 +211,8 @@ engine::Result<int> MigrateSchema(PgConnection& connection) {
         for (const char* statement : kPostgresSchema)
             if (auto r = connection.Exec(statement); !r) return fail(r.ErrorText());
     }
+    if (auto r = ApplyMigrations(connection, kPostgresMigrations, std::max(before, 1)); !r)
+        return fail(r.ErrorText());
     if (before < kSchemaVersion) {
         if (auto r = connection.Exec("DELETE FROM schema_version"); !r) return fail(r.ErrorText());
         if (auto r = connection.Exec("INSERT INTO schema_version (version) VALUES ($1)",
