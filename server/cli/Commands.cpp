@@ -122,7 +122,55 @@ struct CardTableOf {
 constexpr CardTableOf kCatalogueCards{"Quorbel", "catalogue card", "question"};
 constexpr CardTableOf kCustomCards{"QuorbelFromUser", "custom card", "content"};
 
+const CardTableOf* TableNamed(std::string_view name) {
+    for (const CardTableOf* cards : {&kCatalogueCards, &kCustomCards})
+        if (name == cards->table) return cards;
+    return nullptr;
+}
+
+// The most reported cards, with their reasons and whether they are hidden.
+engine::Result<void> ListReported(storage::Database& db, std::int64_t top, std::ostream& out) {
+    auto reported = db.Query(
+        "SELECT cardtable, card, count(*) AS reports FROM \"Card_report\" GROUP BY cardtable, card "
+        "ORDER BY reports DESC, cardtable, card LIMIT $1",
+        {top});
+    if (!reported) return engine::Error{reported.ErrorText()};
+    out << "Reported cards, most reports first:\n";
+    if (reported.Value().Count() == 0) out << "  none\n";
+    for (std::size_t i = 0; i < reported.Value().Count(); ++i) {
+        const Row row{reported.Value(), i};
+        const CardTableOf* cards = TableNamed(row.Text(0));
+        if (!cards) continue;
+        const std::int64_t id = row.Int(1);
+        auto reasons = db.Query(
+            "SELECT reason, count(*) FROM \"Card_report\" WHERE cardtable = $1 AND card = $2 GROUP BY reason "
+            "ORDER BY count(*) DESC, reason",
+            {std::string(cards->table), id});
+        if (!reasons) return engine::Error{reasons.ErrorText()};
+        auto card = db.Query(std::string("SELECT language, ") + cards->text + ", hidden FROM \"" +
+                                 cards->table + "\" WHERE id = $1",
+                             {id});
+        if (!card) return engine::Error{card.ErrorText()};
+        out << "  " << std::setw(5) << row.Int(2) << "  " << cards->what << " " << id;
+        if (card.Value().Count() == 0) {
+            out << ": no longer there";
+        } else {
+            const Row c{card.Value(), 0};
+            out << " (" << c.Text(0) << (c.Int(2) ? ", hidden" : "") << "): " << Cut(c.Text(1), 60);
+        }
+        out << " [";
+        for (std::size_t r = 0; r < reasons.Value().Count(); ++r)
+            out << (r ? ", " : "") << reasons.Value().Text(r, 0) << " " << reasons.Value().Int(r, 1);
+        out << "]\n";
+    }
+    return {};
+}
+
 int ListModeration(storage::Database& db, std::int64_t top, std::ostream& out, std::ostream& err) {
+    if (auto r = ListReported(db, top, out); !r) {
+        err << "moderation: " << r.ErrorText() << "\n";
+        return 1;
+    }
     out << "Hidden cards:\n";
     int hidden = 0;
     for (const CardTableOf& cards : {kCatalogueCards, kCustomCards}) {
@@ -139,7 +187,6 @@ int ListModeration(storage::Database& db, std::int64_t top, std::ostream& out, s
         }
     }
     if (hidden == 0) out << "  none\n";
-    (void)top;
     return 0;
 }
 

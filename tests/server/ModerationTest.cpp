@@ -73,7 +73,8 @@ protected:
     // test when the two gateways or the two statements disagree.
     std::set<int> Dealt() {
         const std::string statements[] = {
-            "SELECT id,question FROM Quorbel WHERE language = 'English' AND round = 1 AND (mode = 0 OR mode = "
+            "SELECT id,question FROM Quorbel WHERE language = 'English' AND round = 1 AND (mode = 0 OR mode "
+            "= "
             "1) ORDER BY RANDOM() LIMIT 100",
             "SELECT id,question FROM Quorbel WHERE language = 'English' ORDER BY id"};
         std::set<int> first;
@@ -112,8 +113,8 @@ TEST_P(Moderation, AHiddenCardIsNeverDealtAnImportKeepsItHiddenAndShowBringsItBa
     EXPECT_EQ(run.out, "moderation: catalogue card 4 hidden\n");
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Dealt(), AllBut(12, {4}));
     // A statement that names the card itself does not reach it either.
-    EXPECT_EQ(Rows(*gateways[0], "SELECT id FROM Quorbel WHERE id = 4 OR id = 5"), nlohmann::json::parse(
-                                                                                        R"([{"id":5}])"));
+    EXPECT_EQ(Rows(*gateways[0], "SELECT id FROM Quorbel WHERE id = 4 OR id = 5"),
+              nlohmann::json::parse(R"([{"id":5}])"));
 
     // The file rewrites every card: card 4 is written as it says and stays hidden.
     Import(Catalogue(12, "new card"));
@@ -126,7 +127,8 @@ TEST_P(Moderation, AHiddenCardIsNeverDealtAnImportKeepsItHiddenAndShowBringsItBa
     run = Run({"show", "4"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Dealt(), AllBut(12, {}));
-    EXPECT_NE(Run({}).out.find("none"), std::string::npos);
+    run = Run({});
+    EXPECT_EQ(run.out.find("catalogue card 4"), std::string::npos) << run.out;
 }
 
 TEST_P(Moderation, AHiddenCustomCardIsLeftOutOfItsWritersAnswers) {
@@ -134,8 +136,8 @@ TEST_P(Moderation, AHiddenCustomCardIsLeftOutOfItsWritersAnswers) {
     for (const char* text : {"kept", "hidden one"}) {
         const server::Reply inserted = gateways[0]->Handle(
             server::Endpoint::CardInsert,
-            std::string("INSERT INTO QuorbelFromUser (user, language, content) VALUES ('w1', 'English', '") + text +
-                "')",
+            std::string("INSERT INTO QuorbelFromUser (user, language, content) VALUES ('w1', 'English', '") +
+                text + "')",
             std::nullopt);
         ASSERT_EQ(inserted.status, 200) << inserted.body;
         ids.push_back(inserted.body);
