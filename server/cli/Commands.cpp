@@ -66,9 +66,9 @@ constexpr const char* kStatsHelp =
     "Shows the cards per language, pack and round; how many of them a game gets in\n"
     "each setting (an adult group with both genders, and with no gender chosen:\n"
     "adult, teen, soft adult, soft teen) against the least each needs; the N most\n"
-    "liked and most disliked cards (default 10), the custom cards, the soft switches\n"
-    "and the result of SQLite's integrity check (on PostgreSQL, which checks its own\n"
-    "pages: whether it answers).\n";
+    "liked, most disliked and most reported cards (default 10), the custom cards, the\n"
+    "soft switches and the result of SQLite's integrity check (on PostgreSQL, which\n"
+    "checks its own pages: whether it answers).\n";
 
 constexpr const char* kMigrateHelp =
     "usage: contentserver migrate --db DB\n"
@@ -129,14 +129,15 @@ const CardTableOf* TableNamed(std::string_view name) {
 }
 
 // The most reported cards, with their reasons and whether they are hidden.
-engine::Result<void> ListReported(storage::Database& db, std::int64_t top, std::ostream& out) {
+engine::Result<void> ListReported(storage::Database& db, std::int64_t top, std::ostream& out,
+                                  const char* title, const char* none) {
     auto reported = db.Query(
         "SELECT cardtable, card, count(*) AS reports FROM \"Card_report\" GROUP BY cardtable, card "
         "ORDER BY reports DESC, cardtable, card LIMIT $1",
         {top});
     if (!reported) return engine::Error{reported.ErrorText()};
-    out << "Reported cards, most reports first:\n";
-    if (reported.Value().Count() == 0) out << "  none\n";
+    out << title << "\n";
+    if (reported.Value().Count() == 0) out << "  " << none << "\n";
     for (std::size_t i = 0; i < reported.Value().Count(); ++i) {
         const Row row{reported.Value(), i};
         const CardTableOf* cards = TableNamed(row.Text(0));
@@ -167,7 +168,7 @@ engine::Result<void> ListReported(storage::Database& db, std::int64_t top, std::
 }
 
 int ListModeration(storage::Database& db, std::int64_t top, std::ostream& out, std::ostream& err) {
-    if (auto r = ListReported(db, top, out); !r) {
+    if (auto r = ListReported(db, top, out, "Reported cards, most reports first:", "none"); !r) {
         err << "moderation: " << r.ErrorText() << "\n";
         return 1;
     }
@@ -388,6 +389,10 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
                  "SELECT id, good, bad, language, question FROM \"Quorbel\" WHERE bad > 0 "
                  "ORDER BY bad DESC, id LIMIT $1"))
         return 1;
+    if (auto r = ListReported(db, top, out, "Most reported cards", "(none yet)"); !r) {
+        err << "stats: " << r.ErrorText() << "\n";
+        return 1;
+    }
 
     if (!query("SELECT count(*), count(DISTINCT \"user\"), coalesce(sum(CASE WHEN ison = 1 THEN 1 ELSE 0 "
                "END), 0) "

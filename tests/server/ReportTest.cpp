@@ -39,7 +39,8 @@ protected:
         TESTSTORE_MAKE(store, GetParam(), dir.Path());
         // English cards 1..5; card 5 hidden by an operator.
         std::string tsv = std::string(server::catalog::kHeader) + "\n";
-        for (int id = 1; id <= 5; ++id) tsv += std::to_string(id) + "\t0\t1\tB\tB\t0\t2\tcard " + std::to_string(id) + "\n";
+        for (int id = 1; id <= 5; ++id)
+            tsv += std::to_string(id) + "\t0\t1\tB\tB\t0\t2\tcard " + std::to_string(id) + "\n";
         WriteFile(dir.Path() / "English.tsv", tsv);
         auto imported = server::catalog::ImportCatalog(store->location, {dir.Path() / "English.tsv"});
         ASSERT_TRUE(imported.Ok() && imported.Value().problems.empty());
@@ -67,7 +68,9 @@ protected:
                             [&](Reply reply) { promise.set_value(std::move(reply)); });
         return promise.get_future().get();
     }
-    std::string Stored() { return store->Query("SELECT user, cardtable, card, reason FROM Card_report ORDER BY id"); }
+    std::string Stored() {
+        return store->Query("SELECT user, cardtable, card, reason FROM Card_report ORDER BY id");
+    }
 
     TempFolder dir;
     std::unique_ptr<teststore::TestStore> store;
@@ -103,14 +106,15 @@ TEST_P(Reports, OneShapeIsStoredOncePerWriterAndCardAndEveryOtherIsRefused) {
         {Report("w3", "quorbel", 2, "other"), Endpoint::StatementPost, 400, "cardtable is"},
         {"INSERT INTO Card_report (user, cardtable, card, reason) VALUES ('w3', 'Quorbel', '2', 'other')",
          Endpoint::StatementPost, 400, "card is a number"},
-        {"INSERT INTO Card_report (user, cardtable, card, reason, day) VALUES ('w3', 'Quorbel', 2, 'other', 1)",
+        {"INSERT INTO Card_report (user, cardtable, card, reason, day) VALUES ('w3', 'Quorbel', 2, 'other', "
+         "1)",
          Endpoint::StatementPost, 400, "names user, cardtable, card and reason"},
-        {"INSERT INTO Card_report (user, card, reason) VALUES ('w3', 2, 'other')", Endpoint::StatementPost, 400,
-         "names user, cardtable, card and reason"},
+        {"INSERT INTO Card_report (user, card, reason) VALUES ('w3', 2, 'other')", Endpoint::StatementPost,
+         400, "names user, cardtable, card and reason"},
         {"INSERT INTO Card_report (user, user, card, reason) VALUES ('w3', 'w4', 2, 'other')",
          Endpoint::StatementPost, 400, "named twice"},
-        {"INSERT INTO Quorbel (id, language, question) VALUES (9, 'English', 'x')", Endpoint::StatementPost, 400,
-         "refused"},
+        {"INSERT INTO Quorbel (id, language, question) VALUES (9, 'English', 'x')", Endpoint::StatementPost,
+         400, "refused"},
         {"INSERT INTO QuorbelFromUser (user, language, content) VALUES ('w3', 'English', 'x')",
          Endpoint::StatementPost, 400, "refused"},
         {"UPDATE Card_report SET reason = 'other' WHERE id = 1", Endpoint::StatementPost, 400, "refused"},
@@ -123,7 +127,8 @@ TEST_P(Reports, OneShapeIsStoredOncePerWriterAndCardAndEveryOtherIsRefused) {
         EXPECT_EQ(reply.status, c.status) << c.statement << " -> " << reply.body;
         EXPECT_NE(reply.body.find(c.says), std::string::npos) << c.statement << " -> " << reply.body;
     }
-    std::string expected = "w1|Quorbel|1|offensive\nw1|QuorbelFromUser|" + custom + "|other\nw2|Quorbel|1|wrong-language\n";
+    std::string expected =
+        "w1|Quorbel|1|offensive\nw1|QuorbelFromUser|" + custom + "|other\nw2|Quorbel|1|wrong-language\n";
     EXPECT_EQ(Stored(), expected);
 }
 
@@ -152,7 +157,9 @@ TEST_P(Reports, AWriterAndAnAddressAreHeldToTheirReportsADay) {
 
 TEST_P(Reports, TheOperatorSeesTheMostReportedCardsFirstWithTheirReasons) {
     for (int writer = 0; writer < 3; ++writer)
-        ASSERT_EQ(Post(Report("p" + std::to_string(writer), "Quorbel", 3, writer ? "offensive" : "other")).body, "1");
+        ASSERT_EQ(
+            Post(Report("p" + std::to_string(writer), "Quorbel", 3, writer ? "offensive" : "other")).body,
+            "1");
     ASSERT_EQ(Post(Report("p0", "QuorbelFromUser", customId, "nonsense")).body, "1");
     ASSERT_EQ(Post(Report("p1", "QuorbelFromUser", customId, "nonsense")).body, "1");
     ASSERT_EQ(Post(Report("p0", "Quorbel", 1, "wrong-language")).body, "1");
@@ -162,14 +169,28 @@ TEST_P(Reports, TheOperatorSeesTheMostReportedCardsFirstWithTheirReasons) {
     std::vector<char*> argv;
     for (auto& arg : args) argv.push_back(arg.data());
     std::ostringstream out, err;
-    ASSERT_EQ(server::cli::ModerationCommand(static_cast<int>(argv.size()), argv.data(), out, err), 0) << err.str();
+    ASSERT_EQ(server::cli::ModerationCommand(static_cast<int>(argv.size()), argv.data(), out, err), 0)
+        << err.str();
     const std::string text = out.str();
     const std::size_t first = text.find("catalogue card 3 (English, hidden): card 3 [offensive 2, other 1]");
-    const std::size_t second = text.find("custom card " + std::to_string(customId) + " (English): my card [nonsense 2]");
+    const std::size_t second =
+        text.find("custom card " + std::to_string(customId) + " (English): my card [nonsense 2]");
     EXPECT_NE(first, std::string::npos) << text;
     EXPECT_NE(second, std::string::npos) << text;
     EXPECT_LT(first, second) << text;
     EXPECT_EQ(text.find("catalogue card 1 "), std::string::npos) << "--top 2 shows two: " << text;
+
+    // stats ranks them beside the most liked and disliked.
+    args[0] = "stats";
+    argv.clear();
+    for (auto& arg : args) argv.push_back(arg.data());
+    std::ostringstream statsOut, statsErr;
+    server::cli::StatsCommand(static_cast<int>(argv.size()), argv.data(), statsOut, statsErr);
+    const std::string stats = statsOut.str();
+    const std::size_t title = stats.find("Most reported cards\n");
+    ASSERT_NE(title, std::string::npos) << stats << statsErr.str();
+    EXPECT_GT(stats.find("catalogue card 3 (English, hidden)"), title) << stats;
+    EXPECT_LT(stats.find("Most disliked cards"), title) << stats;
 }
 
 }  // namespace
