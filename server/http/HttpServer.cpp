@@ -106,17 +106,35 @@ std::string FormatUrl(std::string_view scheme, const ListenAddress& address) {
 namespace {
 
 constexpr std::size_t kReadChunk = 16 * 1024;
+// What an idle connection waits with: a request's first bytes, grown as the
+// request needs. Small, because thousands of connections wait at once.
+constexpr std::size_t kIdleRead = 1024;
 constexpr std::size_t kDrainLimit = 256 * 1024;
 
 class SessionBase {
 public:
     virtual ~SessionBase() = default;
-    // Called from any thread; the session acts on its own worker.
+    // Called from any thread; the session acts on its own worker: a
+    // connection that is idle closes now, one with a request under way
+    // closes after answering it.
     virtual void BeginStop() = 0;
+
+    // Since when the connection has waited for a request, in steady clock
+    // ticks; 0 while it is in its handshake or a request. Read by the
+    // listener, under its lock, to choose whom to close at the cap.
+    std::atomic<std::int64_t> idleSince{0};
 };
 
 std::string_view View(beast::string_view text) {
     return {text.data(), text.size()};
+}
+
+// The header's fields and the trailer's, which share the header's limit.
+template <typename Fields>
+std::size_t FieldBytes(const Fields& fields) {
+    std::size_t bytes = 0;
+    for (const auto& field : fields) bytes += field.name_string().size() + field.value().size() + 4;
+    return bytes;
 }
 
 // Likes, dislikes and custom card changes: what the per-address write rate counts.
@@ -177,9 +195,17 @@ struct HttpServer::Impl {
     net::awaitable<void> AcceptLoop(tcp::acceptor& acceptor);
     net::awaitable<void> TrimLoop();
     bool Register(std::uint64_t& id, const std::shared_ptr<SessionBase>& session);
+    // At the connection cap: the connection idle the longest, taken out of
+    // the register; none when every connection is busy.
+    std::shared_ptr<SessionBase> TakeOldestIdle();
     void Unregister(std::uint64_t id);
     void Stop();
     void Wait();
+    void Error(const std::string& line) const {
+        if (options.errorLog) return options.errorLog(line);
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fputc('\n', stderr);
+    }
     void Log(std::size_t worker, std::string_view method, std::string_view target, int status,
              std::chrono::steady_clock::time_point started) const {
         if (!accessLog) return;
@@ -192,19 +218,29 @@ struct HttpServer::Impl {
     // are destroyed end sessions, which unregister and log here.
     ServerOptions options;
     ClientLimiter clients;
-    // Answers written; the trimmer gives memory back once they stop coming.
+    // Answers written and connections ended; the trimmer gives memory back
+    // once they stop coming.
     std::atomic<std::uint64_t> answered{0};
+    std::atomic<std::uint64_t> ended{0};
     Router router;
     std::unique_ptr<StaticFiles> staticFiles;  // with a web root only
     unsigned threadCount;
     mutable std::mutex mutex;
     std::condition_variable changed;
-    std::unordered_map<std::uint64_t, std::weak_ptr<SessionBase>> sessions;
+    struct Registered {
+        std::weak_ptr<SessionBase> session;
+        // Valid while registered: a session unregisters, under the lock, before
+        // it is gone.
+        SessionBase* raw;
+    };
+    std::unordered_map<std::uint64_t, Registered> sessions;
     std::uint64_t nextSessionId = 0;
     bool stopRequested = false;
     std::atomic<bool> stopping{false};
 
-    std::unique_ptr<BufferedAccessLog> accessLog;
+    std::unique_ptr<BufferedLog> accessLog;
+    // Connections closed at the cap to make room for new ones.
+    std::atomic<std::uint64_t> evicted{0};
 
     ssl::context tls;
     std::vector<std::unique_ptr<Worker>> workers;
@@ -226,7 +262,13 @@ public:
     static constexpr bool kTls = std::is_same_v<Stream, TlsStream>;
 
     Session(HttpServer::Impl& server, std::size_t worker, tcp::socket socket)
-        : server(server), worker(worker), stream(MakeStream(server, std::move(socket))) {}
+        : server(server),
+          worker(worker),
+          stream(MakeStream(server, std::move(socket))),
+          // Holds a header or a trailer (each within the header limit) and a
+          // read beyond it; a longer one fails the read with buffer_overflow
+          // instead of growing without end.
+          buffer(server.options.limits.maxHeaderBytes + kReadChunk) {}
     ~Session() override {
         if (counted) server.clients.CloseConnection(client);
         server.Unregister(id);
@@ -244,7 +286,17 @@ public:
         net::post(stream.get_executor(), [self = this->shared_from_this()] { self->StopOnWorker(); });
     }
 
-    static net::awaitable<void> Run(std::shared_ptr<Session> self) { co_await self->Serve(); }
+    // No fault of one connection ends the others: what it throws is logged
+    // and the connection closed.
+    static net::awaitable<void> Run(std::shared_ptr<Session> self) {
+        try {
+            co_await self->Serve();
+        } catch (const std::exception& e) {
+            self->server.Error(std::string("contentserver: a connection failed and was closed: ") + e.what());
+            beast::error_code ignored;
+            self->Tcp().socket().close(ignored);
+        }
+    }
 
 private:
     enum class Phase { Handshake, Idle, Request };
@@ -311,15 +363,20 @@ private:
             }
         }
         Outcome outcome = Outcome::KeepOpen;
-        while (outcome == Outcome::KeepOpen) {
+        for (bool first = true; outcome == Outcome::KeepOpen; first = false) {
             if (buffer.size() == 0) {
                 if (stopping && !BytesWaiting()) {
                     outcome = Outcome::Gone;
                     break;
                 }
                 phase = Phase::Idle;
-                Tcp().expires_after(Limits().idleTimeout);
-                std::size_t n = co_await stream.async_read_some(buffer.prepare(kReadChunk), token);
+                // What the last request grew is given back while waiting.
+                if (buffer.capacity() > kIdleRead) buffer.shrink_to_fit();
+                idleSince.store(std::chrono::steady_clock::now().time_since_epoch().count(),
+                                std::memory_order_relaxed);
+                Tcp().expires_after(first ? Limits().firstRequestTimeout : Limits().idleTimeout);
+                std::size_t n = co_await stream.async_read_some(buffer.prepare(kIdleRead), token);
+                idleSince.store(0, std::memory_order_relaxed);
                 if (ec) {
                     outcome = Outcome::Gone;
                     break;
@@ -344,7 +401,8 @@ private:
         Tcp().expires_after(Limits().headerTimeout);
         co_await bhttp::async_read_header(stream, buffer, parser, token);
         auto started = std::chrono::steady_clock::now();
-        if (ec == bhttp::error::header_limit) co_return co_await Refuse(431, "-", "-", started);
+        if (ec == bhttp::error::header_limit || ec == bhttp::error::buffer_overflow)
+            co_return co_await Refuse(431, "-", "-", started);
         // The parser compares a declared Content-Length with the limit already.
         if (ec == bhttp::error::body_limit) {
             co_return co_await Refuse(413, View(parser.get().method_string()), View(parser.get().target()),
@@ -370,11 +428,16 @@ private:
         Tcp().expires_after(Limits().bodyTimeout);
         co_await bhttp::async_read(stream, buffer, parser, token);
         if (ec == bhttp::error::body_limit) co_return co_await Refuse(413, method, target, started);
+        // A chunk's header line or the trailer longer than a header may be.
+        if (ec == bhttp::error::buffer_overflow || ec == bhttp::error::header_limit)
+            co_return co_await Refuse(431, method, target, started);
         if (ec == beast::error::timeout || ec == net::error::eof || ec == net::error::operation_aborted ||
             ec == net::ssl::error::stream_truncated) {
             co_return Outcome::Gone;
         }
         if (ec) co_return co_await Refuse(400, method, target, started);
+        if (parser.chunked() && FieldBytes(parser.get()) > Limits().maxHeaderBytes)
+            co_return co_await Refuse(431, method, target, started);
 
         bhttp::request<bhttp::string_body> request = parser.release();
         if (IsStatic(method, target)) co_return co_await RespondStatic(request, method, target, started);
@@ -398,7 +461,8 @@ private:
     bool IsStatic(std::string_view method, std::string_view target) const {
         if (!server.staticFiles || (method != "GET" && method != "HEAD")) return false;
         std::string_view path = PathOfTarget(target);
-        return !EndpointForPath(path) && !(server.options.benchFixedAnswer && path == kBenchFixedPath);
+        return !EndpointForPath(path) && path != kHealthPath &&
+               !(server.options.benchFixedAnswer && path == kBenchFixedPath);
     }
 
     net::awaitable<Outcome> RespondStatic(const bhttp::request<bhttp::string_body>& request,
@@ -475,7 +539,7 @@ private:
         Reply answer;
         answer.status = status;
         answer.body = status == 413   ? "the form is larger than the server accepts\n"
-                      : status == 431 ? "the request header is too large\n"
+                      : status == 431 ? "the request header or trailer is too large\n"
                                       : "malformed request\n";
         co_return co_await Respond(answer, 11, false, method, target, started);
     }
@@ -551,9 +615,12 @@ engine::Result<void> HttpServer::Impl::Start() {
     // Let returning clients resume their TLS session.
     static const unsigned char kSessionContext[] = "fendry-content";
     SSL_CTX_set_session_id_context(tls.native_handle(), kSessionContext, sizeof kSessionContext - 1);
+    // OpenSSL frees a connection's record buffers (some 34 KB) while it has
+    // nothing to read or write: most connections are idle most of the time.
+    SSL_CTX_set_mode(tls.native_handle(), SSL_MODE_RELEASE_BUFFERS);
 
     if (options.webRoot) {
-        auto opened = StaticFiles::Open(*options.webRoot);
+        auto opened = StaticFiles::Open(*options.webRoot, options.hiddenFileNames);
         if (!opened) return engine::Error{opened.ErrorText()};
         staticFiles = std::move(opened.Value());
     }
@@ -566,24 +633,40 @@ engine::Result<void> HttpServer::Impl::Start() {
         }
     }
 
-    auto report = [](std::exception_ptr error) {
+    auto report = [this](std::exception_ptr error) {
         if (!error) return;
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "contentserver: a listener failed: %s\n", e.what());
+            Error(std::string("contentserver: a listener failed: ") + e.what());
         }
     };
     net::co_spawn(httpsAcceptor->get_executor(), AcceptLoop<TlsStream>(*httpsAcceptor), report);
     if (httpAcceptor)
         net::co_spawn(httpAcceptor->get_executor(), AcceptLoop<PlainStream>(*httpAcceptor), report);
-    if (options.accessLog)
-        accessLog = std::make_unique<BufferedAccessLog>(options.accessLog, workers.size(),
-                                                        BufferedAccessLog::Settings{});
+    if (options.accessLog) {
+        BufferedLog::Settings settings;
+        settings.report = [this](std::string_view line) {
+            Error(std::string(line.substr(0, line.find('\n'))));
+        };
+        accessLog = std::make_unique<BufferedLog>(options.accessLog, workers.size(), std::move(settings));
+    }
     net::co_spawn(workers.front()->io, TrimLoop(), net::detached);
     for (auto& worker : workers) {
         worker->keepRunning.emplace(worker->io.get_executor());
-        worker->thread = std::thread([&io = worker->io] { io.run(); });
+        worker->thread = std::thread([this, &io = worker->io] {
+            // A throw from inside an operation's handler (a parser's, say)
+            // unwinds out of run(): the handler and the connection it held
+            // are gone, the worker goes on with the others.
+            for (;;) {
+                try {
+                    io.run();
+                    return;
+                } catch (const std::exception& e) {
+                    Error(std::string("contentserver: a connection failed and was closed: ") + e.what());
+                }
+            }
+        });
     }
     running = true;
     return {};
@@ -612,29 +695,26 @@ net::awaitable<void> HttpServer::Impl::AcceptLoop(tcp::acceptor& acceptor) {
         auto session = std::make_shared<Session<Stream>>(*this, worker, std::move(socket));
         session->Count(client);
         if (!Register(session->Id(), session)) continue;  // stopping or full: the socket closes with it
-        net::co_spawn(session->Executor(), Session<Stream>::Run(session), [](std::exception_ptr error) {
-            if (!error) return;
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "contentserver: a connection failed: %s\n", e.what());
-            }
-        });
+        net::co_spawn(session->Executor(), Session<Stream>::Run(session), net::detached);
     }
 }
 
-// After a burst the allocator keeps the memory its answers took: once a
-// second passes without an answer, it is handed back to the system.
+// After a burst the allocator keeps the memory its answers and connections
+// took: once a second passes without an answer or a connection ending, it is
+// handed back to the system.
 net::awaitable<void> HttpServer::Impl::TrimLoop() {
     net::steady_timer tick(workers.front()->io);
-    std::uint64_t seen = answered.load(std::memory_order_relaxed);
+    auto activity = [this] {
+        return answered.load(std::memory_order_relaxed) + ended.load(std::memory_order_relaxed);
+    };
+    std::uint64_t seen = activity();
     bool busySinceTrim = false;
     while (!stopping.load()) {
         tick.expires_after(std::chrono::seconds(1));
         beast::error_code ec;
         co_await tick.async_wait(net::redirect_error(net::use_awaitable, ec));
         if (ec) co_return;
-        const std::uint64_t now = answered.load(std::memory_order_relaxed);
+        const std::uint64_t now = activity();
         if (now != seen) {
             busySinceTrim = true;
         } else if (busySinceTrim) {
@@ -646,15 +726,46 @@ net::awaitable<void> HttpServer::Impl::TrimLoop() {
 }
 
 bool HttpServer::Impl::Register(std::uint64_t& id, const std::shared_ptr<SessionBase>& session) {
-    std::lock_guard lock(mutex);
-    if (stopRequested || sessions.size() >= options.limits.maxConnections) return false;
-    id = ++nextSessionId;
-    sessions.emplace(id, session);
+    std::shared_ptr<SessionBase> room;
+    {
+        std::lock_guard lock(mutex);
+        if (stopRequested) return false;
+        if (sessions.size() >= options.limits.maxConnections) {
+            // Idle connections cost little but take a place each: a client
+            // with a request to make has the better claim to it.
+            room = TakeOldestIdle();
+            if (!room) return false;
+        }
+        id = ++nextSessionId;
+        sessions.emplace(id, Registered{session, session.get()});
+    }
+    if (room) {
+        evicted.fetch_add(1, std::memory_order_relaxed);
+        room->BeginStop();
+    }
     return true;
+}
+
+std::shared_ptr<SessionBase> HttpServer::Impl::TakeOldestIdle() {
+    auto oldest = sessions.end();
+    std::int64_t oldestSince = 0;
+    for (auto it = sessions.begin(); it != sessions.end(); ++it) {
+        const std::int64_t since = it->second.raw->idleSince.load(std::memory_order_relaxed);
+        if (since != 0 && (oldestSince == 0 || since < oldestSince)) {
+            oldest = it;
+            oldestSince = since;
+        }
+    }
+    if (oldest == sessions.end()) return nullptr;
+    std::shared_ptr<SessionBase> session = oldest->second.session.lock();
+    oldest->second.raw->idleSince.store(0, std::memory_order_relaxed);  // not chosen twice
+    sessions.erase(oldest);
+    return session;
 }
 
 void HttpServer::Impl::Unregister(std::uint64_t id) {
     if (id == 0) return;  // never registered
+    ended.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard lock(mutex);
     sessions.erase(id);
     if (sessions.empty()) changed.notify_all();
@@ -667,8 +778,8 @@ void HttpServer::Impl::Stop() {
         if (stopRequested) return;
         stopRequested = true;
         stopping = true;
-        for (auto& [id, weak] : sessions) {
-            if (auto session = weak.lock()) open.push_back(std::move(session));
+        for (auto& [id, entry] : sessions) {
+            if (auto session = entry.session.lock()) open.push_back(std::move(session));
         }
         changed.notify_all();
     }
