@@ -126,6 +126,9 @@ engine::Result<void> HttpServer::Impl::Start() {
     // OpenSSL frees a connection's record buffers (some 34 KB) while it has
     // nothing to read or write: most connections are idle most of the time.
     SSL_CTX_set_mode(tls.native_handle(), SSL_MODE_RELEASE_BUFFERS);
+    // Sessions read the socket through OpenSSL itself: let it take what has
+    // arrived in one call rather than a record's header and body in two.
+    SSL_CTX_set_read_ahead(tls.native_handle(), 1);
 
     if (options.webRoot) {
         auto opened = StaticFiles::Open(*options.webRoot, options.hiddenFileNames);

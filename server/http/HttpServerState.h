@@ -139,7 +139,7 @@ struct HttpServer::Impl {
 // Takes a new connection from the address `client` (already counted against
 // its limit) onto worker `worker`'s context: registers it and starts its
 // session, or closes it when the server is stopping or full.
-void ServeConnection(HttpServer::Impl& server, std::size_t worker, tcp::socket socket, const ClientKey& client,
-                     bool withTls);
+void ServeConnection(HttpServer::Impl& server, std::size_t worker, tcp::socket socket,
+                     const ClientKey& client, bool withTls);
 
 }  // namespace server::http

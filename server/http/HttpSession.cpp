@@ -14,6 +14,7 @@
 #include "server/http/HttpServerState.h"
 
 #include "server/http/RequestLimits.h"
+#include "server/http/TlsSocket.h"
 
 #include "base/Text.h"
 
@@ -22,10 +23,10 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/redirect_error.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <boost/beast/ssl.hpp>
 
 #include <openssl/ssl.h>
 
@@ -39,8 +40,8 @@ namespace bhttp = boost::beast::http;
 
 namespace {
 
-using TlsStream = beast::ssl_stream<beast::tcp_stream>;
-using PlainStream = beast::tcp_stream;
+using TlsStream = TlsSocket;
+using PlainStream = tcp::socket;
 
 // What an idle connection waits with: a request's first bytes, grown as the
 // request needs. Small, because thousands of connections wait at once.
@@ -68,6 +69,7 @@ public:
         : server(server),
           worker(worker),
           stream(MakeStream(server, std::move(socket))),
+          deadline(stream.get_executor()),
           buffer(RequestBuffer(server.options.limits.maxHeaderBytes)) {}
     ~Session() override {
         if (counted) server.clients.CloseConnection(client);
@@ -93,8 +95,7 @@ public:
             co_await self->Serve();
         } catch (const std::exception& e) {
             self->server.Error(std::string("contentserver: a connection failed and was closed: ") + e.what());
-            beast::error_code ignored;
-            self->Tcp().socket().close(ignored);
+            self->Close();
         }
     }
 
@@ -109,7 +110,27 @@ private:
         }
     }
 
-    beast::tcp_stream& Tcp() { return beast::get_lowest_layer(stream); }
+    tcp::socket& Socket() {
+        if constexpr (kTls)
+            return stream.socket();
+        else
+            return stream;
+    }
+    // Closes the connection once `limit` passes from now, whatever it is
+    // doing then; its operations end with an error.
+    void ExpiresAfter(std::chrono::milliseconds limit) {
+        deadline.expires_after(limit);
+        deadline.async_wait([this](beast::error_code ec) {
+            if (ec) return;  // re-armed, or the session is gone
+            beast::error_code ignored;
+            Socket().close(ignored);
+        });
+    }
+    void Close() {
+        deadline.cancel();
+        beast::error_code ignored;
+        Socket().close(ignored);
+    }
     const ServerLimits& Limits() const { return server.options.limits; }
 
     // What a request left the connection in.
@@ -119,11 +140,9 @@ private:
     // socket, in the TLS engine's input, or decrypted and waiting.
     bool BytesWaiting() {
         beast::error_code ec;
-        if (Tcp().socket().available(ec) > 0) return true;
+        if (Socket().available(ec) > 0) return true;
         if constexpr (kTls) {
-            SSL* tlsState = stream.native_handle();
-            if (SSL_has_pending(tlsState) == 1) return true;
-            if (BIO* input = SSL_get_rbio(tlsState); input && BIO_ctrl_pending(input) > 0) return true;
+            if (SSL_has_pending(stream.native_handle()) == 1) return true;
         }
         return false;
     }
@@ -134,7 +153,8 @@ private:
     // that has already taken bytes complete with them.
     void StopOnWorker() {
         stopping = true;
-        if (phase == Phase::Idle && !BytesWaiting()) Tcp().cancel();
+        beast::error_code ignored;
+        if (phase == Phase::Idle && !BytesWaiting()) Socket().cancel(ignored);
     }
 
     net::awaitable<void> Serve() {
@@ -145,7 +165,7 @@ private:
             // Handshakes cost the server more than the client: one address
             // may have only so many under way.
             if (!server.clients.BeginHandshake(client)) {
-                Tcp().close();
+                Close();
                 co_return;
             }
             struct HandshakeDone {
@@ -154,11 +174,11 @@ private:
                 ~HandshakeDone() { clients.EndHandshake(key); }
             };
             std::optional<HandshakeDone> handshaking(std::in_place, server.clients, client);
-            Tcp().expires_after(Limits().handshakeTimeout);
-            co_await stream.async_handshake(ssl::stream_base::server, token);
+            ExpiresAfter(Limits().handshakeTimeout);
+            co_await stream.async_handshake(token);
             handshaking.reset();
             if (ec) {
-                Tcp().close();
+                Close();
                 co_return;
             }
         }
@@ -174,7 +194,7 @@ private:
                 if (buffer.capacity() > kIdleRead) buffer.shrink_to_fit();
                 idleSince.store(std::chrono::steady_clock::now().time_since_epoch().count(),
                                 std::memory_order_relaxed);
-                Tcp().expires_after(first ? Limits().firstRequestTimeout : Limits().idleTimeout);
+                ExpiresAfter(first ? Limits().firstRequestTimeout : Limits().idleTimeout);
                 std::size_t n = co_await stream.async_read_some(buffer.prepare(kIdleRead), token);
                 idleSince.store(0, std::memory_order_relaxed);
                 if (ec) {
@@ -187,7 +207,7 @@ private:
             outcome = co_await ServeOneRequest();
         }
         if (outcome == Outcome::Answered) co_await CloseAfterAnswer();
-        Tcp().close();
+        Close();
     }
 
     // Reads, answers and logs one request.
@@ -197,7 +217,7 @@ private:
         RequestParser parser;
         LimitParser(parser, Limits().maxHeaderBytes, Limits().maxBodyBytes);
 
-        Tcp().expires_after(Limits().headerTimeout);
+        ExpiresAfter(Limits().headerTimeout);
         co_await bhttp::async_read_header(stream, buffer, parser, token);
         auto started = std::chrono::steady_clock::now();
         if (ec == bhttp::error::header_limit || ec == bhttp::error::buffer_overflow)
@@ -219,12 +239,12 @@ private:
         if (auto expect = header.find(bhttp::field::expect);
             expect != header.end() && base::EqualsIgnoringCase(View(expect->value()), "100-continue")) {
             bhttp::response<bhttp::empty_body> proceed{bhttp::status::continue_, header.version()};
-            Tcp().expires_after(Limits().writeTimeout);
+            ExpiresAfter(Limits().writeTimeout);
             co_await bhttp::async_write(stream, proceed, token);
             if (ec) co_return Outcome::Gone;
         }
 
-        Tcp().expires_after(Limits().bodyTimeout);
+        ExpiresAfter(Limits().bodyTimeout);
         co_await bhttp::async_read(stream, buffer, parser, token);
         if (ec == bhttp::error::body_limit) co_return co_await Refuse(413, method, target, started);
         // A chunk's header line or the trailer longer than a header may be.
@@ -282,7 +302,7 @@ private:
         if (answer.status != 304) response.content_length(answer.contentLength);
         bhttp::response_serializer<bhttp::span_body<const char>> serializer{response};
         beast::error_code ec;
-        Tcp().expires_after(Limits().writeTimeout);
+        ExpiresAfter(Limits().writeTimeout);
         if (answer.sendBody)
             co_await bhttp::async_write(stream, serializer, net::redirect_error(net::use_awaitable, ec));
         else
@@ -297,6 +317,7 @@ private:
     // The router's answer, which the gateway may give from one of its own
     // threads: it is handed back to this connection's worker.
     net::awaitable<Reply> Route(HttpExchange exchange) {
+        deadline.cancel();  // the gateway has its own limits; the answer's write sets the next
         HttpServer::Impl::Worker& home = *server.workers[worker];
         home.pending.fetch_add(1, std::memory_order_relaxed);
         auto initiate = [this, &exchange, &home](auto handler) {
@@ -323,7 +344,7 @@ private:
         response.body() = std::move(answer.body);
         response.keep_alive(keepAlive);
         response.prepare_payload();
-        Tcp().expires_after(Limits().writeTimeout);
+        ExpiresAfter(Limits().writeTimeout);
         co_await bhttp::async_write(stream, response, net::redirect_error(net::use_awaitable, ec));
         server.Log(worker, method, target, ec ? 0 : answer.status, started);
         server.answered.fetch_add(1, std::memory_order_relaxed);
@@ -351,21 +372,22 @@ private:
     net::awaitable<void> CloseAfterAnswer() {
         beast::error_code ec;
         auto token = net::redirect_error(net::use_awaitable, ec);
-        Tcp().expires_after(Limits().closeTimeout);
+        ExpiresAfter(Limits().closeTimeout);
         if constexpr (kTls) co_await stream.async_shutdown(token);
-        if (!Tcp().socket().is_open()) co_return;  // the deadline passed
+        if (!Socket().is_open()) co_return;  // the deadline passed
         ec = {};  // a peer that skipped close_notify or still sends is drained all the same
         beast::error_code ignored;
-        Tcp().socket().shutdown(tcp::socket::shutdown_send, ignored);
+        Socket().shutdown(tcp::socket::shutdown_send, ignored);
         char scratch[4096];
         for (std::size_t drained = 0; !ec && drained < kDrainLimit;) {
-            drained += co_await Tcp().async_read_some(net::buffer(scratch), token);
+            drained += co_await Socket().async_read_some(net::buffer(scratch), token);
         }
     }
 
     HttpServer::Impl& server;
     std::size_t worker;
     Stream stream;
+    net::steady_timer deadline;
     beast::flat_buffer buffer;
     std::uint64_t id = 0;
     ClientKey client{};
@@ -376,8 +398,8 @@ private:
 
 }  // namespace
 
-void ServeConnection(HttpServer::Impl& server, std::size_t worker, tcp::socket socket, const ClientKey& client,
-                     bool withTls) {
+void ServeConnection(HttpServer::Impl& server, std::size_t worker, tcp::socket socket,
+                     const ClientKey& client, bool withTls) {
     auto start = [&](auto session) {
         session->Count(client);
         if (!server.Register(session->Id(), session)) return;  // stopping or full: the socket closes with it
