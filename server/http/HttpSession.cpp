@@ -120,10 +120,12 @@ private:
     // doing then; its operations end with an error.
     void ExpiresAfter(std::chrono::milliseconds limit) {
         deadline.expires_after(limit);
-        deadline.async_wait([this](beast::error_code ec) {
-            if (ec) return;  // re-armed, or the session is gone
+        // Weak: an expiry already queued may run after the session has ended.
+        deadline.async_wait([weak = this->weak_from_this()](beast::error_code ec) {
+            auto self = weak.lock();
+            if (ec || !self) return;  // re-armed, or the session is gone
             beast::error_code ignored;
-            Socket().close(ignored);
+            self->Socket().close(ignored);
         });
     }
     void Close() {
