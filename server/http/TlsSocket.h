@@ -49,7 +49,8 @@ public:
     // The server's side of the handshake.
     template <typename Token>
     auto async_handshake(Token&& token) {
-        return Run(std::forward<Token>(token), [this] { return SSL_accept(ssl.get()); }, false);
+        return Run(
+            std::forward<Token>(token), [this] { return SSL_accept(ssl.get()); }, false);
     }
 
     template <typename MutableBuffers, typename Token>
@@ -108,8 +109,8 @@ private:
     // The first buffer of a sequence that is not empty (an empty one if none is).
     template <typename Buffer, typename Buffers>
     static Buffer FirstOf(const Buffers& buffers) {
-        for (auto it = boost::asio::buffer_sequence_begin(buffers); it != boost::asio::buffer_sequence_end(buffers);
-             ++it) {
+        for (auto it = boost::asio::buffer_sequence_begin(buffers);
+             it != boost::asio::buffer_sequence_end(buffers); ++it) {
             const Buffer piece(*it);
             if (piece.size() > 0) return piece;
         }
@@ -139,9 +140,11 @@ private:
                     if (result <= 0) {
                         switch (Interpret(result, ec)) {
                             case Next::WaitRead:
-                                return tcp.async_wait(boost::asio::ip::tcp::socket::wait_read, std::move(self));
+                                return tcp.async_wait(boost::asio::ip::tcp::socket::wait_read,
+                                                      std::move(self));
                             case Next::WaitWrite:
-                                return tcp.async_wait(boost::asio::ip::tcp::socket::wait_write, std::move(self));
+                                return tcp.async_wait(boost::asio::ip::tcp::socket::wait_write,
+                                                      std::move(self));
                             case Next::Done:
                                 break;
                         }
