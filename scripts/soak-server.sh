@@ -28,7 +28,8 @@
 #                  connections that finish the handshake and send nothing,
 #                  reopened when closed, for 12 s, up to the connection cap;
 #                  a sixth address (127.0.0.7) gets every one of 40 answers,
-#                  resident memory stays under 256 MB.
+#                  resident memory stays under 256 MB and is back near idle
+#                  3 s after the flood leaves.
 #   idlememory     2,000 TLS connections from five addresses, each after one
 #                  answered request, held idle (the idle limits raised): the
 #                  resident memory each costs (goal: 45 KB at most), and that
@@ -283,6 +284,7 @@ elif case == "stderrpipe":
     served = sum(content_read("127.0.0.2") == 200 for _ in range(20))
     check(served == 20, f"reads from another address are answered: {served}/20")
 elif case == "idleflood":
+    idle = rss_mb()
     stop = time.time() + 12
     held = {a: [] for a in range(2, 7)}
     lock = threading.Lock()
@@ -320,6 +322,9 @@ elif case == "idleflood":
     check(peak < 256, f"resident memory under the flood: peak {peak:.0f} MB")
     for v in held.values():
         for s in v: s.close()
+    time.sleep(3)
+    after = rss_mb()
+    check(after < idle + 32, f"3 s after the flood left it is back near idle: idle {idle:.0f} MB, now {after:.0f} MB")
 elif case == "idlememory":
     for _ in range(20): content_read()
     time.sleep(1.5)
