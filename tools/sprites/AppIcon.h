@@ -32,7 +32,8 @@ inline std::vector<AppIconEntry> AppIconEntries() {
 inline Canvas AppIcon(int size, bool fullBleed) {
     Canvas c(size, size);
     const float s = static_cast<float>(size);
-    const Sdf square = fullBleed ? Rect(-2, -2, s + 2, s + 2) : Rect(0.04f * s, 0.04f * s, 0.96f * s, 0.96f * s, 0.2f * s);
+    const Sdf square =
+        fullBleed ? Rect(-2, -2, s + 2, s + 2) : Rect(0.04f * s, 0.04f * s, 0.96f * s, 0.96f * s, 0.2f * s);
     c.Fill(square, VerticalGradient(palette::kNightTop, palette::kNightBottom, 0, s));
     // A warm glow behind the fan, as of a lamp over the table.
     c.Fill(Circle({0.5f * s, 0.52f * s}, 0.2f * s), Flat(WithAlpha(palette::kAccent, 0.28f)), 0.3f * s);
