@@ -260,6 +260,18 @@
     }, 250);
   }
 
+  var calendar = document.getElementById("calendar");
+  calendar.addEventListener("click", function () {
+    var file = new Blob([Module.UTF8ToString(Module._fendry_game_nights_calendar())], { type: "text/calendar" });
+    var link = document.createElement("a");
+    link.href = URL.createObjectURL(file);
+    link.download = "fendry-game-nights.ics";
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+  });
+
   var origin = window.location;
   var port = origin.port || (origin.protocol === "http:" ? "80" : "443");
   var config = [
@@ -342,6 +354,12 @@
           typing.blur();
           canvas.focus();
         }
+      },
+      // The game's reminders question is up (or gone): a closed page shows
+      // no reminders, so the nights are offered for the phone's calendar.
+      fendryRemindersAsked: function (shown) {
+        if (shown) calendar.textContent = Module.UTF8ToString(Module._fendry_game_nights_label());
+        calendar.hidden = !shown;
       },
       onFirstFrame: function () {
         if (failed || lostFlag) return;

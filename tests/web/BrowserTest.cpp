@@ -281,8 +281,9 @@ TEST(BrowserPage, WithoutWebGLThePageSaysTheBrowserCannotDrawTheGame) {
     } while (false)
 
 // Installed on every page of the shared browser by the game's fixture: each
-// console call of the page, kept in window.consoleLines, and how often the
-// page asked the browser for the notification permission.
+// console call of the page, kept in window.consoleLines, the files the page
+// hands the player (window.savedFiles), and how often the page asked the
+// browser for the notification permission.
 const char* const kRecordPage =
     "window.consoleLines = [];"
     "for (const kind of ['log', 'info', 'warn', 'error', 'debug']) {"
@@ -290,6 +291,10 @@ const char* const kRecordPage =
     "  console[kind] = (...args) => { window.consoleLines.push(kind + ': ' + args.join(' ')); "
     "original(...args); };"
     "}"
+    "window.savedFiles = [];"
+    "const makeUrl = URL.createObjectURL.bind(URL);"
+    "URL.createObjectURL = blob => { if (blob && blob.text) blob.text().then(t => window.savedFiles.push(t));"
+    "  return makeUrl(blob); };"
     "window.permissionAsked = 0;"
     "if (window.Notification) {"
     "  const ask = Notification.requestPermission.bind(Notification);"
@@ -464,7 +469,44 @@ TEST_F(BrowserGame, PlaysAWholeGameByTouchAndKeepsTheRosterAcrossAReload) {
     EXPECT_EQ(roster.Value(), players);
 
     ASSERT_OK(page->DismissGreetings());
+    // Beside the reminders question, the offer of the game nights for the calendar.
+    bool offered = false;
+    page->onRemindersQuestion = [&]() -> engine::Result<void> {
+        webtest::Browser& browser = page->GetBrowser();
+        auto button = browser.WaitFor(
+            "const b = document.getElementById('calendar'); if (b.hidden) return null;"
+            "const r = b.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2, "
+            "b.textContent];",
+            json::array(), 5s, "the calendar offer");
+        if (!button) return engine::Error{button.ErrorText()};
+        offered = true;
+        std::ifstream terms(FENDRY_SOURCE_DIR "/assets/localization/English/Engagement.json");
+        EXPECT_EQ(button.Value()[2], json::parse(terms).at("Notifications/Calendar"));
+        EXPECT_GT(SaveShot(browser, "calendar-offer", 1071), 20u);
+        return browser.Tap(button.Value()[0].get<double>(), button.Value()[1].get<double>());
+    };
     ASSERT_OK(page->StartGame());
+    page->onRemindersQuestion = nullptr;
+    ASSERT_TRUE(offered) << "no reminders question came";
+    auto saved = page->GetBrowser().WaitFor("return window.savedFiles.length && window.savedFiles;",
+                                            json::array(), 5s, "the calendar file");
+    ASSERT_OK(saved);
+    {
+        // The weekly nights, each an event with its reminder's id.
+        const std::string calendar = saved.Value()[0];
+        EXPECT_EQ(calendar.rfind("BEGIN:VCALENDAR\r\n", 0), 0u) << calendar.substr(0, 200);
+        std::set<std::string> uids;
+        for (std::size_t at = calendar.find("\r\nUID:"); at != std::string::npos;
+             at = calendar.find("\r\nUID:", at + 1))
+            uids.insert(calendar.substr(at + 6, calendar.find("\r\n", at + 2) - at - 6));
+        std::set<std::string> expected;
+        for (int id = 1; id <= 6; ++id)
+            expected.insert("fendry-reminder-" + std::to_string(id) + "@fendry.game");
+        EXPECT_EQ(uids, expected) << calendar.substr(0, 400);
+    }
+    auto gone = page->GetBrowser().Execute("return document.getElementById('calendar').hidden;");
+    ASSERT_OK(gone);
+    EXPECT_EQ(gone.Value(), true) << "the offer stays after the question";
     // A fresh profile: the game put its reminders question, the test tapped Allow.
     auto asked = page->GetBrowser().Execute("return window.permissionAsked;");
     ASSERT_OK(asked);

@@ -137,8 +137,11 @@ engine::Result<void> GamePage::StartGame() {
     if (!first) return engine::Error{first.ErrorText()};
     if (first.Value() == "age")
         if (auto tapped = Touch("Canvas/AgePanel/Background/adult"); !tapped) return tapped;
-    if (WaitShown("Persistent/Alert/Positive", 1500ms))
+    if (WaitShown("Persistent/Alert/Positive", 1500ms)) {
+        if (onRemindersQuestion)
+            if (auto done = onRemindersQuestion(); !done) return done;
         if (auto tapped = Touch("Persistent/Alert/Positive"); !tapped) return tapped;
+    }
 
     const std::string packs = "Canvas/safearea/Pack_Container/Scroll View/Viewport/Content/pack_";
     for (int id : {0, 1, 2}) {

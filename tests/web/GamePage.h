@@ -10,6 +10,7 @@
 #include "web/WebDriver.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ public:
     engine::Result<void> StartGame();
 
     Browser& GetBrowser() { return browser; }
+
+    // Called by StartGame while the reminders question is on screen, before
+    // it taps Allow; empty: nothing.
+    std::function<engine::Result<void>()> onRemindersQuestion;
 
 private:
     Browser& browser;

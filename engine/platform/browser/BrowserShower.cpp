@@ -37,6 +37,10 @@ EM_JS(void, fendry_notify_ask, (), {
     } catch (e) {}
 });
 
+EM_JS(void, fendry_reminders_asked, (int shown), {
+    if (Module.fendryRemindersAsked) Module.fendryRemindersAsked(!!shown);
+});
+
 EM_JS(void, fendry_notify_close, (int id), {
     var shown = Module.fendryNotifications;
     if (shown && shown[id]) { shown[id].close(); delete shown[id]; }
@@ -55,6 +59,10 @@ EM_JS(void, fendry_notify_close, (int id), {
 
 BrowserShower::BrowserShower(const std::string& appName, Log& log) : log(log) {
     (void)appName;  // the browser names the page as the sender
+}
+
+void BrowserRemindersAsked(bool shown) {
+    fendry_reminders_asked(shown ? 1 : 0);
 }
 
 void BrowserShower::Allowed() {

@@ -23,4 +23,8 @@ private:
     Log& log;
 };
 
+// Tells the page whether the game's reminders question is on screen (the
+// page then offers the game nights as a calendar file beside it).
+void BrowserRemindersAsked(bool shown);
+
 }  // namespace engine
