@@ -4,15 +4,6 @@
 
 namespace {
 
-std::string UtcText(std::int64_t seconds) {
-    const std::time_t when = static_cast<std::time_t>(seconds);
-    std::tm utc{};
-    gmtime_r(&when, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
-
 // A TEXT value: backslash, comma, semicolon and line breaks escaped.
 std::string Escaped(const std::string& text) {
     std::string out;
@@ -46,6 +37,15 @@ void AddLine(std::string& out, const std::string& line) {
 
 }  // namespace
 
+std::string CalendarUtc(std::int64_t seconds) {
+    const std::time_t when = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    gmtime_r(&when, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
+    return text;
+}
+
 std::vector<GameNight> WeeklyGameNights(std::time_t now, const std::tm& local, const std::string& title,
                                         const std::string& fridayText, const std::string& saturdayText) {
     std::vector<GameNight> nights;
@@ -70,8 +70,8 @@ std::string GameNightsCalendar(const std::vector<GameNight>& nights, std::time_t
         AddLine(out, "BEGIN:VEVENT");
         // The same id each time, so a calendar that takes the file again replaces the night.
         AddLine(out, "UID:fendry-reminder-" + std::to_string(night.id) + "@fendry.game");
-        AddLine(out, "DTSTAMP:" + UtcText(stamp));
-        AddLine(out, "DTSTART:" + UtcText(night.start));
+        AddLine(out, "DTSTAMP:" + CalendarUtc(stamp));
+        AddLine(out, "DTSTART:" + CalendarUtc(night.start));
         AddLine(out, "DURATION:PT2H");
         AddLine(out, "SUMMARY:" + Escaped(night.title));
         AddLine(out, "DESCRIPTION:" + Escaped(night.body));

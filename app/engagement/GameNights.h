@@ -21,6 +21,9 @@ struct GameNight {
 std::vector<GameNight> WeeklyGameNights(std::time_t now, const std::tm& local, const std::string& title,
                                         const std::string& fridayText, const std::string& saturdayText);
 
+// A moment as iCalendar writes it in UTC: "20260306T203000Z".
+std::string CalendarUtc(std::int64_t seconds);
+
 // An iCalendar file (RFC 5545): one event a night, in UTC, with an alarm at
 // its start; `stamp` is when the file is made.
 std::string GameNightsCalendar(const std::vector<GameNight>& nights, std::time_t stamp);

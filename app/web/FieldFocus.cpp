@@ -22,7 +22,8 @@ EMSCRIPTEN_KEEPALIVE int fendry_field_at(double x, double y) {
     const engine::Object* hit =
         engine.GetInput().HitTest({static_cast<float>(x) * scale, static_cast<float>(y) * scale});
     for (const engine::Object* at = hit; at; at = at->Parent()) {
-        if (const auto* field = at->GetComponent<engine::InputField>()) return field->IsInteractable() ? 1 : 0;
+        if (const auto* field = at->GetComponent<engine::InputField>())
+            return field->IsInteractable() ? 1 : 0;
     }
     return 0;
 }

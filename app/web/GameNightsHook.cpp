@@ -34,10 +34,10 @@ EMSCRIPTEN_KEEPALIVE const char* fendry_game_nights_calendar() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
-    Answer() = GameNightsCalendar(WeeklyGameNights(now, local, texts.Text("AppName"),
-                                                   texts.Text("Settings/notiffriday"),
-                                                   texts.Text("Settings/notifsaturday")),
-                                  now);
+    Answer() = GameNightsCalendar(
+        WeeklyGameNights(now, local, texts.Text("AppName"), texts.Text("Settings/notiffriday"),
+                         texts.Text("Settings/notifsaturday")),
+        now);
     return Answer().c_str();
 }
 

@@ -61,28 +61,20 @@ Parsed Parse(const std::string& text) {
     return parsed;
 }
 
-std::string UtcText(std::int64_t seconds) {
-    const std::time_t when = static_cast<std::time_t>(seconds);
-    std::tm utc{};
-    gmtime_r(&when, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc);
-    return text;
-}
-
 TEST(GameNights, AreTheSixWeeklyRemindersAtTheSeriesTimes) {
     // 2026-03-04 is a Wednesday.
     const struct {
         int day, hour, minute;  // now, in March 2026
         int firstDay, firstHour, firstMinute;
     } cases[] = {
-        {4, 10, 30, 6, 21, 30},  // Wednesday morning: this Friday at 21:30
+        {4, 10, 30, 6, 21, 30},   // Wednesday morning: this Friday at 21:30
         {6, 20, 59, 13, 21, 59},  // Friday before nine: next week's Friday
         {6, 22, 15, 13, 22, 15},  // Friday after nine: a week later, same time
         {7, 9, 0, 13, 21, 0},     // Saturday
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE("March " + std::to_string(c.day) + " " + std::to_string(c.hour) + ":" + std::to_string(c.minute));
+        SCOPED_TRACE("March " + std::to_string(c.day) + " " + std::to_string(c.hour) + ":" +
+                     std::to_string(c.minute));
         const std::vector<GameNight> nights = NightsFrom(LocalTime(2026, 3, c.day, c.hour, c.minute));
         ASSERT_EQ(nights.size(), 6u);
         const std::tm first = LocalOf(nights[0].start);
@@ -144,10 +136,10 @@ TEST(GameNights, TheCalendarFileHoldsOneEventANightThatACalendarReads) {
         const std::string uid = "fendry-reminder-" + std::to_string(night.id) + "@fendry.game";
         ASSERT_TRUE(events.count(uid)) << uid;
         auto& event = events[uid];
-        EXPECT_EQ(event["DTSTART"], UtcText(night.start)) << uid;
+        EXPECT_EQ(event["DTSTART"], CalendarUtc(night.start)) << uid;
         EXPECT_EQ(event["SUMMARY"], "Fendry");
         EXPECT_EQ(event["ALARM"], "yes") << uid;
-        EXPECT_FALSE(event["DTSTAMP"].empty());
+        EXPECT_EQ(event["DTSTAMP"], "20231114T221320Z") << "the stamp, 1700000000 s, in UTC";
     }
     EXPECT_EQ(events["fendry-reminder-2@fendry.game"]["DESCRIPTION"],
               "Samedi\\; soirée\\, jeux \\\\ rires\\net plus");
