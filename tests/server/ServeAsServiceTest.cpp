@@ -20,8 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -116,7 +116,11 @@ TEST(ServeConfig, StartsFromTheFileAloneAndFlagsOverrideIt) {
     const std::vector<Case> cases{
         {"plain path", "db = content.db", "content.db", false, {}},
         {"sqlite: path", "db = sqlite:data/store.db", "data/store.db", false, {}},
-        {"flag over file", "db = content.db", "content.db", true, {"--listen", "127.0.0.1:0", "--threads", "2"}},
+        {"flag over file",
+         "db = content.db",
+         "content.db",
+         true,
+         {"--listen", "127.0.0.1:0", "--threads", "2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,9 +129,10 @@ TEST(ServeConfig, StartsFromTheFileAloneAndFlagsOverrideIt) {
         fs::create_directory(folder.Path() / "conf" / "data");
         const fs::path conf = folder.Path() / "conf";
         MakeTestCertificate(conf);
-        WriteFile(conf / "serve.conf", std::string("# the test's server\n\n") + c.dbLine +
-                                           "\n  listen = 127.0.0.1:" + (c.fileListensOnTakenPort ? takenPort : "0") +
-                                           "  \ncert=test-cert.pem\nkey =test-key.pem\nthreads = 1\n");
+        WriteFile(conf / "serve.conf",
+                  std::string("# the test's server\n\n") + c.dbLine +
+                      "\n  listen = 127.0.0.1:" + (c.fileListensOnTakenPort ? takenPort : "0") +
+                      "  \ncert=test-cert.pem\nkey =test-key.pem\nthreads = 1\n");
         std::vector<std::string> arguments{Binary(), "serve", "--config", (conf / "serve.conf").string()};
         arguments.insert(arguments.end(), c.flags.begin(), c.flags.end());
         Launched server(arguments, folder.Path() / "out.txt");
@@ -157,7 +162,10 @@ TEST(ServeConfig, FaultsNameTheFileLineAndKey) {
         {"unknown key", "threads = 2\nthreadz = 3\n", {}, "2: unknown key \"threadz\""},
         {"flag spelling", "--threads = 2\n", {}, "1: unknown key \"--threads\""},
         {"no nesting", "config = other.conf\n", {}, "1: unknown key \"config\""},
-        {"bad number", "# comment\n\n   # indented comment\nthreads = many\n", {}, "4: threads takes a number"},
+        {"bad number",
+         "# comment\n\n   # indented comment\nthreads = many\n",
+         {},
+         "4: threads takes a number"},
         {"out of range", "idle-timeout = 0\n", {}, "1: idle-timeout takes milliseconds"},
         {"bad address", "listen = nowhere\n", {}, "1: listen: expected HOST:PORT"},
         {"no equals sign", "db content.db\n", {}, "1: expected key = value"},
@@ -178,7 +186,8 @@ TEST(ServeConfig, FaultsNameTheFileLineAndKey) {
         EXPECT_NE(output.find(conf.string() + ":" + c.expected), std::string::npos) << output;
     }
     std::string output;
-    EXPECT_EQ(RunProgram({Binary(), "serve", "--config", (folder.Path() / "missing.conf").string()}, output), 2);
+    EXPECT_EQ(RunProgram({Binary(), "serve", "--config", (folder.Path() / "missing.conf").string()}, output),
+              2);
     EXPECT_NE(output.find("cannot read the config file"), std::string::npos) << output;
     // What the file leaves out is still required.
     WriteFile(conf, "listen = 127.0.0.1:0\ncert = c.pem\nkey = k.pem\n");
@@ -191,9 +200,9 @@ TEST(ServeConfig, FaultsNameTheFileLineAndKey) {
 TEST(ServeConfig, TheDeployExampleParses) {
     TempFolder folder;
     std::string output;
-    EXPECT_EQ(RunProgram({Binary(), "serve", "--config", FENDRY_SOURCE_DIR "/deploy/contentserver.conf", "--db",
-                          (folder.Path() / "content.db").string(), "--listen", "127.0.0.1:0", "--cert",
-                          (folder.Path() / "none.pem").string()},
+    EXPECT_EQ(RunProgram({Binary(), "serve", "--config", FENDRY_SOURCE_DIR "/deploy/contentserver.conf",
+                          "--db", (folder.Path() / "content.db").string(), "--listen", "127.0.0.1:0",
+                          "--cert", (folder.Path() / "none.pem").string()},
                          output),
               1)
         << output;
@@ -224,7 +233,8 @@ std::string Fingerprint(X509* certificate) {
 std::string FileFingerprint(const fs::path& pem) {
     std::unique_ptr<FILE, Deleter<std::fclose>> file(std::fopen(pem.c_str(), "rb"));
     if (!file) return "unreadable";
-    std::unique_ptr<X509, Deleter<X509_free>> certificate(PEM_read_X509(file.get(), nullptr, nullptr, nullptr));
+    std::unique_ptr<X509, Deleter<X509_free>> certificate(
+        PEM_read_X509(file.get(), nullptr, nullptr, nullptr));
     return Fingerprint(certificate.get());
 }
 
