@@ -17,12 +17,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -357,6 +359,46 @@ TEST(CertificateReload, NewConnectionsTakeTheNewPairWhileOpenOnesCarryOn) {
         EXPECT_EQ(client.Send(health, "", "", "GET").status, 200);
     }
     EXPECT_EQ(keptAlive.Send(health, "", "", "GET").newConnections, 0);
+    EXPECT_EQ(server.Terminate(), 0) << server.Errors();
+}
+
+// Reloads while clients keep connecting: each handshake gets one whole pair,
+// old or new, and none fails.
+TEST(CertificateReload, HandshakesDuringReloadsAllSucceed) {
+    auto started = ServerProcess::Start();
+    ASSERT_TRUE(started.Ok()) << started.ErrorText();
+    ServerProcess& server = *started.Value();
+    TempFolder spare;
+    std::vector<TestCertificate> pairs;
+    std::set<std::string> prints;
+    for (const char* name : {"a", "b"}) {
+        fs::create_directory(spare.Path() / name);
+        pairs.push_back(MakeTestCertificate(spare.Path() / name));
+        prints.insert(FileFingerprint(pairs.back().certFile));
+    }
+    prints.insert(FileFingerprint(server.Certificate().certFile));
+
+    std::atomic<bool> done{false};
+    std::vector<std::string> strays;
+    int handshakes = 0;
+    std::thread client([&] {
+        while (!done.load()) {
+            const std::string print = ServedFingerprint(server.Port());
+            if (!prints.count(print)) strays.push_back(print);
+            ++handshakes;
+        }
+    });
+    for (int i = 0; i < 10; ++i) {
+        const TestCertificate& next = pairs[i % 2];
+        Replace(next.certFile, server.Certificate().certFile);
+        Replace(next.keyFile, server.Certificate().keyFile);
+        ASSERT_TRUE(Reload(server)) << server.Errors();
+    }
+    done = true;
+    client.join();
+    EXPECT_GT(handshakes, 0);
+    EXPECT_TRUE(strays.empty()) << strays.size() << " handshakes failed, the first: " << strays.front();
+    EXPECT_EQ(Count(server.Errors(), "keeping the certificate in use"), 0u) << server.Errors();
     EXPECT_EQ(server.Terminate(), 0) << server.Errors();
 }
 
