@@ -46,6 +46,7 @@ constexpr const char* kUsage =
     "                           [--idle-timeout MS] [--write-rate N] [--write-burst N]\n"
     "                           [--max-answer-bytes N] [--max-cards-per-writer N]\n"
     "                           [--new-cards-per-address N] [--max-custom-cards N]\n"
+    "                           [--reports-per-writer N] [--reports-per-address N]\n"
     "                           [--web-root DIR] [--config FILE]\n"
     "\n"
     "Serves the content endpoints over HTTPS until SIGINT or SIGTERM, then answers\n"
@@ -100,6 +101,10 @@ constexpr const char* kUsage =
     "  --new-cards-per-address N\n"
     "                          new custom cards one address may store a day (UTC); more are\n"
     "                          answered 429 (default 300; 0: off)\n"
+    "  --reports-per-writer N  reports of cards one writer id may send a day (UTC); more are\n"
+    "                          answered 409 (default 20)\n"
+    "  --reports-per-address N reports one address may send a day (UTC); more are answered\n"
+    "                          429 (default 100; 0: off)\n"
     "  --max-custom-cards N    custom cards kept in all; an insert beyond is answered 507\n"
     "                          (default 1000000; 0: off)\n"
     "  --web-root DIR          also serve this folder's files (the browser build of the game)\n"
@@ -132,6 +137,8 @@ struct ServeArguments {
     std::int64_t maxCustomCards = server::GatewayOptions{}.maxCustomCards;
     std::int64_t newCardsPerAddress = server::GatewayOptions{}.newCardsPerAddress;
     std::int64_t maxCustomRows = server::GatewayOptions{}.maxCustomRows;
+    std::int64_t reportsPerWriter = server::GatewayOptions{}.reportsPerWriter;
+    std::int64_t reportsPerAddress = server::GatewayOptions{}.reportsPerAddress;
     std::optional<std::string> benchFixedAnswer;
     std::optional<std::string> webRoot;
     bool help = false;
@@ -175,6 +182,8 @@ const std::vector<std::string>& OptionNames() {
                                                 "max-cards-per-writer",
                                                 "new-cards-per-address",
                                                 "max-custom-cards",
+                                                "reports-per-writer",
+                                                "reports-per-address",
                                                 "bench-fixed-answer",
                                                 "web-root",
                                                 "config"};
@@ -370,6 +379,15 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
             else
                 (perAddress ? args.newCardsPerAddress : args.maxCustomRows) =
                     static_cast<std::int64_t>(*count);
+        } else if (name == "reports-per-writer" || name == "reports-per-address") {
+            const bool perAddress = name == "reports-per-address";
+            auto count =
+                perAddress && value == "0" ? std::optional<unsigned long>(0) : ParseCount(value, 1'000'000);
+            if (!count)
+                error = option + " takes a number from " + (perAddress ? "0" : "1") + " to 1000000";
+            else
+                (perAddress ? args.reportsPerAddress : args.reportsPerWriter) =
+                    static_cast<std::int64_t>(*count);
         } else if (name == "bench-fixed-answer") {
             // Benchmarks only: "/bench/fixed" answers this file's content,
             // to measure the HTTP layer without the gateway.
@@ -496,6 +514,8 @@ int ServeCommand(int argc, char** argv) {
     gatewayOptions.maxCustomCards = args.maxCustomCards;
     gatewayOptions.newCardsPerAddress = args.newCardsPerAddress;
     gatewayOptions.maxCustomRows = args.maxCustomRows;
+    gatewayOptions.reportsPerWriter = args.reportsPerWriter;
+    gatewayOptions.reportsPerAddress = args.reportsPerAddress;
     gatewayOptions.log = error;
     auto gateway = OpenGateway(location.Value(), std::move(gatewayOptions));
     if (!gateway) {
