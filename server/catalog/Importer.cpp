@@ -157,7 +157,7 @@ engine::Result<ImportOutcome> ImportCatalog(const storage::DbLocation& location,
         changed = changed || file.added || file.changed || file.removed;
     if (changed) {
         // Tells a running server that its cached catalogue answers are old.
-        if (auto r = db.Change(storage::kRaiseCatalogGenerationSql); !r) {
+        if (auto r = storage::RaiseCatalogGeneration(db); !r) {
             db.Rollback();
             return engine::Error{r.ErrorText()};
         }

@@ -477,7 +477,7 @@ int ModerationCommand(int argc, char** argv, std::ostream& out, std::ostream& er
     auto changed = d.Change(std::string("UPDATE \"") + cards.table + "\" SET hidden = $1 WHERE id = $2",
                             {static_cast<std::int64_t>(hide ? 1 : 0), id});
     engine::Result<std::int64_t> raised =
-        changed ? d.Change(storage::kRaiseCatalogGenerationSql)
+        changed ? storage::RaiseCatalogGeneration(d)
                 : engine::Result<std::int64_t>(engine::Error{changed.ErrorText()});
     if (!raised) {
         d.Rollback();

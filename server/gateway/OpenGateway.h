@@ -50,6 +50,12 @@ struct GatewayOptions {
     unsigned poolConnections = 0;
     int statementTimeoutMs = 5000;
     int waitTimeoutMs = 2000;
+    // PostgreSQL: while changes of the catalogue are being listened for, its
+    // generation is read anyway this often (a connection that died without a
+    // word is found so); after that connection is lost, it is made again
+    // this long after each failed attempt.
+    int catalogCheckMs = 2000;
+    int listenRetryMs = 500;
     // Storage failures that may pass (a full disk, a lock held elsewhere, the
     // file or the database server gone) are said once when they start and
     // once when they end: after a success this long past the last failure.

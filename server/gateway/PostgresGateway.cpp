@@ -2,6 +2,8 @@
 #include "server/gateway/PostgresGateway.h"
 
 #include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,6 +42,10 @@ constexpr std::size_t kMaxGroup = 256;
 // times a second, and it is found again well within a second of its return.
 constexpr auto kReconnectPause = std::chrono::milliseconds(100);
 constexpr auto kHealthWait = std::chrono::milliseconds(1000);
+// The listening connection's name in pg_stat_activity.
+constexpr const char* kListenerName = "contentserver-listen";
+// The longest the listener waits for the generation it asked for.
+constexpr auto kListenerReadWait = std::chrono::seconds(5);
 
 using gateway::Busy;
 using gateway::Json;
@@ -109,9 +115,20 @@ public:
         : url(std::move(url)), options(std::move(options)), cache(this->options.cacheBytes) {
         for (unsigned i = 0; i < connections; ++i) workers.emplace_back([this] { WorkerLoop(); });
         writer = std::thread([this] { WriterLoop(); });
+        if (this->options.cacheBytes > 0) {
+            wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+            if (wake >= 0) listener = std::thread([this] { ListenLoop(); });
+        }
     }
 
     ~PostgresGateway() override {
+        if (listener.joinable()) {
+            stopping = true;
+            const std::uint64_t one = 1;
+            (void)!::write(wake, &one, sizeof one);
+            listener.join();
+        }
+        if (wake >= 0) ::close(wake);
         jobs.Close();
         writes.Close();
         for (std::thread& worker : workers) worker.join();
@@ -130,7 +147,15 @@ public:
             return done(std::move(*refused));
         job.cacheable = job.compiled.kind == CompiledStatement::Kind::Select && options.cacheBytes > 0 &&
                         CatalogCache::Cacheable(job.compiled);
-        if (job.cacheable) job.cacheKey = CatalogCache::Key(job.compiled);
+        if (job.cacheable) {
+            job.cacheKey = CatalogCache::Key(job.compiled);
+            // While the listener is listening, a hit is answered here and now:
+            // no database, no other thread.
+            if (listening.load(std::memory_order_acquire)) {
+                if (auto entry = cache.Find(job.cacheKey, knownGeneration.load()))
+                    return done(front.FromEntry(*entry, job.compiled));
+            }
+        }
         job.deadline = Clock::now() + std::chrono::milliseconds(options.waitTimeoutMs);
         job.done = std::move(done);
         (job.compiled.kind == CompiledStatement::Kind::Select ? jobs : writes).Push(std::move(job));
@@ -146,6 +171,159 @@ public:
 
 private:
     void Log(const std::string& line) const { front.Log(line); }
+
+    // The catalogue's changes, told rather than asked: one connection of its
+    // own LISTENs for the notification every writer of the generation sends
+    // in its transaction, so that a cached answer needs no round trip. A
+    // notification sent while that connection is down is lost, so each
+    // (re)LISTEN is followed by one read of the generation before the cache
+    // trusts it, and until then every catalogue read checks the generation
+    // itself, as it would without the listener.
+    void ListenLoop() {
+        bool said = false;  // that the listener is down, since it last listened
+        bool everListened = false;
+        while (!stopping) {
+            std::string why;
+            std::unique_ptr<storage::PgConnection> connection = Listen(why);
+            if (connection) {
+                listening.store(true, std::memory_order_release);
+                if (said) Log("gateway: listening for catalogue changes again");
+                said = false;
+                everListened = true;
+                why = Follow(*connection);
+                listening.store(false, std::memory_order_release);
+                if (stopping) break;
+            }
+            if (!said) {
+                Log(std::string("gateway: ") +
+                    (everListened ? "lost the connection listening for catalogue changes"
+                                  : "cannot listen for catalogue changes") +
+                    " (" + why + "); each catalogue read checks the generation until it is back");
+                said = true;
+            }
+            Pause(std::chrono::milliseconds(std::max(1, options.listenRetryMs)));
+        }
+    }
+
+    // A connection LISTENing, the generation read after the LISTEN; null,
+    // with the reason, when any of it failed.
+    std::unique_ptr<storage::PgConnection> Listen(std::string& why) {
+        storage::PgConnection::Settings settings;
+        settings.statementTimeoutMs = options.statementTimeoutMs;
+        settings.applicationName = kListenerName;
+        settings.keepalives = true;
+        auto opened = storage::PgConnection::Open(url, settings);
+        if (!opened) {
+            why = opened.ErrorText();
+            return nullptr;
+        }
+        std::unique_ptr<storage::PgConnection> connection = std::move(opened.Value());
+        if (auto r = connection->Exec(std::string("LISTEN ") + storage::kCatalogChannel); !r) {
+            why = r.ErrorText();
+            return nullptr;
+        }
+        if (!ReadGeneration(*connection, why)) return nullptr;
+        return connection;
+    }
+
+    // Waits for notifications and reads the generation every catalogCheckMs;
+    // returns why the connection was given up ("" when stopping).
+    std::string Follow(storage::PgConnection& connection) {
+        PGconn* conn = connection.Get();
+        const auto every = std::chrono::milliseconds(std::max(1, options.catalogCheckMs));
+        auto checkAt = Clock::now() + every;
+        std::string why;
+        while (!stopping) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(checkAt - Clock::now());
+            pollfd fds[2] = {{PQsocket(conn), POLLIN, 0}, {wake, POLLIN, 0}};
+            const int ready = ::poll(fds, 2, static_cast<int>(std::max<long long>(0, left.count())));
+            if (stopping) return "";
+            if (ready < 0 && errno != EINTR) return "poll failed";
+            bool unread = false;
+            if (ready > 0 && fds[0].revents != 0) {
+                if (PQconsumeInput(conn) == 0) return connection.ErrorText();
+                unread = TakeNotifications(conn);
+            }
+            if (PQstatus(conn) != CONNECTION_OK) return connection.ErrorText();
+            if (unread || Clock::now() >= checkAt) {
+                if (!ReadGeneration(connection, why)) return why;
+                checkAt = Clock::now() + every;
+            }
+        }
+        return "";
+    }
+
+    // Takes the notifications received; true when one did not carry a
+    // generation, which must then be read.
+    bool TakeNotifications(PGconn* conn) {
+        bool unread = false;
+        while (PGnotify* notify = PQnotifies(conn)) {
+            const std::string_view payload = notify->extra ? notify->extra : "";
+            std::int64_t value = 0;
+            const auto [end, ec] = std::from_chars(payload.data(), payload.data() + payload.size(), value);
+            if (ec == std::errc() && end == payload.data() + payload.size() && !payload.empty())
+                Raise(value);
+            else
+                unread = true;
+            PQfreemem(notify);
+        }
+        return unread;
+    }
+
+    // Reads the generation on the listening connection, waiting at most
+    // kListenerReadWait (a connection that stopped answering is given up).
+    bool ReadGeneration(storage::PgConnection& connection, std::string& why) {
+        PGconn* conn = connection.Get();
+        if (!PQsendQuery(conn, storage::kCatalogGenerationSql)) {
+            why = connection.ErrorText();
+            return false;
+        }
+        const auto deadline = Clock::now() + kListenerReadWait;
+        storage::PgResult last;
+        for (;;) {
+            while (PQisBusy(conn)) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+                if (left.count() <= 0 || stopping) {
+                    why = "the catalogue generation was not read within seconds";
+                    return false;
+                }
+                pollfd fds[2] = {{PQsocket(conn), POLLIN, 0}, {wake, POLLIN, 0}};
+                const int ready = ::poll(fds, 2, static_cast<int>(left.count()));
+                if (ready < 0 && errno != EINTR) {
+                    why = "poll failed";
+                    return false;
+                }
+                if (ready > 0 && fds[0].revents != 0 && PQconsumeInput(conn) == 0) {
+                    why = connection.ErrorText();
+                    return false;
+                }
+            }
+            storage::PgResult result(PQgetResult(conn));
+            if (!result) break;
+            last = std::move(result);
+        }
+        if (!last || PQresultStatus(last.get()) != PGRES_TUPLES_OK || PQntuples(last.get()) != 1) {
+            why = last ? storage::PgErrorText(last.get()) : connection.ErrorText();
+            return false;
+        }
+        Raise(PgRow{last.get(), 0}.Int(0));
+        // Notifications that came with the answer carry nothing newer.
+        (void)TakeNotifications(conn);
+        return true;
+    }
+
+    void Raise(std::int64_t generation) {
+        std::int64_t known = knownGeneration.load();
+        while (known < generation && !knownGeneration.compare_exchange_weak(known, generation)) {
+        }
+    }
+
+    // Sleeps, woken early when the gateway closes.
+    void Pause(std::chrono::milliseconds pause) {
+        pollfd fd{wake, POLLIN, 0};
+        (void)::poll(&fd, 1, static_cast<int>(pause.count()));
+    }
 
     void WorkerLoop() {
         Session session;
@@ -596,15 +774,22 @@ private:
         return body.Finish();
     }
 
-    // A catalogue read: the generation first, then the cache or the rows to fill it.
+    // A catalogue read: the generation (as the listener last heard it, or
+    // read now while it is not listening), then the cache or the rows to fill it.
     std::optional<Reply> FromCache(Session& session, const Job& job) {
         const CompiledStatement& compiled = job.compiled;
-        storage::PgResult generationResult;
-        Outcome outcome =
-            Execute(session, storage::kCatalogGenerationSql, {}, 0, job.deadline, generationResult);
-        if (outcome != Outcome::Done) return Failure(session, compiled, outcome, generationResult);
-        if (PQntuples(generationResult.get()) != 1) return Statement(session, job);
-        const std::int64_t generation = PgRow{generationResult.get(), 0}.Int(0);
+        Outcome outcome = Outcome::Done;
+        std::int64_t generation = 0;
+        if (listening.load(std::memory_order_acquire)) {
+            generation = knownGeneration.load();
+        } else {
+            storage::PgResult generationResult;
+            outcome = Execute(session, storage::kCatalogGenerationSql, {}, 0, job.deadline, generationResult);
+            if (outcome != Outcome::Done) return Failure(session, compiled, outcome, generationResult);
+            if (PQntuples(generationResult.get()) != 1) return Statement(session, job);
+            generation = PgRow{generationResult.get(), 0}.Int(0);
+            Raise(generation);
+        }
         if (auto entry = cache.Find(job.cacheKey, generation)) return front.FromEntry(*entry, compiled);
 
         storage::PgResult result;
@@ -672,6 +857,13 @@ private:
     gateway::FailureState writeState{front, "writes", options.recoveryQuietMs};
     gateway::CustomRowCap rowCap{front, options.maxCustomRows};  // the writer's
     std::vector<std::thread> workers;
+    // The listener's: whether it is listening now, and the newest generation
+    // it (or any catalogue read) has seen.
+    std::atomic<bool> listening{false};
+    std::atomic<std::int64_t> knownGeneration{0};
+    std::atomic<bool> stopping{false};
+    int wake = -1;  // an eventfd, written when the gateway closes
+    std::thread listener;
 };
 
 }  // namespace

@@ -196,4 +196,12 @@ engine::Result<std::unique_ptr<Database>> OpenDatabase(const DbLocation& locatio
     return Opened<PgDatabase>(PgConnection::Open(location.url, {}), action);
 }
 
+engine::Result<std::int64_t> RaiseCatalogGeneration(Database& database) {
+    auto raised = database.Change(kRaiseCatalogGenerationSql);
+    if (!raised || database.Kind() != DbLocation::Kind::Postgres) return raised;
+    if (auto told = database.Query(kNotifyCatalogGenerationSql); !told)
+        return engine::Error{told.ErrorText()};
+    return raised;
+}
+
 }  // namespace server::storage

@@ -55,6 +55,10 @@ enum class SchemaAction {
     Check,    // leave it alone; fail when it is not this program's version
 };
 
+// Raises the catalogue's generation in the open transaction (how many rows
+// it changed: 1); on PostgreSQL also tells every listening server of it.
+engine::Result<std::int64_t> RaiseCatalogGeneration(Database& database);
+
 // Opens the database. With SchemaAction::Migrate a missing SQLite file is
 // created; either way a schema newer than this program's is refused.
 engine::Result<std::unique_ptr<Database>> OpenDatabase(const DbLocation& location, SchemaAction action);

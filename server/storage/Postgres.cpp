@@ -2,6 +2,8 @@
 #include "server/storage/Postgres.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace server::storage {
 
@@ -31,9 +33,25 @@ engine::Result<std::unique_ptr<PgConnection>> PgConnection::Open(const std::stri
     const std::string timeout = std::to_string(std::max(2, settings.connectTimeoutSeconds));
     // Earlier entries are defaults the URL may override; later ones hold
     // whatever the URL says: the answers are written as UTF-8.
-    const char* keys[] = {"connect_timeout", "application_name", "dbname", "client_encoding", nullptr};
-    const char* values[] = {timeout.c_str(), "contentserver", url.c_str(), "UTF8", nullptr};
-    PGconn* raw = PQconnectdbParams(keys, values, 1);
+    std::vector<const char*> keys{"connect_timeout", "application_name"};
+    std::vector<const char*> values{timeout.c_str(), "contentserver"};
+    if (settings.keepalives) {
+        for (auto [key, value] : {std::pair{"keepalives", "1"}, std::pair{"keepalives_idle", "5"},
+                                  std::pair{"keepalives_interval", "2"}, std::pair{"keepalives_count", "3"},
+                                  std::pair{"tcp_user_timeout", "10000"}}) {
+            keys.push_back(key);
+            values.push_back(value);
+        }
+    }
+    keys.insert(keys.end(), {"dbname", "client_encoding"});
+    values.insert(values.end(), {url.c_str(), "UTF8"});
+    if (!settings.applicationName.empty()) {
+        keys.push_back("application_name");
+        values.push_back(settings.applicationName.c_str());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* raw = PQconnectdbParams(keys.data(), values.data(), 1);
     if (!raw) return engine::Error{"cannot connect to PostgreSQL: out of memory"};
     std::unique_ptr<PgConnection> connection(new PgConnection(raw));
     if (PQstatus(raw) != CONNECTION_OK)

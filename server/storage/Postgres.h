@@ -32,6 +32,12 @@ public:
     struct Settings {
         int connectTimeoutSeconds = 5;  // libpq's connect_timeout (it takes 2 at least)
         int statementTimeoutMs = 0;     // the server's statement_timeout; 0 leaves it as configured
+        // Empty: "contentserver", which the URL may override; else this name, whatever the URL says.
+        std::string applicationName;
+        // TCP keepalives and a user timeout, so that a connection that only
+        // waits (for notifications) learns within seconds that its peer is
+        // gone; a Unix socket ignores them.
+        bool keepalives = false;
     };
 
     // Connects (a URL or key=value string) as UTF-8, the session set up for

@@ -45,6 +45,12 @@ inline constexpr const char* kCustomCardCountSql = "SELECT count(*) FROM \"Quorb
 inline constexpr const char* kRaiseCatalogGenerationSql =
     "UPDATE \"Catalog_state\" SET generation = generation + 1 WHERE id = 1";
 engine::Result<void> RaiseCatalogGeneration(Connection& connection);
+// PostgreSQL: the channel on which the raise is told to every listening
+// server, the new generation as the payload; sent in the raise's own
+// transaction, so it goes out when (and only if) the change is committed.
+inline constexpr const char* kCatalogChannel = "catalog_generation";
+inline constexpr const char* kNotifyCatalogGenerationSql =
+    "SELECT pg_notify('catalog_generation', generation::text) FROM \"Catalog_state\" WHERE id = 1";
 
 // Opens the database, creating file and schema when they are missing.
 engine::Result<std::unique_ptr<Connection>> OpenDatabase(const std::filesystem::path& path,

@@ -4,9 +4,13 @@
 // cache keeps to its memory budget.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <thread>
 
 #include "server/catalog/Importer.h"
 #include "server/gateway/CatalogCache.h"
@@ -115,7 +119,7 @@ TEST_P(GatewayCache, OrderedAnswersStayInTheirOrder) {
     }
 }
 
-TEST_P(GatewayCache, AnImportThroughAnotherConnectionIsSeenByTheNextRead) {
+TEST_P(GatewayCache, AnImportThroughAnotherConnectionIsSeen) {
     const std::string random =
         "SELECT id,question FROM Quorbel WHERE language = 'English' AND round = 1 ORDER BY RANDOM()";
     const std::string ordered = "SELECT id,question FROM Quorbel WHERE language = 'English' ORDER BY id";
@@ -124,6 +128,13 @@ TEST_P(GatewayCache, AnImportThroughAnotherConnectionIsSeenByTheNextRead) {
         EXPECT_EQ(Rows(ordered).at(0).at("question"), "card 1");
     }
     Import(Catalogue(25, "new card"));
+    // PostgreSQL tells the gateway by a notification, a moment after the
+    // commit; SQLite's next read sees it.
+    if (store->Postgres()) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (Rows(ordered).size() != 25u && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     for (const std::string& statement : {random, ordered}) {
         const nlohmann::json rows = Rows(statement);
         ASSERT_EQ(rows.size(), 25u) << statement << ": removed cards are still served";

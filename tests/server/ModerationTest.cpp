@@ -4,9 +4,12 @@
 // custom cards likewise; and the command's listing and its mistakes.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "server/catalog/Importer.h"
 #include "server/cli/Commands.h"
@@ -68,6 +71,31 @@ protected:
         return reply.status == 200 ? nlohmann::json::parse(reply.body) : nlohmann::json::array();
     }
 
+    // On PostgreSQL a change reaches the servers as a notification, a moment
+    // after it is committed: waits (boundedly) until every gateway's ordered
+    // answer passes `seen`. On SQLite the next read sees it, and is checked so.
+    void AwaitChange(const std::function<bool(const nlohmann::json&)>& seen) {
+        if (!store->Postgres()) return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (auto& gateway : gateways) {
+            for (;;) {
+                const server::Reply reply = gateway->Handle(
+                    server::Endpoint::Content,
+                    "SELECT id,question FROM Quorbel WHERE language = 'English' ORDER BY id", std::nullopt);
+                if (reply.status == 200 && seen(nlohmann::json::parse(reply.body))) break;
+                if (std::chrono::steady_clock::now() >= until) break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+    }
+    static std::function<bool(const nlohmann::json&)> IdsAre(std::set<int> expected) {
+        return [expected](const nlohmann::json& rows) {
+            std::set<int> ids;
+            for (const auto& row : rows) ids.insert(row.at("id").get<int>());
+            return ids == expected;
+        };
+    }
+
     // The ids every gateway answers to the content statements a game sends
     // (a random pick is cached whole, an ordered one as it is); fails the
     // test when the two gateways or the two statements disagree.
@@ -111,6 +139,7 @@ TEST_P(Moderation, AHiddenCardIsNeverDealtAnImportKeepsItHiddenAndShowBringsItBa
     CommandRun run = Run({"hide", "4"});
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "moderation: catalogue card 4 hidden\n");
+    AwaitChange(IdsAre(AllBut(12, {4})));
     for (int i = 0; i < 3; ++i) EXPECT_EQ(Dealt(), AllBut(12, {4}));
     // A statement that names the card itself does not reach it either.
     EXPECT_EQ(Rows(*gateways[0], "SELECT id FROM Quorbel WHERE id = 4 OR id = 5"),
@@ -118,6 +147,8 @@ TEST_P(Moderation, AHiddenCardIsNeverDealtAnImportKeepsItHiddenAndShowBringsItBa
 
     // The file rewrites every card: card 4 is written as it says and stays hidden.
     Import(Catalogue(12, "new card"));
+    AwaitChange(
+        [](const nlohmann::json& rows) { return !rows.empty() && rows[0].at("question") == "new card 1"; });
     EXPECT_EQ(Dealt(), AllBut(12, {4}));
     EXPECT_EQ(store->Query("SELECT question, hidden FROM Quorbel WHERE id = 4"), "new card 4|1\n");
     run = Run({});
@@ -126,6 +157,7 @@ TEST_P(Moderation, AHiddenCardIsNeverDealtAnImportKeepsItHiddenAndShowBringsItBa
 
     run = Run({"show", "4"});
     ASSERT_EQ(run.status, 0) << run.err;
+    AwaitChange(IdsAre(AllBut(12, {})));
     EXPECT_EQ(Dealt(), AllBut(12, {}));
     run = Run({});
     EXPECT_EQ(run.out.find("catalogue card 4"), std::string::npos) << run.out;

@@ -235,6 +235,21 @@ TEST_F(SqliteFaults, AWriteLockHeldElsewhereIsSaidOnceGoingAndOnceBack) {
     EXPECT_EQ(std::count(recovered.begin(), recovered.end(), '\n'), 1) << recovered;
 }
 
+// The log without the lines of the connection listening for catalogue
+// changes, which goes and comes back with the database too.
+std::string WithoutListener(const std::string& log) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < log.size()) {
+        std::size_t end = log.find('\n', start);
+        end = end == std::string::npos ? log.size() : end + 1;
+        const std::string line = log.substr(start, end - start);
+        if (line.find("catalogue changes") == std::string::npos) out += line;
+        start = end;
+    }
+    return out;
+}
+
 // PostgreSQL stopped and started again: 503 with Retry-After meanwhile, one
 // line when it goes and one when it is back, for reads and for writes.
 TEST(PostgresFaults, TheServerStoppedIsSaidOnceGoingAndOnceBack) {
@@ -254,7 +269,7 @@ TEST(PostgresFaults, TheServerStoppedIsSaidOnceGoingAndOnceBack) {
 
     ASSERT_TRUE(postgres.Stop().Ok()) << postgres.Log();
     faults.ExpectAllUnavailable("PostgreSQL stopped");
-    const std::string failing = faults.LogSince(before);
+    const std::string failing = WithoutListener(faults.LogSince(before));
     EXPECT_LE(std::count(failing.begin(), failing.end(), '\n'), 2) << failing;
     EXPECT_GE(std::count(failing.begin(), failing.end(), '\n'), 1) << failing;
 
@@ -268,7 +283,7 @@ TEST(PostgresFaults, TheServerStoppedIsSaidOnceGoingAndOnceBack) {
         EXPECT_EQ(faults.Like().status, 200);
         for (const char* read : kReads) EXPECT_EQ(faults.Read(read).status, 200) << read;
     }
-    const std::string recovered = faults.LogSince(resumed);
+    const std::string recovered = WithoutListener(faults.LogSince(resumed));
     EXPECT_LE(std::count(recovered.begin(), recovered.end(), '\n'), 2) << recovered;
     EXPECT_GE(std::count(recovered.begin(), recovered.end(), '\n'), 1) << recovered;
 }
