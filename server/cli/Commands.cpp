@@ -468,8 +468,8 @@ int ModerationCommand(int argc, char** argv, std::ostream& out, std::ostream& er
     const CardTableOf& cards = a.Flag("custom") ? kCustomCards : kCatalogueCards;
     storage::Database& d = *db.Value();
     // The flag and the catalogue generation change together, so every
-    // server, on this machine or sharing the PostgreSQL database, drops the
-    // answers it cached at its next request, as after an import.
+    // server, on this machine or sharing the PostgreSQL database (told by
+    // a notification there), drops the answers it cached, as after an import.
     if (auto r = d.Begin(); !r) {
         err << "moderation: " << r.ErrorText() << "\n";
         return 1;

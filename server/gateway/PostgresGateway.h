@@ -10,9 +10,11 @@
 //     each statement at most statementTimeoutMs on the server; past either,
 //     or while the database cannot be reached, it is answered 503 with
 //     Retry-After, and connections are made again as soon as it is back;
-//   - catalogue answers are cached as for SQLite: each read of one checks the
-//     catalogue generation first (one prepared statement), so an import by
-//     any process is seen by the next request.
+//   - catalogue answers are cached as for SQLite, and the catalogue
+//     generation they were made at is told, not asked: a connection of the
+//     gateway's own LISTENs for the writers' NOTIFY, so a hit needs no round
+//     trip; while that connection is down, each read checks the generation
+//     first (one prepared statement), so no change is missed.
 #pragma once
 
 #include <memory>

@@ -95,7 +95,8 @@ protected:
     // The listening connections that have read the generation since their LISTEN.
     std::string Listeners() const {
         return store->Query(std::string("SELECT count(*) FROM pg_stat_activity WHERE application_name = '") +
-                            kListener + "' AND datname = current_database() AND query LIKE 'SELECT generation%'");
+                            kListener +
+                            "' AND datname = current_database() AND query LIKE 'SELECT generation%'");
     }
 
     std::string Database() {
@@ -108,9 +109,9 @@ protected:
 
     // Card id -> question, as a game's ordered content query is answered.
     std::map<int, std::string> Questions(server::Gateway& gateway) {
-        const server::Reply reply =
-            gateway.Handle(server::Endpoint::Content,
-                           "SELECT id,question FROM Quorbel WHERE language = 'English' ORDER BY id", std::nullopt);
+        const server::Reply reply = gateway.Handle(
+            server::Endpoint::Content,
+            "SELECT id,question FROM Quorbel WHERE language = 'English' ORDER BY id", std::nullopt);
         EXPECT_EQ(reply.status, 200) << reply.body;
         std::map<int, std::string> out;
         if (reply.status != 200) return out;
@@ -131,8 +132,8 @@ protected:
     void SetHidden(PGconn* conn, int id, bool hidden) {
         const std::string statements[] = {
             "BEGIN",
-            "UPDATE \"Quorbel\" SET hidden = " + std::string(hidden ? "1" : "0") + " WHERE id = " +
-                std::to_string(id),
+            "UPDATE \"Quorbel\" SET hidden = " + std::string(hidden ? "1" : "0") +
+                " WHERE id = " + std::to_string(id),
             server::storage::kRaiseCatalogGenerationSql,
             server::storage::kNotifyCatalogGenerationSql,
             "COMMIT",
@@ -140,8 +141,8 @@ protected:
         for (const std::string& sql : statements) {
             std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(conn, sql.c_str()), &PQclear);
             const ExecStatusType status = PQresultStatus(r.get());
-            ASSERT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) << sql << ": "
-                                                                                 << PQerrorMessage(conn);
+            ASSERT_TRUE(status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK)
+                << sql << ": " << PQerrorMessage(conn);
         }
     }
 
@@ -168,7 +169,8 @@ TEST_F(CatalogNotices, AChangeByAnyWriterReachesServersWithWarmCaches) {
              std::vector<char*> argv;
              for (auto& a : args) argv.push_back(a.data());
              std::ostringstream out, err;
-             ASSERT_EQ(server::cli::ModerationCommand(static_cast<int>(argv.size()), argv.data(), out, err), 0)
+             ASSERT_EQ(server::cli::ModerationCommand(static_cast<int>(argv.size()), argv.data(), out, err),
+                       0)
                  << err.str();
          },
          [](const auto& questions) { return questions.size() == kCards - 1 && !questions.count(4); }},
@@ -189,8 +191,9 @@ TEST_F(CatalogNotices, AChangeWhileTheListenerIsDownIsSeenMeanwhileAndOnceItIsBa
     // New connections refused: the listeners cut off stay down until allowed.
     ASSERT_FALSE(Database().empty());
     AllowConnections(false);
-    const std::string cut = std::string("SELECT count(*) FROM (SELECT pg_terminate_backend(pid) FROM "
-                                        "pg_stat_activity WHERE application_name = '") +
+    const std::string cut = std::string(
+                                "SELECT count(*) FROM (SELECT pg_terminate_backend(pid) FROM "
+                                "pg_stat_activity WHERE application_name = '") +
                             kListener + "' AND datname = current_database()) AS cut";
     std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(writer.get(), cut.c_str()), &PQclear);
     ASSERT_EQ(PQresultStatus(r.get()), PGRES_TUPLES_OK) << PQerrorMessage(writer.get());
@@ -214,8 +217,7 @@ TEST_F(CatalogNotices, AChangeWhileTheListenerIsDownIsSeenMeanwhileAndOnceItIsBa
 
     // And the notifications reach the new connections.
     SetHidden(writer.get(), 3, false);
-    for (auto& gateway : gateways)
-        EXPECT_TRUE(WaitUntil([&] { return Questions(*gateway).count(3) == 1; }));
+    for (auto& gateway : gateways) EXPECT_TRUE(WaitUntil([&] { return Questions(*gateway).count(3) == 1; }));
 }
 
 }  // namespace

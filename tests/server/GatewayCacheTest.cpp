@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <thread>
-
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
