@@ -3,8 +3,8 @@
 #include <cstdio>
 
 #include "app/Components.h"
+#include "app/Demonstration.h"
 #include "app/GameConfig.h"
-#include "app/session/Demonstration.h"
 #include "engine/program/Program.h"
 
 int main(int argc, char** argv) {

@@ -7,7 +7,6 @@
 #include "app/data/GameData.h"
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
-#include "app/session/GameManage.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/platform/Log.h"
@@ -58,7 +57,9 @@ void ShowCard::Created() {
     if (CardTitle) CardTitle->SetActive(false);
 }
 
-void ShowCard::InitCard(int mode, const Transform& t) {
+void ShowCard::InitCard(int mode, const Transform& t, const ChallengeClass::TamskChallenge& card,
+                        const std::string& place) {
+    statementId = card.id;
     GetEngine().GetLog().Write("Show card " + std::to_string(mode));
     cardmode = mode;
     if (tCard) {
@@ -92,12 +93,8 @@ void ShowCard::InitCard(int mode, const Transform& t) {
             image->SetSprite(mode == -1 ? "UI/Icons/Star" : "UI/Icons/Pen");
     }
 
-    if (GameManage* session = GameManage::instance) {
-        if (statement) statement->SetText(session->currentChallenge.question);
-        if (progress)
-            progress->SetText(std::to_string(session->iChallengeInRoundProgress) + "/" +
-                              std::to_string(session->iChallengeInRoundMax));
-    }
+    if (statement) statement->SetText(card.question);
+    if (progress) progress->SetText(place);
     StartTask(ReplacingCard());
 }
 
@@ -160,9 +157,8 @@ void ShowCard::ConnectTaps() {
 }
 
 void ShowCard::ClickLikeDislike(bool bLike) {
-    if (closed || !GameManage::instance) return;
-    const int id = GameManage::instance->currentChallenge.id;
-    Special::SendEventDiv(bLike ? net::LikeStatement(id) : net::DislikeStatement(id));
+    if (closed) return;
+    Special::SendEventDiv(bLike ? net::LikeStatement(statementId) : net::DislikeStatement(statementId));
     Next();
 }
 
@@ -182,6 +178,6 @@ void ShowCard::RateUs() {
 void ShowCard::Next() {
     if (closed) return;
     closed = true;
-    if (GameManage::instance) GameManage::instance->CardShowOver();
+    if (onClosed) onClosed();
     Owner().Destroy();
 }

@@ -12,7 +12,7 @@
 #include "app/net/ContentServer.h"
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
-#include "app/session/Waiting.h"
+#include "app/widgets/Waiting.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"

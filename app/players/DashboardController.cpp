@@ -5,7 +5,6 @@
 #include <cassert>
 
 #include "app/data/GameData.h"
-#include "app/session/GameManage.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
@@ -157,8 +156,8 @@ void DashboardController::Submit() {
     for (const auto& player : GameData::PlayersList()) {
         if (player && PlayerState(player)) player->point += 1;
     }
-    if (GameManage* session = GameManage::instance) {
-        if (session->iChallengeInRoundMax < session->iChallengeInRoundProgress) session->GameOver();
+    if (onAnswered) {
+        onAnswered();
     } else {
         GetEngine().GetLog().Write("Dashboard: no game session to tell that the card was answered");
     }

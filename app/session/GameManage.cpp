@@ -12,8 +12,9 @@
 #include "app/net/ContentQuery.h"
 #include "app/net/ContentServer.h"
 #include "app/net/Statements.h"
+#include "app/players/DashboardController.h"
 #include "app/session/RoundObjManage.h"
-#include "app/session/Waiting.h"
+#include "app/widgets/Waiting.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
@@ -163,15 +164,14 @@ void GameManage::InstantiateCardWithValue(int val) {
     Object* card =
         GetEngine().GetScenes().Clone(cardDownTemplate, cardParent.target, Vec3{x, y, 0}, Vec3{0, 0, angle});
     if (!card) return;
-    if (auto* deck = card->GetComponent<SelectCard>()) deck->InitCard(val);
+    if (auto* deck = card->GetComponent<SelectCard>()) {
+        deck->onTapped = [this](const Transform& from, int mode) { return OpenCardView(from, mode); };
+        deck->InitCard(val);
+    }
     card->GetTransform().localScale = {1, 1, 1};
 }
 
-bool GameManage::ClickOnCard(const Transform& t, int mode) {
-    return instance && instance->_ClickOnCard(t, mode);
-}
-
-bool GameManage::_ClickOnCard(const Transform& t, int mode) {
+bool GameManage::OpenCardView(const Transform& t, int mode) {
     // Until the round's cards are there (after a cancelled wait) the table
     // is not in play.
     if (ChallengeList.empty()) return false;
@@ -179,7 +179,12 @@ bool GameManage::_ClickOnCard(const Transform& t, int mode) {
     currentChallenge = mode == -2 ? GetCustomCard() : mode == -1 ? GetRateUsCard() : GetCard(mode);
     Object* view = CloneCover(cardUpTemplate);
     if (!view) return false;
-    if (auto* card = view->GetComponent<ShowCard>()) card->InitCard(mode, t);
+    if (auto* card = view->GetComponent<ShowCard>()) {
+        card->onClosed = [this] { CardShowOver(); };
+        card->InitCard(
+            mode, t, currentChallenge,
+            std::to_string(iChallengeInRoundProgress) + "/" + std::to_string(iChallengeInRoundMax));
+    }
     return true;
 }
 
@@ -190,7 +195,9 @@ void GameManage::CardShowOver() {
 }
 
 void GameManage::ShowRound5PlayerPanel() {
-    CloneCover(Round5PlayerPanelTemplate);
+    Object* panel = CloneCover(Round5PlayerPanelTemplate);
+    if (auto* dashboard = panel ? panel->GetComponent<DashboardController>() : nullptr)
+        dashboard->onAnswered = [this] { ClosePanel5Round(); };
 }
 
 void GameManage::GameOver() {
@@ -227,10 +234,10 @@ void GameManage::GoBackToMainMenu() {
 }
 
 void GameManage::NewRoundScreenClosed() {
-    StartTask(_NewRoundScreenClosed());
+    StartTask(WaitForRoundCards());
 }
 
-Task GameManage::_NewRoundScreenClosed() {
+Task GameManage::WaitForRoundCards() {
     // The notice, once shown, is never hidden behind the overlay.
     if (!noContentShown) {
         Waiting::ShowWaiting([this](bool) { GoBackToMainMenu(); });

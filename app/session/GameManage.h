@@ -46,9 +46,6 @@ public:
     void Update(float deltaSeconds) override;
     void OnDestroyed() override;
 
-    // The deck card's tap. False when the table is not in play (the round's
-    // cards have not arrived): the deck card then stays where it is.
-    static bool ClickOnCard(const engine::Transform& t, int mode);
     // The card view was left: counts the card, opens the dashboard in round 5
     // and starts the next round when this one's cards are used up.
     void CardShowOver();
@@ -101,13 +98,16 @@ public:
     int iChallengeInRoundProgress = 0;
 
 private:
-    bool _ClickOnCard(const engine::Transform& t, int mode);
+    // A deck card's tap: picks the card behind it and opens the view on it.
+    // False when the table is not in play (the round's cards have not
+    // arrived): the deck card then stays where it is.
+    bool OpenCardView(const engine::Transform& from, int mode);
     void ScreenVariablesSetting();
     void StartNewRound();
     void ClearCardInDeck();
     void InstantiateCards();
     void InstantiateCardWithValue(int val);
-    engine::Task _NewRoundScreenClosed();
+    engine::Task WaitForRoundCards();
     void ShowNoContent();
     // Clones a covering screen into the scene, under the top bar.
     engine::Object* CloneCover(const engine::TemplateRef& layout);

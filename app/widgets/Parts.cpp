@@ -1,11 +1,11 @@
-#include "app/menus/Parts.h"
+#include "app/widgets/Parts.h"
 
 #include "engine/ui/Button.h"
 
-namespace menus {
+namespace widgets {
 
 void OnClick(const engine::Object& root, std::string_view path, std::function<void()> listener) {
     if (auto* button = PartOf<engine::Button>(root, path)) button->AddListener(std::move(listener));
 }
 
-}  // namespace menus
+}  // namespace widgets

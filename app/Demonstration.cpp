@@ -1,4 +1,4 @@
-#include "app/session/Demonstration.h"
+#include "app/Demonstration.h"
 
 #include <charconv>
 #include <chrono>

@@ -9,7 +9,7 @@
 
 #include "engine/core/Object.h"
 
-namespace menus {
+namespace widgets {
 
 template <typename T>
 T* PartOf(const engine::Object& root, std::string_view path) {
@@ -24,4 +24,4 @@ T* PartOf(const engine::Object& root, std::string_view path) {
 // Runs a listener on a button's taps; does nothing for a missing button.
 void OnClick(const engine::Object& root, std::string_view path, std::function<void()> listener);
 
-}  // namespace menus
+}  // namespace widgets
