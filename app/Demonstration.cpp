@@ -194,7 +194,8 @@ engine::Result<void> Demonstration::PlayRound(int round) {
                              " (is the content server running and its catalogue imported?)"};
     }
     Shot("table");
-    const int cards = GameManage::instance ? GameManage::instance->iChallengeInRoundMax : 0;
+    const GameManage* game = driver->Game();
+    const int cards = game ? game->Session().iChallengeInRoundMax : 0;
     for (int card = 1; card <= cards; ++card) {
         auto tapped = driver->TapDeckCard([this](size_t count) { return Pick(count); });
         if (!tapped) return engine::Error{tapped.ErrorText()};

@@ -100,7 +100,8 @@ TEST(Journey, FromAFreshStartThroughAWholeGameWithTheGroupsOwnCardAndBackToThePa
         ASSERT_TRUE(driver.Until([&] { return driver.NewRoundShown(); }, 10)) << "round " << round;
         ASSERT_TRUE(driver.CloseNewRound(30)) << "round " << round;
         ASSERT_FALSE(driver.NoticeShown()) << "round " << round << " got no cards";
-        const int cards = GameManage::instance->iChallengeInRoundMax;
+        ASSERT_NE(driver.Game(), nullptr) << "round " << round;
+        const int cards = driver.Game()->Session().iChallengeInRoundMax;
         for (int card = 1; card <= cards; ++card) {
             const bool ownDealt = !driver.TappableDeckCards(-2).empty();
             auto tapped = driver.TapDeckCard([](size_t) { return size_t{0}; },

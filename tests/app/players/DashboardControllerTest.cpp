@@ -50,9 +50,10 @@ protected:
     // The card just answered was the n-th of a round of max cards; the
     // session has counted it, as it does right after opening the dashboard.
     void AnsweredCard(int n, int max) {
-        game->round = 5;
-        game->iChallengeInRoundMax = max;
-        game->iChallengeInRoundProgress = n + 1;
+        GameSession& state = game->Session();
+        state.round = 5;
+        state.iChallengeInRoundMax = max;
+        state.iChallengeInRoundProgress = n + 1;
     }
 
     ::testing::AssertionResult Open() {

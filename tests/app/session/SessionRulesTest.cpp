@@ -81,7 +81,7 @@ TEST_F(SessionRules, TheDaysFirstGameOpensWithContentRoundTwoAndALaterOneWithRou
     EXPECT_NE(ContentStatements()[0].find(" AND round = 2"), std::string::npos) << ContentStatements()[0];
     PlayUpToRound(2);
     EXPECT_NE(ContentStatements()[1].find(" AND round = 2"), std::string::npos) << ContentStatements()[1];
-    Session().GameOver();
+    Game().GameOver();
     H().Step();
     EXPECT_TRUE(GameData::PartyFinishedToday());
     http->posted.clear();
