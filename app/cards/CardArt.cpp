@@ -1,5 +1,6 @@
 #include "app/cards/CardArt.h"
 
+#include "app/data/CardKind.h"
 #include "app/data/GameData.h"
 #include "engine/Engine.h"
 #include "engine/render/Resources.h"
@@ -21,26 +22,8 @@ std::string PackIconPath(int mode) {
 }
 
 engine::Color PackHue(int mode) {
-    const auto rgb = [](unsigned hex) {
-        return engine::Color{((hex >> 16) & 0xFF) / 255.0f, ((hex >> 8) & 0xFF) / 255.0f,
-                             (hex & 0xFF) / 255.0f, 1};
-    };
-    switch (mode) {
-        case -2:
-            return rgb(0x5A5670);
-        case -1:
-            return rgb(0xFFC94A);
-        case 0:
-            return rgb(0xF26B5B);
-        case 1:
-            return rgb(0xF2A93B);
-        case 2:
-            return rgb(0x2BB3A3);
-        case 3:
-            return rgb(0x8E6CEF);
-        default:
-            return rgb(0xA6D14B);
-    }
+    const std::uint32_t hex = LookOf(mode).hue;
+    return {((hex >> 16) & 0xFF) / 255.0f, ((hex >> 8) & 0xFF) / 255.0f, (hex & 0xFF) / 255.0f, 1};
 }
 
 }  // namespace cards

@@ -17,8 +17,9 @@ std::string CardBackPath(int mode);
 // that sprite exists, else "AppElements/Cards/card" + mode.
 std::string PackIconPath(int mode);
 
-// The pack's hue for the card face's band (the rate-us card gold, a custom
-// card a quiet ink); GetCardColor keeps tinting only the small lights.
+// The kind's hue (kCardLooks) for the card face's band: a pack's own, the
+// rate-us card gold, a custom card a quiet ink. GetCardColor tints only the
+// small lights.
 engine::Color PackHue(int mode);
 
 }  // namespace cards

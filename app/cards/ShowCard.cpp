@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/cards/CardArt.h"
+#include "app/data/CardKind.h"
 #include "app/data/GameData.h"
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
@@ -75,22 +76,22 @@ void ShowCard::InitCard(int mode, const Transform& t, const ChallengeClass::Tams
     // The face's band and corner mark carry the pack's own hue.
     Tint(Owner().Find("CardChallenge/CardUp/Band"), cards::PackHue(mode));
 
+    const CardLook& look = LookOf(mode);
     Object* rate = Owner().Find("CardChallenge/CardUp/RateButton");
     Object* likes = Owner().Find("CardChallenge/CardUp/Likes");
-    if (mode == -1) {
+    if (look.kind == CardKind::RateUs) {
         if (rate) rate->SetActive(true);
         if (likes) likes->SetActive(false);
         OnTap(rate, [this] { RateUs(); });
-    } else if (mode >= 0 && imgIcon) {
+    } else if (look.kind == CardKind::Pack && imgIcon) {
         imgIcon->SetSprite(cards::PackIconPath(mode));
         imgIcon->Owner().SetActive(true);
     }
     if (Object* mark = Owner().Find("TitleCard/Mark")) {
         // The rate-us and custom cards have no pack emblem; their tab shows
         // their own mark (a star, a pen) instead.
-        mark->SetActive(mode < 0);
-        if (auto* image = mark->GetComponent<Image>())
-            image->SetSprite(mode == -1 ? "UI/Icons/Star" : "UI/Icons/Pen");
+        mark->SetActive(look.mark != nullptr);
+        if (auto* image = mark->GetComponent<Image>(); image && look.mark) image->SetSprite(look.mark);
     }
 
     if (statement) statement->SetText(card.question);

@@ -2,6 +2,8 @@
 // fall-backs, today's key and the card back and colour tables.
 #include "app/data/GameData.h"
 
+#include "app/data/CardKind.h"
+
 #include <cassert>
 #include <ctime>
 #include <optional>
@@ -208,22 +210,8 @@ const engine::Sprite* GameData::GetCardBackSprite(int mode) {
 }
 
 engine::Color GameData::GetCardColor(int mode) {
-    switch (mode) {
-        case -2:
-            return {1, 1, 0, 1};
-        case -1:
-            return {0, 0, 1, 1};
-        case 0:
-            return {0, 0.94140625f, 0, 1};
-        case 1:
-            return {0.28125f, 0.91015625f, 1, 1};
-        case 2:
-            return {1, 0, 1, 1};
-        case 3:
-            return {1, 0.44921875f, 0, 1};
-        default:
-            return {1, 0, 0, 1};
-    }
+    const auto& light = LookOf(mode).light;
+    return {light[0], light[1], light[2], 1};
 }
 
 void GameData::UseServices(GameDataServices services) {

@@ -8,6 +8,7 @@
 
 #include "app/cards/SelectCard.h"
 #include "app/cards/ShowCard.h"
+#include "app/data/CardKind.h"
 #include "app/data/GameData.h"
 #include "app/net/ContentQuery.h"
 #include "app/net/ContentServer.h"
@@ -141,8 +142,9 @@ void GameManage::InstantiateCards() {
     assert(!packs.empty());
     for (int i = 0; i < kTableCards; ++i)
         InstantiateCardWithValue(packs[static_cast<size_t>(i) % packs.size()]);
-    if (session.round == 4 && !GetEngine().GetSettings().HasKey(kShowRateDare)) InstantiateCardWithValue(-1);
-    if (!session.CustomList.empty()) InstantiateCardWithValue(-2);
+    if (session.round == 4 && !GetEngine().GetSettings().HasKey(kShowRateDare))
+        InstantiateCardWithValue(kRateUsMode);
+    if (!session.CustomList.empty()) InstantiateCardWithValue(kCustomMode);
 }
 
 void GameManage::InstantiateCardWithValue(int val) {
@@ -165,8 +167,18 @@ bool GameManage::OpenCardView(const Transform& t, int mode) {
     // Until the round's cards are there (after a cancelled wait) the table
     // is not in play.
     if (session.ChallengeList.empty()) return false;
-    if (mode == -2 && session.CustomList.empty()) return false;
-    session.currentChallenge = mode == -2 ? GetCustomCard() : mode == -1 ? GetRateUsCard() : GetCard(mode);
+    switch (KindOf(mode)) {
+        case CardKind::Custom:
+            if (session.CustomList.empty()) return false;
+            session.currentChallenge = GetCustomCard();
+            break;
+        case CardKind::RateUs:
+            session.currentChallenge = GetRateUsCard();
+            break;
+        case CardKind::Pack:
+            session.currentChallenge = GetCard(mode);
+            break;
+    }
     Object* view = CloneCover(cardUpTemplate);
     if (!view) return false;
     if (auto* card = view->GetComponent<ShowCard>()) {
@@ -325,7 +337,7 @@ void GameManage::ResetIdDone(int mode) {
 TamskChallenge GameManage::GetRateUsCard() {
     TamskChallenge card;
     card.id = -1;
-    card.mode = -1;
+    card.mode = kRateUsMode;
     auto& random = GetEngine().GetRandom();
     const std::string term = GameData::Soft()
                                  ? "Gameplay/ratedare" + std::to_string(random.Range(0, 5)) + "soft"
@@ -337,7 +349,7 @@ TamskChallenge GameManage::GetRateUsCard() {
 TamskChallenge GameManage::GetCustomCard() {
     TamskChallenge card;
     card.id = -1;
-    card.mode = -2;
+    card.mode = kCustomMode;
     const int k = GetEngine().GetRandom().Range(0, static_cast<int>(session.CustomList.size()));
     card.question = session.CustomList[static_cast<size_t>(k)].content;
     session.CustomList.erase(session.CustomList.begin() + k);

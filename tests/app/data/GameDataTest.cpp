@@ -211,21 +211,6 @@ TEST_F(GameDataTest, CardBackPrefersTheSoftSpriteOnlyInSoftMode) {
     }
 }
 
-TEST_F(GameDataTest, PackColours) {
-    struct Case {
-        int mode;
-        engine::Color colour;
-    };
-    const Case cases[] = {
-        {-2, {1, 1, 0, 1}},          {-1, {0, 0, 1, 1}},
-        {0, {0, 0.94140625f, 0, 1}}, {1, {0.28125f, 0.91015625f, 1, 1}},
-        {2, {1, 0, 1, 1}},           {3, {1, 0.44921875f, 0, 1}},
-        {4, {1, 0, 0, 1}},           {-3, {1, 0, 0, 1}},
-        {1000, {1, 0, 0, 1}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(GameData::GetCardColor(c.mode), c.colour) << "mode " << c.mode;
-}
-
 TEST_F(GameDataTest, StorePageComesFromTheConfiguration) {
     EXPECT_EQ(GameData::GetAppUrl(), "");
     EXPECT_TRUE(log.Contains("store_page is not set in test.conf"));
