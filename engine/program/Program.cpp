@@ -67,12 +67,12 @@ void PrintHelp(const ProgramSetup& setup) {
 
 std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup, int& exitCode) {
     // A later option wins: ./run passes its --config first and the player's after.
-    const base::CommandLineSpec spec{
+    const base::CommandLineGrammar grammar{
         {"config", "data-dir", "assets", "script", "screenshot", "scene", "frames"},
         {"headless", "developer"},
         false,
         true};
-    auto line = base::ParseCommandLine(argc, argv, spec);
+    auto line = base::ParseCommandLine(argc, argv, grammar);
     if (!line) {
         std::fprintf(stderr, "%s: %s (see --help)\n", setup.name.c_str(), line.ErrorText().c_str());
         exitCode = 2;

@@ -121,7 +121,7 @@ std::optional<unsigned long> ParseCount(std::string_view text, unsigned long max
 // Fills args from argv; returns an error message, empty when all is well.
 std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
     // A later option wins, as it always did here.
-    const base::CommandLineSpec spec{{"db",
+    const base::CommandLineGrammar grammar{{"db",
                                       "listen",
                                       "http-listen",
                                       "cert",
@@ -145,7 +145,7 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
                                      {},
                                      false,
                                      true};
-    auto line = base::ParseCommandLine(argc, argv, spec);
+    auto line = base::ParseCommandLine(argc, argv, grammar);
     if (!line) return line.ErrorText();
     if (line.Value().help) {
         args.help = true;
