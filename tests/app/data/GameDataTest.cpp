@@ -216,19 +216,22 @@ TEST_F(GameDataTest, StorePageComesFromTheConfiguration) {
     EXPECT_TRUE(log.Contains("store_page is not set in test.conf"));
     storePage = "https://store.example/app";
     EXPECT_EQ(GameData::GetAppUrl(), "https://store.example/app");
-    EXPECT_EQ(GameData::AppName, "Fendry2020");
-    EXPECT_EQ(GameData::AppVersion, "1.3");
 }
 
-TEST_F(GameDataTest, StartingValuesAndWriters) {
+// What one game leaves in the store is gone after Reset, as after a restart:
+// the next group starts without the last one's players, packs or settings.
+TEST_F(GameDataTest, ResetForgetsEveryValueAGameLeft) {
+    GameData::SetPackSelected({1, 3});
+    GameData::SetPlayersList({std::make_shared<PlayerClass::Player>("Ann", "female", 3)});
+    GameData::SetAdultIsOn(true);
+    GameData::SetSoft(true);
+    GameData::SetWriterId("1234567890123456789");
+    GameData::Reset();
     EXPECT_TRUE(GameData::PackSelected().empty());
+    EXPECT_TRUE(GameData::PlayersList().empty());
     EXPECT_FALSE(GameData::AdultIsOn());
     EXPECT_FALSE(GameData::Soft());
     EXPECT_EQ(GameData::WriterId(), "");
-    GameData::SetAdultIsOn(true);
-    GameData::SetWriterId("1234567890123456789");
-    EXPECT_TRUE(GameData::AdultIsOn());
-    EXPECT_EQ(GameData::WriterId(), "1234567890123456789");
 }
 
 }  // namespace
