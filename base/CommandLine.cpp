@@ -45,7 +45,8 @@ Result<CommandLine> ParseCommandLine(int argc, char** argv, const CommandLineGra
             if (i + 1 >= argc) return Error{"--" + name + " needs a value"};
             value = argv[++i];
         }
-        if (line.options.count(name) && !grammar.laterOptionWins) return Error{"--" + name + " is given twice"};
+        if (line.options.count(name) && !grammar.laterOptionWins)
+            return Error{"--" + name + " is given twice"};
         line.options[name] = *value;
     }
     return line;

@@ -8,6 +8,7 @@
 #include "app/data/GameData.h"
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
+#include "app/widgets/Parts.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/platform/Log.h"
@@ -22,17 +23,11 @@ using namespace engine;
 
 namespace {
 
-template <typename T>
-T* ComponentAt(Object* object) {
-    return object ? object->GetComponent<T>() : nullptr;
-}
+using widgets::ComponentOf;
+using widgets::OnClick;
 
 void Tint(Object* object, Color colour) {
-    if (auto* image = ComponentAt<Image>(object)) image->SetColor(colour);
-}
-
-void OnTap(Object* object, std::function<void()> action) {
-    if (auto* button = ComponentAt<Button>(object)) button->AddListener(std::move(action));
+    if (auto* image = ComponentOf<Image>(object)) image->SetColor(colour);
 }
 
 }  // namespace
@@ -50,9 +45,9 @@ void ShowCard::Created() {
     CardDown = Part("CardChallenge/CardDown");
     CardUp = Part("CardChallenge/CardUp");
     CardTitle = Part("TitleCard");
-    imgIcon = ComponentAt<Image>(Part("TitleCard/Icon"));
-    statement = ComponentAt<Text>(Part("CardChallenge/CardUp/Content"));
-    progress = ComponentAt<Text>(Part("CardChallenge/CardUp/InfoRound"));
+    imgIcon = ComponentOf<Image>(Part("TitleCard/Icon"));
+    statement = ComponentOf<Text>(Part("CardChallenge/CardUp/Content"));
+    progress = ComponentOf<Text>(Part("CardChallenge/CardUp/InfoRound"));
     if (CardUp) CardUp->SetActive(false);
     if (CardDown) CardDown->SetActive(true);
     if (CardTitle) CardTitle->SetActive(false);
@@ -69,7 +64,7 @@ void ShowCard::InitCard(int mode, const Transform& t, const ChallengeClass::Tams
         card.localEuler = t.localEuler;
         card.SetRectSize(t.RectSize());
     }
-    if (auto* back = ComponentAt<Image>(CardDown)) back->SetSprite(cards::CardBackPath(mode));
+    if (auto* back = ComponentOf<Image>(CardDown)) back->SetSprite(cards::CardBackPath(mode));
     const Color colour = GameData::GetCardColor(mode);
     Tint(Owner().Find("CardChallenge/CardUp/RedLight"), colour);
     Tint(Owner().Find("TitleCard/Light"), colour);
@@ -82,7 +77,7 @@ void ShowCard::InitCard(int mode, const Transform& t, const ChallengeClass::Tams
     if (look.kind == CardKind::RateUs) {
         if (rate) rate->SetActive(true);
         if (likes) likes->SetActive(false);
-        OnTap(rate, [this] { RateUs(); });
+        OnClick(rate, [this] { RateUs(); });
     } else if (look.kind == CardKind::Pack && imgIcon) {
         imgIcon->SetSprite(cards::PackIconPath(mode));
         imgIcon->Owner().SetActive(true);
@@ -151,10 +146,10 @@ Task ShowCard::ReplacingCard() {
 
 void ShowCard::ConnectTaps() {
     open = true;
-    OnTap(tCard, [this] { Next(); });
-    OnTap(CardTitle, [this] { Next(); });
-    OnTap(Owner().Find("CardChallenge/CardUp/Likes/LikeButton"), [this] { ClickLikeDislike(true); });
-    OnTap(Owner().Find("CardChallenge/CardUp/Likes/DislikeButton"), [this] { ClickLikeDislike(false); });
+    OnClick(tCard, [this] { Next(); });
+    OnClick(CardTitle, [this] { Next(); });
+    OnClick(Owner().Find("CardChallenge/CardUp/Likes/LikeButton"), [this] { ClickLikeDislike(true); });
+    OnClick(Owner().Find("CardChallenge/CardUp/Likes/DislikeButton"), [this] { ClickLikeDislike(false); });
 }
 
 void ShowCard::ClickLikeDislike(bool bLike) {

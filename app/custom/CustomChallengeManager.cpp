@@ -12,6 +12,7 @@
 #include "app/net/ContentServer.h"
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
+#include "app/widgets/Parts.h"
 #include "app/widgets/Waiting.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
@@ -49,21 +50,17 @@ std::string EntryName(int id) {
     return "Own_" + std::to_string(id);
 }
 
-engine::Button* ButtonAt(const Object& root, const char* path) {
-    Object* object = root.Find(path);
-    return object ? object->GetComponent<engine::Button>() : nullptr;
-}
-
+// An entry's buttons are bound again whenever the entry is refilled, so the
+// earlier listeners go first.
 void Bind(const Object& root, const char* path, std::function<void()> action) {
-    engine::Button* button = ButtonAt(root, path);
-    assert(button && "a button of the editor's layout is missing");
+    engine::Button* button = widgets::PartOf<engine::Button>(root, path);
     if (!button) return;
     button->RemoveAllListeners();
     button->AddListener(std::move(action));
 }
 
 void Bind(const engine::ObjectRef& ref, std::function<void()> action) {
-    engine::Button* button = ref ? ref->GetComponent<engine::Button>() : nullptr;
+    engine::Button* button = widgets::ComponentOf<engine::Button>(ref.target);
     assert(button && "a button of the editor's layout is missing");
     if (button) button->AddListener(std::move(action));
 }

@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "app/data/GameData.h"
+#include "app/widgets/Parts.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
@@ -27,19 +28,10 @@ constexpr const char* EverybodyTerm = "Gameplay/everybody";
 constexpr const char* FirstTip = "1st_tips_obj";
 constexpr const char* SecondTip = "2nd_tips_obj";
 
-Object& Part(const Object& root, const char* path) {
-    Object* object = root.Find(path);
-    assert(object && "the dashboard template lacks a part");
-    return *object;
-}
-
-engine::Button& ButtonOf(Object& object) {
-    auto* button = object.GetComponent<engine::Button>();
-    assert(button && "a tappable part of the dashboard lacks its Button");
-    return *button;
-}
-
 }  // namespace
+
+using widgets::ButtonOf;
+using widgets::Part;
 
 void DashboardController::Created() {
     const Object& root = Owner();
