@@ -11,6 +11,7 @@
 // which builds no page, and when the page's build failed). Screenshots go to
 // build/web-screenshots/; FENDRY_WEB_TRACE=1 prints every step of the game.
 #include "base/TempFolder.h"
+#include "common/Screenshots.h"
 #include "common/ServerProcess.h"
 #include "engine/render/Bitmap.h"
 #include "web/GamePage.h"
@@ -57,18 +58,6 @@ fs::path ShotsFolder() {
     fs::path folder = ProjectBinDir().parent_path() / "web-screenshots";
     fs::create_directories(folder);
     return folder;
-}
-
-// How many colours a screenshot shows, sampled every fourth pixel: a blank
-// page shows one or two.
-std::size_t CountColours(const engine::Bitmap& picture) {
-    std::set<std::uint32_t> colours;
-    for (int y = 0; y < picture.height; y += 4)
-        for (int x = 0; x < picture.width; x += 4) {
-            const std::uint8_t* p = picture.At(x, y);
-            colours.insert(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
-        }
-    return colours.size();
 }
 
 // The one browser of the whole program, started at the first case that
@@ -123,7 +112,7 @@ std::size_t SaveShot(webtest::Browser& browser, const std::string& name, int exp
     if (expectedWidth) {
         EXPECT_EQ(picture.Value().width, expectedWidth) << file;
     }
-    return CountColours(picture.Value());
+    return testshots::CountColours(picture.Value());
 }
 
 // --- The content server's page in the browser -------------------------------

@@ -10,6 +10,7 @@
 #include "app/data/GameData.h"
 #include "app/players/DashboardController.h"
 #include "app/session/GameManage.h"
+#include "common/Screenshots.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Localization.h"
@@ -280,7 +281,7 @@ TEST(DashboardScreenshotTest, TipsAndMarkedRowsInBothLanguagesAndSizes) {
             ASSERT_TRUE(Ok(harness.LoadScene("DashboardTable")));
             ASSERT_TRUE(scoringtest::OpenDashboard(harness));
             harness.Step(15);  // past its opening motion
-            const auto folder = scoringtest::ScreenshotFolder();
+            const auto folder = testshots::Folder();
             EXPECT_TRUE(scoringtest::SaveAndCheckScreenshot(
                 harness, folder / ("dashboard-tip1-" + tag + ".png"), size));
             ASSERT_TRUE(Ok(harness.Tap(FirstTip)));
