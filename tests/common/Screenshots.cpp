@@ -33,8 +33,8 @@ std::size_t CountColours(const engine::Bitmap& picture, int step) {
     auto image = engine::LoadPng(file, 3);
     if (!image) return ::testing::AssertionFailure() << image.ErrorText();
     picture = std::move(image.Value());
-    if (check.size &&
-        (picture.width != static_cast<int>(check.size->x) || picture.height != static_cast<int>(check.size->y))) {
+    if (check.size && (picture.width != static_cast<int>(check.size->x) ||
+                       picture.height != static_cast<int>(check.size->y))) {
         return ::testing::AssertionFailure() << file << " is " << picture.width << "x" << picture.height
                                              << ", not " << check.size->x << "x" << check.size->y;
     }

@@ -13,6 +13,7 @@
 #include "base/TempFolder.h"
 #include "common/Screenshots.h"
 #include "common/ServerProcess.h"
+#include "common/ServerSuite.h"
 #include "engine/render/Bitmap.h"
 #include "web/GamePage.h"
 #include "web/WebDriver.h"
@@ -193,8 +194,8 @@ TEST(BrowserPage, TheServerServesAPageThatRunsWasmAndTakesTouches) {
         ASSERT_TRUE(checked.Ok()) << (checked.Ok() ? "" : checked.ErrorText()); \
     } while (false)
 
-class BrowserGame : public ::testing::Test {
-protected:
+class BrowserGame : public ServerSuite<BrowserGame> {
+public:
     static void SetUpTestSuite() {
         if (!Shared().browser) return;
         if (const char* reason = std::getenv("FENDRY_SKIP_BROWSER_GAME"); reason && *reason) return;
@@ -202,17 +203,10 @@ protected:
         ServerProcessOptions options;
         options.catalogueFiles = CatalogueFiles();
         options.extraArguments = {"--web-root", WebDist().string()};
-        auto started = ServerProcess::Start(options);
-        if (started)
-            server = started.Value().release();
-        else
-            startError = started.ErrorText();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
+        StartServer(options);
     }
 
+protected:
     void SetUp() override {
         webtest::Browser* browser = Shared().browser.get();
         if (!browser) {
@@ -223,7 +217,7 @@ protected:
             GTEST_SKIP() << "no browser game: " << reason;
         if (!fs::exists(WebDist() / "index.html"))
             GTEST_SKIP() << "no web build in " << WebDist() << " (scripts/build-web.sh makes it)";
-        ASSERT_TRUE(server) << startError;
+        ASSERT_TRUE(ServerUp());
         page = std::make_unique<webtest::GamePage>(*browser, server->BaseUrl() + "/");
     }
 
@@ -238,15 +232,10 @@ protected:
     // round 5 marks the first player on every dashboard.
     void PlayWholeGame();
 
-    static ServerProcess* server;
-    static std::string startError;
     std::unique_ptr<webtest::GamePage> page;
     std::vector<std::string> rounds;
     std::set<std::string> statements;
 };
-
-ServerProcess* BrowserGame::server = nullptr;
-std::string BrowserGame::startError;
 
 void BrowserGame::PlayWholeGame() {
     using webtest::kCardContent;

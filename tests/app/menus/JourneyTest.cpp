@@ -16,6 +16,7 @@
 #include "app/session/GameManage.h"
 #include "base/TempFolder.h"
 #include "common/ServerProcess.h"
+#include "common/ServerSuite.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ TEST(Journey, FromAFreshStartThroughAWholeGameWithTheGroupsOwnCardAndBackToThePa
     ASSERT_NE(server, nullptr);
     TempFolder folder("fendry-journey");
     const auto config = folder.Path() / "fendry.conf";
-    std::ofstream(config) << "content_host = localhost:" << server->Port()
-                          << "\nca_file = " << server->Certificate().certFile.string() << "\n";
+    std::ofstream(config) << GameConfigFor(*server);
     MenuWorld world({540, 960}, MenuWorld::FirstLanguage::English, nullptr, config);
     world.StartAsFirstRun();
     auto& h = world.H();

@@ -23,6 +23,7 @@
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
 #include "common/ServerProcess.h"
+#include "common/ServerSuite.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Log.h"
@@ -135,8 +136,8 @@ Value Await(NetEngine& app, net::ExchangeAwaiter<Value> exchange) {
 constexpr std::array<int, 6> roundA{0, 1, 2, 3, 3, 4};
 constexpr std::array<int, 6> roundB{0, 2, 2, 3, 3, 4};
 
-class RealServer : public ::testing::Test {
-protected:
+class RealServer : public ServerSuite<RealServer> {
+public:
     static void SetUpTestSuite() {
         const TempFolder folder("fendry-net");
         const auto& catalogue = folder.Path();
@@ -144,22 +145,12 @@ protected:
         WriteCatalogue(catalogue / "French.tsv", kFrenchCards);
         ServerProcessOptions options;
         options.catalogueFiles = {catalogue / "English.tsv", catalogue / "French.tsv"};
-        auto started = ServerProcess::Start(std::move(options));
-        if (started) {
-            server = started.Value().release();
-        } else {
-            startError = new std::string(started.ErrorText());
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-        delete startError;
-        startError = nullptr;
+        StartServer(std::move(options));
     }
 
+protected:
     void SetUp() override {
-        ASSERT_NE(server, nullptr) << (startError ? *startError : "");
+        ASSERT_TRUE(ServerUp());
         // The host as the run command configures it.
         app.emplace(NetEngine::Options{.host = "localhost:" + std::to_string(server->Port()),
                                        .caFile = server->Certificate().certFile});
@@ -182,8 +173,6 @@ protected:
         return list;
     }
 
-    static inline ServerProcess* server = nullptr;
-    static inline std::string* startError = nullptr;
     std::optional<NetEngine> app;
 };
 
