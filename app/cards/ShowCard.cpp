@@ -6,6 +6,7 @@
 #include "app/cards/CardArt.h"
 #include "app/data/CardKind.h"
 #include "app/data/GameData.h"
+#include "app/net/ContentServer.h"
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
 #include "app/widgets/Parts.h"
@@ -154,7 +155,8 @@ void ShowCard::ConnectTaps() {
 
 void ShowCard::ClickLikeDislike(bool bLike) {
     if (closed) return;
-    Special::SendEventDiv(bLike ? net::LikeStatement(statementId) : net::DislikeStatement(statementId));
+    Special::SendEventDiv(net::ContentServer(GetEngine()),
+                          bLike ? net::LikeStatement(statementId) : net::DislikeStatement(statementId));
     Next();
 }
 

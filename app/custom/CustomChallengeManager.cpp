@@ -114,7 +114,8 @@ engine::Task CustomChallengeManager::Loading() {
         GetEngine().GetLog().Write("Custom cards: no writer id yet, the list is not loaded");
         co_return;
     }
-    auto cards = co_await net::FetchEditorList(net::EditorListStatement(writer));
+    auto cards =
+        co_await net::FetchEditorList(net::ContentServer(GetEngine()), net::EditorListStatement(writer));
     for (auto& card : cards) ShowChalenge(std::make_shared<CustomChallenge>(std::move(card)));
 }
 
@@ -149,7 +150,8 @@ void CustomChallengeManager::ShowState(Object& entry, bool on) const {
 void CustomChallengeManager::SwitchOnOff(const Record& q, Object& entry) {
     q->ison = q->ison == 1 ? 0 : 1;
     ShowState(entry, q->ison == 1);
-    Special::SendEventDiv(net::SwitchCustomStatement(q->id, q->ison == 1, GameData::WriterId()));
+    Special::SendEventDiv(net::ContentServer(GetEngine()),
+                          net::SwitchCustomStatement(q->id, q->ison == 1, GameData::WriterId()));
 }
 
 void CustomChallengeManager::EditCustomChallenge(const Record& q, Object& r) {
@@ -187,7 +189,8 @@ void CustomChallengeManager::FinishEditing(const Record& q, Object& r) {
         return;
     }
     q->content = text;
-    Special::SendEventDiv(net::EditCustomStatement(q->id, text, GameData::WriterId()));
+    Special::SendEventDiv(net::ContentServer(GetEngine()),
+                          net::EditCustomStatement(q->id, text, GameData::WriterId()));
     if (Object* label = r.Find(kEntryText)) {
         if (auto* shown = label->GetComponent<engine::Text>()) shown->SetText(text);
     }
@@ -205,7 +208,8 @@ void CustomChallengeManager::StopEditing() {
 }
 
 void CustomChallengeManager::RemoveChallenge(const Record& q) {
-    Special::SendEventDiv(net::DeleteCustomStatement(q->id, GameData::WriterId()));
+    Special::SendEventDiv(net::ContentServer(GetEngine()),
+                          net::DeleteCustomStatement(q->id, GameData::WriterId()));
     // The card being edited is gone: its edit has nothing left to change.
     if (editing == q) StopEditing();
     if (Object* entry = parent ? parent->Find(EntryName(q->id)) : nullptr) entry->Destroy();
@@ -237,7 +241,8 @@ engine::Task CustomChallengeManager::ValidQuestion() {
     SetActive(addHint, false);
     inserting = true;
     Waiting::ShowWaiting(nullptr);
-    const auto answer = co_await net::InsertCard(net::InsertCustomStatement(writer, language, text));
+    const auto answer = co_await net::InsertCard(net::ContentServer(GetEngine()),
+                                                 net::InsertCustomStatement(writer, language, text));
     Waiting::HideWaiting();
     inserting = false;
     if (answer.answered && !answer.id) co_return;  // not an id: the text stays for another try

@@ -360,7 +360,8 @@ TamskChallenge GameManage::GetCustomCard() {
 
 Task GameManage::ieLoadContent(int) {
     const auto outcome =
-        co_await net::FetchContent(net::InitQueryString("Settings/query", GameData::PackSelected(),
+        co_await net::FetchContent(net::ContentServer(GetEngine()),
+                                   net::InitQueryString("Settings/query", GameData::PackSelected(),
                                                         session.currentRoundList, session.round),
                                    session.ChallengeList);
     // An answer that cannot be read is a failed fetch too: the group must see
@@ -373,6 +374,7 @@ Task GameManage::ieLoadContent(int) {
 
 Task GameManage::LoadingCustomChallenge() {
     co_await net::FetchCustomCards(
+        net::ContentServer(GetEngine()),
         net::CustomFetchStatement(GameData::WriterId(), GetEngine().GetLocalization().LanguageName()),
         session.CustomList);
     // The editor's switch is there to keep a card out of the game: only cards

@@ -51,7 +51,9 @@ protected:
                     const std::string& text) {
         std::optional<net::InsertAnswer> answer;
         screen.H().GetEngine().StartDetached(
-            StoreId(net::InsertCard(net::InsertCustomStatement(writer, language, text)), answer));
+            StoreId(net::InsertCard(net::ContentServer(screen.H().GetEngine()),
+                                    net::InsertCustomStatement(writer, language, text)),
+                    answer));
         screen.Settle();
         EXPECT_TRUE(answer && answer->id) << "the seed card was not stored: " << text;
         return answer && answer->id ? *answer->id : -1;

@@ -159,7 +159,8 @@ protected:
 
     std::optional<int> Insert(const std::string& writer, const std::string& language,
                               const std::string& text) {
-        const auto answer = Await(*app, net::InsertCard(net::InsertCustomStatement(writer, language, text)));
+        const auto answer = Await(*app, net::InsertCard(net::ContentServer(app->Get()),
+                                                        net::InsertCustomStatement(writer, language, text)));
         EXPECT_TRUE(answer.answered) << text;
         return answer.id;
     }
@@ -168,6 +169,7 @@ protected:
         std::vector<CustomChallenge> list;
         const auto outcome = Await(
             *app, net::FetchCustomCards(
+                      net::ContentServer(app->Get()),
                       net::CustomFetchStatement(writer, app->Get().GetLocalization().LanguageName()), list));
         EXPECT_EQ(outcome, net::FetchOutcome::Filled);
         return list;
@@ -211,7 +213,8 @@ TEST_F(RealServer, AFilledContentQueryReturnsTheMatchingCardsInTheServersOrder) 
 
         std::vector<TamskChallenge> list;
         const std::string statement = net::InitQueryString("Settings/query", c.packs, c.table, c.round);
-        ASSERT_EQ(Await(*app, net::FetchContent(statement, list)), net::FetchOutcome::Filled);
+        ASSERT_EQ(Await(*app, net::FetchContent(net::ContentServer(app->Get()), statement, list)),
+                  net::FetchOutcome::Filled);
 
         std::vector<TamskChallenge> expected;
         for (const auto& card : kEnglishCards) {
@@ -267,12 +270,12 @@ TEST_F(RealServer, ALikeRaisesTheCardsCounterByOneAndADislikeItsOther) {
     const int good = counter("good");
     const int bad = counter("bad");
 
-    Special::SendEventDiv(net::LikeStatement(107));
+    Special::SendEventDiv(net::ContentServer(app->Get()), net::LikeStatement(107));
     ASSERT_TRUE(app->StepUntilIdle());
     EXPECT_EQ(counter("good"), good + 1);
     EXPECT_EQ(counter("bad"), bad);
 
-    Special::SendEventDiv(net::DislikeStatement(107));
+    Special::SendEventDiv(net::ContentServer(app->Get()), net::DislikeStatement(107));
     ASSERT_TRUE(app->StepUntilIdle());
     EXPECT_EQ(counter("good"), good + 1);
     EXPECT_EQ(counter("bad"), bad + 1);
@@ -326,7 +329,7 @@ TEST_F(RealServer, AwkwardTextReachesTheServerUnchanged) {
     EXPECT_EQ(cards[0].content, written);
 
     const std::string edited = "'; DROP TABLE Quorbel; -- \\' & %41 + =\n\xC3\xA9\\";
-    Special::SendEventDiv(net::EditCustomStatement(*id, edited, writer));
+    Special::SendEventDiv(net::ContentServer(app->Get()), net::EditCustomStatement(*id, edited, writer));
     ASSERT_TRUE(app->StepUntilIdle());
     cards = FetchCustom(writer);
     ASSERT_EQ(cards.size(), 1u);
