@@ -2,7 +2,6 @@
 
 #include "app/data/CardKind.h"
 #include "app/data/GameData.h"
-#include "engine/Engine.h"
 #include "engine/render/Resources.h"
 
 namespace cards {
@@ -12,11 +11,11 @@ std::string CardBackPath(int mode) {
     return "AppElements/Cards/Pack" + std::to_string(mode);
 }
 
-std::string PackIconPath(int mode) {
+std::string PackIconPath(int mode, engine::Resources& resources) {
     const std::string n = std::to_string(mode);
     if (GameData::Soft()) {
         const std::string soft = "AppElements/Cards/softcard" + n;
-        if (engine::Engine::Current().GetResources().GetSprite(soft)) return soft;
+        if (resources.GetSprite(soft)) return soft;
     }
     return "AppElements/Cards/card" + n;
 }

@@ -80,7 +80,7 @@ void ShowCard::InitCard(int mode, const Transform& t, const ChallengeClass::Tams
         if (likes) likes->SetActive(false);
         OnClick(rate, [this] { RateUs(); });
     } else if (look.kind == CardKind::Pack && imgIcon) {
-        imgIcon->SetSprite(cards::PackIconPath(mode));
+        imgIcon->SetSprite(cards::PackIconPath(mode, GetEngine().GetResources()));
         imgIcon->Owner().SetActive(true);
     }
     if (Object* mark = Owner().Find("TitleCard/Mark")) {
