@@ -5,9 +5,15 @@
 #include "app/Components.h"
 #include "app/Demonstration.h"
 #include "app/GameConfig.h"
+#include "app/data/GameData.h"
 #include "engine/program/Program.h"
 
 int main(int argc, char** argv) {
+    // What crosses the game's scenes, for as long as the program runs (in the
+    // browser the page's frames run on after main has returned).
+    static GameData::Store store;
+    GameData::Use(&store);
+
 #ifndef __EMSCRIPTEN__
     // The browser always has its page to draw in: no demonstration there.
     const auto demo = session::ParseDemonstration(argc, argv);

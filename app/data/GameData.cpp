@@ -2,13 +2,12 @@
 // fall-backs, today's key and the card back and colour tables.
 #include "app/data/GameData.h"
 
-#include "app/data/CardKind.h"
-
 #include <cassert>
 #include <ctime>
 #include <optional>
 
 #include "app/GameConfig.h"
+#include "app/data/CardKind.h"
 #include "app/data/JsonHelper.h"
 #include "engine/Engine.h"
 #include "engine/platform/Config.h"
@@ -19,19 +18,11 @@
 
 namespace {
 
-struct State {
-    std::vector<int> packSelected;
-    GameData::PlayerList playersList;
-    bool adultOn = false;
-    std::string writerId;
-    bool soft = false;
-    std::optional<GameDataServices> services;
-    GameData::Clock clock;
-};
+GameData::Store* used = nullptr;
 
-State& TheState() {
-    static State state;
-    return state;
+GameData::Store& TheState() {
+    static GameData::Store own;
+    return used ? *used : own;
 }
 
 // The services tests handed in, else the running engine's.
@@ -224,6 +215,10 @@ void GameData::UseEngineServices() {
 
 void GameData::SetClock(Clock clock) {
     TheState().clock = std::move(clock);
+}
+
+void GameData::Use(Store* store) {
+    used = store;
 }
 
 void GameData::Reset() {

@@ -234,4 +234,21 @@ TEST_F(GameDataTest, ResetForgetsEveryValueAGameLeft) {
     EXPECT_EQ(GameData::WriterId(), "");
 }
 
+// The operations read and write the store the program handed in, and only it.
+TEST_F(GameDataTest, TheOperationsWorkOnTheStoreInUse) {
+    GameData::Store mine;
+    mine.services = GameDataServices{&settings, &files, &log, nullptr, nullptr};
+    GameData::SetWriterId("kept by the default store");
+    GameData::Use(&mine);
+    EXPECT_EQ(GameData::WriterId(), "");
+    GameData::SetPackSelected({2, 4});
+    GameData::SetSoft(true);
+    EXPECT_EQ(mine.packSelected, (std::vector<int>{2, 4}));
+    EXPECT_TRUE(mine.soft);
+    GameData::Use(nullptr);
+    EXPECT_EQ(GameData::WriterId(), "kept by the default store");
+    EXPECT_TRUE(GameData::PackSelected().empty());
+    EXPECT_FALSE(GameData::Soft());
+}
+
 }  // namespace
