@@ -3,10 +3,9 @@
 
 const std::vector<engine::ConfigKey>& GameConfig::Keys() {
     static const std::vector<engine::ConfigKey> keys = {
-        {"content_host", engine::ConfigValue::HostPort},
-        {"store_url", engine::ConfigValue::WebAddress},
-        {"support_base", engine::ConfigValue::WebAddress},
-        {"developer", engine::ConfigValue::Flag},
+        {"content_host", engine::ConfigValue::HostPort},   {"store_url", engine::ConfigValue::WebAddress},
+        {"support_base", engine::ConfigValue::WebAddress}, {"developer", engine::ConfigValue::Flag},
+        {"content_timeout", engine::ConfigValue::Seconds}, {"exchange_timeout", engine::ConfigValue::Seconds},
     };
     return keys;
 }

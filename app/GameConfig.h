@@ -7,8 +7,11 @@
 //   support_base = https://support.example/
 //   ca_file      = cert.pem      (relative to the configuration file's folder)
 //   developer    = 1
+//   content_timeout  = 6     (seconds; optional, the content fetch's limit)
+//   exchange_timeout = 15    (seconds; optional, every other exchange's limit)
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,6 +32,10 @@ public:
     engine::Result<std::string> StoreUrl() const { return Required("store_url"); }
     engine::Result<std::string> SupportBase() const { return Required("support_base"); }
     bool Developer() const { return config.Flag("developer"); }
+    // The exchanges' time-outs where the file sets them (a slow network, or
+    // a test that needs a time-out to fire without waiting for it).
+    std::optional<double> ContentTimeout() const { return config.Seconds("content_timeout"); }
+    std::optional<double> ExchangeTimeout() const { return config.Seconds("exchange_timeout"); }
 
 private:
     // The engine's error, and how to give a file when none was given.

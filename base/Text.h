@@ -1,8 +1,11 @@
 // Text helpers the engine, the game and the server share: ASCII case-insensitive
-// comparison (SQL keywords and names, HTTP header values) and reading UTF-8.
+// comparison (SQL keywords and names, HTTP header values), reading UTF-8 and
+// finding the characters that make text show as something it is not.
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace base {
@@ -27,5 +30,26 @@ std::size_t CountUtf8Characters(std::string_view text);
 std::string_view Utf8Prefix(std::string_view text, std::size_t count);
 //   Where the last character of a non-empty text starts.
 std::size_t Utf8LastCharacter(std::string_view text);
+//   The text itself when it has at most maxCharacters characters, else its
+//   first maxCharacters - 1 characters, spaces at their end dropped, and
+//   "…" (U+2026): never more than maxCharacters, never a cut character.
+std::string Utf8Shortened(std::string_view text, std::size_t maxCharacters);
+
+// Characters that show nothing, or that turn the order of the text around
+// them: every format character (zero-width spaces and joiners, the byte
+// order mark, word joiners, tags, ...), the bidirectional embeddings,
+// overrides, isolates and marks, the line and paragraph separators and the
+// blank Hangul fillers. A card holding one can read as another text, or
+// reverse what follows it. The no-break spaces (U+00A0, U+202F) are ordinary
+// visible spacing and are not among them.
+bool IsHiddenCharacter(char32_t c);
+
+struct HiddenCharacter {
+    std::size_t offset;  // in bytes
+    char32_t character;
+};
+// The first hidden character of the text, if any. Ill-formed bytes are
+// stepped over (checking UTF-8 is IsValidUtf8's job).
+std::optional<HiddenCharacter> FindHiddenCharacter(std::string_view text);
 
 }  // namespace base

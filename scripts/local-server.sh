@@ -29,7 +29,13 @@ start_local_server() {
   sum=$(cat "$root"/content/cards/* | sha256sum | cut -d' ' -f1)
   if [[ ! -s "$db" || ! -f "$stamp" || "$(cat "$stamp")" != "$sum" ]]; then
     echo "run: importing the card catalogue into $db"
-    "$bin" import --db "$db" "$root"/content/cards/* >/dev/null
+    # The language files only: the kinds and word lists beside them are the
+    # writers' and the validator's.
+    local cards=() file
+    for file in "$root"/content/cards/*.tsv; do
+      case "$(basename "$file" .tsv)" in *.*) ;; *) cards+=("$file") ;; esac
+    done
+    "$bin" import --db "$db" "${cards[@]}" >/dev/null
     echo "$sum" > "$stamp"
   fi
 

@@ -1,11 +1,11 @@
 // contentserver: the content server's one program. It serves the app's
 // endpoints over HTTPS (serve) and carries the operator's commands: import the
-// catalogue, set the soft switch, show statistics.
+// catalogue, set the soft switch, show statistics. The catalogue is checked
+// by validate-cards, a program of its own: it needs the engine's fonts.
 #include <cstring>
 #include <iostream>
 #include <string_view>
 
-#include "server/catalog/ValidateCommand.h"
 #include "server/cli/Commands.h"
 
 #include "server/http/ServeCommand.h"
@@ -27,8 +27,9 @@ constexpr const char* kUsage =
     "          most liked and disliked cards\n"
     "  migrate --db DB\n"
     "          create the schema or bring it to this program's version\n"
-    "  validate [--root DIR]\n"
-    "          check the card files and the localisation data that ship together\n"
+    "\n"
+    "The card files and the localisation data that ship together are checked by\n"
+    "validate-cards (build/bin/validate-cards --help), a program of its own.\n"
     "\n"
     "DB is an SQLite file (PATH or sqlite:PATH) or a PostgreSQL database\n"
     "(postgresql://USER@HOST:PORT/NAME).\n";
@@ -51,8 +52,11 @@ int main(int argc, char** argv) {
     if (command == "serve") return server::http::ServeCommand(subArgc, subArgv);
     if (command == "import") return server::cli::ImportCommand(subArgc, subArgv, std::cout, std::cerr);
     if (command == "soft") return server::cli::SoftCommand(subArgc, subArgv, std::cout, std::cerr);
-    if (command == "validate")
-        return server::catalog::ValidateCommand(subArgc, subArgv, std::cout, std::cerr);
+    if (command == "validate") {
+        std::cerr << "contentserver: the catalogue is checked by validate-cards, a program of its own "
+                     "(build/bin/validate-cards --help)\n";
+        return 2;
+    }
     if (command == "stats") return server::cli::StatsCommand(subArgc, subArgv, std::cout, std::cerr);
     if (command == "migrate") return server::cli::MigrateCommand(subArgc, subArgv, std::cout, std::cerr);
     std::cerr << "contentserver: unknown command '" << command << "'\n\n" << kUsage;

@@ -10,6 +10,7 @@
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
 #include "app/widgets/Parts.h"
+#include "base/Text.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/platform/Log.h"
@@ -90,7 +91,9 @@ void ShowCard::InitCard(int mode, const Transform& t, const ChallengeClass::Tams
         if (auto* image = mark->GetComponent<Image>(); image && look.mark) image->SetSprite(look.mark);
     }
 
-    if (statement) statement->SetText(card.question);
+    // A statement past the editor's and the server's limit would cover the
+    // whole screen, buttons included: the face shows its start.
+    if (statement) statement->SetText(base::Utf8Shortened(card.question, kCardCharacterLimit));
     if (progress) progress->SetText(place);
     StartTask(ReplacingCard());
 }

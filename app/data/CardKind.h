@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 enum class CardKind {
@@ -23,6 +24,10 @@ struct CardLook {
     // The title tab's mark for a kind without a pack emblem; null for a pack.
     const char* mark;
 };
+
+// The longest card in characters: the catalogue's own limit, which is also
+// what the card view is built to show (and the editor takes).
+inline constexpr std::size_t kCardCharacterLimit = 240;
 
 inline constexpr int kCustomMode = -2;
 inline constexpr int kRateUsMode = -1;

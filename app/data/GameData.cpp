@@ -76,8 +76,12 @@ std::vector<T> ReadListFile(std::string_view fileName) {
     if (!bare.empty() && bare.back() == '}') bare.pop_back();
     auto list = JsonHelper::getJsonArray<T>(bare);
     if (!list) {
-        TheLog().Write("GameData: " + path + " does not hold a list (" + list.ErrorText() +
-                       "); using an empty list");
+        // Kept aside rather than left in place: a file that failed once fails
+        // at every start, and the rename keeps it for whoever can mend it.
+        auto aside = files.KeepAside(path);
+        TheLog().Write("GameData: " + path + " does not hold a list (" + list.ErrorText() + "); " +
+                       (aside ? "kept as " + aside.Value().string() : aside.ErrorText()) +
+                       "; using an empty list");
         return {};
     }
     return std::move(list.Value());

@@ -83,7 +83,7 @@ public:
 
     // The list files. A missing file gives the empty list (packs: pack 0).
     // A file that is empty or does not parse gives the same, with a log line,
-    // and stays on disk until the next save replaces it.
+    // and is renamed with ".bad" added, out of the next start's way.
     static void LoadPackSelected();
     static void SavePackSelected();
     static void LoadPlayer();

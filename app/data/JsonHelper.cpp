@@ -8,6 +8,9 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "base/JsonDepth.h"
+#include "base/Text.h"
+
 namespace {
 
 using Json = nlohmann::json;
@@ -18,7 +21,12 @@ struct ReadError {
     std::string message;
 };
 
+// A short picture of a bad value for an error message. Arrays and objects
+// are described, never written out: a value may be a whole answer, and
+// printing one recurses once per level of nesting.
 std::string Shown(const Json& value) {
+    if (value.is_array()) return "an array of " + std::to_string(value.size()) + " elements";
+    if (value.is_object()) return "an object of " + std::to_string(value.size()) + " members";
     std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (text.size() > 40) text = text.substr(0, 37) + "...";
     return text;
@@ -177,6 +185,27 @@ OrderedJson Write(const CustomChallengeClass::CustomChallenge& c) {
     return json;
 }
 
+// Bytes that are not well-formed UTF-8 are read as this noncharacter
+// (U+FFFF, never in a card or a name), so the parser takes the rest of the
+// text and the records that held them can be told apart and dropped.
+constexpr std::string_view kIllFormed = "\xEF\xBF\xBF";
+
+bool IllFormed(const std::string& text) {
+    return text.find(kIllFormed) != std::string::npos;
+}
+bool HoldsIllFormedText(std::int32_t) {
+    return false;
+}
+bool HoldsIllFormedText(const PlayerClass::Player& p) {
+    return IllFormed(p.name) || IllFormed(p.gender);
+}
+bool HoldsIllFormedText(const ChallengeClass::TamskChallenge& c) {
+    return IllFormed(c.question) || IllFormed(c.gender) || IllFormed(c.age);
+}
+bool HoldsIllFormedText(const CustomChallengeClass::CustomChallenge& c) {
+    return IllFormed(c.content) || IllFormed(c.language);
+}
+
 template <typename T>
 engine::Result<std::vector<T>> ReadArray(const Json& array) {
     if (!array.is_array()) return engine::Error{"not a JSON array: " + Shown(array)};
@@ -187,13 +216,38 @@ engine::Result<std::vector<T>> ReadArray(const Json& array) {
         std::string error;
         if (!Read(array[i], element, error))
             return engine::Error{"element " + std::to_string(i) + ": " + error};
+        // One card with a broken text is left out; the others still play.
+        if (HoldsIllFormedText(element)) continue;
         list.push_back(std::move(element));
     }
     return list;
 }
 
+// The text with every byte that starts no well-formed UTF-8 sequence read
+// as kIllFormed.
+std::string WithIllFormedMarked(std::string_view text) {
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = base::Utf8SequenceLength(text, i);
+        if (length == 0) {
+            out += kIllFormed;
+            ++i;
+        } else {
+            out.append(text.substr(i, length));
+            i += length;
+        }
+    }
+    return out;
+}
+
+// Discarded for text that is not JSON or nests deeper than any of our lists.
 Json Parse(std::string_view text) {
-    return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    if (!base::JsonNestsAtMost(text)) return Json(Json::value_t::discarded);
+    if (base::IsValidUtf8(text))
+        return Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+    const std::string marked = WithIllFormedMarked(text);
+    return Json::parse(marked.begin(), marked.end(), nullptr, /*allow_exceptions=*/false);
 }
 
 }  // namespace

@@ -7,8 +7,9 @@
 // servers differ and strict where data would be lost: members are matched by
 // name, unknown members are ignored, missing or null members keep the
 // record's default; integers may come as JSON numbers or quoted digits
-// ("12"), soft as a boolean, 0/1 or "0"/"1". Anything else fails the whole
-// list: no partial list is ever returned.
+// ("12"), soft as a boolean, 0/1 or "0"/"1". A record whose text is not
+// well-formed UTF-8 is left out and the others are kept. Anything else fails
+// the whole list: no partial list is ever returned.
 #pragma once
 
 #include <string>

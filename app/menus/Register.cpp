@@ -11,6 +11,7 @@
 #include "app/menus/Markers.h"
 #include "app/menus/ResizeLevelScreenContent.h"
 #include "app/menus/SelectAgePanelManage.h"
+#include "app/menus/SoftVariant.h"
 #include "app/menus/resizecard.h"
 #include "engine/core/ComponentRegistry.h"
 
@@ -30,5 +31,6 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Register<GrowToText>();
     registry.Register<KeepListWidth>();
     registry.Register<CloneOnCreate>();
+    registry.Register<SoftVariant>();
 }
 }  // namespace menus

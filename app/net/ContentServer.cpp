@@ -23,7 +23,8 @@ ExchangeAwaiter<Value> Prepare(const ContentServer& server, Exchange exchange, s
         return ExchangeAwaiter<Value>(*server.http, std::nullopt, std::move(unsent), std::move(read));
     }
     return ExchangeAwaiter<Value>(
-        *server.http, MakeRequest(exchange, server.host.Value(), std::move(statement)), {}, std::move(read));
+        *server.http, MakeRequest(exchange, server.host.Value(), std::move(statement), server.timeouts), {},
+        std::move(read));
 }
 
 engine::Result<std::string> HostOf(const engine::Config& config) {
@@ -32,10 +33,19 @@ engine::Result<std::string> HostOf(const engine::Config& config) {
     return host;
 }
 
+Timeouts TimeoutsOf(const engine::Config& configuration) {
+    const GameConfig config(configuration);
+    Timeouts timeouts;
+    timeouts.content = config.ContentTimeout().value_or(timeouts.content);
+    timeouts.other = config.ExchangeTimeout().value_or(timeouts.other);
+    return timeouts;
+}
+
 }  // namespace
 
 ContentServer::ContentServer(engine::Engine& engine)
-    : ContentServer(engine.GetHttp(), engine.GetLog(), HostOf(engine.GetConfig())) {}
+    : ContentServer(engine.GetHttp(), engine.GetLog(), HostOf(engine.GetConfig()),
+                    TimeoutsOf(engine.GetConfig())) {}
 
 ExchangeAwaiter<FetchOutcome> FetchContent(const ContentServer& server, std::string statement,
                                            std::vector<ChallengeClass::TamskChallenge>& list) {

@@ -36,16 +36,20 @@ class Log;
 namespace net {
 
 // The content server as a component reaches it through its engine: the HTTP
-// client, the log, and "host:port" from the configuration (or why there is
-// none), read once when it is made.
+// client, the log, "host:port" from the configuration (or why there is
+// none) and the exchanges' time-outs (the configuration's content_timeout
+// and exchange_timeout where it sets them, else the defaults of
+// Exchanges.h), read once when it is made.
 struct ContentServer {
     explicit ContentServer(engine::Engine& engine);
-    ContentServer(engine::HttpClient& http, engine::Log& log, engine::Result<std::string> host)
-        : http(&http), log(&log), host(std::move(host)) {}
+    ContentServer(engine::HttpClient& http, engine::Log& log, engine::Result<std::string> host,
+                  Timeouts timeouts = {})
+        : http(&http), log(&log), host(std::move(host)), timeouts(timeouts) {}
 
     engine::HttpClient* http;
     engine::Log* log;
     engine::Result<std::string> host;
+    Timeouts timeouts;
 };
 
 // One exchange awaited by a task; its value is what Read makes of the result.
@@ -73,12 +77,14 @@ private:
 };
 
 // Content fetch of a round: logs the statement, empties list, posts with the
-// 6-second time-out, then reads the answer into list (see ReadContentAnswer).
+// content time-out (6 seconds), then reads the answer into list (see
+// ReadContentAnswer).
 ExchangeAwaiter<FetchOutcome> FetchContent(const ContentServer& server, std::string statement,
                                            std::vector<ChallengeClass::TamskChallenge>& list);
 
 // Custom fetch of a game (statement: CustomFetchStatement): empties list,
-// posts with no time-out of its own, reads the answer into list.
+// posts with the longer time-out of the other exchanges, reads the answer
+// into list.
 ExchangeAwaiter<FetchOutcome> FetchCustomCards(const ContentServer& server, std::string statement,
                                                std::vector<CustomChallengeClass::CustomChallenge>& list);
 

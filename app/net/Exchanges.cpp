@@ -44,7 +44,24 @@ std::string_view PathOf(Exchange exchange) {
     return {};
 }
 
-engine::HttpRequest MakeRequest(Exchange exchange, std::string_view host, std::string statement) {
+std::size_t MaxBodyBytes(Exchange exchange) {
+    switch (exchange) {
+        case Exchange::ContentFetch:
+        case Exchange::CustomFetch:
+        case Exchange::EditorListFetch:
+            return std::size_t{1} << 20;
+        case Exchange::StatementPost:
+        case Exchange::CardInsert:
+            return 4096;
+        case Exchange::SoftFetch:
+            return 64;
+    }
+    assert(false && "every exchange has a body cap");
+    return 0;
+}
+
+engine::HttpRequest MakeRequest(Exchange exchange, std::string_view host, std::string statement,
+                                const Timeouts& timeouts) {
     assert(!host.empty() && "a request needs the content server host");
     engine::HttpRequest request;
     request.url = "https://";
@@ -52,7 +69,8 @@ engine::HttpRequest MakeRequest(Exchange exchange, std::string_view host, std::s
     request.url += PathOf(exchange);
     request.form.emplace_back("query", std::move(statement));
     if (exchange == Exchange::SoftFetch) request.form.emplace_back("rownbr", "1");
-    if (exchange == Exchange::ContentFetch) request.timeoutSeconds = kContentTimeoutSeconds;
+    request.timeoutSeconds = exchange == Exchange::ContentFetch ? timeouts.content : timeouts.other;
+    request.maxBodyBytes = MaxBodyBytes(exchange);
     return request;
 }
 

@@ -5,6 +5,7 @@
 // client; everything here runs without a network.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,8 +23,23 @@ namespace net {
 
 enum class Exchange { ContentFetch, CustomFetch, EditorListFetch, StatementPost, CardInsert, SoftFetch };
 
-// Only the content fetch, which holds up the start of a round, has one.
+// Every exchange ends within its time-out and takes at most its body cap;
+// beyond either it fails as an exchange without an answer does.
+//   The content fetch holds up the start of a round.
 inline constexpr double kContentTimeoutSeconds = 6;
+//   The others are waited for longer, but never for ever.
+inline constexpr double kExchangeTimeoutSeconds = 15;
+
+// The time-outs in force; the configuration may shorten or lengthen them.
+struct Timeouts {
+    double content = kContentTimeoutSeconds;
+    double other = kExchangeTimeoutSeconds;
+};
+
+// The largest answer each exchange takes: the card lists at the content
+// server's own answer cap, the others a little more than they ever hold
+// (an id, "11", a short refusal).
+std::size_t MaxBodyBytes(Exchange exchange);
 
 // The endpoint's path (base/Protocol.h).
 std::string_view PathOf(Exchange exchange);
@@ -31,8 +47,10 @@ std::string_view PathOf(Exchange exchange);
 // The request: https:// + host (host:port) + the endpoint's path, the field
 // "query" holding the statement verbatim, then "rownbr"="1" for the soft
 // fetch only. Every endpoint goes over HTTPS, the statement post included: it
-// carries the owner condition of a writer's cards.
-engine::HttpRequest MakeRequest(Exchange exchange, std::string_view host, std::string statement);
+// carries the owner condition of a writer's cards. The request carries the
+// exchange's time-out and body cap.
+engine::HttpRequest MakeRequest(Exchange exchange, std::string_view host, std::string statement,
+                                const Timeouts& timeouts = {});
 
 // The result that stands for an exchange that was not sent because no content
 // server host is configured: a transport error "No content server host

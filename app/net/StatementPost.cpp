@@ -17,6 +17,7 @@ void Special::SendEventDiv(const net::ContentServer& server, const std::string& 
         server.log->Write(net::NoHostResult(server.host.ErrorText()).transportError);
         return;
     }
-    (void)server.http->Post(net::MakeRequest(net::Exchange::StatementPost, server.host.Value(), str),
-                            [](const engine::HttpResult&) {});
+    (void)server.http->Post(
+        net::MakeRequest(net::Exchange::StatementPost, server.host.Value(), str, server.timeouts),
+        [](const engine::HttpResult&) {});
 }

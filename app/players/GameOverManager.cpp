@@ -5,6 +5,7 @@
 #include <cassert>
 
 #include "app/data/GameData.h"
+#include "app/data/SoftTerm.h"
 #include "app/widgets/Parts.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
@@ -112,7 +113,7 @@ void GameOverManager::ShowPlayer() {
     }
     auto& texts = GetEngine().GetLocalization();
     const char* term = iSipsShow <= 1 ? SingularTerm : PluralTerm;
-    sipAmountText->SetText(std::to_string(iSipsShow) + " " + texts.Text(term));
+    sipAmountText->SetText(std::to_string(iSipsShow) + " " + texts.Text(SoftTerm(texts, term)));
     for (const auto& player : GameData::PlayersList()) {
         if (player && ConvertPointToSips(player->point) == iSipsShow) InstantPlayer(*player);
     }

@@ -3,7 +3,9 @@
 #include "app/players/PlayerManager.h"
 
 #include <algorithm>
+#include <optional>
 #include <random>
+#include <string_view>
 
 #include "app/data/GameData.h"
 #include "app/engagement/Support.h"
@@ -12,6 +14,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/input/Input.h"
+#include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Settings.h"
 #include "engine/task/Time.h"
@@ -79,16 +82,101 @@ std::string PlayerManager::MakeWriterId() {
     return id;
 }
 
+namespace {
+
+// A stored writer id as the game has always made them: digits only.
+std::optional<std::string> ReadableId(std::string_view text) {
+    if (text.empty() || text.size() > 64) return std::nullopt;
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    return std::string(text);
+}
+
+// The id in the settings: a text, or a number written by something that
+// took the digits for one (a small one is a setting of its own, a large one
+// is kept as it was read).
+std::optional<std::string> IdInSettings(const engine::Settings& settings) {
+    if (!settings.HasKey(PlayerManager::WriterIdKey)) {
+        if (auto kept = settings.KeptJson(PlayerManager::WriterIdKey)) return ReadableId(*kept);
+        return std::nullopt;
+    }
+    if (auto text = ReadableId(settings.GetString(PlayerManager::WriterIdKey))) return text;
+    const int number = settings.GetInt(PlayerManager::WriterIdKey, -1);
+    return number >= 0 ? ReadableId(std::to_string(number)) : std::nullopt;
+}
+
+std::optional<std::string> IdInFile(const engine::DataFolder& files, std::string_view name) {
+    if (!files.Exists(name)) return std::nullopt;
+    auto text = files.ReadText(name);
+    if (!text) return std::nullopt;
+    std::string_view id = text.Value();
+    while (!id.empty() && (id.back() == '\n' || id.back() == '\r' || id.back() == ' ')) id.remove_suffix(1);
+    return ReadableId(id);
+}
+
+// What a settings file that could not be read still says about the id: the
+// member's digits, quoted or not, when they survived.
+std::optional<std::string> IdInBadSettings(const engine::DataFolder& files) {
+    const std::string name = std::string(engine::Settings::kFileName) + ".bad";
+    if (!files.Exists(name)) return std::nullopt;
+    auto text = files.ReadText(name);
+    if (!text) return std::nullopt;
+    const std::string key = std::string("\"") + PlayerManager::WriterIdKey + "\"";
+    const std::string& all = text.Value();
+    const size_t at = all.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    size_t i = at + key.size();
+    auto skipSpaces = [&] {
+        while (i < all.size() && (all[i] == ' ' || all[i] == '\t' || all[i] == '\n' || all[i] == '\r')) ++i;
+    };
+    skipSpaces();
+    if (i >= all.size() || all[i] != ':') return std::nullopt;
+    ++i;
+    skipSpaces();
+    const bool quoted = i < all.size() && all[i] == '"';
+    if (quoted) ++i;
+    const size_t begin = i;
+    while (i < all.size() && all[i] >= '0' && all[i] <= '9') ++i;
+    // Only a whole value: a quoted one needs its closing quote, a bare number
+    // its end (a comma, a brace, a space), so a cut-off id is not taken.
+    if (quoted ? (i >= all.size() || all[i] != '"')
+               : (i >= all.size() || !(all[i] == ',' || all[i] == '}' || all[i] == ' ' || all[i] == '\n')))
+        return std::nullopt;
+    return ReadableId(std::string_view(all).substr(begin, i - begin));
+}
+
+}  // namespace
+
 void PlayerManager::WriterId() {
     // The id is the only key to the user's own cards on the server: it is
-    // made once and never written to the log.
+    // made once, kept twice (the settings and a file of its own, so losing
+    // either loses nothing), never replaced while a copy can be read, and
+    // never written to the log.
     auto& settings = GetEngine().GetSettings();
-    if (settings.HasKey(WriterIdKey)) {
-        GameData::SetWriterId(settings.GetString(WriterIdKey));
-        return;
+    auto& files = GetEngine().GetFiles();
+    auto& log = GetEngine().GetLog();
+    const std::optional<std::string> inSettings = IdInSettings(settings);
+    const std::optional<std::string> inFile = IdInFile(files, WriterIdFileName);
+
+    std::string id;
+    if (inSettings) {
+        id = *inSettings;
+        if (inFile && *inFile != id)
+            log.Write("Writer id: the two stored copies differ; using the settings' one");
+    } else if (inFile) {
+        id = *inFile;
+    } else if (auto rescued = IdInBadSettings(files)) {
+        id = *rescued;
+        log.Write("Writer id: recovered from the settings file kept aside");
+    } else {
+        id = MakeWriterId();
     }
-    std::string id = MakeWriterId();
-    settings.SetString(WriterIdKey, id);
+    // Each copy is written only where none can be read.
+    if (!inSettings) settings.SetString(WriterIdKey, id);
+    if (!inFile) {
+        auto written = files.WriteText(WriterIdFileName, id);
+        if (!written) log.Write("Writer id: " + written.ErrorText());
+    }
     GameData::SetWriterId(std::move(id));
 }
 

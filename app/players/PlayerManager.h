@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -27,16 +28,20 @@ public:
 
     using PlayerRef = std::shared_ptr<PlayerClass::Player>;
 
-    // The settings key of the writer id.
+    // The settings key of the writer id, and the data folder file of its
+    // second copy.
     static constexpr const char* WriterIdKey = "writerID";
+    static constexpr std::string_view WriterIdFileName = "/WriterId.txt";
     static constexpr int WriterIdLength = 19;
 
     void Created() override;
     void Started() override;
     void Update(float deltaSeconds) override;
 
-    // Makes sure the device has a writer id: the stored one, else a new one
-    // of 19 digits 0 to 8, stored at once.
+    // Makes sure the device has a writer id: the one in the settings, else
+    // its copy in WriterIdFileName, else what a settings file kept aside
+    // still holds, else a new one of 19 digits 0 to 8; whichever copy is
+    // missing or unreadable is written at once.
     void WriterId();
     void InstantPlayer();
     void ShowPlayer(const PlayerRef& p);

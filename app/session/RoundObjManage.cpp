@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/data/SoftTerm.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/platform/Localization.h"
@@ -38,7 +39,7 @@ void RoundObjManage::ShowNewRound(int roundNumber) {
     auto& texts = GetEngine().GetLocalization();
     const std::string n = std::to_string(roundNumber);
     if (round_tmp) round_tmp->SetText(texts.Text("Gameplay/Round" + n));
-    if (drinksips_tmp) drinksips_tmp->SetText(texts.Text("Gameplay/DrinkNumber Info" + n));
+    if (drinksips_tmp) drinksips_tmp->SetText(texts.Text(SoftTerm(texts, "Gameplay/DrinkNumber Info" + n)));
     if (number) {
         if (auto* label = number->GetComponent<Text>()) label->SetText(n);
     }

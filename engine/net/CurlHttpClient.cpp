@@ -31,19 +31,29 @@ void GlobalInit() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-size_t AppendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
 struct Transfer {
     HttpRequestId id = 0;
     EasyHandle easy;
     HeaderList headers;
     std::string body;
+    std::optional<std::size_t> maxBodyBytes;
+    bool tooLarge = false;
     char errorText[CURL_ERROR_SIZE] = {};
     std::function<void(const HttpResult&)> done;
 };
+
+// Taking less than curl offers aborts the transfer (CURLE_WRITE_ERROR), so
+// an endless or oversized answer costs at most the cap.
+size_t AppendBody(char* data, size_t size, size_t count, void* user) {
+    auto& transfer = *static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    if (transfer.maxBodyBytes && bytes > *transfer.maxBodyBytes - transfer.body.size()) {
+        transfer.tooLarge = true;
+        return 0;
+    }
+    transfer.body.append(data, bytes);
+    return bytes;
+}
 
 class CurlHttpClient final : public HttpClient {
 public:
@@ -93,11 +103,13 @@ public:
                 assert(transfer && "a curl transfer without its record");
                 HttpResult result;
                 curl_easy_getinfo(message->easy_handle, CURLINFO_RESPONSE_CODE, &result.status);
-                if (message->data.result != CURLE_OK) {
+                if (transfer->tooLarge) {
+                    result.transportError = BodyTooLargeText(*transfer->maxBodyBytes);
+                } else if (message->data.result != CURLE_OK) {
                     result.transportError = transfer->errorText[0] ? transfer->errorText
                                                                    : curl_easy_strerror(message->data.result);
                 }
-                result.body = std::move(transfer->body);
+                if (!transfer->tooLarge) result.body = std::move(transfer->body);
                 curl_multi_remove_handle(multi.get(), message->easy_handle);
                 auto node = transfers.extract(transfer->id);
                 completed.push_back({std::move(node.mapped()->done), std::move(result)});
@@ -153,7 +165,8 @@ private:
         set(CURLOPT_COPYPOSTFIELDS, body.c_str());
         set(CURLOPT_HTTPHEADER, transfer.headers.get());
         set(CURLOPT_WRITEFUNCTION, &AppendBody);
-        set(CURLOPT_WRITEDATA, &transfer.body);
+        set(CURLOPT_WRITEDATA, &transfer);
+        transfer.maxBodyBytes = request.maxBodyBytes;
         set(CURLOPT_ERRORBUFFER, transfer.errorText);
         set(CURLOPT_PRIVATE, &transfer);
         set(CURLOPT_NOSIGNAL, 1L);

@@ -4,6 +4,7 @@
 // added for a server with its own certificate.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -22,7 +23,13 @@ struct HttpRequest {
     std::vector<std::pair<std::string, std::string>> form;
     // Whole-exchange limit; none means the transfer waits as long as it takes.
     std::optional<double> timeoutSeconds;
+    // The largest answer body taken; a longer one (announced or streamed)
+    // ends the exchange with a transport error. None: no limit.
+    std::optional<std::size_t> maxBodyBytes = std::nullopt;
 };
+
+// The transport error of an answer cut off at maxBodyBytes.
+std::string BodyTooLargeText(std::size_t maxBodyBytes);
 
 struct HttpResult {
     std::string transportError;  // empty when an answer arrived

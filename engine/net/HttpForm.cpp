@@ -35,4 +35,8 @@ std::string EncodeForm(const std::vector<std::pair<std::string, std::string>>& f
     return out;
 }
 
+std::string BodyTooLargeText(std::size_t maxBodyBytes) {
+    return "the answer is longer than " + std::to_string(maxBodyBytes) + " bytes";
+}
+
 }  // namespace engine

@@ -2,6 +2,7 @@
 #include "engine/platform/Config.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -42,6 +43,32 @@ std::filesystem::path Resolved(const std::filesystem::path& configFile, std::str
     return path.is_relative() ? configFile.parent_path() / path : path;
 }
 
+// Plain decimal seconds, "6" or "0.25": no sign, exponent or hex form. Read
+// digit by digit: the browser's library has no floating-point from_chars,
+// and strtod would follow the locale's decimal mark.
+std::optional<double> ParseSeconds(std::string_view value) {
+    if (value.empty() || value.size() > 16 || value == ".") return std::nullopt;
+    // The digits as one whole number and a power of ten to divide by: one
+    // rounding, so "0.25" is exactly a quarter.
+    std::uint64_t digits = 0;
+    double divisor = 1;
+    bool afterPoint = false;
+    for (char c : value) {
+        if (c == '.') {
+            if (afterPoint) return std::nullopt;
+            afterPoint = true;
+        } else if (c >= '0' && c <= '9') {
+            digits = digits * 10 + static_cast<std::uint64_t>(c - '0');
+            if (afterPoint) divisor *= 10;
+        } else {
+            return std::nullopt;
+        }
+    }
+    const double seconds = static_cast<double>(digits) / divisor;
+    if (!(seconds > 0) || seconds > 86400) return std::nullopt;
+    return seconds;
+}
+
 // Why value does not pass its check; empty when it does.
 std::string Check(const std::string& key, ConfigValue kind, std::string_view value,
                   const std::filesystem::path& configFile) {
@@ -58,6 +85,10 @@ std::string Check(const std::string& key, ConfigValue kind, std::string_view val
             return value == "0" || value == "1" || value == "true" || value == "false"
                        ? std::string()
                        : key + " must be 0, 1, true or false, not " + quoted;
+        case ConfigValue::Seconds:
+            return ParseSeconds(value)
+                       ? std::string()
+                       : key + " must be a number of seconds above 0, at most 86400, not " + quoted;
         case ConfigValue::File: {
             const auto path = Resolved(configFile, value);
             std::error_code ec;
@@ -129,6 +160,12 @@ Result<std::string> Config::Required(std::string_view key) const {
 bool Config::Flag(std::string_view key) const {
     auto it = values.find(key);
     return it != values.end() && (it->second == "1" || it->second == "true");
+}
+
+std::optional<double> Config::Seconds(std::string_view key) const {
+    auto it = values.find(key);
+    if (it == values.end()) return std::nullopt;
+    return ParseSeconds(it->second);
 }
 
 std::optional<std::filesystem::path> Config::FilePath(std::string_view key) const {

@@ -26,6 +26,7 @@ enum class ConfigValue {
     WebAddress,  // an http:// or https:// address
     Flag,        // 0, 1, true or false
     File,        // an existing file, relative to the configuration's folder
+    Seconds,     // a duration in seconds, more than 0 and at most a day: "6", "0.25"
 };
 
 struct ConfigKey {
@@ -56,6 +57,8 @@ public:
     Result<std::string> Required(std::string_view key) const;
     // A Flag key: false when not set.
     bool Flag(std::string_view key) const;
+    // A Seconds key: none when not set.
+    std::optional<double> Seconds(std::string_view key) const;
     // A File key, resolved against the configuration's folder.
     std::optional<std::filesystem::path> FilePath(std::string_view key) const;
     // The engine's own: the extra CA certificate for HTTPS peers.

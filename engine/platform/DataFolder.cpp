@@ -116,6 +116,22 @@ Result<void> DataFolder::Remove(std::string_view name) {
     return {};
 }
 
+Result<std::filesystem::path> DataFolder::KeepAside(std::string_view name) {
+    auto path = Resolve(name);
+    if (!path) return Error{path.ErrorText()};
+    return KeepFileAside(path.Value());
+}
+
+Result<std::filesystem::path> KeepFileAside(const std::filesystem::path& file) {
+    std::filesystem::path aside = file;
+    aside += ".bad";
+    std::error_code ec;
+    std::filesystem::rename(file, aside, ec);
+    if (ec) return Error{"cannot rename " + file.string() + " to " + aside.string() + ": " + ec.message()};
+    ++writes;
+    return aside;
+}
+
 Result<void> WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
     const std::filesystem::path dir = file.parent_path().empty() ? "." : file.parent_path();
     std::string tempTemplate =

@@ -36,6 +36,10 @@ public:
     Result<void> WriteText(std::string_view name, std::string_view text);
     Result<void> WriteBytes(std::string_view name, std::string_view bytes);
     Result<void> Remove(std::string_view name);
+    // Renames a file that could not be read to its name + ".bad" (replacing
+    // an older one), so the next start does not trip over it again and the
+    // user's data is still there to rescue. Returns the new path.
+    Result<std::filesystem::path> KeepAside(std::string_view name);
 
 private:
     std::filesystem::path folder;
@@ -50,6 +54,9 @@ std::filesystem::path PerUserFolder(const std::string& organization, const std::
 // of their own (a screenshot beside the data folder): a temporary file in the
 // same folder, written, flushed to disk, then renamed over the target.
 Result<void> WriteFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+// KeepAside for a full path of a file kept outside a DataFolder.
+Result<std::filesystem::path> KeepFileAside(const std::filesystem::path& file);
 
 // Files replaced or removed through the two above so far in this process:
 // the browser copies its data folder to lasting storage when this changes.

@@ -11,6 +11,7 @@
 #include <optional>
 #include <sstream>
 
+#include "base/JsonDepth.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
 #ifdef __EMSCRIPTEN__
@@ -207,9 +208,14 @@ private:
         if (!in) return;
         std::stringstream text;
         text << in.rdbuf();
-        auto json = nlohmann::json::parse(text.str(), nullptr, false);
+        in.close();
+        nlohmann::json json;
+        if (base::JsonNestsAtMost(text.str())) json = nlohmann::json::parse(text.str(), nullptr, false);
         if (json.is_discarded() || !json.is_object()) {
-            log.Write("Notifications: " + setup.file.string() + " is not readable; starting afresh");
+            auto aside = KeepFileAside(setup.file);
+            log.Write("Notifications: " + setup.file.string() + " is not readable; " +
+                      (aside ? "kept as " + aside.Value().string() : aside.ErrorText()) +
+                      "; starting afresh");
             return;
         }
         if (json.contains("permission") && json["permission"].is_boolean())
@@ -219,10 +225,17 @@ private:
                 if (!entry.is_object() || !entry.contains("id") || !entry["id"].is_number_integer() ||
                     !entry.contains("due") || !entry["due"].is_number_integer())
                     continue;
-                pending[entry["id"].get<int>()] = {entry.value("title", ""), entry.value("body", ""),
+                pending[entry["id"].get<int>()] = {TextOr(entry, "title"), TextOr(entry, "body"),
                                                    entry["due"].get<std::int64_t>()};
             }
         }
+    }
+
+    // A member that is there but not a text (a number, null) reads as empty:
+    // json::value would throw for it.
+    static std::string TextOr(const nlohmann::json& entry, const char* name) {
+        auto it = entry.find(name);
+        return it != entry.end() && it->is_string() ? it->get<std::string>() : std::string();
     }
 
     bool Save() {

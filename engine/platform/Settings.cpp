@@ -5,6 +5,7 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 
+#include "base/JsonDepth.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
 
@@ -16,16 +17,22 @@ Settings::Settings(DataFolder& files, Log& log) : files(files), log(log) {
 
 void Settings::Load() {
     values.clear();
+    kept.clear();
     if (!files.Exists(kFileName)) return;
     auto text = files.ReadText(kFileName);
     if (!text) {
         log.Write("Settings: " + text.ErrorText() + "; starting with no settings");
         return;
     }
-    auto json = nlohmann::json::parse(text.Value(), nullptr, /*allow_exceptions=*/false);
+    nlohmann::json json;
+    if (base::JsonNestsAtMost(text.Value()))
+        json = nlohmann::json::parse(text.Value(), nullptr, /*allow_exceptions=*/false);
     if (!json.is_object()) {
-        log.Write("Settings: " + files.PathText() + std::string(kFileName) +
-                  " is not a settings object; starting with no settings");
+        // Out of the way of the next save, and of every later start.
+        auto aside = files.KeepAside(kFileName);
+        log.Write("Settings: " + files.PathText() + std::string(kFileName) + " is not a settings object; " +
+                  (aside ? "kept as " + aside.Value().string() : aside.ErrorText()) +
+                  "; starting with no settings");
         return;
     }
     for (const auto& [key, value] : json.items()) {
@@ -36,6 +43,7 @@ void Settings::Load() {
                    value.get<std::int64_t>() <= std::numeric_limits<std::int32_t>::max()) {
             values.emplace(key, static_cast<std::int32_t>(value.get<std::int64_t>()));
         } else {
+            kept.emplace(key, value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
             log.Write("Settings: ignored the value of \"" + key + "\", neither a text nor a 32-bit integer");
         }
     }
@@ -57,6 +65,10 @@ std::string Settings::GetString(std::string_view key, std::string_view fallback)
 }
 
 void Settings::SetInt(std::string_view key, int value) {
+    if (auto old = kept.find(key); old != kept.end()) {
+        kept.erase(old);
+        dirty = true;
+    }
     auto it = values.find(key);
     if (it != values.end()) {
         if (it->second == Value(static_cast<std::int32_t>(value))) return;
@@ -68,6 +80,10 @@ void Settings::SetInt(std::string_view key, int value) {
 }
 
 void Settings::SetString(std::string_view key, std::string_view value) {
+    if (auto old = kept.find(key); old != kept.end()) {
+        kept.erase(old);
+        dirty = true;
+    }
     auto it = values.find(key);
     if (it != values.end()) {
         if (const auto* text = std::get_if<std::string>(&it->second); text && *text == value) return;
@@ -82,7 +98,17 @@ bool Settings::HasKey(std::string_view key) const {
     return values.find(key) != values.end();
 }
 
+std::optional<std::string> Settings::KeptJson(std::string_view key) const {
+    auto it = kept.find(key);
+    if (it == kept.end()) return std::nullopt;
+    return it->second;
+}
+
 void Settings::DeleteKey(std::string_view key) {
+    if (auto old = kept.find(key); old != kept.end()) {
+        kept.erase(old);
+        dirty = true;
+    }
     auto it = values.find(key);
     if (it == values.end()) return;
     values.erase(it);
@@ -90,14 +116,16 @@ void Settings::DeleteKey(std::string_view key) {
 }
 
 void Settings::DeleteAll() {
-    if (values.empty()) return;
+    if (values.empty() && kept.empty()) return;
     values.clear();
+    kept.clear();
     dirty = true;
 }
 
 Result<void> Settings::SaveIfDirty() {
     if (!dirty) return {};
     nlohmann::json json = nlohmann::json::object();
+    for (const auto& entry : kept) json[entry.first] = nlohmann::json::parse(entry.second, nullptr, false);
     // By the pair: the browser's compiler cannot capture a structured binding.
     for (const auto& entry : values) {
         std::visit([&](const auto& v) { json[entry.first] = v; }, entry.second);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -21,8 +22,9 @@ class Settings {
 public:
     static constexpr std::string_view kFileName = "/Settings.json";
 
-    // Reads the file if there is one; a file that cannot be read or parsed is
-    // logged and the store starts empty (the next save replaces it).
+    // Reads the file if there is one; a file that cannot be read is logged and
+    // the store starts empty; one that does not parse as a settings object is
+    // also renamed with ".bad" added, kept for rescue.
     Settings(DataFolder& files, Log& log);
 
     // A key holds one type at a time: setting an integer replaces a text under
@@ -33,6 +35,11 @@ public:
     void SetInt(std::string_view key, int value);
     void SetString(std::string_view key, std::string_view value);
     bool HasKey(std::string_view key) const;
+    // A stored value that is neither a text nor a 32-bit integer (a bigger
+    // number, a list) is not a setting, but it is not thrown away either: it
+    // is written back as it was until its key is set or deleted. This gives
+    // its JSON text, e.g. "4294967296".
+    std::optional<std::string> KeptJson(std::string_view key) const;
     void DeleteKey(std::string_view key);
     void DeleteAll();
 
@@ -51,6 +58,7 @@ private:
     DataFolder& files;
     Log& log;
     std::map<std::string, Value, std::less<>> values;
+    std::map<std::string, std::string, std::less<>> kept;
     bool dirty = false;
     bool lastSaveFailed = false;
 };

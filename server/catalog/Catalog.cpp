@@ -1,6 +1,7 @@
 // Reading and checking catalogue files; see Catalog.h.
 #include "server/catalog/Catalog.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <map>
@@ -129,6 +130,20 @@ bool ReadRow(std::string_view row, Card& card, std::string& why) {
 }
 
 }  // namespace
+
+bool IsCatalogueFile(const std::filesystem::path& path) {
+    return path.extension() == ".tsv" && path.stem().extension().empty() &&
+           ValidLanguageName(path.stem().string());
+}
+
+std::vector<std::filesystem::path> CatalogueFiles(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> paths;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        if (entry.is_regular_file() && IsCatalogueFile(entry.path())) paths.push_back(entry.path());
+    std::sort(paths.begin(), paths.end());
+    return paths;
+}
 
 File ReadCatalogFile(const std::filesystem::path& path, std::vector<Problem>& problems) {
     File file;

@@ -10,6 +10,9 @@
 // statement: the card text, at most 240 characters, spaces around it dropped.
 // Blank lines and lines starting with '#' are ignored. A card left out of its
 // language's file is removed from the database at the next import.
+//
+// Side files for the writers and the catalogue validator sit beside them
+// (English.kinds.tsv, English.alcohol.txt); they are not catalogue files.
 #pragma once
 
 #include <cstdint>
@@ -52,6 +55,13 @@ struct Problem {
 // Reads and checks one catalogue file. Problems are appended; the cards that
 // passed are returned either way so one run reports every problem.
 File ReadCatalogFile(const std::filesystem::path& path, std::vector<Problem>& problems);
+
+// Whether a file of the catalogue folder is a language's catalogue file:
+// "<Language>.tsv", with no second extension.
+bool IsCatalogueFile(const std::filesystem::path& path);
+
+// The catalogue files of a folder, sorted.
+std::vector<std::filesystem::path> CatalogueFiles(const std::filesystem::path& folder);
 
 // Checks ids across files: each id names one card in one file.
 void CheckUniqueIds(const std::vector<File>& files, std::vector<Problem>& problems);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/CommandLine.h"
+#include "server/catalog/Coverage.h"
 #include "server/catalog/Importer.h"
 #include "server/storage/Database.h"
 #include "server/storage/Schema.h"
@@ -64,9 +65,10 @@ constexpr const char* kStatsHelp =
     "usage: contentserver stats --db DB [--top N]\n"
     "Shows the cards per language, pack and round; how many of them a game gets in\n"
     "each setting (an adult group with both genders, and with no gender chosen:\n"
-    "adult, teen, soft adult, soft teen); the N most liked and most disliked cards\n"
-    "(default 10), the custom cards, the soft switches and the result of SQLite's\n"
-    "integrity check (on PostgreSQL, which checks its own pages: whether it answers).\n";
+    "adult, teen, soft adult, soft teen) against the least each needs; the N most\n"
+    "liked and most disliked cards (default 10), the custom cards, the soft switches\n"
+    "and the result of SQLite's integrity check (on PostgreSQL, which checks its own\n"
+    "pages: whether it answers).\n";
 
 constexpr const char* kMigrateHelp =
     "usage: contentserver migrate --db DB\n"
@@ -246,11 +248,12 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
 
     // What a game gets of them: the content query picks a pack and round, the
     // age setting and the players' genders; soft mode keeps soft cards only.
-    out << "Cards a game can get, per language, pack and round (no gender chosen: gender B only)\n";
+    out << "Cards a game can get, per language, pack and round (no gender chosen: gender B only), "
+           "against the least each needs (! marks a cell short)\n";
     out << "  " << std::left << std::setw(12) << "language" << std::setw(6) << "pack" << std::setw(7)
-        << "round" << std::right << std::setw(10) << "adult M+W" << std::setw(8) << "adult" << std::setw(8)
-        << "teen" << std::setw(12) << "soft adult" << std::setw(11) << "soft teen"
-        << "\n";
+        << "round" << std::right;
+    for (const auto& setting : catalog::kCoverageSettings) out << std::setw(12) << setting.column;
+    out << "\n";
     bool anyCoverage = false;
     if (!query("SELECT language, mode, round, "
                "sum(CASE WHEN age <> 'T' THEN 1 ELSE 0 END), "
@@ -261,10 +264,19 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
                "FROM \"Quorbel\" GROUP BY language, mode, round ORDER BY language, mode, round",
                [&](auto& s) {
                    anyCoverage = true;
+                   const catalog::Coverage have{static_cast<int>(s.Int(3)), static_cast<int>(s.Int(4)),
+                                                static_cast<int>(s.Int(5)), static_cast<int>(s.Int(6)),
+                                                static_cast<int>(s.Int(7)), 0};
+                   const catalog::Coverage least = catalog::MinimumCoverage(static_cast<int>(s.Int(2)));
                    out << "  " << std::left << std::setw(12) << s.Text(0) << std::setw(6) << s.Int(1)
-                       << std::setw(7) << s.Int(2) << std::right << std::setw(10) << s.Int(3) << std::setw(8)
-                       << s.Int(4) << std::setw(8) << s.Int(5) << std::setw(12) << s.Int(6) << std::setw(11)
-                       << s.Int(7) << "\n";
+                       << std::setw(7) << s.Int(2) << std::right;
+                   for (const auto& setting : catalog::kCoverageSettings) {
+                       const int n = have.*setting.cell;
+                       const int need = least.*setting.cell;
+                       out << std::setw(12)
+                           << (std::to_string(n) + "/" + std::to_string(need) + (n < need ? "!" : " "));
+                   }
+                   out << "\n";
                }))
         return 1;
     if (!anyCoverage) out << "  (no cards)\n";

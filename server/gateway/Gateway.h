@@ -2,9 +2,11 @@
 // client posts. It parses the statement itself, checks it against the
 // per-table policy and runs it as a prepared statement with every literal
 // bound; anything else is refused. Safe to call from many threads at once.
-// OpenGateway (StatementGateway.h) opens the one implementation.
+// OpenGateway (OpenGateway.h) opens the one of a store: SQLite
+// (SqliteGateway.h) or PostgreSQL (PostgresGateway.h).
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -32,6 +34,11 @@ struct Reply {
     int retryAfterSeconds = 0;  // sent as Retry-After when above 0 (a 503 of a busy database)
 };
 
+// Who sent a request: an IPv4 address whole, an IPv6 address by its /64
+// network (which one subscriber usually holds), as the HTTP layer counts
+// clients for its own limits.
+using ClientKey = std::array<unsigned char, 16>;
+
 class Gateway {
 public:
     virtual ~Gateway() = default;
@@ -46,6 +53,15 @@ public:
     using Done = std::function<void(Reply)>;
     virtual void Submit(Endpoint endpoint, std::string query, std::optional<std::string> rownbr, Done done) {
         done(Handle(endpoint, query, rownbr));
+    }
+
+    // The same for a request from `client`, for what is counted per client
+    // (the new custom cards an address may store a day). This default does
+    // not count.
+    virtual void SubmitFrom(const ClientKey& client, Endpoint endpoint, std::string query,
+                            std::optional<std::string> rownbr, Done done) {
+        (void)client;
+        Submit(endpoint, std::move(query), std::move(rownbr), std::move(done));
     }
 
     // Whether the store answers a trivial query within a short time (for a

@@ -1,12 +1,13 @@
 // What both stores' gateways share; see GatewayFront.h.
 #include "server/gateway/GatewayFront.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <future>
 #include <system_error>
 
-#include "server/gateway/StatementGateway.h"
+#include "server/gateway/OpenGateway.h"
 #include "server/sql/Parser.h"
 
 namespace server::gateway {
@@ -35,6 +36,68 @@ Reply Busy() {
     Reply reply = Text(503, "the database is busy");
     reply.retryAfterSeconds = 1;
     return reply;
+}
+
+Reply Unavailable(int retryAfterSeconds) {
+    Reply reply = Text(503, "the database is unavailable");
+    reply.retryAfterSeconds = retryAfterSeconds;
+    return reply;
+}
+
+void FailureState::Failing(const std::string& cause) {
+    std::lock_guard lock(mutex);
+    lastFailure = std::chrono::steady_clock::now();
+    if (failing.exchange(true)) return;
+    front.Log("gateway: " + std::string(what) + " are failing (" + cause +
+              "); they are answered 503 with Retry-After until it passes");
+}
+
+void FailureState::Recovered() {
+    std::lock_guard lock(mutex);
+    if (std::chrono::steady_clock::now() - lastFailure < quiet) return;
+    if (failing.exchange(false)) front.Log("gateway: " + std::string(what) + " work again");
+}
+
+bool CustomRowCap::CountDue() const {
+    constexpr auto kRecount = std::chrono::seconds(10);
+    return On() && (!counted || std::chrono::steady_clock::now() - countedAt >= kRecount);
+}
+
+void CustomRowCap::Counted(std::int64_t count) {
+    rows = count;
+    counted = true;
+    countedAt = std::chrono::steady_clock::now();
+}
+
+bool CustomRowCap::Admit() {
+    if (!On()) return true;
+    if (rows + admitted < cap) {
+        ++admitted;
+        return true;
+    }
+    if (!reached) {
+        reached = true;
+        front.Log(
+            "gateway: the custom cards reached the cap of " + std::to_string(cap) +
+            " (--max-custom-cards); new cards are answered 507 until some are deleted or the cap is raised");
+    }
+    return false;
+}
+
+Reply CustomRowCap::Full() const {
+    return Text(507, "refused: the server keeps no more custom cards for now");
+}
+
+void CustomRowCap::Written(const CompiledStatement& compiled, const Reply& reply) {
+    if (!On() || reply.status != 200 || compiled.table != &CustomTable()) return;
+    if (compiled.kind == CompiledStatement::Kind::Insert) {
+        ++rows;
+    } else if (compiled.kind == CompiledStatement::Kind::Delete) {
+        std::int64_t deleted = 0;
+        std::from_chars(reply.body.data(), reply.body.data() + reply.body.size(), deleted);
+        rows -= deleted;
+    }
+    if (reached && rows < cap - std::max<std::int64_t>(1, cap / 100)) reached = false;
 }
 
 Reply WaitForReply(Gateway& gateway, Endpoint endpoint, std::string_view query,

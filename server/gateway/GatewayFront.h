@@ -5,8 +5,11 @@
 // store keeps its own threads, transactions and error mapping.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,10 +30,74 @@ Reply Text(int status, std::string body);
 Reply Json(std::string body);
 // The store cannot take the statement now; the client is asked to come back soon.
 Reply Busy();
+// The store cannot be used now (a full disk, its file or server gone); the
+// client is asked to come back after retryAfterSeconds.
+Reply Unavailable(int retryAfterSeconds);
 
 // Gateway::Handle for a gateway that answers through Submit: waits for `done`.
 Reply WaitForReply(Gateway& gateway, Endpoint endpoint, std::string_view query,
                    std::optional<std::string_view> rownbr);
+
+class Front;
+
+// Whether the reads (or the writes) of a store are failing for a cause that
+// may pass: a full disk, a lock held elsewhere, the file or the database
+// server gone. The log says so when they start failing and when they work
+// again, however many requests fail in between; they work again once they
+// succeed after `quietMs` without a failure, so requests that fail and
+// succeed by turns do not make a line each. Safe from any thread; Working
+// costs one atomic load while nothing fails.
+class FailureState {
+public:
+    FailureState(const Front& front, std::string_view what, int quietMs)
+        : front(front), what(what), quiet(std::chrono::milliseconds(quietMs)) {}
+    void Failing(const std::string& cause);
+    void Working() {
+        if (failing.load(std::memory_order_relaxed)) Recovered();
+    }
+
+private:
+    void Recovered();
+    const Front& front;
+    const std::string_view what;  // "reads", "writes"
+    const std::chrono::steady_clock::duration quiet;
+    std::atomic<bool> failing{false};
+    std::mutex mutex;
+    std::chrono::steady_clock::time_point lastFailure;
+};
+
+// The cap on custom cards in all (GatewayOptions::maxCustomRows), kept by
+// a store's one writer thread. Counting the rows for every insert would cost
+// a scan of the table each: the writer counts them now and then (a statement
+// of its own) and adds what its own inserts and deletes change in between,
+// so rows written another way (another instance on PostgreSQL) are seen at
+// the next count. Reaching the cap is said in the log once; again only after
+// the rows fell a hundredth of the cap below it.
+class CustomRowCap {
+public:
+    CustomRowCap(const Front& front, std::int64_t cap) : front(front), cap(cap) {}
+
+    bool On() const { return cap > 0; }
+    // Whether the rows are to be counted before this group's inserts.
+    bool CountDue() const;
+    void Counted(std::int64_t rows);
+    // Before each group of writes.
+    void BeginGroup() { admitted = 0; }
+    // Whether one more insert of the group fits; when not, it is answered Full().
+    bool Admit();
+    Reply Full() const;
+    // A write of the group as it was answered, once the group is done.
+    void Written(const CompiledStatement& compiled, const Reply& reply);
+
+private:
+    const Front& front;
+    const std::int64_t cap;
+    std::int64_t rows = 0;
+    std::int64_t admitted = 0;
+    bool counted = false;
+    bool reached = false;
+    std::chrono::steady_clock::time_point countedAt;
+};
 
 class Front {
 public:

@@ -636,6 +636,8 @@ std::string CheckCardText(std::string_view text) {
             (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) < 0xA0);
         if (control && c != '\n' && c != '\r') return "a card's text holds a control character";
     }
+    if (base::FindHiddenCharacter(text))
+        return "a card's text holds an invisible or direction-changing character";
     if (characters > kMaxCardCharacters)
         return "a card's text is longer than " + std::to_string(kMaxCardCharacters) + " characters";
     return {};

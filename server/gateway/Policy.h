@@ -96,7 +96,7 @@ inline constexpr std::size_t kMaxCardCharacters = 240;
 
 // Why a custom card's text cannot be stored, or empty when it can: valid
 // UTF-8, at most kMaxCardCharacters characters, no control character but a
-// line break.
+// line break, and no character that hides or reorders text (base/Text.h).
 std::string CheckCardText(std::string_view text);
 
 engine::Result<CompiledStatement> Compile(Endpoint endpoint, const sql::Statement& statement,

@@ -17,9 +17,9 @@
 #include "server/gateway/CatalogCache.h"
 #include "server/gateway/GatewayFront.h"
 #include "server/gateway/JobQueue.h"
+#include "server/gateway/OpenGateway.h"
 #include "server/gateway/Policy.h"
 #include "server/gateway/RowJson.h"
-#include "server/gateway/StatementGateway.h"
 #include "server/sql/Parser.h"
 #include "server/storage/Location.h"
 #include "server/storage/Postgres.h"
@@ -46,9 +46,23 @@ using gateway::Json;
 using gateway::Text;
 
 Reply Unavailable() {
-    Reply reply = Text(503, "the database is unavailable");
-    reply.retryAfterSeconds = 1;
-    return reply;
+    return gateway::Unavailable(1);
+}
+
+std::string SqlState(const storage::PgResult& result) {
+    const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+    return state ? state : "";
+}
+
+// 57014: cancelled by statement_timeout; 40001, 40P01: serialisation failure
+// and deadlock; 55P03: lock not available; 53xxx: out of resources (a full
+// disk among them). Each may pass: the client is asked to come back.
+bool IsBusyState(const std::string& code) {
+    return code == "57014" || code == "40001" || code == "40P01" || code == "55P03" || code.starts_with("53");
+}
+// 08xxx: the connection; 57P0x: the server shutting down or starting.
+bool IsGoneState(const std::string& code) {
+    return code.starts_with("08") || code.starts_with("57P");
 }
 
 // A row of a result, as AppendJsonRow reads it. Results come as text:
@@ -86,6 +100,7 @@ struct Session {
     std::unique_ptr<storage::PgConnection> connection;
     std::unordered_map<std::string, std::string> prepared;  // SQL -> statement name
     unsigned nextName = 0;
+    std::string lost;  // why the last connection was dropped
 };
 
 class PostgresGateway final : public Gateway {
@@ -141,11 +156,12 @@ private:
             }
             Reply reply;
             try {
-                reply = Clock::now() >= job->deadline ? Busy() : Run(session, *job);
+                reply = Clock::now() >= job->deadline ? Overdue(readState) : Run(session, *job);
             } catch (const std::exception& e) {
                 Log(std::string("gateway: a statement failed: ") + e.what());
                 reply = Text(500, "internal error");
             }
+            if (reply.status < 500) readState.Working();
             job->done(std::move(reply));
         }
     }
@@ -168,20 +184,56 @@ private:
             const auto now = Clock::now();
             for (std::size_t i = 0; i < group.size(); ++i) {
                 if (now >= group[i].deadline)
-                    replies[i] = Busy();
+                    replies[i] = Overdue(writeState);
                 else
                     live.push_back(i);
             }
             try {
+                AdmitInserts(session, group, live, replies);
                 if (!live.empty()) RunGroup(session, group, live, replies);
             } catch (const std::exception& e) {
                 Log(std::string("gateway: a write failed: ") + e.what());
                 Drop(session);
                 for (std::size_t i : live) replies[i] = Text(500, "internal error");
             }
+            if (std::none_of(replies.begin(), replies.end(), [](const Reply& r) { return r.status >= 500; }))
+                writeState.Working();
+            for (std::size_t i = 0; i < group.size(); ++i) rowCap.Written(group[i].compiled, replies[i]);
             for (std::size_t i = 0; i < group.size(); ++i) group[i].done(std::move(replies[i]));
             group.clear();
         }
+    }
+
+    // The inserts of the group beyond the cap on custom cards are answered
+    // Full() and taken out of `live`. The rows are counted first when due.
+    void AdmitInserts(Session& session, const std::vector<Job>& group, std::vector<std::size_t>& live,
+                      std::vector<Reply>& replies) {
+        rowCap.BeginGroup();
+        const auto isInsert = [&](std::size_t i) {
+            return group[i].compiled.kind == CompiledStatement::Kind::Insert;
+        };
+        if (!rowCap.On() || std::none_of(live.begin(), live.end(), isInsert)) return;
+        if (rowCap.CountDue() && Ready(session, writeState)) {
+            storage::PgResult result;
+            const Outcome outcome =
+                Execute(session, storage::kCustomCardCountSql, {}, 0, group[live.front()].deadline, result);
+            if (outcome == Outcome::Done && PQntuples(result.get()) == 1)
+                rowCap.Counted(PgRow{result.get(), 0}.Int(0));
+            else if (outcome == Outcome::Broken || outcome == Outcome::TimedOut)
+                Drop(session);
+        }
+        std::erase_if(live, [&](std::size_t i) {
+            if (!isInsert(i) || rowCap.Admit()) return false;
+            replies[i] = rowCap.Full();
+            return true;
+        });
+    }
+
+    // A request that waited its whole --pool-wait before a connection took it.
+    Reply Overdue(gateway::FailureState& state) {
+        state.Failing("requests waited longer than the " + std::to_string(options.waitTimeoutMs) +
+                      " ms wait for a connection");
+        return Busy();
     }
 
     static std::string OrderKey(const CompiledStatement& compiled) {
@@ -205,7 +257,7 @@ private:
         std::vector<std::string> keys(group.size());
         for (std::size_t i : live) keys[i] = OrderKey(group[i].compiled);
         std::sort(live.begin(), live.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-        if (!Ready(session)) {
+        if (!Ready(session, writeState)) {
             for (std::size_t i : live) replies[i] = Unavailable();
             return;
         }
@@ -218,11 +270,10 @@ private:
             return;
         }
         if (outcome == Outcome::TimedOut)
-            Log("gateway: a group of " + std::to_string(live.size()) + " writes passed the " +
-                std::to_string(options.waitTimeoutMs) + " ms wait and was cancelled");
+            writeState.Failing("writes passed the " + std::to_string(options.waitTimeoutMs) +
+                               " ms wait and were cancelled");
         else
-            Log("gateway: the database connection was lost during a group of " + std::to_string(live.size()) +
-                " writes");
+            writeState.Failing("the database connection was lost: " + session.connection->ErrorText());
         Drop(session);
         for (std::size_t i : live) replies[i] = outcome == Outcome::TimedOut ? Busy() : Unavailable();
     }
@@ -237,13 +288,13 @@ private:
             const CompiledStatement& compiled = group[i].compiled;
             storage::PgResult result;
             if (Outcome o = Prepared(session, compiled.sql, deadline, names[i], result); o != Outcome::Done) {
-                if (o == Outcome::Failed) LogFailure(compiled, result);
+                if (o == Outcome::Failed) LogFault(compiled, result);
                 return o;
             }
             if (!compiled.lockSql.empty()) {
                 if (Outcome o = Prepared(session, compiled.lockSql, deadline, lockNames[i], result);
                     o != Outcome::Done) {
-                    if (o == Outcome::Failed) LogFailure(compiled, result);
+                    if (o == Outcome::Failed) LogFault(compiled, result);
                     return o;
                 }
             }
@@ -284,12 +335,12 @@ private:
             if (lockNames[i]) {
                 if (Outcome o = next(lock); o != Outcome::Done) return o;
                 if (!ok(lock) && !failed && PQresultStatus(lock.get()) != PGRES_PIPELINE_ABORTED)
-                    LogFailure(group[i].compiled, lock);
+                    LogFault(group[i].compiled, lock);
                 failed = failed || !ok(lock);
             }
             if (Outcome o = next(results[i]); o != Outcome::Done) return o;
             if (!ok(results[i]) && !failed && PQresultStatus(results[i].get()) != PGRES_PIPELINE_ABORTED)
-                LogFailure(group[i].compiled, results[i]);
+                LogFault(group[i].compiled, results[i]);
             failed = failed || !ok(results[i]);
         }
         storage::PgResult commit, sync;
@@ -310,14 +361,18 @@ private:
 
     // A connection ready for a statement: the pooled one when it is still
     // alive (a database restarted since closed it: that is read here, before
-    // anything is sent), else a new one unless the last attempt failed just now.
-    bool Ready(Session& session) {
+    // anything is sent), else a new one unless the last attempt failed just
+    // now. A failed attempt is said in `state`.
+    bool Ready(Session& session, gateway::FailureState& state) {
         if (session.connection) {
             PGconn* conn = session.connection->Get();
             if (PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK) Drop(session);
         }
         if (session.connection) return true;
-        if (Clock::now().time_since_epoch().count() < retryAt.load(std::memory_order_relaxed)) return false;
+        if (Clock::now().time_since_epoch().count() < retryAt.load(std::memory_order_relaxed)) {
+            state.Failing("the database cannot be reached");
+            return false;
+        }
         storage::PgConnection::Settings settings;
         settings.connectTimeoutSeconds = std::max(2, (options.waitTimeoutMs + 999) / 1000);
         settings.statementTimeoutMs = options.statementTimeoutMs;
@@ -325,12 +380,9 @@ private:
         if (!connection) {
             retryAt.store((Clock::now() + kReconnectPause).time_since_epoch().count(),
                           std::memory_order_relaxed);
-            if (!down.exchange(true))
-                Log("gateway: the database cannot be reached (" + connection.ErrorText() +
-                    "); requests are answered 503 until it is back");
+            state.Failing("the database cannot be reached: " + connection.ErrorText());
             return false;
         }
-        if (down.exchange(false)) Log("gateway: the database is reachable again");
         session.connection = std::move(connection.Value());
         return true;
     }
@@ -445,7 +497,7 @@ private:
     }
 
     bool RunHealth(Session& session, Clock::time_point deadline) {
-        if (!Ready(session)) return false;
+        if (!Ready(session, readState)) return false;
         storage::PgResult result;
         if (!PQsendQuery(session.connection->Get(), "SELECT 1")) {
             Drop(session);
@@ -461,12 +513,16 @@ private:
         // A read that found its connection closed under it (the database
         // restarted) is tried once more on a new one; a write is not, since
         // it may have been committed before the connection went.
+        gateway::FailureState& state = read ? readState : writeState;
         for (int attempt = 0;; ++attempt) {
-            if (!Ready(session)) return Unavailable();
+            if (!Ready(session, state)) return Unavailable();
             std::optional<Reply> reply =
                 read && job.cacheable ? FromCache(session, job) : Statement(session, job);
             if (reply) return std::move(*reply);
-            if (!read || attempt > 0) return Unavailable();
+            if (!read || attempt > 0) {
+                state.Failing("the database connection was lost: " + session.lost);
+                return Unavailable();
+            }
         }
     }
 
@@ -559,36 +615,40 @@ private:
         return front.Keep(cache, job.cacheKey, std::move(fill), compiled);
     }
 
-    // The compiled SQL holds no literal, so it is safe to log whole.
-    void LogFailure(const CompiledStatement& compiled, const storage::PgResult& result) {
+    // A statement's failure that will not pass by itself; those that may are
+    // said by the failure states. The compiled SQL holds no literal, so it is
+    // safe to log whole.
+    void LogFault(const CompiledStatement& compiled, const storage::PgResult& result) {
+        const std::string code = SqlState(result);
+        if (IsBusyState(code) || IsGoneState(code)) return;
         Log("gateway: " + storage::PgErrorText(result.get()) + " | " + compiled.sql);
     }
 
     // nullopt: the connection broke (the caller may try again on a new one).
     std::optional<Reply> Failure(Session& session, const CompiledStatement& compiled, Outcome outcome,
                                  const storage::PgResult& result) {
+        gateway::FailureState& state =
+            compiled.kind == CompiledStatement::Kind::Select ? readState : writeState;
         if (outcome == Outcome::TimedOut) {
-            Log("gateway: a statement passed the " + std::to_string(options.waitTimeoutMs) +
-                " ms wait and was cancelled | " + compiled.sql);
+            state.Failing("statements passed the " + std::to_string(options.waitTimeoutMs) +
+                          " ms wait and were cancelled");
             Drop(session);
             return Busy();
         }
         if (outcome == Outcome::Broken) {
-            Log("gateway: the database connection was lost (" + session.connection->ErrorText() + ") | " +
-                compiled.sql);
+            // Said only if the request is answered 503: a read is tried again.
+            session.lost = session.connection->ErrorText();
             Drop(session);
             return std::nullopt;
         }
-        const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
-        const std::string code = state ? state : "";
-        LogFailure(compiled, result);
-        // 57014: cancelled by statement_timeout; 40001, 40P01: serialisation
-        // failure and deadlock; 55P03: lock not available; 53xxx: out of resources.
-        if (code == "57014" || code == "40001" || code == "40P01" || code == "55P03" ||
-            code.starts_with("53"))
+        const std::string code = SqlState(result);
+        LogFault(compiled, result);
+        if (IsBusyState(code)) {
+            state.Failing(storage::PgErrorText(result.get()));
             return Busy();
-        // 08xxx: connection; 57P0x: the server shutting down or starting.
-        if (code.starts_with("08") || code.starts_with("57P")) {
+        }
+        if (IsGoneState(code)) {
+            state.Failing(storage::PgErrorText(result.get()));
             Drop(session);
             return Unavailable();
         }
@@ -604,7 +664,9 @@ private:
     gateway::JobQueue<Job> writes;
     std::thread writer;
     std::atomic<Clock::rep> retryAt{0};
-    std::atomic<bool> down{false};
+    gateway::FailureState readState{front, "reads", options.recoveryQuietMs};
+    gateway::FailureState writeState{front, "writes", options.recoveryQuietMs};
+    gateway::CustomRowCap rowCap{front, options.maxCustomRows};  // the writer's
     std::vector<std::thread> workers;
 };
 

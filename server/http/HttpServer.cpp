@@ -389,7 +389,7 @@ private:
         auto contentType = request.find(bhttp::field::content_type);
         Reply answer = co_await Route(
             {method, target, contentType == request.end() ? std::string_view{} : View(contentType->value()),
-             request.body()});
+             request.body(), client});
         bool keepAlive = request.keep_alive() && !stopping && !server.stopping.load();
         co_return co_await Respond(answer, request.version(), keepAlive, method, target, started);
     }

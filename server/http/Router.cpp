@@ -111,8 +111,8 @@ void Router::Answer(const HttpExchange& exchange, Done done) const {
         done(std::move(reply));
     };
     try {
-        gateway.Submit(*endpoint, std::string(*query),
-                       rownbr ? std::optional<std::string>(*rownbr) : std::nullopt, deliver);
+        gateway.SubmitFrom(exchange.client, *endpoint, std::string(*query),
+                           rownbr ? std::optional<std::string>(*rownbr) : std::nullopt, deliver);
     } catch (const std::exception&) {
         // The gateway reports expected failures as replies; anything thrown is
         // a fault, answered without detail and logged by the caller's status.

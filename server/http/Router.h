@@ -26,6 +26,7 @@ struct HttpExchange {
     std::string_view target;       // as sent, with any query string
     std::string_view contentType;  // empty when the request has none
     std::string_view body;
+    ClientKey client{};  // who sent it, for what the gateway counts per client
 };
 
 class Router {

@@ -7,7 +7,7 @@
 #include "server/http/ServeCommand.h"
 
 #include "base/CommandLine.h"
-#include "server/gateway/StatementGateway.h"
+#include "server/gateway/OpenGateway.h"
 #include "server/http/HttpServer.h"
 
 #include <signal.h>
@@ -36,6 +36,7 @@ constexpr const char* kUsage =
     "                           [--max-connections-per-address N] [--max-handshakes-per-address N]\n"
     "                           [--handshake-timeout MS] [--write-rate N] [--write-burst N]\n"
     "                           [--max-answer-bytes N] [--max-cards-per-writer N]\n"
+    "                           [--new-cards-per-address N] [--max-custom-cards N]\n"
     "                           [--web-root DIR]\n"
     "\n"
     "Serves the content endpoints over HTTPS until SIGINT or SIGTERM, then answers\n"
@@ -75,6 +76,11 @@ constexpr const char* kUsage =
     "  --max-cards-per-writer N\n"
     "                          custom cards one writer keeps; an insert beyond is answered\n"
     "                          403 (default 500)\n"
+    "  --new-cards-per-address N\n"
+    "                          new custom cards one address may store a day (UTC); more are\n"
+    "                          answered 429 (default 300; 0: off)\n"
+    "  --max-custom-cards N    custom cards kept in all; an insert beyond is answered 507\n"
+    "                          (default 1000000; 0: off)\n"
     "  --web-root DIR          also serve this folder's files (the browser build of the game)\n"
     "                          to GET and HEAD on every other path; \"/\" is its index.html\n"
     "\n"
@@ -100,6 +106,8 @@ struct ServeArguments {
     std::chrono::milliseconds handshakeTimeout = ServerLimits{}.handshakeTimeout;
     std::size_t maxAnswerBytes = server::GatewayOptions{}.maxAnswerBytes;
     std::int64_t maxCustomCards = server::GatewayOptions{}.maxCustomCards;
+    std::int64_t newCardsPerAddress = server::GatewayOptions{}.newCardsPerAddress;
+    std::int64_t maxCustomRows = server::GatewayOptions{}.maxCustomRows;
     std::optional<std::string> benchFixedAnswer;
     std::optional<std::string> webRoot;
     bool help = false;
@@ -140,6 +148,8 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
                                             "write-burst",
                                             "max-answer-bytes",
                                             "max-cards-per-writer",
+                                            "new-cards-per-address",
+                                            "max-custom-cards",
                                             "bench-fixed-answer",
                                             "web-root"},
                                            {},
@@ -247,6 +257,15 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
                 error = "--max-cards-per-writer takes a number from 1 to 1000000";
             else
                 args.maxCustomCards = static_cast<std::int64_t>(*count);
+        } else if (option == "--new-cards-per-address" || option == "--max-custom-cards") {
+            const bool perAddress = option == "--new-cards-per-address";
+            const unsigned long max = perAddress ? 1'000'000 : 1'000'000'000;
+            auto count = value == "0" ? std::optional<unsigned long>(0) : ParseCount(value, max);
+            if (!count)
+                error = std::string(option) + " takes a number from 0 to " + std::to_string(max);
+            else
+                (perAddress ? args.newCardsPerAddress : args.maxCustomRows) =
+                    static_cast<std::int64_t>(*count);
         } else if (option == "--bench-fixed-answer") {
             // Benchmarks only: "/bench/fixed" answers this file's content,
             // to measure the HTTP layer without the gateway.
@@ -330,6 +349,8 @@ int ServeCommand(int argc, char** argv) {
     gatewayOptions.busyTimeoutMs = args.lockTimeoutMs;
     gatewayOptions.maxAnswerBytes = args.maxAnswerBytes;
     gatewayOptions.maxCustomCards = args.maxCustomCards;
+    gatewayOptions.newCardsPerAddress = args.newCardsPerAddress;
+    gatewayOptions.maxCustomRows = args.maxCustomRows;
     auto gateway = OpenGateway(location.Value(), std::move(gatewayOptions));
     if (!gateway) {
         std::fprintf(stderr, "contentserver serve: %s\n", gateway.ErrorText().c_str());

@@ -2,7 +2,8 @@
 // it, on either store: statements of our own with $1, $2, ... parameters,
 // rows of typed values, transactions, the schema's version and a health check.
 // The serving path does not go through it: each store has a gateway of its own
-// (StatementGateway.h) with its own threads and prepared statements.
+// (SqliteGateway.h, PostgresGateway.h) with its own threads and prepared
+// statements.
 #pragma once
 
 #include <cstdint>

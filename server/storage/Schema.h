@@ -40,6 +40,8 @@ engine::Result<void> CreateSchema(Connection& connection);
 // change a card (in the import's own transaction).
 // Written for both stores: the table's name quoted keeps its case on PostgreSQL.
 inline constexpr const char* kCatalogGenerationSql = "SELECT generation FROM \"Catalog_state\" WHERE id = 1";
+// The custom cards in all, for the cap on them; the same on both stores.
+inline constexpr const char* kCustomCardCountSql = "SELECT count(*) FROM \"QuorbelFromUser\"";
 inline constexpr const char* kRaiseCatalogGenerationSql =
     "UPDATE \"Catalog_state\" SET generation = generation + 1 WHERE id = 1";
 engine::Result<void> RaiseCatalogGeneration(Connection& connection);

@@ -69,6 +69,10 @@ engine::Result<std::unique_ptr<Connection>> Connection::Open(const std::filesyst
     // The content query's ORDER BY RANDOM() sorts in a temporary b-tree; in
     // memory it costs a third of what a temporary file does.
     if (auto r = connection->Exec("PRAGMA temp_store=MEMORY"); !r) return engine::Error{r.ErrorText()};
+    if (settings.maxPages > 0) {
+        const std::string pragma = "PRAGMA max_page_count=" + std::to_string(settings.maxPages);
+        if (auto r = connection->Exec(pragma.c_str()); !r) return engine::Error{r.ErrorText()};
+    }
     if (!settings.readOnly) {
         // WAL: readers never wait for the writer. synchronous=FULL: a commit
         // returns only once the WAL is on the disk (fdatasync), so nothing

@@ -51,6 +51,9 @@ public:
     struct Settings {
         int busyTimeoutMs = 10000;
         bool readOnly = false;
+        // Pages the file may grow to (SQLite's max_page_count); 0: as many
+        // as the disk takes. A write past it fails as on a full disk.
+        std::int64_t maxPages = 0;
     };
 
     // Opens or creates the database file and applies the content server's

@@ -20,7 +20,9 @@ TEST(Config, ReadsEveryKey) {
                            "  store_url=https://store.example/fendry#reviews  \n"
                            "support_base = https://support.example/\n"
                            "ca_file = cert.pem\n"
-                           "developer = 1";
+                           "developer = 1\n"
+                           "content_timeout = 0.25\n"
+                           "exchange_timeout = 20";
     auto config = engine::Config::Load(file, GameConfig::Keys());
     ASSERT_TRUE(config.Ok()) << config.ErrorText();
     const GameConfig game(config.Value());
@@ -30,6 +32,9 @@ TEST(Config, ReadsEveryKey) {
     ASSERT_TRUE(config.Value().CaFile().has_value());
     EXPECT_EQ(*config.Value().CaFile(), dir.Path() / "cert.pem");
     EXPECT_TRUE(game.Developer());
+    EXPECT_EQ(game.ContentTimeout(), 0.25);
+    EXPECT_EQ(game.ExchangeTimeout(), 20.0);
+    EXPECT_EQ(GameConfig(engine::Config()).ContentTimeout(), std::nullopt) << "optional: the game's own";
 }
 
 TEST(Config, RejectsBadLinesNamingFileAndLine) {
@@ -53,6 +58,12 @@ TEST(Config, RejectsBadLinesNamingFileAndLine) {
         {"store not an address", "store_url = store.example\n", "f.conf:1: store_url must be an http"},
         {"bad developer flag", "developer = yes\n", "f.conf:1: developer must be 0, 1"},
         {"missing CA file", "ca_file = nothere.pem\n", "f.conf:1: ca_file"},
+        {"time-out of zero", "content_timeout = 0\n",
+         "f.conf:1: content_timeout must be a number of seconds"},
+        {"negative time-out", "exchange_timeout = -1\n", "f.conf:1: exchange_timeout must be a number"},
+        {"time-out with a unit", "content_timeout = 6s\n", "f.conf:1: content_timeout must be a number"},
+        {"time-out in exponent form", "content_timeout = 1e3\n", "f.conf:1: content_timeout must be"},
+        {"time-out past a day", "exchange_timeout = 100000\n", "f.conf:1: exchange_timeout must be"},
     };
     for (const auto& c : cases) {
         auto config = engine::Config::Parse(c.text, dir.Path() / "f.conf", GameConfig::Keys());

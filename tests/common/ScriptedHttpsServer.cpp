@@ -118,6 +118,23 @@ net::awaitable<void> Serve(Stream& stream, std::function<ScriptedResponse(Receiv
             co_await net::async_write(stream, net::buffer(head), net::redirect_error(net::use_awaitable, ec));
             co_return;
         }
+        if (response.fault == ScriptedResponse::Fault::Endless) {
+            const std::string head = "HTTP/1.1 " + std::to_string(response.status) +
+                                     " Scripted\r\nContent-Type: " + response.contentType +
+                                     "\r\nConnection: close\r\n\r\n";
+            co_await net::async_write(stream, net::buffer(head), net::redirect_error(net::use_awaitable, ec));
+            const std::string piece = response.body.empty() ? std::string(16 * 1024, '[') : response.body;
+            for (std::size_t sent = 0; !ec && sent < (std::size_t{256} << 20); sent += piece.size()) {
+                if (response.pace.count() > 0) {
+                    net::steady_timer timer(co_await net::this_coro::executor);
+                    timer.expires_after(response.pace);
+                    co_await timer.async_wait(net::redirect_error(net::use_awaitable, ec));
+                }
+                co_await net::async_write(stream, net::buffer(piece),
+                                          net::redirect_error(net::use_awaitable, ec));
+            }
+            co_return;
+        }
         bhttp::response<bhttp::string_body> reply{static_cast<bhttp::status>(response.status), 11};
         reply.set(bhttp::field::content_type, response.contentType);
         reply.body() = response.body;

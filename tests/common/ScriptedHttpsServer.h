@@ -24,12 +24,15 @@ struct ScriptedResponse {
         None,
         CloseWithoutAnswer,  // read the request, then close the connection
         CutBody,             // announce the whole body, send half, close
+        Endless,             // no length announced; the body sent again and again until the client
+                             // hangs up (or 256 MiB went out), a pause of `pace` between copies
     };
     int status = 200;
     std::string body;
     std::string contentType = "application/json";
     std::chrono::milliseconds delay{0};  // before answering
     Fault fault = Fault::None;
+    std::chrono::milliseconds pace{0};  // Endless only
 };
 
 struct ReceivedRequest {

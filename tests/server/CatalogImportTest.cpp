@@ -3,8 +3,10 @@
 // ids that never move, and the soft and stats commands.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 
+#include "base/TempFolder.h"
 #include "server/catalog/Importer.h"
 #include "server/cli/Commands.h"
 #include "tests/server/GatewayTestSupport.h"
@@ -155,11 +157,22 @@ TEST_P(CatalogImport, AnIdHeldByAnotherLanguageIsAProblem) {
     EXPECT_EQ(Snapshot(), before) << "the import was not rolled back";
 }
 
+// The catalogue folder also holds the writers' side files; only a language's
+// own file is a catalogue file.
+TEST(CatalogFiles, AreTheLanguageFilesOnly) {
+    TempFolder dir;
+    for (const char* name : {"French.tsv", "English.tsv", "English.kinds.tsv", "English.alcohol.txt",
+                             "notes.md", "Bad.name!.tsv"})
+        std::ofstream(dir.Path() / name) << "x\n";
+    const auto files = server::catalog::CatalogueFiles(dir.Path());
+    EXPECT_EQ(files,
+              (std::vector<std::filesystem::path>{dir.Path() / "English.tsv", dir.Path() / "French.tsv"}));
+}
+
 TEST_P(CatalogImport, ShippedCataloguesImportCleanly) {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry :
-         std::filesystem::directory_iterator(std::filesystem::path(FENDRY_SOURCE_DIR) / "content/cards"))
-        files.push_back(entry.path());
+    // The language files; the kinds and word lists beside them are not the import's.
+    const auto files =
+        server::catalog::CatalogueFiles(std::filesystem::path(FENDRY_SOURCE_DIR) / "content/cards");
     ASSERT_FALSE(files.empty());
     const auto outcome = Import(files);
     for (const auto& p : outcome.problems) ADD_FAILURE() << p.Text();

@@ -11,6 +11,7 @@
 #include "common/ServerProcess.h"
 #include "server/HttpTestSupport.h"
 #include "server/catalog/Catalog.h"
+#include "server/catalog/Coverage.h"
 #include "tests/server/GatewayTestSupport.h"
 #include "tests/server/TestStores.h"
 
@@ -177,16 +178,15 @@ struct Game {
     bool soft = false;
 };
 
+// What the query must answer, by the one filter the validator holds it to.
 bool Admits(const Game& game, const server::catalog::Card& card) {
     bool male = false, female = false;
     for (const auto& player : game.players) {
         male = male || player->gender == "male";
         female = female || player->gender == "female";
     }
-    return std::count(game.packs.begin(), game.packs.end(), card.pack) > 0 &&
-           (card.gender == "B" || (male && card.gender == "M") || (female && card.gender == "W")) &&
-           (card.age == "B" || card.age == (game.adult ? "A" : "T")) && card.round == game.contentRound &&
-           (!game.soft || card.soft);
+    return server::catalog::GameGets({game.packs, male, female, game.adult, game.contentRound, game.soft},
+                                     card);
 }
 
 // Every pack set, gender mix, age, content round and soft value the app can

@@ -10,8 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "base/ContentQuery.h"
+#include "server/catalog/Coverage.h"
 #include "server/catalog/Importer.h"
-#include "server/catalog/Validate.h"
 #include "tests/server/GatewayTestSupport.h"
 #include "tests/server/TestStores.h"
 
@@ -32,7 +33,7 @@ std::string EnglishTemplate() {
            "{mode}{gender}{age}{round}{soft} ORDER BY RANDOM()";
 }
 
-using server::catalog::QueryGame;
+using QueryGame = base::ContentGame;
 
 class GatewayContentQuery : public ::testing::TestWithParam<teststore::StoreKind> {};
 
@@ -69,7 +70,7 @@ TEST_P(GatewayContentQuery, EveryGameGetsExactlyItsCards) {
                     g.round = round;
                     for (bool soft : {false, true}) {
                         g.soft = soft;
-                        const std::string statement = server::catalog::FillContentQuery(text, g);
+                        const std::string statement = base::FillContentQuery(text, g);
                         // The second answer comes from the catalogue cache.
                         for (int pass = 0; pass < 2; ++pass) {
                             const server::Reply reply =

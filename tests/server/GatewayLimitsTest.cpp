@@ -59,6 +59,36 @@ TEST_P(GatewayLimits, CardTextIsCheckedOnInsertAndOnEdit) {
         {"a C1 control", "a\xC2\x85", false},
         {"a lone continuation byte", "caf\x80", false},
         {"an overlong form", "\xC0\xAF", false},
+        // What makes a card read as another text, or run backwards.
+        {"a right-to-left override",
+         "abc \xE2\x80\xAE"
+         "cba",
+         false},
+        {"a left-to-right embedding",
+         "\xE2\x80\xAA"
+         "abc",
+         false},
+        {"a zero-width space",
+         "free\xE2\x80\x8B"
+         "bie",
+         false},
+        {"a right-to-left mark", "a\xE2\x80\x8F", false},
+        {"a first-strong isolate",
+         "a\xE2\x81\xA8"
+         "b",
+         false},
+        {"a pop directional isolate", "a\xE2\x81\xA9", false},
+        {"a byte order mark",
+         "\xEF\xBB\xBF"
+         "card",
+         false},
+        {"a tag character", "a\xF3\xA0\x81\x81", false},
+        // French typography's spaces are text.
+        {"a no-break space", "Quoi\xC2\xA0?", true},
+        {"a narrow no-break space",
+         "\xC2\xAB\xE2\x80\xAF"
+         "oui\xE2\x80\xAF\xC2\xBB",
+         true},
     };
     const server::Reply first = Insert(InsertOf(kWriter, "first"));
     ASSERT_EQ(first.status, 200) << first.body;
@@ -79,7 +109,9 @@ TEST_P(GatewayLimits, CardTextIsCheckedOnInsertAndOnEdit) {
             << c.name;
     }
     // Nothing refused reached the table.
-    EXPECT_EQ(Query("SELECT count(*) FROM QuorbelFromUser"), "4\n");
+    const auto stored =
+        std::count_if(std::begin(cases), std::end(cases), [](const Case& c) { return c.stored; });
+    EXPECT_EQ(Query("SELECT count(*) FROM QuorbelFromUser"), std::to_string(1 + stored) + "\n");
 }
 
 class SmallLimits : public GatewayFixture {

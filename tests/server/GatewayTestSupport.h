@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/TempFolder.h"
-#include "server/gateway/StatementGateway.h"
+#include "server/gateway/OpenGateway.h"
 #include "tests/server/TestStores.h"
 
 namespace gatewaytest {

@@ -4,6 +4,7 @@
 #include "common/ServerProcess.h"
 #include "server/HttpTestSupport.h"
 #include "server/TestStores.h"
+#include "server/catalog/Catalog.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -32,12 +33,7 @@ std::unique_ptr<ServerProcess> StartServer(ServerProcessOptions options = {}) {
 }
 
 std::vector<std::filesystem::path> CatalogueFiles() {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(FENDRY_SOURCE_DIR "/content/cards")) {
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
+    return server::catalog::CatalogueFiles(FENDRY_SOURCE_DIR "/content/cards");
 }
 
 std::string ContentPath() {
@@ -198,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(Signals, HttpServerStopSignal, ::testing::Values(SIGTER
 TEST_P(ServerOnStore, NoAnsweredInsertOrLikeIsLostToSigkill) {
     ServerProcessOptions options;
     options.catalogueFiles = CatalogueFiles();
-    options.extraArguments = {"--write-rate", "0"};  // every client is on 127.0.0.1
+    // Every client is on 127.0.0.1.
+    options.extraArguments = {"--write-rate", "0", "--new-cards-per-address", "0"};
     auto server = Start(options);
     ASSERT_TRUE(server);
     const std::vector<std::string> cards = Rows("SELECT id FROM Quorbel ORDER BY id LIMIT 3");

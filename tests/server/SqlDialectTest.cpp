@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "app/net/Statements.h"
+#include "base/ContentQuery.h"
 #include "base/TempFolder.h"
 #include "common/PostgresServer.h"
 #include "server/catalog/Importer.h"
-#include "server/catalog/Validate.h"
 #include "server/gateway/Policy.h"
 #include "server/sql/Parser.h"
 #include "server/storage/Location.h"
@@ -387,7 +387,7 @@ TEST_F(BothDatabases, EveryContentQueryOfTheAppAnswersTheSameCards) {
     const std::pair<bool, bool> genderMixes[] = {{false, false}, {true, false}, {false, true}, {true, true}};
     int answered = 0;
     for (int set = 1; set < 32; set += 3) {
-        server::catalog::QueryGame g;
+        base::ContentGame g;
         for (int pack = 0; pack < 5; ++pack)
             if (set & (1 << pack)) g.packs.push_back(pack);
         for (auto [male, female] : genderMixes)
@@ -399,8 +399,7 @@ TEST_F(BothDatabases, EveryContentQueryOfTheAppAnswersTheSameCards) {
                         g.adult = adult;
                         g.round = round;
                         g.soft = soft;
-                        answered +=
-                            Rows(Same(Endpoint::Content, server::catalog::FillContentQuery(text, g))) > 0;
+                        answered += Rows(Same(Endpoint::Content, base::FillContentQuery(text, g))) > 0;
                     }
     }
     // Most games find cards: the comparison is not of empty answers.

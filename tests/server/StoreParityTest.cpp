@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/net/Statements.h"
+#include "base/ContentQuery.h"
 #include "base/Protocol.h"
 #include "base/TempFolder.h"
-#include "server/catalog/Validate.h"
 #include "tests/server/StoreTestSupport.h"
 
 namespace {
@@ -81,7 +81,7 @@ TEST_F(StoreParity, TheAppsReadsAnswerTheSameBytes) {
                 for (bool adult : {false, true})
                     for (int round = 1; round <= 4; ++round)
                         for (bool soft : {false, true}) {
-                            server::catalog::QueryGame g;
+                            base::ContentGame g;
                             g.packs = packs;
                             g.male = genders & 1;
                             g.female = genders & 2;
@@ -89,7 +89,7 @@ TEST_F(StoreParity, TheAppsReadsAnswerTheSameBytes) {
                             g.round = round;
                             g.soft = soft;
                             const HttpsResult r =
-                                Both(base::kContentPath, server::catalog::FillContentQuery(text, g), true);
+                                Both(base::kContentPath, base::FillContentQuery(text, g), true);
                             ++asked;
                             withCards += r.status == 200 && !RowsOf(r.body).empty();
                         }

@@ -1,6 +1,8 @@
 // The cross-store tests' helpers; see StoreTestSupport.h.
 #include "tests/server/StoreTestSupport.h"
 
+#include "server/catalog/Catalog.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,11 +21,7 @@ PostgresServer& Postgres() {
 }
 
 std::vector<std::filesystem::path> CatalogueFiles() {
-    std::vector<std::filesystem::path> files;
-    for (const auto& entry : std::filesystem::directory_iterator(FENDRY_SOURCE_DIR "/content/cards"))
-        if (entry.is_regular_file() && entry.path().extension() == ".tsv") files.push_back(entry.path());
-    std::sort(files.begin(), files.end());
-    return files;
+    return server::catalog::CatalogueFiles(FENDRY_SOURCE_DIR "/content/cards");
 }
 
 engine::Result<std::string> RunContentServer(const std::vector<std::string>& arguments) {
@@ -70,7 +68,8 @@ engine::Result<std::unique_ptr<ServerProcess>> Serve(const std::string& db, std:
     ServerProcessOptions options;
     options.threads = threads;
     options.database = db;
-    options.extraArguments = {"--write-rate", "0"};
+    // Every client of a test is on 127.0.0.1: no per-address limits.
+    options.extraArguments = {"--write-rate", "0", "--new-cards-per-address", "0"};
     options.extraArguments.insert(options.extraArguments.end(), extra.begin(), extra.end());
     return ServerProcess::Start(std::move(options));
 }

@@ -17,7 +17,7 @@
 #include "common/ServerProcess.h"
 #include "common/TestCertificate.h"
 #include "server/cli/Commands.h"
-#include "server/gateway/StatementGateway.h"
+#include "server/gateway/OpenGateway.h"
 #include "server/storage/Location.h"
 #include "tests/server/TestStores.h"
 

@@ -15,6 +15,7 @@
 #include "common/ServerProcess.h"
 #include "common/ServerSuite.h"
 #include "engine/render/Bitmap.h"
+#include "server/catalog/Catalog.h"
 #include "web/GamePage.h"
 #include "web/WebDriver.h"
 
@@ -42,12 +43,7 @@ void WriteFile(const fs::path& path, const std::string& content) {
 }
 
 std::vector<fs::path> CatalogueFiles() {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(FENDRY_SOURCE_DIR "/content/cards")) {
-        if (entry.is_regular_file()) files.push_back(entry.path());
-    }
-    std::sort(files.begin(), files.end());
-    return files;
+    return server::catalog::CatalogueFiles(FENDRY_SOURCE_DIR "/content/cards");
 }
 
 fs::path WebDist() {

@@ -6,6 +6,7 @@
 #include <emscripten/emscripten.h>
 #include <emscripten/fetch.h>
 
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -31,6 +32,8 @@ struct Transfer {
     emscripten_fetch_t* fetch = nullptr;
     double startedMs = 0;
     std::optional<double> timeoutSeconds;
+    std::optional<std::size_t> maxBodyBytes;
+    bool tooLarge = false;  // seen by the progress handler; ended from Pump
     std::function<void(const HttpResult&)> done;
 };
 
@@ -83,6 +86,7 @@ public:
         transfer->url = std::move(request.url);
         transfer->body = EncodeForm(request.form);
         transfer->timeoutSeconds = request.timeoutSeconds;
+        transfer->maxBodyBytes = request.maxBodyBytes;
         transfer->done = std::move(done);
         transfer->startedMs = emscripten_get_now();
         if (!transfer->url.starts_with("http://") && !transfer->url.starts_with("https://")) {
@@ -106,6 +110,7 @@ public:
         attr.userData = transfer.get();
         attr.onsuccess = &FetchHttpClient::Finished;
         attr.onerror = &FetchHttpClient::Finished;
+        attr.onprogress = &FetchHttpClient::Progressed;
         Transfer* raw = transfer.get();
         transfers.emplace(id, std::move(transfer));
         emscripten_fetch_t* fetch = emscripten_fetch(&attr, raw->url.c_str());
@@ -119,10 +124,13 @@ public:
         const double now = emscripten_get_now();
         for (auto it = transfers.begin(); it != transfers.end();) {
             Transfer& transfer = *it->second;
-            if (transfer.timeoutSeconds && now - transfer.startedMs >= *transfer.timeoutSeconds * 1000.0) {
+            const bool timedOut =
+                transfer.timeoutSeconds && now - transfer.startedMs >= *transfer.timeoutSeconds * 1000.0;
+            if (timedOut || transfer.tooLarge) {
                 Abandon(transfer.fetch);
                 HttpResult result;
-                result.transportError = TimeoutText(*transfer.timeoutSeconds);
+                result.transportError = transfer.tooLarge ? BodyTooLargeText(*transfer.maxBodyBytes)
+                                                          : TimeoutText(*transfer.timeoutSeconds);
                 completed.push_back({transfer.id, std::move(transfer.done), std::move(result)});
                 it = transfers.erase(it);
             } else {
@@ -159,6 +167,17 @@ public:
 private:
     static constexpr const char* kHeaders[] = {"Content-Type", "application/x-www-form-urlencoded", nullptr};
 
+    // The browser gathers the body itself; past the cap (announced, or
+    // received so far) the request is marked and Pump stops it, as it does
+    // one that ran out of time: stopping it from inside its own handler is
+    // not safe.
+    static void Progressed(emscripten_fetch_t* fetch) {
+        auto* transfer = static_cast<Transfer*>(fetch->userData);
+        if (!transfer || !transfer->maxBodyBytes) return;
+        const std::uint64_t cap = *transfer->maxBodyBytes;
+        if (fetch->totalBytes > cap || fetch->dataOffset + fetch->numBytes > cap) transfer->tooLarge = true;
+    }
+
     // Runs from the browser's event loop, between frames.
     static void Finished(emscripten_fetch_t* fetch) {
         auto* transfer = static_cast<Transfer*>(fetch->userData);
@@ -172,7 +191,10 @@ private:
         HttpResult result;
         result.status = fetch->status;
         if (fetch->data && fetch->numBytes > 0) result.body.assign(fetch->data, fetch->numBytes);
-        if (fetch->status == 0) {
+        if (transfer->maxBodyBytes && fetch->numBytes > *transfer->maxBodyBytes) {
+            result.transportError = BodyTooLargeText(*transfer->maxBodyBytes);
+            result.body.clear();
+        } else if (fetch->status == 0) {
             // No answer: refused, unreachable, blocked, or the browser's own time-out.
             const double elapsed = (emscripten_get_now() - transfer->startedMs) / 1000.0;
             if (transfer->timeoutSeconds && elapsed >= *transfer->timeoutSeconds) {

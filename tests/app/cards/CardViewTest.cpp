@@ -10,6 +10,7 @@
 #include "app/data/GameData.h"
 #include "app/session/GameFixture.h"
 #include "app/session/GameManage.h"
+#include "base/Text.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/input/Input.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+using ChallengeClass::TamskChallenge;
 using engine::Object;
 using engine::Vec2;
 using engine::Vec3;
@@ -222,6 +224,37 @@ TEST_F(CardView, TapsOfOneSlowFrameCloseTheCardOnce) {
     H().Step();
     EXPECT_EQ(Session().iChallengeInRoundProgress, 2);
     EXPECT_EQ(StatementPosts(), 0u);
+}
+
+TEST_F(CardView, ALongStatementIsShortenedOnTheFaceAndABrokenCardDropsOnlyItself) {
+    // Ten cards of 100,000 characters (two-byte ones, so a cut could split
+    // one) and one whose text is not UTF-8: the round plays the ten.
+    std::vector<TamskChallenge> cards = MakeCards(0, 1, 11);
+    for (auto& card : cards) {
+        card.question = "Card " + std::to_string(card.id) + ":";
+        for (int i = 0; i < 50'000; ++i) card.question += " \xC3\xA9";
+    }
+    cards[4].question = "BROKEN";
+    const int brokenId = cards[4].id;
+    std::string body = CardsJson(cards);
+    body.replace(body.find("BROKEN"), 6, "caf\xC3(\xFF");
+    AnswerContentWith([body](const engine::HttpRequest&) { return Ok(body); });
+    Open();
+
+    EXPECT_FALSE(driver->NoticeShown()) << "one broken card cost the whole round";
+    ASSERT_EQ(Session().ChallengeList.size(), 10u);
+    for (const auto& card : Session().ChallengeList) EXPECT_NE(card.id, brokenId);
+
+    TapDeckCard(0);
+    WaitOpen();
+    const std::string face = Statement();
+    const std::string& full = Session().currentChallenge.question;
+    ASSERT_GT(base::CountUtf8Characters(full), 240u);
+    EXPECT_EQ(base::CountUtf8Characters(face), 240u);
+    EXPECT_TRUE(base::IsValidUtf8(face)) << "a character was cut";
+    const std::string ellipsis = "\xE2\x80\xA6";
+    ASSERT_TRUE(face.ends_with(ellipsis)) << face;
+    EXPECT_TRUE(full.starts_with(face.substr(0, face.size() - ellipsis.size())));
 }
 
 TEST_F(CardView, WithoutAStorePageTheRateButtonOnlySaysWhy) {

@@ -97,10 +97,13 @@ TEST_F(GameDataTest, PackFileLoadsByTheStoredListReading) {
         GameData::LoadPackSelected();
         EXPECT_EQ(GameData::PackSelected(), c.packs) << c.label;
         EXPECT_EQ(log.Count("PackSelected.json"), c.logged ? 1u : 0u) << c.label;
-        if (c.file)
-            EXPECT_EQ(ReadFile(GameData::PackFileName), *c.file)
-                << c.label << ": the file stays until a save";
-        else
+        if (c.file && c.logged) {
+            EXPECT_FALSE(files.Exists(GameData::PackFileName)) << c.label << ": out of the next start's way";
+            EXPECT_EQ(ReadFile(std::string(GameData::PackFileName) + ".bad"), *c.file)
+                << c.label << ": kept aside as it was";
+        } else if (c.file) {
+            EXPECT_EQ(ReadFile(GameData::PackFileName), *c.file) << c.label << ": a good file stays";
+        } else
             EXPECT_FALSE(files.Exists(GameData::PackFileName)) << c.label << ": loading writes nothing";
     }
 }
@@ -141,7 +144,7 @@ TEST_F(GameDataTest, PlayersRoundTripThroughTheFile) {
         EXPECT_EQ(*GameData::PlayersList()[i], group[i]) << "player " << i;
 }
 
-TEST_F(GameDataTest, ABadPlayersFileGivesAnEmptyGroupAndStaysUntilSaved) {
+TEST_F(GameDataTest, ABadPlayersFileGivesAnEmptyGroupAndIsKeptAside) {
     for (const char* text : {"", "{\"array\":[{\"name\":\"Ann\",\"point\":\"many\"}]}", "\xFF\xFE"}) {
         log.Clear();
         WriteFile(GameData::PlayersFileName, text);
@@ -149,7 +152,8 @@ TEST_F(GameDataTest, ABadPlayersFileGivesAnEmptyGroupAndStaysUntilSaved) {
         GameData::LoadPlayer();
         EXPECT_TRUE(GameData::PlayersList().empty()) << text;
         EXPECT_EQ(log.Count("PlayersInfo.json"), 1u) << text;
-        EXPECT_EQ(ReadFile(GameData::PlayersFileName), text);
+        EXPECT_FALSE(files.Exists(GameData::PlayersFileName)) << text;
+        EXPECT_EQ(ReadFile(std::string(GameData::PlayersFileName) + ".bad"), text);
     }
 }
 

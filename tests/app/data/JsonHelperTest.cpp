@@ -149,4 +149,66 @@ TEST(JsonHelper, BadTextFailsTheWholeList) {
     EXPECT_NE(failed.ErrorText().find("\"id\""), std::string::npos) << failed.ErrorText();
 }
 
+TEST(JsonHelper, ABadValueIsDescribedNotWrittenOut) {
+    // Deep values and long ones: the message says what was found in a few
+    // words, and nothing deep is walked or printed.
+    const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+    const std::string nearCap = std::string(60, '[') + std::string(60, ']');
+    const std::string wide = "[{\"id\":\"" + std::string(200'000, '1') + "\"}]";
+    struct Case {
+        const char* label;
+        std::string json;
+        const char* says;  // part of the message
+    };
+    const Case cases[] = {
+        {"a list nested 100,000 deep", deep, "not valid JSON"},
+        {"cards nested 100,000 deep", "[{\"question\":" + deep + "}]", "not valid JSON"},
+        {"a list nested 100,000 deep, cut off", std::string(100'000, '['), "not valid JSON"},
+        {"an element nested 60 deep", "[" + nearCap + "]", "an array of 1 elements"},
+        {"a member holding an array", "[{\"question\":[1,2,3]}]", "an array of 3 elements"},
+        {"a member holding an object", "[{\"question\":{\"a\":1,\"b\":" + nearCap + "}}]",
+         "an object of 2 members"},
+        {"a long text for a number", wide, "..."},
+    };
+    for (const auto& c : cases) {
+        auto cards = JsonHelper::getJsonArray<TamskChallenge>(c.json);
+        ASSERT_FALSE(cards.Ok()) << c.label;
+        EXPECT_NE(cards.ErrorText().find(c.says), std::string::npos) << c.label << ": " << cards.ErrorText();
+        EXPECT_LT(cards.ErrorText().size(), 120u) << c.label;
+        auto wrapped = JsonHelper::FromJson<TamskChallenge>("{\"array\":" + c.json + "}");
+        ASSERT_FALSE(wrapped.Ok()) << c.label;
+        EXPECT_LT(wrapped.ErrorText().size(), 120u) << c.label;
+    }
+}
+
+TEST(JsonHelper, ARecordWithBrokenUtf8IsLeftOutAndTheOthersKept) {
+    struct Case {
+        const char* label;
+        std::string broken;  // raw bytes inside one card's text
+    };
+    const Case cases[] = {
+        {"a lone continuation byte", "caf\x80"}, {"a cut-off sequence", "caf\xC3"},
+        {"an overlong form", "\xC0\xAF"},        {"an encoded surrogate", "\xED\xA0\x80"},
+        {"a byte never in UTF-8", "\xFF"},       {"past U+10FFFF", "\xF4\x90\x80\x80"},
+    };
+    for (const auto& c : cases) {
+        const std::string cards = R"([{"question":"first","id":1},{"question":")" + c.broken +
+                                  R"(","id":2},{"question":"caf\u00e9 \u2026","id":3}])";
+        auto read = JsonHelper::getJsonArray<TamskChallenge>(cards);
+        ASSERT_TRUE(read.Ok()) << c.label << ": " << read.ErrorText();
+        std::vector<int> ids;
+        for (const auto& card : read.Value()) ids.push_back(card.id);
+        EXPECT_EQ(ids, (std::vector<int>{1, 3})) << c.label;
+        EXPECT_EQ(read.Value().back().question, "caf\xC3\xA9 \xE2\x80\xA6") << c.label;
+
+        const std::string custom = R"([{"id":5,"content":")" + c.broken + R"("},{"id":6,"content":"ok"}])";
+        auto mine = JsonHelper::getJsonArray<CustomChallenge>(custom);
+        ASSERT_TRUE(mine.Ok()) << c.label;
+        ASSERT_EQ(mine.Value().size(), 1u) << c.label;
+        EXPECT_EQ(mine.Value()[0].id, 6) << c.label;
+    }
+    // Outside a text a bad byte still breaks the JSON itself.
+    EXPECT_FALSE(JsonHelper::getJsonArray<TamskChallenge>("[{\"id\":1}\xFF]").Ok());
+}
+
 }  // namespace

@@ -34,7 +34,7 @@ struct Case {
 std::vector<fs::path> CatalogueFiles() {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(kSource / "content/cards"))
-        if (entry.path().extension() == ".tsv") files.push_back(entry.path());
+        if (server::catalog::IsCatalogueFile(entry.path())) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     return files;
 }

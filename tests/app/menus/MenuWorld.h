@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -49,6 +50,13 @@ public:
     // starts empty again, as it does after a restart.
     void Restart() {
         harness.reset();
+        Start();
+    }
+    // A restart with something done to the folder while the app is not
+    // running (nothing of the app can write over it then).
+    void Restart(const std::function<void()>& whileStopped) {
+        harness.reset();
+        whileStopped();
         Start();
     }
 

@@ -35,7 +35,7 @@ using namespace std::chrono_literals;
 using ChallengeClass::TamskChallenge;
 using CustomChallengeClass::CustomChallenge;
 
-enum class Kind { Content, Custom, EditorList, Insert };
+enum class Kind { Content, Custom, EditorList, Insert, Soft };
 
 // What one exchange left behind.
 struct Probe {
@@ -44,6 +44,7 @@ struct Probe {
     std::vector<TamskChallenge> cards;
     std::vector<CustomChallenge> customCards;
     net::InsertAnswer insert;
+    bool soft = false;
 };
 
 engine::Task RunExchange(net::ContentServer server, Kind kind, std::string statement, Probe& probe) {
@@ -60,6 +61,9 @@ engine::Task RunExchange(net::ContentServer server, Kind kind, std::string state
         case Kind::Insert:
             probe.insert = co_await net::InsertCard(server, statement);
             break;
+        case Kind::Soft:
+            probe.soft = co_await net::FetchSoft(server);
+            break;
     }
     probe.done = true;
 }
@@ -73,6 +77,12 @@ const std::string kSixCards =
     R"({"question":"q6","gender":"B","age":"T","id":5,"round":2,"minplayer":2,"mode":0,"soft":false}])";
 const std::string kTwoCustom =
     R"([{"id":4,"content":"mine","ison":1},{"id":9,"content":"also mine","ison":0}])";
+
+// Past the time-outs ServerOptions configures, with room to spare.
+constexpr auto kPastContentTimeout = 500ms;
+constexpr auto kPastExchangeTimeout = 1300ms;
+
+const std::string kDeep = std::string(100'000, '[') + std::string(100'000, ']');
 
 struct FailureCase {
     const char* name;
@@ -96,8 +106,12 @@ class ExchangeFailures : public ::testing::Test {
 protected:
     ExchangeFailures() : certificate(MakeTestCertificate(folder)), server(certificate) {}
 
+    // Short time-outs, so that a case can outlast one without the suite
+    // waiting for the real ones.
     NetEngine::Options ServerOptions(std::uint16_t port) const {
-        return {.host = "localhost:" + std::to_string(port), .caFile = certificate.certFile};
+        return {.host = "localhost:" + std::to_string(port),
+                .caFile = certificate.certFile,
+                .moreConfig = "content_timeout = 0.3\nexchange_timeout = 0.8\n"};
     }
 
     TempFolder temp{"fendry-net"};
@@ -152,13 +166,20 @@ TEST_F(ExchangeFailures, LeaveTheTargetListAsTheProtocolSays) {
          {},
          false,
          {R"({"question":"q"})", unreadable}},
-        {"content: slower than 6 seconds counts as failed",
+        {"content: slower than its time-out counts as failed",
          Kind::Content,
-         Answer(200, kSixCards, 7000ms),
+         Answer(200, kSixCards, kPastContentTimeout),
          net::FetchOutcome::Failed,
          {},
          true,
          {someError}},
+        {"content: 200 with an answer nested 100,000 deep",
+         Kind::Content,
+         Answer(200, kDeep),
+         net::FetchOutcome::Unparsable,
+         {},
+         false,
+         {kDeep, unreadable}},
         {"content: six cards in the server's order",
          Kind::Content,
          Answer(200, kSixCards),
@@ -201,13 +222,34 @@ TEST_F(ExchangeFailures, LeaveTheTargetListAsTheProtocolSays) {
          {},
          false,
          {R"({"id":1})", unreadable}},
-        {"custom: slower than 6 seconds is still awaited",
+        {"custom: 200 with an answer nested 100,000 deep",
          Kind::Custom,
-         Answer(200, kTwoCustom, 7000ms),
+         Answer(200, kDeep),
+         net::FetchOutcome::Unparsable,
+         {},
+         false,
+         {kDeep, unreadable}},
+        {"editor list: nested 100,000 deep shows nothing",
+         Kind::EditorList,
+         Answer(200, kDeep),
+         {},
+         {},
+         false,
+         {}},
+        {"custom: slower than the content's time-out is still awaited",
+         Kind::Custom,
+         Answer(200, kTwoCustom, kPastContentTimeout),
          net::FetchOutcome::Filled,
          {4, 9},
          false,
          {kTwoCustom}},
+        {"custom: slower than its own time-out counts as failed",
+         Kind::Custom,
+         Answer(200, kTwoCustom, kPastExchangeTimeout),
+         net::FetchOutcome::Failed,
+         {},
+         false,
+         {someError}},
         {"editor list: 500 shows nothing and logs nothing",
          Kind::EditorList,
          Answer(500, kTwoCustom),
@@ -329,6 +371,93 @@ TEST_F(ExchangeFailures, EachExchangePostsItsFormToItsEndpoint) {
     EXPECT_THAT(seen, ::testing::UnorderedElementsAreArray(expected));
     // The statement post logs its statement and nothing else.
     EXPECT_EQ(net.Get().GetLog().Count(awkward), 1u);
+}
+
+// No answer can hold an exchange for ever or fill the memory: a body past
+// the exchange's cap, announced or endless, and a body that trickles in for
+// longer than the time-out, each end the exchange as a failed one, soon.
+TEST_F(ExchangeFailures, EveryExchangeEndsWithinItsBodyCapAndItsTimeOut) {
+    auto endless = [](std::string piece, std::chrono::milliseconds pace) {
+        ScriptedResponse r;
+        r.body = std::move(piece);
+        r.fault = ScriptedResponse::Fault::Endless;
+        r.pace = pace;
+        return r;
+    };
+    auto tooLong = [](net::Exchange exchange) {
+        return Answer(200, std::string(net::MaxBodyBytes(exchange) + 1, '1'));
+    };
+    const Matcher<std::string> tooLarge = HasSubstr("longer than");
+    const Matcher<std::string> someError = Not(IsEmpty());
+    struct CapCase {
+        const char* name;
+        Kind kind;
+        ScriptedResponse response;
+        Matcher<std::string> failure;  // the line the failure leaves, for the exchanges that log one
+    };
+    const CapCase cases[] = {
+        {"content: an endless body", Kind::Content, endless({}, 0ms), tooLarge},
+        {"content: a body one byte past the cap", Kind::Content, tooLong(net::Exchange::ContentFetch),
+         tooLarge},
+        {"content: a body that trickles past the time-out", Kind::Content, endless("[", 50ms), someError},
+        {"custom: an endless body", Kind::Custom, endless({}, 0ms), tooLarge},
+        {"custom: a body that trickles past the time-out", Kind::Custom, endless("[", 50ms), someError},
+        {"editor list: an endless body", Kind::EditorList, endless({}, 0ms), someError},
+        {"editor list: a body that trickles past the time-out", Kind::EditorList, endless("[", 50ms),
+         someError},
+        {"insert: a long body", Kind::Insert, tooLong(net::Exchange::CardInsert), someError},
+        {"insert: a body that trickles past the time-out", Kind::Insert, endless("4", 50ms), someError},
+        {"soft: \"11\" and then more", Kind::Soft, endless("11", 0ms), tooLarge},
+        {"soft: a long body", Kind::Soft, tooLong(net::Exchange::SoftFetch), tooLarge},
+        {"soft: a body that trickles past the time-out", Kind::Soft, endless("1", 50ms), someError},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Script(c.response);
+        NetEngine net(ServerOptions(server.Port()));
+        Probe probe;
+        probe.soft = true;
+        net.Get().StartDetached(RunExchange(net::ContentServer(net.Get()), c.kind, "SELECT 1", probe));
+        ASSERT_TRUE(net.StepUntil([&] { return probe.done; }, 3000)) << "the exchange never ended";
+        switch (c.kind) {
+            case Kind::Content:
+            case Kind::Custom:
+                EXPECT_EQ(probe.outcome, net::FetchOutcome::Failed);
+                EXPECT_TRUE(probe.cards.empty() && probe.customCards.empty());
+                break;
+            case Kind::EditorList:
+                EXPECT_TRUE(probe.customCards.empty());
+                break;
+            case Kind::Insert:
+                EXPECT_FALSE(probe.insert.answered);
+                break;
+            case Kind::Soft:
+                EXPECT_FALSE(probe.soft) << "a failed soft fetch leaves soft mode off";
+                break;
+        }
+        const auto lines = net.TakeLines();
+        if (c.kind == Kind::Content || c.kind == Kind::Custom || c.kind == Kind::Soft) {
+            ASSERT_FALSE(lines.empty());
+            EXPECT_THAT(lines.back(), c.failure);
+        }
+    }
+
+    // The caps are not tighter than the answers: a list as large as the cap
+    // is taken whole.
+    std::string full = kSixCards;
+    full.resize(net::MaxBodyBytes(net::Exchange::ContentFetch), ' ');
+    server.Script(Answer(200, full));
+    NetEngine net(ServerOptions(server.Port()));
+    Probe probe;
+    net.Get().StartDetached(RunExchange(net::ContentServer(net.Get()), Kind::Content, "SELECT 1", probe));
+    ASSERT_TRUE(net.StepUntil([&] { return probe.done; }, 3000));
+    EXPECT_EQ(probe.outcome, net::FetchOutcome::Filled);
+    EXPECT_EQ(probe.cards.size(), 6u);
+
+    // The statement post nobody waits for ends all the same.
+    server.Script(endless({}, 0ms));
+    Special::SendEventDiv(net::ContentServer(net.Get()), net::LikeStatement(5));
+    ASSERT_TRUE(net.StepUntilIdle(3000)) << "an endless answer to a post kept it in flight";
 }
 
 // A post that cannot reach the server is dropped without a word beyond its

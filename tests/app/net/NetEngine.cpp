@@ -33,6 +33,7 @@ NetEngine::NetEngine(const Options& options) {
     std::ofstream config(dir / "fendry.conf");
     if (options.host) config << "content_host = " << *options.host << "\n";
     if (options.caFile) config << "ca_file = " << options.caFile->string() << "\n";
+    config << options.moreConfig;
     config.close();
 
     engine::EngineOptions engineOptions;

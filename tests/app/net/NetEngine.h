@@ -19,6 +19,8 @@ public:
     struct Options {
         std::optional<std::string> host;  // content_host; none: not configured
         std::optional<std::filesystem::path> caFile;
+        // Further "key = value" lines of the configuration (short time-outs).
+        std::string moreConfig = {};
     };
 
     explicit NetEngine(const Options& options);

@@ -128,11 +128,11 @@ TEST_F(DashboardTest, LabelIsInTheCurrentLanguage) {
     ASSERT_TRUE(harness.GetEngine().GetLocalization().SetLanguage("French"));
     scoringtest::SetRoster({{"Ann", 0}, {"Ben", 0}});
     ASSERT_TRUE(Open());
-    EXPECT_EQ(harness.TextOf(SubmitLabel).Value(), "Personne ne l'a fait");
+    EXPECT_EQ(harness.TextOf(SubmitLabel).Value(), "Personne ne l’a fait");
     ASSERT_TRUE(Ok(harness.Tap(Row(1))));
     EXPECT_EQ(harness.TextOf(SubmitLabel).Value(), "Carte suivante");
     ASSERT_TRUE(Ok(harness.Tap(Row(2))));
-    EXPECT_EQ(harness.TextOf(SubmitLabel).Value(), "Tout le monde l'a fait");
+    EXPECT_EQ(harness.TextOf(SubmitLabel).Value(), "Tout le monde l’a fait");
 }
 
 TEST_F(DashboardTest, EmptyRosterReadsNobodyAndStillConfirms) {

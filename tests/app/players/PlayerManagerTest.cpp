@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <optional>
 #include <set>
 
 #include "app/menus/MenuWorld.h"
@@ -179,6 +181,70 @@ TEST(WriterIdDigits, EveryDigitZeroToEightAppearsAndNineNever) {
         for (char c : PlayerManager::MakeWriterId()) seen.insert(c);
     }
     EXPECT_EQ(seen, (std::set<char>{'0', '1', '2', '3', '4', '5', '6', '7', '8'}));
+}
+
+TEST(WriterId, IsRecoveredFromEitherCopyAndNeverReplacedWhileOneCanBeRead) {
+    // Two ids the device could hold, so that a case can tell which copy won.
+    const std::string mine = "1234567801234567801";
+    const std::string other = "8765432108765432108";
+    const std::string settingsFile = "Settings.json";
+    const std::string copyFile = std::string(PlayerManager::WriterIdFileName).substr(1);
+    struct Case {
+        const char* label;
+        std::optional<std::string> settings;  // Settings.json as left on disk; none: no file
+        std::optional<std::string> copy;      // the id's own file; none: no file
+        std::string id;                       // what the game uses: mine, other or "new"
+        bool copyRewritten;                   // the own file now holds the id
+    };
+    const std::string good = "{\"writerID\":\"" + mine + "\"}";
+    const Case cases[] = {
+        {"settings empty, the copy holds it", std::string(""), mine, mine, false},
+        {"settings cut off before the id, the copy holds it", std::string("{\"language\":\"Fre"), mine, mine,
+         false},
+        {"settings with one bad byte", "{\"writerID\":\"" + other + "\",\xFF}", mine, mine, false},
+        {"settings not an object", std::string("[\"writerID\"]"), mine, mine, false},
+        {"settings lost, the copy holds it", std::nullopt, mine, mine, false},
+        {"the id stored as a large number", "{\"writerID\":" + mine + "}", std::nullopt, mine, true},
+        {"the id stored as a small number", std::string("{\"writerID\":4711}"), std::nullopt, "4711", true},
+        {"the copy lost, the settings hold it", good, std::nullopt, mine, true},
+        {"the copy unreadable, the settings hold it", good, std::string("\x01\x02garbage"), mine, true},
+        {"both copies differ: the settings win, the copy stays", good, other, mine, false},
+        {"settings unreadable and no copy: the id rescued from the bad file",
+         "{\"language\":\"French\",\"writerID\":\"" + mine + "\",\"x\":\xFF", std::nullopt, mine, true},
+        {"settings cut off inside the id and no copy: a new one", "{\"writerID\":\"12345", std::nullopt,
+         "new", true},
+        {"nothing anywhere: a new one", std::nullopt, std::nullopt, "new", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        MenuWorld world;
+        world.Restart([&] {
+            std::filesystem::remove(world.Data() / settingsFile);
+            std::filesystem::remove(world.Data() / copyFile);
+            if (c.settings) world.WriteFile(settingsFile, *c.settings);
+            if (c.copy) world.WriteFile(copyFile, *c.copy);
+        });
+        ASSERT_TRUE(world.H().LoadScene("MainMenu"));
+        const std::string id = GameData::WriterId();
+        if (c.id == "new") {
+            EXPECT_EQ(id.size(), 19u);
+            EXPECT_NE(id, mine);
+            EXPECT_NE(id, other);
+        } else {
+            EXPECT_EQ(id, c.id);
+        }
+        EXPECT_EQ(world.File(copyFile), c.copyRewritten ? id : *c.copy);
+        for (const auto& line : world.H().LogLines()) EXPECT_EQ(line.find(id), std::string::npos) << line;
+
+        // The next start finds the same id, and so does one after losing
+        // either copy.
+        world.Restart();
+        ASSERT_TRUE(world.H().LoadScene("MainMenu"));
+        EXPECT_EQ(GameData::WriterId(), id) << "a restart";
+        world.Restart([&] { std::filesystem::remove(world.Data() / settingsFile); });
+        ASSERT_TRUE(world.H().LoadScene("MainMenu"));
+        EXPECT_EQ(GameData::WriterId(), c.id == mine && c.copy == other ? other : id) << "the settings lost";
+    }
 }
 
 }  // namespace

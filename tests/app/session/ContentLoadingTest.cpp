@@ -28,7 +28,7 @@ protected:
         server.emplace(certificate);
     }
     // Content fetches get answer; the custom fetch an empty list.
-    void Script(ScriptedResponse answer) {
+    void Script(ScriptedResponse answer, std::optional<double> contentTimeout = std::nullopt) {
         server->SetResponder([answer](const ReceivedRequest& request) {
             for (const auto& [name, value] : request.form) {
                 if (name == "query" && value.find("FROM QuorbelFromUser") != std::string::npos)
@@ -39,6 +39,7 @@ protected:
         GameSetup setup;
         setup.host = "localhost:" + std::to_string(server->Port());
         setup.caFile = certificate.certFile;
+        setup.contentTimeout = contentTimeout;
         Start(setup);
     }
     bool Settled() {
@@ -64,11 +65,15 @@ TEST_F(ContentLoading, PoorAnswersShowTheNoticeAndNeverLeaveTheOverlayOverIt) {
         {"not found", {404, "no such page"}, true, 0},
         {"garbage", {200, "<html>oops</html>"}, true, 0},
         {"an object", {200, R"({"question":"one card"})"}, true, 0},
-        {"slower than six seconds",
-         {200, CardsJson(MakeCards(0, 1, 8)), "application/json", 7000ms},
+        {"slower than the time-out",
+         {200, CardsJson(MakeCards(0, 1, 8)), "application/json", 2500ms},
          true,
          0},
     };
+    // Shortened from the game's 6 seconds so that the slow case outlasts it
+    // without the suite waiting that long; still well past the other cases'
+    // half-second delay below.
+    constexpr double kContentTimeout = 1.5;
     for (const auto& c : cases) {
         for (bool closeFirst : {true, false}) {
             SCOPED_TRACE(std::string(c.name) +
@@ -77,7 +82,7 @@ TEST_F(ContentLoading, PoorAnswersShowTheNoticeAndNeverLeaveTheOverlayOverIt) {
             auto answer = c.answer;
             // Long enough for the tap to come first.
             if (closeFirst && answer.delay < 500ms) answer.delay = 500ms;
-            Script(answer);
+            Script(answer, kContentTimeout);
             LoadGame();
             if (closeFirst) {
                 ASSERT_TRUE(H().Tap("Canvas/NewRound/Panel/CloseButton"));

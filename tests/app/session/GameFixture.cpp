@@ -121,6 +121,7 @@ void GameFixture::Start(const GameSetup& setup) {
         out << "content_host = " << (setup.host.empty() ? "localhost:9" : setup.host) << "\n";
         if (!setup.caFile.empty()) out << "ca_file = " << setup.caFile.string() << "\n";
         if (!setup.storeUrl.empty()) out << "store_url = " << setup.storeUrl << "\n";
+        if (setup.contentTimeout) out << "content_timeout = " << *setup.contentTimeout << "\n";
     }
     engine::HarnessOptions options;
     options.registerComponents = RegisterAppComponents;

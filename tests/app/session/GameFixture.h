@@ -74,6 +74,8 @@ struct GameSetup {
     // own HTTP client talks to it and frames take wall-clock time.
     std::string host;
     std::filesystem::path caFile;
+    // The content fetch's time-out in seconds; none: the game's own.
+    std::optional<double> contentTimeout;
 };
 
 class GameFixture : public ::testing::Test {

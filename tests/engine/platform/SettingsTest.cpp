@@ -100,6 +100,9 @@ TEST_F(SettingsTest, ABadFileIsLoggedAndTreatedAsEmpty) {
         {"torn", "{\"language\":\"Fren"},
         {"not an object", "[1,2]"},
         {"binary", std::string("\x00\xFF\xFE", 3)},
+        {"nested 100,000 deep", std::string(100'000, '[') + std::string(100'000, ']')},
+        {"an object nested 100,000 deep",
+         "{\"a\":" + std::string(100'000, '[') + std::string(100'000, ']') + "}"},
     };
     for (const auto& [label, text] : cases) {
         log.Clear();
@@ -107,6 +110,10 @@ TEST_F(SettingsTest, ABadFileIsLoggedAndTreatedAsEmpty) {
         engine::Settings settings(files, log);
         EXPECT_EQ(settings.Size(), 0u) << label;
         EXPECT_EQ(log.Count("Settings:"), 1u) << label;
+        EXPECT_FALSE(files.Exists(engine::Settings::kFileName)) << label << ": out of the next start's way";
+        auto aside = files.ReadText(std::string(engine::Settings::kFileName) + ".bad");
+        ASSERT_TRUE(aside.Ok()) << label << ": kept aside";
+        EXPECT_EQ(aside.Value(), text) << label;
         settings.SetInt("x", 1);
         ASSERT_TRUE(settings.SaveIfDirty().Ok()) << label;
         engine::Settings reread(files, log);
@@ -126,6 +133,19 @@ TEST_F(SettingsTest, ValuesOfAnotherKindAreSkippedAndTheRestKept) {
     EXPECT_FALSE(settings.HasKey("real"));
     EXPECT_FALSE(settings.HasKey("list"));
     EXPECT_EQ(log.Count("ignored"), 3u);
+
+    // Not settings, but not lost either: a save writes them back as they were
+    // until their key is set.
+    EXPECT_EQ(settings.KeptJson("big"), "4294967296");
+    settings.SetInt("ok", 3);
+    settings.SetString("list", "now a text");
+    ASSERT_TRUE(settings.SaveIfDirty().Ok());
+    engine::Settings reread(files, log);
+    EXPECT_EQ(reread.KeptJson("big"), "4294967296");
+    EXPECT_EQ(reread.KeptJson("real"), "1.5");
+    EXPECT_EQ(reread.KeptJson("list"), std::nullopt);
+    EXPECT_EQ(reread.GetString("list"), "now a text");
+    EXPECT_EQ(reread.GetInt("ok"), 3);
 }
 
 // A child process saves generation after generation of a large settings set;

@@ -1,5 +1,5 @@
-// The card face check; see ValidateCardFace.h.
-#include "server/catalog/ValidateCardFace.h"
+// The card face check; see CardFace.h.
+#include "tools/validate-cards/CardFace.h"
 
 #include <cmath>
 #include <fstream>
@@ -9,7 +9,7 @@
 
 #include "engine/render/Resources.h"
 
-namespace server::catalog {
+namespace validate {
 
 namespace {
 
@@ -130,4 +130,4 @@ FitCheck MakeCardFaceCheck(const std::filesystem::path& root, const CardFace& fa
     };
 }
 
-}  // namespace server::catalog
+}  // namespace validate

@@ -1,11 +1,11 @@
-// The statement gateway over SQLite; see StatementGateway.h.
+// The statement gateway over SQLite; see SqliteGateway.h.
 //
 // The soft endpoint's "rownbr" is the number of Soft_manager rows the client
 // asks about (1 when absent, at most 100). The answer is the soft value of each
 // matching row, "1" or "0", followed by the number of rows written, in decimal:
 // switched on for the app's one row gives "1" + "1" = "11"; off gives "01";
 // no such row gives "0". The app looks only for "11".
-#include "server/gateway/StatementGateway.h"
+#include "server/gateway/SqliteGateway.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,8 +26,8 @@
 #include "server/gateway/GatewayFront.h"
 #include "server/gateway/JobQueue.h"
 #include "server/gateway/JsonText.h"
+#include "server/gateway/OpenGateway.h"
 #include "server/gateway/Policy.h"
-#include "server/gateway/PostgresGateway.h"
 #include "server/gateway/RowJson.h"
 #include "server/sql/Parser.h"
 #include "server/storage/Schema.h"
@@ -115,6 +115,25 @@ private:
     std::vector<Slot> slots;
 };
 
+// The custom cards' count for the writer's cap on them.
+struct CustomRowCounter {
+    std::unique_ptr<storage::Connection> connection;
+    std::unique_ptr<storage::Statement> statement;
+
+    static engine::Result<std::unique_ptr<CustomRowCounter>> Open(const std::filesystem::path& path,
+                                                                  storage::Connection::Settings settings) {
+        settings.readOnly = true;
+        auto counter = std::make_unique<CustomRowCounter>();
+        auto connection = storage::Connection::Open(path, settings);
+        if (!connection) return engine::Error{connection.ErrorText()};
+        auto statement = connection.Value()->Prepare(storage::kCustomCardCountSql, true);
+        if (!statement) return engine::Error{statement.ErrorText()};
+        counter->connection = std::move(connection.Value());
+        counter->statement = std::move(statement.Value());
+        return counter;
+    }
+};
+
 // Which file a path names now: a database folder removed or a file replaced
 // under a running server would otherwise take its writes into a deleted file.
 struct FileIdentity {
@@ -129,28 +148,69 @@ std::optional<FileIdentity> IdentityOf(const std::filesystem::path& path) {
     return FileIdentity{info.st_dev, info.st_ino};
 }
 
+// The file is gone or replaced: only the operator can mend that.
 Reply FileLost() {
-    Reply reply;
-    reply.status = 503;
-    reply.body = "the database is unavailable";
-    reply.retryAfterSeconds = 30;
-    return reply;
+    return gateway::Unavailable(30);
 }
 
-bool IsBusy(int rc) {
-    return (rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED;
+// What a failed SQLite call means for its request: a failure that may pass
+// (answered 503 and said once, not once a request) or a fault (500).
+enum class Failure { Busy, Full, Unavailable, Fault };
+
+Failure Classify(int rc) {
+    switch (rc & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_PROTOCOL:  // a WAL lock lost to another process
+            return Failure::Busy;
+        case SQLITE_FULL:
+            return Failure::Full;
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_READONLY:
+        case SQLITE_NOMEM:
+            return Failure::Unavailable;
+        default:
+            return Failure::Fault;
+    }
 }
 
-class StatementGateway final : public Gateway {
+Reply ReplyFor(Failure failure) {
+    switch (failure) {
+        case Failure::Busy:
+            return Busy();
+        case Failure::Full:
+            return gateway::Unavailable(30);  // someone has to make room
+        case Failure::Unavailable:
+            return gateway::Unavailable(5);
+        case Failure::Fault:
+            break;
+    }
+    return Text(500, "database error");
+}
+
+std::string CauseOf(Failure failure, std::string_view error) {
+    switch (failure) {
+        case Failure::Busy:
+            return "the database is locked by another process: " + std::string(error);
+        case Failure::Full:
+            return "the disk is full: " + std::string(error);
+        default:
+            return std::string(error);
+    }
+}
+
+class SqliteGateway final : public Gateway {
 public:
-    StatementGateway(GatewayOptions options, std::filesystem::path path, FileIdentity identity,
-                     std::unique_ptr<Session> writerSession,
-                     std::vector<std::unique_ptr<Session>> readerSessions,
-                     std::unique_ptr<GenerationReader> generations)
+    SqliteGateway(GatewayOptions options, std::filesystem::path path, FileIdentity identity,
+                  std::unique_ptr<Session> writerSession, std::unique_ptr<CustomRowCounter> counter,
+                  std::vector<std::unique_ptr<Session>> readerSessions,
+                  std::unique_ptr<GenerationReader> generations)
         : options(std::move(options)),
           path(std::move(path)),
           identity(identity),
           writerSession(std::move(writerSession)),
+          counter(std::move(counter)),
           generations(std::move(generations)),
           cache(this->options.cacheBytes) {
         writer = std::thread([this] { WriterLoop(); });
@@ -158,7 +218,7 @@ public:
             readers.emplace_back([this, session = std::move(session)] { ReaderLoop(*session); });
     }
 
-    ~StatementGateway() override {
+    ~SqliteGateway() override {
         writes.Close();
         reads.Close();
         writer.join();
@@ -172,7 +232,7 @@ public:
     // The trivial query is the catalogue generation's read, on a connection
     // that never waits for a lock.
     void Health(std::function<void(bool)> healthy) override {
-        healthy(generations->Generation().has_value());
+        healthy(StillOurFileLately() && generations->Generation().has_value());
     }
 
     void Submit(Endpoint endpoint, std::string query, std::optional<std::string> rownbr, Done done) override {
@@ -256,10 +316,15 @@ private:
     // reader that fills its entry (true), or, when the catalogue generation
     // cannot be read now, leaves `done` to the caller (false).
     bool AnswerFromCache(const CompiledStatement& compiled, const std::string& key, Done& done) {
+        if (!StillOurFileLately()) {
+            done(FileLost());
+            return true;
+        }
         std::optional<std::int64_t> generation = generations->Generation();
         if (!generation) return false;
         // A hit is answered here and now: no database but the generation, no other thread.
         if (auto entry = cache.Find(key, *generation)) {
+            readState.Working();
             done(front.FromEntry(*entry, compiled));
             return true;
         }
@@ -278,9 +343,15 @@ private:
     const gateway::Front front{options, Dialect::Sqlite};
     const std::filesystem::path path;
     const FileIdentity identity;  // of the file opened at start
-    bool fileLost = false;        // the writer's only
-    bool writerBroken = false;    // the writer's only: open its connection again
+    std::atomic<bool> fileLost{false};
+    std::atomic<std::chrono::steady_clock::rep> fileLookedAt{0};
+    bool writerBroken = false;  // the writer's only: open its connection again
+    int failedCode = 0;         // the writer's only: the last statement's failure
+    gateway::FailureState readState{front, "reads", options.recoveryQuietMs};
+    gateway::FailureState writeState{front, "writes", options.recoveryQuietMs};
     std::unique_ptr<Session> writerSession;
+    std::unique_ptr<CustomRowCounter> counter;
+    gateway::CustomRowCap rowCap{front, options.maxCustomRows};
     std::unique_ptr<GenerationReader> generations;
     CatalogCache cache;
     JobQueue reads;
@@ -294,13 +365,30 @@ private:
         while (std::optional<Job> job = reads.TakeOne()) {
             Reply reply;
             try {
-                reply = job->fill ? Fill(session, *job) : Execute(session, job->compiled);
+                // A reader still reads the file it opened after the file is
+                // removed: its answers would never change again.
+                if (!StillOurFileLately())
+                    reply = FileLost();
+                else
+                    reply = job->fill ? Fill(session, *job) : Execute(session, job->compiled);
             } catch (const std::exception& e) {
                 Log(std::string("gateway: a read failed: ") + e.what());
                 reply = Text(500, "internal error");
             }
+            if (reply.status < 500) readState.Working();
             job->done(std::move(reply));
         }
+    }
+
+    // A write group that could not begin, run or commit: every write of it
+    // gets the answer of that failure.
+    void FailGroup(std::vector<Reply>& replies, int rc, const std::string& what, const std::string& error) {
+        const Failure failure = Classify(rc);
+        if (failure == Failure::Fault)
+            Log("gateway: " + what + " (" + std::to_string(replies.size()) + " writes refused): " + error);
+        else
+            writeState.Failing(CauseOf(failure, error));
+        for (Reply& reply : replies) reply = ReplyFor(failure);
     }
 
     // Group commit: the lock is taken first, then every write that waits
@@ -319,7 +407,7 @@ private:
             if (!writerSession) ReopenWriter();
             if (!writerSession) {
                 writes.Take(group, kMaxGroup);
-                for (Job& job : group) job.done(Busy());
+                for (Job& job : group) job.done(ReplyFor(Failure::Unavailable));
                 group.clear();
                 continue;
             }
@@ -331,14 +419,14 @@ private:
             replies.assign(group.size(), Reply{});
             if (!begun) {
                 NoteFailure(session, beginCode);
-                Log("gateway: cannot begin a write (" + std::to_string(group.size()) +
-                    " writes refused): " + begun.ErrorText());
-                for (Reply& reply : replies) reply = IsBusy(beginCode) ? Busy() : Text(500, "database error");
+                FailGroup(replies, beginCode, "cannot begin a write", begun.ErrorText());
             } else {
                 bool rolledBack = false;
-                for (std::size_t i = 0; i < group.size(); ++i) {
-                    if (rolledBack) {
-                        replies[i] = Text(500, "database error");
+                failedCode = 0;
+                CountCustomRowsWhenDue(group);
+                for (std::size_t i = 0; i < group.size() && !rolledBack; ++i) {
+                    if (group[i].compiled.kind == CompiledStatement::Kind::Insert && !rowCap.Admit()) {
+                        replies[i] = rowCap.Full();
                         continue;
                     }
                     try {
@@ -347,32 +435,30 @@ private:
                         Log(std::string("gateway: a write failed: ") + e.what());
                         replies[i] = Text(500, "internal error");
                     }
-                    // Some errors (a full disk, an I/O error) roll the whole
-                    // transaction back: the writes before are gone too.
                     rolledBack = sqlite3_get_autocommit(connection.Get()) != 0;
                 }
-                bool committed = !rolledBack;
-                if (committed) {
+                if (!rolledBack) {
                     auto commit = connection.Exec("COMMIT");
                     // Removed while this group ran: what it wrote went into a
                     // deleted file, so it is not acknowledged.
                     if (commit && !StillOurFile()) {
                         for (Reply& reply : replies) reply = FileLost();
-                    }
-                    if (!commit) {
+                    } else if (commit) {
+                        const bool anyFailed =
+                            std::any_of(replies.begin(), replies.end(),
+                                        [](const Reply& reply) { return reply.status >= 500; });
+                        if (!anyFailed) writeState.Working();
+                    } else {
                         const int commitCode = sqlite3_errcode(connection.Get());
                         NoteFailure(session, commitCode);
-                        Log("gateway: a commit failed (" + std::to_string(group.size()) +
-                            " writes refused): " + commit.ErrorText());
                         (void)connection.Exec("ROLLBACK");
-                        committed = false;
-                        for (Reply& reply : replies)
-                            reply = IsBusy(commitCode) ? Busy() : Text(500, "database error");
+                        FailGroup(replies, commitCode, "a commit failed", commit.ErrorText());
                     }
                 } else {
-                    Log("gateway: a write group was rolled back by SQLite (" + std::to_string(group.size()) +
-                        " writes refused)");
-                    for (Reply& reply : replies) reply = Text(500, "database error");
+                    // Some failures (a full disk, an I/O error) end the whole
+                    // transaction: the writes before it are gone too.
+                    FailGroup(replies, failedCode, "a write group was rolled back by SQLite",
+                              session.connection->ErrorText());
                 }
             }
             // A connection that finds its file read-only (it was, when the
@@ -380,51 +466,76 @@ private:
             // afresh for the next group, whose writes then succeed.
             if (writerBroken) {
                 writerBroken = false;
-                Log("gateway: the write connection failed (" + connection.ErrorText() +
-                    "); it is opened again for the next writes");
-                for (Reply& reply : replies)
-                    if (reply.status == 500) reply = Busy();
                 writerSession.reset();
             }
+            for (std::size_t i = 0; i < group.size(); ++i) rowCap.Written(group[i].compiled, replies[i]);
             for (std::size_t i = 0; i < group.size(); ++i) group[i].done(std::move(replies[i]));
             group.clear();
         }
     }
 
+    // Counted on a connection of its own: the writer's authorizer lets no
+    // statement call count(). It reads what is committed, which is all there
+    // is while the writer holds the write lock.
+    void CountCustomRowsWhenDue(const std::vector<Job>& group) {
+        rowCap.BeginGroup();
+        if (!rowCap.CountDue()) return;
+        const bool inserts = std::any_of(group.begin(), group.end(), [](const Job& job) {
+            return job.compiled.kind == CompiledStatement::Kind::Insert;
+        });
+        if (!inserts) return;
+        storage::Statement& count = *counter->statement;
+        if (count.Step() == SQLITE_ROW) rowCap.Counted(count.Int(0));
+        count.Reset();
+    }
+
     // Same device and inode as the file opened at start. When not, every
-    // write is refused with 503 (and it is said loudly, once) rather than
-    // answered 200 for a file that no longer exists.
+    // request is answered 503 (and it is said loudly, once) rather than a
+    // write answered 200 for a file that no longer exists. Any thread.
     bool StillOurFile() {
         const std::optional<FileIdentity> now = IdentityOf(path);
         const bool ours = now && *now == identity;
-        if (!ours && !fileLost) {
+        const bool wasLost = fileLost.exchange(!ours);
+        if (!ours && !wasLost) {
             Log("gateway: ALERT: the database file " + path.string() +
-                " is no longer the one this server opened (removed or replaced); every write is refused "
-                "with 503 until the server is restarted");
-        } else if (ours && fileLost) {
-            Log("gateway: the database file " + path.string() + " is back; writes are accepted again");
+                " is no longer the one this server opened (removed or replaced); every request is answered "
+                "503 until the server is restarted");
+        } else if (ours && wasLost) {
+            Log("gateway: the database file " + path.string() + " is back; requests are served again");
         }
-        fileLost = !ours;
         return ours;
+    }
+
+    // The same for reads, looked at once every 100 ms at most: reads are
+    // many, and answered from a file that is gone they would be stale.
+    bool StillOurFileLately() {
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        auto last = fileLookedAt.load(std::memory_order_relaxed);
+        constexpr auto every =
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::milliseconds(100))
+                .count();
+        if (now - last < every || !fileLookedAt.compare_exchange_strong(last, now))
+            return !fileLost.load(std::memory_order_relaxed);
+        return StillOurFile();
     }
 
     void ReopenWriter() {
         storage::Connection::Settings settings;
         settings.busyTimeoutMs = options.busyTimeoutMs;
+        settings.maxPages = options.sqliteMaxPages;
         auto connection = storage::Connection::Open(path, settings);
         if (!connection) {
-            Log("gateway: cannot open the database for writing again: " + connection.ErrorText());
+            writeState.Failing("cannot open the database for writing: " + connection.ErrorText());
             return;
         }
         if (sqlite3_db_readonly(connection.Value()->Get(), "main") != 0) {
-            Log("gateway: the database is still read-only; writes are answered 503");
+            writeState.Failing("the database can only be read");
             return;
         }
         InstallGatewayAuthorizer(connection.Value()->Get(), Transactions::Allowed);
         writerSession = std::make_unique<Session>();
         writerSession->connection = std::move(connection.Value());
         writerSession->writer = true;
-        Log("gateway: the write connection was opened again");
     }
 
     storage::Statement* StatementFor(Session& session, const std::string& sql) {
@@ -479,9 +590,15 @@ private:
 
     Reply DatabaseFailure(Session& session, const CompiledStatement& compiled, int rc) {
         NoteFailure(session, rc);
+        if (session.writer) failedCode = rc;
+        const Failure failure = Classify(rc);
+        if (failure != Failure::Fault) {
+            (session.writer ? writeState : readState)
+                .Failing(CauseOf(failure, session.connection->ErrorText()));
+            return ReplyFor(failure);
+        }
         // The compiled SQL holds no literal, so it is safe to log whole.
         Log("gateway: " + session.connection->ErrorText() + " | " + compiled.sql);
-        if (IsBusy(rc)) return Busy();
         if ((rc & 0xFF) == SQLITE_AUTH) return Text(400, "refused by the database's access rules");
         return Text(500, "database error");
     }
@@ -547,10 +664,11 @@ private:
 
 }  // namespace
 
-engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path& dbPath,
-                                                     GatewayOptions options) {
+engine::Result<std::unique_ptr<Gateway>> OpenSqliteGateway(const std::filesystem::path& dbPath,
+                                                           GatewayOptions options) {
     storage::Connection::Settings settings;
     settings.busyTimeoutMs = options.busyTimeoutMs;
+    settings.maxPages = options.sqliteMaxPages;
     auto connection = storage::OpenDatabase(dbPath, settings);
     if (!connection) return engine::Error{connection.ErrorText()};
     auto check = storage::IntegrityCheck(*connection.Value(), storage::Check::Quick);
@@ -584,17 +702,12 @@ engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path
     auto generations =
         GenerationReader::Open(dbPath, std::clamp(std::thread::hardware_concurrency(), 2u, 64u));
     if (!generations) return engine::Error{generations.ErrorText()};
-    std::unique_ptr<Gateway> gateway =
-        std::make_unique<StatementGateway>(std::move(options), dbPath, *identity, std::move(writer),
-                                           std::move(readers), std::move(generations.Value()));
+    auto counter = CustomRowCounter::Open(dbPath, settings);
+    if (!counter) return engine::Error{counter.ErrorText()};
+    std::unique_ptr<Gateway> gateway = std::make_unique<SqliteGateway>(
+        std::move(options), dbPath, *identity, std::move(writer), std::move(counter.Value()),
+        std::move(readers), std::move(generations.Value()));
     return gateway;
-}
-
-engine::Result<std::unique_ptr<Gateway>> OpenGateway(const storage::DbLocation& location,
-                                                     GatewayOptions options) {
-    if (location.kind == storage::DbLocation::Kind::Postgres)
-        return OpenPostgresGateway(location.url, std::move(options));
-    return OpenGateway(location.file, std::move(options));
 }
 
 }  // namespace server

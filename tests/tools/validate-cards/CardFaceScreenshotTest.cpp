@@ -13,7 +13,7 @@
 #include "engine/harness/Harness.h"
 #include "engine/render/Bitmap.h"
 #include "server/catalog/Catalog.h"
-#include "server/catalog/ValidateCardFace.h"
+#include "tools/validate-cards/CardFace.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ std::string VerticalName(engine::TextVerticalAlign a) {
 }
 
 // A scene of one face-up card: the face picture and the statement label.
-nlohmann::json CardScene(const catalog::CardFace& face, const std::string& statement) {
+nlohmann::json CardScene(const validate::CardFace& face, const std::string& statement) {
     nlohmann::json text = {{"type", "Text"},
                            {"text", statement},
                            {"fontSize", face.style.pixelSize},
@@ -56,7 +56,7 @@ nlohmann::json CardScene(const catalog::CardFace& face, const std::string& state
 }
 
 TEST(CardFaceScreenshot, FiveCardsOfEveryLanguageOnTheFace) {
-    const catalog::CardFace face = catalog::ReadCardFace(kSource);
+    const validate::CardFace face = validate::ReadCardFace(kSource);
     const fs::path out = ProjectBinDir().parent_path() / "card-faces";
     fs::create_directories(out);
 
@@ -68,7 +68,7 @@ TEST(CardFaceScreenshot, FiveCardsOfEveryLanguageOnTheFace) {
 
     int languages = 0;
     for (const auto& entry : fs::directory_iterator(kSource / "content/cards")) {
-        if (entry.path().extension() != ".tsv") continue;
+        if (!catalog::IsCatalogueFile(entry.path())) continue;
         std::vector<catalog::Problem> problems;
         const auto file = catalog::ReadCatalogFile(entry.path(), problems);
         ASSERT_GE(file.cards.size(), 5u) << entry.path();

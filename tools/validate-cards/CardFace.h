@@ -3,8 +3,8 @@
 // ("CardChallenge/CardUp/Content" of assets/layouts/templates/CardView.json)
 // as it stands at the centre of the smallest supported window, 540 x 960
 // (the canvas is as wide as the window, so this is where a label has the
-// fewest pixels). Kept apart from the server library because it needs the
-// engine's fonts.
+// fewest pixels). The one check that needs the engine, and the reason the
+// validator is a program of its own rather than a command of the server.
 #pragma once
 
 #include <filesystem>
@@ -13,9 +13,9 @@
 
 #include "engine/core/Math.h"
 #include "engine/render/TextLayout.h"
-#include "server/catalog/Validate.h"
+#include "tools/validate-cards/Validate.h"
 
-namespace server::catalog {
+namespace validate {
 
 struct CardFace {
     engine::Vec2 box;  // the statement label's rectangle, in pixels
@@ -31,4 +31,4 @@ CardFace ReadCardFace(const std::filesystem::path& root);
 // label's smallest size fail.
 FitCheck MakeCardFaceCheck(const std::filesystem::path& root, const CardFace& face);
 
-}  // namespace server::catalog
+}  // namespace validate

@@ -1,17 +1,8 @@
-// The statement gateway over SQLite: the implementation of Gateway that the
-// content server serves. Each call parses the posted statement and checks it
-// against the endpoint's policy on the caller's thread; the compiled form then
-// runs on threads of the gateway's own, never the caller's:
-//   - reads on a pool of reader threads, each with its own read-only
-//     connection and prepared statements;
-//   - writes (likes, dislikes, inserts, switches, deletes) on one writer
-//     thread that commits them in groups: it takes every write waiting, runs
-//     them in one BEGIN IMMEDIATE ... COMMIT, and answers each once the group
-//     is committed (durable: synchronous=FULL); a failed commit fails every
-//     write of its group. One sync of the WAL is shared by the whole group.
+// Opening the statement gateway of either store, and the options both take.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -31,9 +22,18 @@ struct GatewayOptions {
     std::size_t maxAnswerBytes = 1 << 20;
     // Custom cards one writer keeps at most (an insert beyond: 403).
     std::int64_t maxCustomCards = 500;
+    // New custom cards one client address may store a day (counted for
+    // requests given with SubmitFrom; beyond: 429); 0: no limit.
+    std::int64_t newCardsPerAddress = 300;
+    // Custom cards kept in all, whoever wrote them (an insert beyond: 507,
+    // said in the log once); 0: no cap.
+    std::int64_t maxCustomRows = 1'000'000;
     // How long the writer waits for the database lock (held by another
     // process) before the writes waiting fail with 503 and Retry-After.
     int busyTimeoutMs = 2000;
+    // SQLite: pages (of 4 KiB) the writer may grow the file to; 0: as many as
+    // the disk takes. Writes past it fail as on a full disk.
+    std::int64_t sqliteMaxPages = 0;
     // Reader threads; 0: a quarter of the hardware threads, at least 2.
     unsigned readers = 0;
     // Memory for the catalogue cache (answers of content queries that read
@@ -46,20 +46,21 @@ struct GatewayOptions {
     unsigned poolConnections = 0;
     int statementTimeoutMs = 5000;
     int waitTimeoutMs = 2000;
+    // Storage failures that may pass (a full disk, a lock held elsewhere, the
+    // file or the database server gone) are said once when they start and
+    // once when they end: after a success this long past the last failure.
+    int recoveryQuietMs = 1000;
     // Where refused statements and database errors are reported, one line each.
     // The writer id never reaches it in clear. Empty: standard error.
     std::function<void(std::string_view line)> log;
 };
 
-// Opens (and creates when missing) the database at dbPath, creates the schema
-// when it is new (or migrates an older one) and runs SQLite's quick integrity
-// check. A schema newer than this program's is refused.
-engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path& dbPath,
-                                                     GatewayOptions options = {});
-
-// The gateway of either store: an SQLite file as above, or a PostgreSQL
-// database (PostgresGateway.h).
+// The gateway of either store: an SQLite file (SqliteGateway.h) or a
+// PostgreSQL database (PostgresGateway.h).
 engine::Result<std::unique_ptr<Gateway>> OpenGateway(const storage::DbLocation& location,
+                                                     GatewayOptions options = {});
+// An SQLite file, as a plain --db path is.
+engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path& dbPath,
                                                      GatewayOptions options = {});
 
 }  // namespace server
