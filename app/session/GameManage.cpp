@@ -359,11 +359,11 @@ TamskChallenge GameManage::GetCustomCard() {
 // ---- Content loading ----
 
 Task GameManage::ieLoadContent(int) {
-    const auto outcome =
-        co_await net::FetchContent(net::ContentServer(GetEngine()),
-                                   net::InitQueryString("Settings/query", GameData::PackSelected(),
-                                                        session.currentRoundList, session.round),
-                                   session.ChallengeList);
+    const auto outcome = co_await net::FetchContent(
+        net::ContentServer(GetEngine()),
+        net::InitQueryString(GetEngine().GetLocalization(), "Settings/query", GameData::PackSelected(),
+                             session.currentRoundList, session.round),
+        session.ChallengeList);
     // An answer that cannot be read is a failed fetch too: the group must see
     // the notice rather than an overlay that never ends.
     if (outcome == net::FetchOutcome::Unparsable) session.ChallengeList.clear();

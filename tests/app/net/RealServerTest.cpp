@@ -212,7 +212,8 @@ TEST_F(RealServer, AFilledContentQueryReturnsTheMatchingCardsInTheServersOrder) 
         (void)app->TakeLines();
 
         std::vector<TamskChallenge> list;
-        const std::string statement = net::InitQueryString("Settings/query", c.packs, c.table, c.round);
+        const std::string statement =
+            net::InitQueryString(app->Get().GetLocalization(), "Settings/query", c.packs, c.table, c.round);
         ASSERT_EQ(Await(*app, net::FetchContent(net::ContentServer(app->Get()), statement, list)),
                   net::FetchOutcome::Filled);
 
