@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -41,6 +42,12 @@ constexpr const char* kShowRateDare = "showratedare";
 }  // namespace
 
 void GameManage::Created() {
+    // One game at a time: a controller that finds another live one in the
+    // scene (or among the objects kept across scenes) removes its own object.
+    if (AnotherControllerLives()) {
+        Owner().Destroy();
+        return;
+    }
     if (Object* back = Owner().Find("safearea/back_btn")) {
         if (auto* button = back->GetComponent<Button>()) button->AddListener([this] { GoBackToMainMenu(); });
     }
@@ -60,8 +67,23 @@ void GameManage::Created() {
     }
 }
 
+bool GameManage::AnotherControllerLives() const {
+    bool found = false;
+    std::function<void(const Object&)> visit = [&](const Object& object) {
+        if (found || object.IsDestroyPending()) return;
+        if (const auto* other = object.GetComponent<GameManage>(); other && other != this) {
+            found = true;
+            return;
+        }
+        for (size_t i = 0; i < object.ChildCount(); ++i) visit(*object.Child(i));
+    };
+    GetEngine().GetScenes().ForEachRoot(visit);
+    return found;
+}
+
 // Game start.
 void GameManage::Started() {
+    if (Owner().IsDestroyPending()) return;
     // Opened on its own (no roster screen before it), the game plays for
     // the group and packs stored on the device.
     if (GameData::PlayersList().empty()) GameData::LoadPlayer();
@@ -157,13 +179,13 @@ void GameManage::InstantiateCardWithValue(int val) {
         GetEngine().GetScenes().Clone(cardDownTemplate, cardParent.target, Vec3{x, y, 0}, Vec3{0, 0, angle});
     if (!card) return;
     if (auto* deck = card->GetComponent<SelectCard>()) {
-        deck->onTapped = [this](const Transform& from, int mode) { return OpenCardView(from, mode); };
+        deck->onTapped = [this](const Transform& from, int mode) { return ClickOnCard(from, mode); };
         deck->InitCard(val);
     }
     card->GetTransform().localScale = {1, 1, 1};
 }
 
-bool GameManage::OpenCardView(const Transform& t, int mode) {
+bool GameManage::ClickOnCard(const Transform& t, int mode) {
     // Until the round's cards are there (after a cancelled wait) the table
     // is not in play.
     if (session.ChallengeList.empty()) return false;

@@ -39,6 +39,11 @@ public:
     void Update(float deltaSeconds) override;
     void OnDestroyed() override;
 
+    // A deck card's tap (the deck cards this controller deals raise it):
+    // picks the card behind it and opens the view on it. False when the
+    // table is not in play (the round's cards have not arrived): the deck
+    // card then stays where it is.
+    bool ClickOnCard(const engine::Transform& from, int mode);
     // The card view was left: counts the card, opens the dashboard in round 5
     // and starts the next round when this one's cards are used up.
     void CardShowOver();
@@ -89,10 +94,7 @@ private:
     engine::TemplateRef waitingTemplate{"templates/Waiting"};
     engine::ObjectRef roundTitle;
 
-    // A deck card's tap: picks the card behind it and opens the view on it.
-    // False when the table is not in play (the round's cards have not
-    // arrived): the deck card then stays where it is.
-    bool OpenCardView(const engine::Transform& from, int mode);
+    bool AnotherControllerLives() const;
     void ScreenVariablesSetting();
     void StartNewRound();
     void ClearCardInDeck();
