@@ -22,7 +22,7 @@
 #include "engine/ui/Alerts.h"
 #include "engine/ui/Image.h"
 
-namespace session {
+namespace demo {
 
 namespace {
 
@@ -62,7 +62,7 @@ private:
     std::mt19937_64 random;
     std::optional<TempFolder> ownData;
     std::unique_ptr<engine::Harness> harness;
-    std::optional<GameDriver> driver;
+    std::optional<session::GameDriver> driver;
     std::filesystem::path shots;
     std::vector<std::string> taken;
 };
@@ -319,4 +319,4 @@ const char* DemonstrationHelp() {
            "                    folder under the temporary folder; its path is printed)\n";
 }
 
-}  // namespace session
+}  // namespace demo

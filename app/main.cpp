@@ -16,12 +16,12 @@ int main(int argc, char** argv) {
 
 #ifndef __EMSCRIPTEN__
     // The browser always has its page to draw in: no demonstration there.
-    const auto demo = session::ParseDemonstration(argc, argv);
-    if (!demo.error.empty()) {
-        std::fprintf(stderr, "fendry: %s (see --help)\n", demo.error.c_str());
+    const auto request = demo::ParseDemonstration(argc, argv);
+    if (!request.error.empty()) {
+        std::fprintf(stderr, "fendry: %s (see --help)\n", request.error.c_str());
         return 2;
     }
-    if (demo.run) return session::RunDemonstration(demo.options);
+    if (request.run) return demo::RunDemonstration(request.options);
 #endif
 
     engine::ProgramSetup setup;
@@ -34,6 +34,6 @@ int main(int argc, char** argv) {
     setup.configKeys = GameConfig::Keys();
     setup.configEnvironmentVariable = std::string(GameConfig::kEnvironmentVariable);
     setup.helpWithoutDisplay = "Without a display it plays a demonstration\ngame headless (see below).";
-    setup.helpMore = session::DemonstrationHelp();
+    setup.helpMore = demo::DemonstrationHelp();
     return engine::RunProgram(argc, argv, setup);
 }
