@@ -9,6 +9,7 @@
 #include "base/CommandLine.h"
 #include "server/gateway/OpenGateway.h"
 #include "server/http/HttpServer.h"
+#include "server/http/StaticFiles.h"
 
 #include <signal.h>
 #include <sys/resource.h>
@@ -17,12 +18,14 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace server::http {
 
@@ -34,10 +37,11 @@ constexpr const char* kUsage =
     "                           [--pool N] [--statement-timeout MS] [--pool-wait MS]\n"
     "                           [--http-listen HOST:PORT] [--max-connections N]\n"
     "                           [--max-connections-per-address N] [--max-handshakes-per-address N]\n"
-    "                           [--handshake-timeout MS] [--write-rate N] [--write-burst N]\n"
+    "                           [--handshake-timeout MS] [--first-request-timeout MS]\n"
+    "                           [--idle-timeout MS] [--write-rate N] [--write-burst N]\n"
     "                           [--max-answer-bytes N] [--max-cards-per-writer N]\n"
     "                           [--new-cards-per-address N] [--max-custom-cards N]\n"
-    "                           [--web-root DIR]\n"
+    "                           [--reports-per-writer N] [--reports-per-address N] [--web-root DIR]\n"
     "\n"
     "Serves the content endpoints over HTTPS until SIGINT or SIGTERM, then answers\n"
     "the requests in flight and exits 0.\n"
@@ -68,6 +72,12 @@ constexpr const char* kUsage =
     "  --max-handshakes-per-address N\n"
     "                          of them still in the TLS handshake (default 200)\n"
     "  --handshake-timeout MS  time a client has to finish the TLS handshake (default 5000)\n"
+    "  --first-request-timeout MS\n"
+    "                          time a connection has from its handshake to its first\n"
+    "                          request before it is closed (default 5000)\n"
+    "  --idle-timeout MS       time a kept-alive connection may wait for its next request\n"
+    "                          (default 60000); at --max-connections the connection idle\n"
+    "                          the longest is closed to make room for a new one\n"
     "  --write-rate N          writes (likes, dislikes, custom card changes) per second one\n"
     "                          address may send; more are answered 429 (default 300; 0: off)\n"
     "  --write-burst N         writes one address may send at once (default 600)\n"
@@ -79,10 +89,15 @@ constexpr const char* kUsage =
     "  --new-cards-per-address N\n"
     "                          new custom cards one address may store a day (UTC); more are\n"
     "                          answered 429 (default 300; 0: off)\n"
+    "  --reports-per-writer N  reports of cards one writer id may send a day (UTC); more are\n"
+    "                          answered 409 (default 20)\n"
+    "  --reports-per-address N reports one address may send a day (UTC); more are answered\n"
+    "                          429 (default 100; 0: off)\n"
     "  --max-custom-cards N    custom cards kept in all; an insert beyond is answered 507\n"
     "                          (default 1000000; 0: off)\n"
     "  --web-root DIR          also serve this folder's files (the browser build of the game)\n"
-    "                          to GET and HEAD on every other path; \"/\" is its index.html\n"
+    "                          to GET and HEAD on every other path; \"/\" is its index.html;\n"
+    "                          refused when it holds the key, the certificate or the database\n"
     "\n"
     "Once listening, prints \"listening on https://HOST:PORT\" (and \"listening on\n"
     "http://HOST:PORT\" for the plain listener) on standard output, then one access\n"
@@ -104,10 +119,14 @@ struct ServeArguments {
     std::size_t maxConnections = ServerLimits{}.maxConnections;
     ClientLimitSettings perClient;
     std::chrono::milliseconds handshakeTimeout = ServerLimits{}.handshakeTimeout;
+    std::chrono::milliseconds firstRequestTimeout = ServerLimits{}.firstRequestTimeout;
+    std::chrono::milliseconds idleTimeout = ServerLimits{}.idleTimeout;
     std::size_t maxAnswerBytes = server::GatewayOptions{}.maxAnswerBytes;
     std::int64_t maxCustomCards = server::GatewayOptions{}.maxCustomCards;
     std::int64_t newCardsPerAddress = server::GatewayOptions{}.newCardsPerAddress;
     std::int64_t maxCustomRows = server::GatewayOptions{}.maxCustomRows;
+    std::int64_t reportsPerWriter = server::GatewayOptions{}.reportsPerWriter;
+    std::int64_t reportsPerAddress = server::GatewayOptions{}.reportsPerAddress;
     std::optional<std::string> benchFixedAnswer;
     std::optional<std::string> webRoot;
     bool help = false;
@@ -144,12 +163,16 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
                                             "max-connections-per-address",
                                             "max-handshakes-per-address",
                                             "handshake-timeout",
+                                            "first-request-timeout",
+                                            "idle-timeout",
                                             "write-rate",
                                             "write-burst",
                                             "max-answer-bytes",
                                             "max-cards-per-writer",
                                             "new-cards-per-address",
                                             "max-custom-cards",
+                                            "reports-per-writer",
+                                            "reports-per-address",
                                             "bench-fixed-answer",
                                             "web-root"},
                                            {},
@@ -227,12 +250,16 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
             else
                 (option == "--max-connections-per-address" ? args.perClient.connections
                                                            : args.perClient.handshakes) = *count;
-        } else if (option == "--handshake-timeout") {
+        } else if (option == "--handshake-timeout" || option == "--first-request-timeout" ||
+                   option == "--idle-timeout") {
             auto count = ParseCount(value, 600'000);
             if (!count)
-                error = "--handshake-timeout takes milliseconds from 1 to 600000";
+                error = std::string(option) + " takes milliseconds from 1 to 600000";
             else
-                args.handshakeTimeout = std::chrono::milliseconds(*count);
+                (option == "--handshake-timeout"       ? args.handshakeTimeout
+                 : option == "--first-request-timeout" ? args.firstRequestTimeout
+                                                       : args.idleTimeout) =
+                    std::chrono::milliseconds(*count);
         } else if (option == "--write-rate") {
             auto count = value == "0" ? std::optional<unsigned long>(0) : ParseCount(value, 1'000'000);
             if (!count)
@@ -266,6 +293,16 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
             else
                 (perAddress ? args.newCardsPerAddress : args.maxCustomRows) =
                     static_cast<std::int64_t>(*count);
+        } else if (option == "--reports-per-writer" || option == "--reports-per-address") {
+            const bool perAddress = option == "--reports-per-address";
+            auto count =
+                perAddress && value == "0" ? std::optional<unsigned long>(0) : ParseCount(value, 1'000'000);
+            if (!count)
+                error =
+                    std::string(option) + " takes a number from " + (perAddress ? "0" : "1") + " to 1000000";
+            else
+                (perAddress ? args.reportsPerAddress : args.reportsPerWriter) =
+                    static_cast<std::int64_t>(*count);
         } else if (option == "--bench-fixed-answer") {
             // Benchmarks only: "/bench/fixed" answers this file's content,
             // to measure the HTTP layer without the gateway.
@@ -288,6 +325,18 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+// The files a web root must not hold: the key, the certificate, and an
+// SQLite database with the side files it makes beside itself.
+std::vector<std::filesystem::path> ServerSecrets(const ServeArguments& args,
+                                                 const storage::DbLocation& location) {
+    std::vector<std::filesystem::path> files{*args.key, *args.cert};
+    if (location.kind == storage::DbLocation::Kind::Sqlite) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            files.push_back(location.file.string() + suffix);
+    }
+    return files;
 }
 
 // Each connection takes a descriptor; the default soft limit (often 1024)
@@ -329,8 +378,21 @@ int ServeCommand(int argc, char** argv) {
     options.limits.maxConnections = args.maxConnections;
     options.limits.perClient = args.perClient;
     options.limits.handshakeTimeout = args.handshakeTimeout;
+    options.limits.firstRequestTimeout = args.firstRequestTimeout;
+    options.limits.idleTimeout = args.idleTimeout;
     options.accessLog = StandardOutputAccessLog();
-    if (args.webRoot) options.webRoot = *args.webRoot;
+    // Standard error as standard output: a pipe nobody reads costs lines,
+    // never a thread that writes one.
+    BufferedLog::Settings errorSettings;
+    errorSettings.name = "standard error";
+    errorSettings.bytesPerWorker = 64 * 1024;  // error lines come rarely; a burst beyond is counted
+    BufferedLog errors(StandardErrorLog(), 1, errorSettings);
+    auto error = [&errors](std::string_view line) {
+        std::string withBreak(line);
+        withBreak += '\n';
+        errors.Append(0, withBreak);
+    };
+    options.errorLog = error;
     if (args.benchFixedAnswer) {
         options.benchFixedAnswer = ReadWholeFile(*args.benchFixedAnswer);
         if (!options.benchFixedAnswer) {
@@ -341,6 +403,19 @@ int ServeCommand(int argc, char** argv) {
 
     auto location = storage::ParseDbLocation(*args.db);
     if (!location) return UsageError(location.ErrorText());
+    if (args.webRoot) {
+        const std::vector<std::filesystem::path> secrets = ServerSecrets(args, location.Value());
+        if (auto inside = FileInsideWebRoot(*args.webRoot, secrets)) {
+            std::fprintf(stderr,
+                         "contentserver serve: the web root %s would serve %s; keep the key, the "
+                         "certificate and the database outside it\n",
+                         args.webRoot->c_str(), inside->c_str());
+            return 1;
+        }
+        for (const std::filesystem::path& secret : secrets)
+            options.hiddenFileNames.push_back(secret.filename().string());
+        options.webRoot = *args.webRoot;
+    }
     GatewayOptions gatewayOptions;
     gatewayOptions.readers = args.readers;
     gatewayOptions.poolConnections = args.poolConnections;
@@ -351,6 +426,9 @@ int ServeCommand(int argc, char** argv) {
     gatewayOptions.maxCustomCards = args.maxCustomCards;
     gatewayOptions.newCardsPerAddress = args.newCardsPerAddress;
     gatewayOptions.maxCustomRows = args.maxCustomRows;
+    gatewayOptions.reportsPerWriter = args.reportsPerWriter;
+    gatewayOptions.reportsPerAddress = args.reportsPerAddress;
+    gatewayOptions.log = error;
     auto gateway = OpenGateway(location.Value(), std::move(gatewayOptions));
     if (!gateway) {
         std::fprintf(stderr, "contentserver serve: %s\n", gateway.ErrorText().c_str());
@@ -368,11 +446,11 @@ int ServeCommand(int argc, char** argv) {
     int received = 0;
     while (sigwait(&stopSignals, &received) != 0) {
     }
-    std::fprintf(stderr, "contentserver serve: %s received, stopping\n",
-                 received == SIGINT ? "SIGINT" : "SIGTERM");
+    error(std::string("contentserver serve: ") + (received == SIGINT ? "SIGINT" : "SIGTERM") +
+          " received, stopping");
     httpServer.Stop();
     httpServer.Wait();
-    std::fprintf(stderr, "contentserver serve: stopped\n");
+    error("contentserver serve: stopped");
     return 0;
 }
 
