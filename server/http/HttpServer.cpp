@@ -22,12 +22,15 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core/error.hpp>
 
+#include <openssl/err.h>
 #include <openssl/ssl.h>
+#include <openssl/x509.h>
 
 #include <malloc.h>
 
 #include <charconv>
 #include <exception>
+#include <utility>
 
 namespace server::http {
 
@@ -104,31 +107,59 @@ engine::Result<void> HttpServer::Impl::Listen(std::optional<tcp::acceptor>& acce
     return {};
 }
 
-engine::Result<void> HttpServer::Impl::Start() {
+namespace {
+
+// A context with the pair loaded and checked against each other; nothing is
+// shared with a context already serving.
+engine::Result<std::shared_ptr<ssl::context>> LoadTls(const std::filesystem::path& certFile,
+                                                      const std::filesystem::path& keyFile) {
+    auto tls = std::make_shared<ssl::context>(ssl::context::tls_server);
     beast::error_code ec;
-    tls.set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
-                        ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use,
-                    ec);
-    tls.use_certificate_chain_file(options.certFile.string(), ec);
-    if (ec)
-        return engine::Error{"cannot load the certificate " + options.certFile.string() + ": " +
-                             ec.message()};
-    tls.use_private_key_file(options.keyFile.string(), ssl::context::pem, ec);
-    if (ec)
-        return engine::Error{"cannot load the private key " + options.keyFile.string() + ": " + ec.message()};
-    if (SSL_CTX_check_private_key(tls.native_handle()) != 1) {
-        return engine::Error{"the private key " + options.keyFile.string() +
-                             " does not match the certificate"};
+    tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
+                         ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use,
+                     ec);
+    tls->use_certificate_chain_file(certFile.string(), ec);
+    if (ec) return engine::Error{"cannot load the certificate " + certFile.string() + ": " + ec.message()};
+    tls->use_private_key_file(keyFile.string(), ssl::context::pem, ec);
+    if (ec && ec.category() == net::error::get_ssl_category() &&
+        ERR_GET_REASON(static_cast<unsigned long>(ec.value())) == X509_R_KEY_VALUES_MISMATCH)
+        return engine::Error{"the private key " + keyFile.string() + " does not match the certificate " +
+                             certFile.string()};
+    if (ec) return engine::Error{"cannot load the private key " + keyFile.string() + ": " + ec.message()};
+    if (SSL_CTX_check_private_key(tls->native_handle()) != 1) {
+        ERR_clear_error();
+        return engine::Error{"the private key " + keyFile.string() + " does not match the certificate " +
+                             certFile.string()};
     }
     // Let returning clients resume their TLS session.
     static const unsigned char kSessionContext[] = "fendry-content";
-    SSL_CTX_set_session_id_context(tls.native_handle(), kSessionContext, sizeof kSessionContext - 1);
+    SSL_CTX_set_session_id_context(tls->native_handle(), kSessionContext, sizeof kSessionContext - 1);
     // OpenSSL frees a connection's record buffers (some 34 KB) while it has
     // nothing to read or write: most connections are idle most of the time.
-    SSL_CTX_set_mode(tls.native_handle(), SSL_MODE_RELEASE_BUFFERS);
+    SSL_CTX_set_mode(tls->native_handle(), SSL_MODE_RELEASE_BUFFERS);
     // Sessions read the socket through OpenSSL itself: let it take what has
     // arrived in one call rather than a record's header and body in two.
-    SSL_CTX_set_read_ahead(tls.native_handle(), 1);
+    SSL_CTX_set_read_ahead(tls->native_handle(), 1);
+    return tls;
+}
+
+}  // namespace
+
+engine::Result<void> HttpServer::Impl::ReloadCertificate() {
+    auto loaded = LoadTls(options.certFile, options.keyFile);
+    if (!loaded) return engine::Error{loaded.ErrorText()};
+    std::shared_ptr<ssl::context> old;
+    {
+        std::lock_guard lock(tlsMutex);
+        old = std::exchange(tls, std::move(loaded.Value()));
+    }
+    return {};  // `old` goes outside the lock; its connections keep it alive
+}
+
+engine::Result<void> HttpServer::Impl::Start() {
+    auto loaded = LoadTls(options.certFile, options.keyFile);
+    if (!loaded) return engine::Error{loaded.ErrorText()};
+    tls = std::move(loaded.Value());
 
     if (options.webRoot) {
         auto opened = StaticFiles::Open(*options.webRoot, options.hiddenFileNames);
@@ -333,6 +364,9 @@ HttpServer::~HttpServer() {
 
 engine::Result<void> HttpServer::Start() {
     return impl->Start();
+}
+engine::Result<void> HttpServer::ReloadCertificate() {
+    return impl->ReloadCertificate();
 }
 ListenAddress HttpServer::HttpsAddress() const {
     return impl->httpsBound;

@@ -83,6 +83,12 @@ public:
     // Loads the certificate, binds the listeners and starts the threads.
     engine::Result<void> Start();
 
+    // Loads the certificate and key files again into a new TLS context that
+    // new handshakes take; open connections carry on with the old one. A
+    // pair that cannot be loaded, or whose key does not match, is refused and
+    // the old pair kept. Safe from any thread.
+    engine::Result<void> ReloadCertificate();
+
     // The bound addresses, with the port the system chose; valid after Start().
     ListenAddress HttpsAddress() const;
     std::optional<ListenAddress> HttpAddress() const;

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -52,8 +53,7 @@ struct HttpServer::Impl {
           clients(this->options.limits.perClient),
           router(gateway, this->options.benchFixedAnswer),
           threadCount(this->options.threads ? this->options.threads
-                                            : std::max(1u, std::thread::hardware_concurrency())),
-          tls(ssl::context::tls_server) {
+                                            : std::max(1u, std::thread::hardware_concurrency())) {
         for (unsigned i = 0; i < threadCount; ++i) workers.push_back(std::make_unique<Worker>());
     }
 
@@ -125,7 +125,16 @@ struct HttpServer::Impl {
     // Connections closed at the cap to make room for new ones.
     std::atomic<std::uint64_t> evicted{0};
 
-    ssl::context tls;
+    // The context new handshakes take. A reload puts a new one in its place;
+    // a connection's SSL holds its own reference to the context it began
+    // with, so open connections carry on with the old pair.
+    std::shared_ptr<ssl::context> TlsContext() const {
+        std::lock_guard lock(tlsMutex);
+        return tls;
+    }
+    engine::Result<void> ReloadCertificate();
+    mutable std::mutex tlsMutex;
+    std::shared_ptr<ssl::context> tls;
     std::vector<std::unique_ptr<Worker>> workers;
     std::size_t nextWorker = 0;  // the acceptors' worker only
     // On the first worker's context, so declared after the workers.

@@ -104,7 +104,7 @@ private:
 
     static Stream MakeStream(HttpServer::Impl& server, tcp::socket socket) {
         if constexpr (kTls) {
-            return Stream(std::move(socket), server.tls);
+            return Stream(std::move(socket), *server.TlsContext());
         } else {
             return Stream(std::move(socket));
         }
