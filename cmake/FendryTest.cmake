@@ -2,14 +2,14 @@
 # one GoogleTest program whose cases ctest lists one by one.
 include(GoogleTest)
 
-# Under the sanitizers the tests' own code is compiled without optimisation:
-# the code under test keeps its -O1, the checks are the same (an optimiser
-# only ever removes accesses), and the compiler takes about half the time on
-# these files, which are most of that build. The plain pass compiles them at
-# -O2 with every warning that needs the optimiser.
+# Under the sanitizers the tests' own code is compiled at -Og: the code under
+# test keeps its -O1 and the checks are the same, the compiler takes about a
+# third less time on these files, which are most of that build, and the tests
+# still run at a fair speed. The plain pass compiles them at -O2, with every
+# warning that needs the optimiser.
 function(fendry_test_code target)
   if(FENDRY_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -Og)
   endif()
 endfunction()
 
