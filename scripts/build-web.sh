@@ -22,7 +22,7 @@ cache="${FENDRY_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/fendry-web}"
 jobs="$(nproc)"
 
 usage() {
-  sed -n '2,15p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 while [[ $# -gt 0 ]]; do
   case "$1" in
