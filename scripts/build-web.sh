@@ -14,7 +14,7 @@
 # recipe below and emscripten's version; the assets, texts and cards and the
 # tools that cut them). Run it as root on Debian, or with the packages
 # already installed.
-set -euo pipefail
+set -Eeuo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
 out="$root/build-web"
@@ -33,6 +33,8 @@ while [[ $# -gt 0 ]]; do
 done
 
 step() { printf '\n== build-web: %s\n' "$*"; }
+# A command that fails outside quiet() says where, rather than end the script silently.
+trap 'printf "build-web: stopped at line %s (exit status %s)\n" "$LINENO" "$?" >&2' ERR
 fail() { printf 'build-web: %s\n' "$*" >&2; exit 1; }
 # Runs a noisy command with its output in a log file; on failure shows the
 # end of the log and where the whole of it is.
@@ -180,7 +182,10 @@ keep_newest() {
 }
 tool_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo none; }
 
-recipe="$( { declare -f build_deps; em++ --version | head -n1; } | sha256sum | cut -c1-16)"
+# The whole of em++'s banner, read to its end: a reader that stopped at the
+# first line could end the writer with SIGPIPE, which pipefail makes fatal.
+emscripten_version="$(em++ --version)"
+recipe="$( { declare -f build_deps; echo "${emscripten_version%%$'\n'*}"; } | sha256sum | cut -c1-16)"
 deps="$cache/deps-$recipe"
 if [[ ! -f "$deps/.complete" ]]; then
   step "building the libraries once into $deps (about two minutes on four cores)"
