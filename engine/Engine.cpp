@@ -102,7 +102,9 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
     s.settings = std::make_unique<Settings>(*s.files, *s.log);
     s.localization = std::make_unique<Localization>(options.assetsDir / "localization", *s.settings, *s.log);
     s.config = std::make_unique<Config>();
-    if (!options.configFile.empty()) {
+    if (options.config) {
+        *s.config = std::move(*options.config);
+    } else if (!options.configFile.empty()) {
         // A bad file is reported here; every value it should have given is
         // then reported again where it is needed.
         auto loaded = Config::Load(options.configFile, options.configKeys);

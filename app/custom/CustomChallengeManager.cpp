@@ -12,7 +12,8 @@
 #include "app/net/ContentServer.h"
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
-#include "app/session/Waiting.h"
+#include "app/widgets/Parts.h"
+#include "app/widgets/Waiting.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
@@ -49,21 +50,17 @@ std::string EntryName(int id) {
     return "Own_" + std::to_string(id);
 }
 
-engine::Button* ButtonAt(const Object& root, const char* path) {
-    Object* object = root.Find(path);
-    return object ? object->GetComponent<engine::Button>() : nullptr;
-}
-
+// An entry's buttons are bound again whenever the entry is refilled, so the
+// earlier listeners go first.
 void Bind(const Object& root, const char* path, std::function<void()> action) {
-    engine::Button* button = ButtonAt(root, path);
-    assert(button && "a button of the editor's layout is missing");
+    engine::Button* button = widgets::PartOf<engine::Button>(root, path);
     if (!button) return;
     button->RemoveAllListeners();
     button->AddListener(std::move(action));
 }
 
 void Bind(const engine::ObjectRef& ref, std::function<void()> action) {
-    engine::Button* button = ref ? ref->GetComponent<engine::Button>() : nullptr;
+    engine::Button* button = widgets::ComponentOf<engine::Button>(ref.target);
     assert(button && "a button of the editor's layout is missing");
     if (button) button->AddListener(std::move(action));
 }
@@ -117,7 +114,8 @@ engine::Task CustomChallengeManager::Loading() {
         GetEngine().GetLog().Write("Custom cards: no writer id yet, the list is not loaded");
         co_return;
     }
-    auto cards = co_await net::FetchEditorList(net::EditorListStatement(writer));
+    auto cards =
+        co_await net::FetchEditorList(net::ContentServer(GetEngine()), net::EditorListStatement(writer));
     for (auto& card : cards) ShowChalenge(std::make_shared<CustomChallenge>(std::move(card)));
 }
 
@@ -152,7 +150,8 @@ void CustomChallengeManager::ShowState(Object& entry, bool on) const {
 void CustomChallengeManager::SwitchOnOff(const Record& q, Object& entry) {
     q->ison = q->ison == 1 ? 0 : 1;
     ShowState(entry, q->ison == 1);
-    Special::SendEventDiv(net::SwitchCustomStatement(q->id, q->ison == 1, GameData::WriterId()));
+    Special::SendEventDiv(net::ContentServer(GetEngine()),
+                          net::SwitchCustomStatement(q->id, q->ison == 1, GameData::WriterId()));
 }
 
 void CustomChallengeManager::EditCustomChallenge(const Record& q, Object& r) {
@@ -190,7 +189,8 @@ void CustomChallengeManager::FinishEditing(const Record& q, Object& r) {
         return;
     }
     q->content = text;
-    Special::SendEventDiv(net::EditCustomStatement(q->id, text, GameData::WriterId()));
+    Special::SendEventDiv(net::ContentServer(GetEngine()),
+                          net::EditCustomStatement(q->id, text, GameData::WriterId()));
     if (Object* label = r.Find(kEntryText)) {
         if (auto* shown = label->GetComponent<engine::Text>()) shown->SetText(text);
     }
@@ -208,7 +208,8 @@ void CustomChallengeManager::StopEditing() {
 }
 
 void CustomChallengeManager::RemoveChallenge(const Record& q) {
-    Special::SendEventDiv(net::DeleteCustomStatement(q->id, GameData::WriterId()));
+    Special::SendEventDiv(net::ContentServer(GetEngine()),
+                          net::DeleteCustomStatement(q->id, GameData::WriterId()));
     // The card being edited is gone: its edit has nothing left to change.
     if (editing == q) StopEditing();
     if (Object* entry = parent ? parent->Find(EntryName(q->id)) : nullptr) entry->Destroy();
@@ -240,7 +241,8 @@ engine::Task CustomChallengeManager::ValidQuestion() {
     SetActive(addHint, false);
     inserting = true;
     Waiting::ShowWaiting(nullptr);
-    const auto answer = co_await net::InsertCard(net::InsertCustomStatement(writer, language, text));
+    const auto answer = co_await net::InsertCard(net::ContentServer(GetEngine()),
+                                                 net::InsertCustomStatement(writer, language, text));
     Waiting::HideWaiting();
     inserting = false;
     if (answer.answered && !answer.id) co_return;  // not an id: the text stays for another try

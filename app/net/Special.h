@@ -10,6 +10,10 @@
 #include <utility>
 #include <vector>
 
+namespace net {
+struct ContentServer;
+}
+
 // Field/value pairs in the order they were added; field names are unique.
 using FieldValues = std::vector<std::pair<std::string, std::string>>;
 
@@ -33,5 +37,5 @@ public:
     // Posts the statement to the content server and returns at once. The
     // post belongs to no screen: it completes even if the screen that sent it
     // is removed in the same frame, and its answer is never looked at.
-    static void SendEventDiv(const std::string& str);
+    static void SendEventDiv(const net::ContentServer& server, const std::string& str);
 };

@@ -6,21 +6,18 @@
 #include "app/net/Exchanges.h"
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
-#include "engine/Engine.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Log.h"
 
-void Special::SendEventDiv(const std::string& str) {
-    engine::Engine& engine = engine::Engine::Current();
+void Special::SendEventDiv(const net::ContentServer& server, const std::string& str) {
     // The owner condition carries the writer id; the log gets a tag instead.
-    engine.GetLog().Write(net::LoggedStatement(str, GameData::WriterId()));
-    auto host = net::ContentServerHost();
-    if (!host) {
+    server.log->Write(net::LoggedStatement(str, GameData::WriterId()));
+    if (!server.host) {
         // Not sent: nothing else reports it, so say why once.
-        engine.GetLog().Write(net::NoHostResult(host.ErrorText()).transportError);
+        server.log->Write(net::NoHostResult(server.host.ErrorText()).transportError);
         return;
     }
-    (void)engine.GetHttp().Post(
-        net::MakeRequest(net::Exchange::StatementPost, host.Value(), str, net::ConfiguredTimeouts()),
+    (void)server.http->Post(
+        net::MakeRequest(net::Exchange::StatementPost, server.host.Value(), str, server.timeouts),
         [](const engine::HttpResult&) {});
 }

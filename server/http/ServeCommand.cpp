@@ -254,8 +254,8 @@ std::string ReadConfigFile(const std::string& path, std::vector<std::pair<std::s
 // message, empty when all is well.
 std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
     // A later option wins, as it always did here.
-    const base::CommandLineSpec spec{OptionNames(), {}, false, true};
-    auto line = base::ParseCommandLine(argc, argv, spec);
+    const base::CommandLineGrammar grammar{OptionNames(), {}, false, true};
+    auto line = base::ParseCommandLine(argc, argv, grammar);
     if (!line) return line.ErrorText();
     if (line.Value().help) {
         args.help = true;

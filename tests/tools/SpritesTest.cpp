@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/cards/CardArt.h"
 #include "engine/render/Bitmap.h"
 #include "tools/sprites/AppIcon.h"
 #include "tools/sprites/Catalogue.h"
@@ -174,6 +175,32 @@ TEST(SpritesTest, PackBacksStayApartForDeuteranopes) {
                 EXPECT_GE(DeltaE(seen[i], seen[j]), least)
                     << "Pack" << i << suffix << " and Pack" << j << suffix;
             }
+        }
+    }
+}
+
+// The game tints the card face's band with the kind's hue (cards::PackHue);
+// the backs the sprite tool drew must be of that same hue, or a card changes
+// colour as it turns over. A back is a gentle gradient around its hue: its
+// colour half-way down lies close to the game's hue and closer to it than to
+// any other kind's.
+TEST(SpritesTest, CardBacksAreDrawnInTheHuesTheGamePaintsTheFaceWith) {
+    std::vector<int> modes{kRateUsMode};
+    for (int pack = 0; pack < kPackCount; ++pack) modes.push_back(pack);
+    const auto hueLab = [](int mode) {
+        const engine::Color c = cards::PackHue(mode);
+        return ToLab({c.r, c.g, c.b, 1});
+    };
+    for (int mode : modes) {
+        engine::Bitmap back = Load("AppElements/Cards/Pack" + std::to_string(mode));
+        ASSERT_EQ(back.width, 300) << "Pack" << mode;
+        const uint8_t* p = back.At(9, 210);
+        const Lab drawn = ToLab({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1});
+        const float own = DeltaE(drawn, hueLab(mode));
+        EXPECT_LT(own, 6.0f) << "Pack" << mode << " is drawn away from the game's hue";
+        for (int other : modes) {
+            if (other == mode) continue;
+            EXPECT_LT(own, DeltaE(drawn, hueLab(other))) << "Pack" << mode << " vs " << other;
         }
     }
 }

@@ -11,7 +11,9 @@
 // which builds no page, and when the page's build failed). Screenshots go to
 // build/web-screenshots/; FENDRY_WEB_TRACE=1 prints every step of the game.
 #include "base/TempFolder.h"
+#include "common/Screenshots.h"
 #include "common/ServerProcess.h"
+#include "common/ServerSuite.h"
 #include "engine/render/Bitmap.h"
 #include "server/catalog/Catalog.h"
 #include "web/GamePage.h"
@@ -53,18 +55,6 @@ fs::path ShotsFolder() {
     fs::path folder = ProjectBinDir().parent_path() / "web-screenshots";
     fs::create_directories(folder);
     return folder;
-}
-
-// How many colours a screenshot shows, sampled every fourth pixel: a blank
-// page shows one or two.
-std::size_t CountColours(const engine::Bitmap& picture) {
-    std::set<std::uint32_t> colours;
-    for (int y = 0; y < picture.height; y += 4)
-        for (int x = 0; x < picture.width; x += 4) {
-            const std::uint8_t* p = picture.At(x, y);
-            colours.insert(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
-        }
-    return colours.size();
 }
 
 // The one browser of the whole program, started at the first case that
@@ -119,7 +109,7 @@ std::size_t SaveShot(webtest::Browser& browser, const std::string& name, int exp
     if (expectedWidth) {
         EXPECT_EQ(picture.Value().width, expectedWidth) << file;
     }
-    return CountColours(picture.Value());
+    return testshots::CountColours(picture.Value());
 }
 
 // --- The content server's page in the browser -------------------------------
@@ -301,8 +291,8 @@ const char* const kRecordPage =
     "  Notification.requestPermission = (...args) => { ++window.permissionAsked; return ask(...args); };"
     "}";
 
-class BrowserGame : public ::testing::Test {
-protected:
+class BrowserGame : public ServerSuite<BrowserGame> {
+public:
     static void SetUpTestSuite() {
         if (!Shared().browser) return;
         if (const char* reason = std::getenv("FENDRY_SKIP_BROWSER_GAME"); reason && *reason) return;
@@ -310,17 +300,10 @@ protected:
         ServerProcessOptions options;
         options.catalogueFiles = CatalogueFiles();
         options.extraArguments = {"--web-root", WebDist().string()};
-        auto started = ServerProcess::Start(options);
-        if (started)
-            server = started.Value().release();
-        else
-            startError = started.ErrorText();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
+        StartServer(options);
     }
 
+protected:
     void SetUp() override {
         webtest::Browser* browser = Shared().browser.get();
         if (!browser) {
@@ -331,7 +314,7 @@ protected:
             GTEST_SKIP() << "no browser game: " << reason;
         if (!fs::exists(WebDist() / "index.html"))
             GTEST_SKIP() << "no web build in " << WebDist() << " (scripts/build-web.sh makes it)";
-        ASSERT_TRUE(server) << startError;
+        ASSERT_TRUE(ServerUp());
         static bool recording = false;
         if (!recording) {
             auto added =
@@ -353,15 +336,10 @@ protected:
     // round 5 marks the first player on every dashboard.
     void PlayWholeGame();
 
-    static ServerProcess* server;
-    static std::string startError;
     std::unique_ptr<webtest::GamePage> page;
     std::vector<std::string> rounds;
     std::set<std::string> statements;
 };
-
-ServerProcess* BrowserGame::server = nullptr;
-std::string BrowserGame::startError;
 
 void BrowserGame::PlayWholeGame() {
     using webtest::kCardContent;
