@@ -1,9 +1,13 @@
 // Two content servers on one PostgreSQL database, as behind a load balancer:
-// likes sent to both at once are all counted, and what one server stores the
-// other answers at once.
+// likes sent to both at once are all counted, what one server stores the
+// other answers at once, and an operator's hide from the command line reaches
+// both warm caches (told by a notification, or at the latest by the periodic
+// read of the generation).
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <thread>
 
 #include "app/net/Statements.h"
@@ -22,8 +26,9 @@ protected:
     void SetUp() override {
         auto url = storetest::CataloguedPostgres("instances");
         ASSERT_TRUE(url) << url.ErrorText();
+        db = url.Value();
         for (auto& server : servers) {
-            auto started = storetest::Serve(url.Value(), {}, 8);
+            auto started = storetest::Serve(db, {}, 8);
             ASSERT_TRUE(started) << started.ErrorText();
             server = std::move(started.Value());
         }
@@ -40,6 +45,26 @@ protected:
         return std::stol(r.body.substr(prefix.size()));
     }
 
+    // The id of the first English card server `which` deals in id order.
+    std::string FirstCard(int which) {
+        HttpsClient client(servers[which]->Certificate().certFile);
+        const HttpsResult r = Post(client, *servers[which], base::kContentPath,
+                                   "SELECT id FROM Quorbel WHERE language = 'English' ORDER BY id LIMIT 1");
+        return r.status == 200 ? r.body : "status " + std::to_string(r.status);
+    }
+
+    // Waits (boundedly) until what both servers deal first passes `seen`.
+    bool BothDeal(const std::function<bool(const std::string&)>& seen) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (int which = 0; which < 2; ++which)
+            while (!seen(FirstCard(which))) {
+                if (std::chrono::steady_clock::now() >= until) return false;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        return true;
+    }
+
+    std::string db;
     std::unique_ptr<ServerProcess> servers[2];
 };
 
@@ -109,6 +134,24 @@ TEST_F(TwoInstances, WhatOneStoresTheOtherAnswersAtOnce) {
     }
     const HttpsResult list = Post(a, *servers[0], base::kContentPath, net::EditorListStatement(writer));
     EXPECT_EQ(RowsOf(list.body).size(), 15u);
+}
+
+TEST_F(TwoInstances, AHideFromTheCommandLineReachesBothWarmCachesAndShowBringsItBack) {
+    const std::string first = FirstCard(0);
+    ASSERT_EQ(FirstCard(1), first);  // both caches warm
+    const std::vector<std::string> rows = RowsOf(first);
+    ASSERT_EQ(rows.size(), 1u) << first;
+    const std::string id = rows[0].substr(rows[0].find(':') + 1, rows[0].find('}') - rows[0].find(':') - 1);
+
+    ASSERT_TRUE(storetest::RunContentServer({"moderation", "--db", db, "hide", id}));
+    EXPECT_TRUE(BothDeal([&](const std::string& now) {
+        return now != first && now.rfind("[{\"id\":", 0) == 0;
+    })) << "a server still deals the hidden card: "
+        << FirstCard(0) << " " << FirstCard(1);
+
+    ASSERT_TRUE(storetest::RunContentServer({"moderation", "--db", db, "show", id}));
+    EXPECT_TRUE(BothDeal([&](const std::string& now) { return now == first; }))
+        << FirstCard(0) << " " << FirstCard(1);
 }
 
 }  // namespace
