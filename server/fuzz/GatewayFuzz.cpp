@@ -48,6 +48,12 @@ const std::set<std::string_view> kCardReadable = {
     "id", "question", "gender", "age", "round", "minplayer", "mode", "soft", "language", "good", "bad"};
 const std::set<std::string_view> kCustomReadable = {"id", "user", "language", "content", "ison"};
 const std::set<std::string_view> kSoftReadable = {"id", "soft", "app", "version", "platform"};
+const std::set<std::string_view> kReportReadable = {"user", "cardtable", "card", "reason", "day"};
+// A report's own text: it asks that the reported card exists and is shown,
+// and stores nothing when the writer's report is already there.
+const std::set<std::string_view> kReportNames = {"user", "cardtable", "card",    "reason",
+                                                 "day",  "id",        "Quorbel", "QuorbelFromUser"};
+const std::set<std::string_view> kReportKeywords = {"ON", "CONFLICT", "DO", "NOTHING", "OR", "IGNORE"};
 const std::set<std::string_view> kKeywords = {
     "SELECT", "FROM",   "WHERE", "AND",    "OR",     "ORDER", "BY",     "ASC", "DESC",   "LIMIT",
     "random", "INSERT", "INTO",  "VALUES", "UPDATE", "SET",   "DELETE", "NOT", "EXISTS", "OFFSET"};
@@ -75,6 +81,12 @@ void CheckText(const CompiledStatement& c, const std::set<std::string_view>& nam
             const std::size_t close = s.find('"', i + 1);
             Require(close != std::string::npos, "unclosed name", s);
             const std::string_view name(s.data() + i + 1, close - i - 1);
+            // The server's own condition that leaves hidden cards out: no
+            // statement can name the flag, so it is always this fragment.
+            if (name == "hidden" && s.compare(close + 1, 4, " = 0") == 0) {
+                i = close + 5;
+                continue;
+            }
             const bool collation = postgres && name == "C" && i >= 8 && s.compare(i - 8, 8, "COLLATE ") == 0;
             Require(Contains(names, name) || name == c.table->name || collation, "a name outside the policy",
                     s);
@@ -97,7 +109,8 @@ void CheckText(const CompiledStatement& c, const std::set<std::string_view>& nam
             std::size_t j = i;
             while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
             const std::string_view word(s.data() + i, j - i);
-            Require(Contains(kKeywords, word) || (postgres && Contains(kPostgresKeywords, word)),
+            Require(Contains(kKeywords, word) || (postgres && Contains(kPostgresKeywords, word)) ||
+                        (c.kind == CompiledStatement::Kind::Report && Contains(kReportKeywords, word)),
                     "an unknown word", s);
             i = j;
         } else if (ch == '1') {
@@ -122,16 +135,22 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
     const std::string_view table = c.table->name;
     const std::set<std::string_view>& readable = table == "Quorbel"           ? kCardReadable
                                                  : table == "QuorbelFromUser" ? kCustomReadable
+                                                 : table == "Card_report"     ? kReportReadable
                                                                               : kSoftReadable;
     for (auto column : c.readColumns)
         Require(Contains(readable, column), "reads a column outside the policy", sql);
     for (auto column : c.resultColumns)
         Require(Contains(readable, column->name), "answers a column outside the policy", sql);
-    CheckText(c, readable);
+    CheckText(c, c.kind == CompiledStatement::Kind::Report ? kReportNames : readable);
     const bool postgres = c.dialect == server::Dialect::Postgres;
     const char mark = postgres ? '$' : '?';  // what a placeholder begins with
-    Require(c.lockSql.empty() || (postgres && c.kind == CompiledStatement::Kind::Insert),
-            "a lock statement besides PostgreSQL's insert", sql);
+    // PostgreSQL's inserts and reports take the writer's lock, on the writer id alone.
+    const bool locks = c.kind == CompiledStatement::Kind::Insert || c.kind == CompiledStatement::Kind::Report;
+    Require(c.lockSql.empty() || (postgres && locks),
+            "a lock statement besides PostgreSQL's insert or report", sql);
+    Require(c.lockSql.empty() || (c.lockSql.find('$') == c.lockSql.rfind('$') &&
+                                  c.lockSql.find("$1::text") != std::string::npos),
+            "the writer lock takes something besides the writer id", c.lockSql);
 
     switch (endpoint) {
         case Endpoint::Content:
