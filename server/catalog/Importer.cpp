@@ -34,10 +34,10 @@ struct Stored {
     std::int64_t round = 0, minplayer = 0, pack = 0, soft = 0;
 };
 
-engine::Result<std::map<std::int64_t, Stored>> ReadCards(Database& db) {
+base::Result<std::map<std::int64_t, Stored>> ReadCards(Database& db) {
     auto rows =
         db.Query("SELECT id, language, question, gender, age, round, minplayer, mode, soft FROM \"Quorbel\"");
-    if (!rows) return engine::Error{"cannot read the cards: " + rows.ErrorText()};
+    if (!rows) return base::Error{"cannot read the cards: " + rows.ErrorText()};
     std::map<std::int64_t, Stored> cards;
     const storage::Rows& r = rows.Value();
     for (std::size_t i = 0; i < r.Count(); ++i) {
@@ -67,8 +67,8 @@ std::vector<Value> CardValues(const std::string& language, const Card& card) {
 
 // Writes one file's cards; problems found only against the database (an id
 // held by another language) are appended.
-engine::Result<FileSummary> WriteFile(Database& db, const std::map<std::int64_t, Stored>& stored,
-                                      const File& file, std::vector<Problem>& problems) {
+base::Result<FileSummary> WriteFile(Database& db, const std::map<std::int64_t, Stored>& stored,
+                                    const File& file, std::vector<Problem>& problems) {
     FileSummary summary;
     summary.file = file.path.string();
     summary.language = file.language;
@@ -93,18 +93,18 @@ engine::Result<FileSummary> WriteFile(Database& db, const std::map<std::int64_t,
                 continue;
             }
             if (auto r = db.Change(kUpdateCard, CardValues(file.language, card)); !r)
-                return engine::Error{"cannot write a card: " + r.ErrorText()};
+                return base::Error{"cannot write a card: " + r.ErrorText()};
             ++summary.changed;
         } else {
             if (auto r = db.Change(kInsertCard, CardValues(file.language, card)); !r)
-                return engine::Error{"cannot write a card: " + r.ErrorText()};
+                return base::Error{"cannot write a card: " + r.ErrorText()};
             ++summary.added;
         }
     }
     for (const auto& [id, card] : stored) {
         if (card.language != file.language || inFile.count(id)) continue;
         if (auto r = db.Change(kRemoveCard, {id}); !r)
-            return engine::Error{"cannot remove a card: " + r.ErrorText()};
+            return base::Error{"cannot remove a card: " + r.ErrorText()};
         ++summary.removed;
     }
     return summary;
@@ -112,15 +112,15 @@ engine::Result<FileSummary> WriteFile(Database& db, const std::map<std::int64_t,
 
 }  // namespace
 
-engine::Result<ImportOutcome> ImportCatalog(const std::filesystem::path& dbPath,
-                                            const std::vector<std::filesystem::path>& paths) {
+base::Result<ImportOutcome> ImportCatalog(const std::filesystem::path& dbPath,
+                                          const std::vector<std::filesystem::path>& paths) {
     storage::DbLocation location;
     location.file = dbPath;
     return ImportCatalog(location, paths);
 }
 
-engine::Result<ImportOutcome> ImportCatalog(const storage::DbLocation& location,
-                                            const std::vector<std::filesystem::path>& paths) {
+base::Result<ImportOutcome> ImportCatalog(const storage::DbLocation& location,
+                                          const std::vector<std::filesystem::path>& paths) {
     ImportOutcome outcome;
     std::vector<File> files;
     for (const auto& path : paths) files.push_back(ReadCatalogFile(path, outcome.problems));
@@ -128,22 +128,22 @@ engine::Result<ImportOutcome> ImportCatalog(const storage::DbLocation& location,
     if (!outcome.problems.empty()) return outcome;
 
     auto opened = storage::OpenDatabase(location, storage::SchemaAction::Migrate);
-    if (!opened) return engine::Error{opened.ErrorText()};
+    if (!opened) return base::Error{opened.ErrorText()};
     Database& db = *opened.Value();
 
     // One transaction for the whole import: the server sees the old catalogue
     // or the new one, never a mix, and a failure leaves the database as it was.
-    if (auto r = db.Begin(); !r) return engine::Error{r.ErrorText()};
+    if (auto r = db.Begin(); !r) return base::Error{r.ErrorText()};
     auto stored = ReadCards(db);
     if (!stored) {
         db.Rollback();
-        return engine::Error{stored.ErrorText()};
+        return base::Error{stored.ErrorText()};
     }
     for (const File& file : files) {
         auto summary = WriteFile(db, stored.Value(), file, outcome.problems);
         if (!summary) {
             db.Rollback();
-            return engine::Error{summary.ErrorText()};
+            return base::Error{summary.ErrorText()};
         }
         outcome.files.push_back(std::move(summary.Value()));
     }
@@ -159,12 +159,12 @@ engine::Result<ImportOutcome> ImportCatalog(const storage::DbLocation& location,
         // Tells a running server that its cached catalogue answers are old.
         if (auto r = storage::RaiseCatalogGeneration(db); !r) {
             db.Rollback();
-            return engine::Error{r.ErrorText()};
+            return base::Error{r.ErrorText()};
         }
     }
     if (auto r = db.Commit(); !r) {
         db.Rollback();
-        return engine::Error{r.ErrorText()};
+        return base::Error{r.ErrorText()};
     }
     return outcome;
 }

@@ -31,10 +31,10 @@ struct ImportOutcome {
 };
 
 // Error: the database could not be opened or written (then nothing was).
-engine::Result<ImportOutcome> ImportCatalog(const storage::DbLocation& location,
-                                            const std::vector<std::filesystem::path>& files);
+base::Result<ImportOutcome> ImportCatalog(const storage::DbLocation& location,
+                                          const std::vector<std::filesystem::path>& files);
 // An SQLite file.
-engine::Result<ImportOutcome> ImportCatalog(const std::filesystem::path& dbPath,
-                                            const std::vector<std::filesystem::path>& files);
+base::Result<ImportOutcome> ImportCatalog(const std::filesystem::path& dbPath,
+                                          const std::vector<std::filesystem::path>& files);
 
 }  // namespace server::catalog

@@ -129,13 +129,13 @@ const CardTableOf* TableNamed(std::string_view name) {
 }
 
 // The most reported cards, with their reasons and whether they are hidden.
-engine::Result<void> ListReported(storage::Database& db, std::int64_t top, std::ostream& out,
-                                  const char* title, const char* none) {
+base::Result<void> ListReported(storage::Database& db, std::int64_t top, std::ostream& out, const char* title,
+                                const char* none) {
     auto reported = db.Query(
         "SELECT cardtable, card, count(*) AS reports FROM \"Card_report\" GROUP BY cardtable, card "
         "ORDER BY reports DESC, cardtable, card LIMIT $1",
         {top});
-    if (!reported) return engine::Error{reported.ErrorText()};
+    if (!reported) return base::Error{reported.ErrorText()};
     out << title << "\n";
     if (reported.Value().Count() == 0) out << "  " << none << "\n";
     for (std::size_t i = 0; i < reported.Value().Count(); ++i) {
@@ -147,11 +147,11 @@ engine::Result<void> ListReported(storage::Database& db, std::int64_t top, std::
             "SELECT reason, count(*) FROM \"Card_report\" WHERE cardtable = $1 AND card = $2 GROUP BY reason "
             "ORDER BY count(*) DESC, reason",
             {std::string(cards->table), id});
-        if (!reasons) return engine::Error{reasons.ErrorText()};
+        if (!reasons) return base::Error{reasons.ErrorText()};
         auto card = db.Query(std::string("SELECT language, ") + cards->text + ", hidden FROM \"" +
                                  cards->table + "\" WHERE id = $1",
                              {id});
-        if (!card) return engine::Error{card.ErrorText()};
+        if (!card) return base::Error{card.ErrorText()};
         out << "  " << std::setw(5) << row.Int(2) << "  " << cards->what << " " << id;
         if (card.Value().Count() == 0) {
             out << ": no longer there";
@@ -476,9 +476,9 @@ int ModerationCommand(int argc, char** argv, std::ostream& out, std::ostream& er
     }
     auto changed = d.Change(std::string("UPDATE \"") + cards.table + "\" SET hidden = $1 WHERE id = $2",
                             {static_cast<std::int64_t>(hide ? 1 : 0), id});
-    engine::Result<std::int64_t> raised =
-        changed ? storage::RaiseCatalogGeneration(d)
-                : engine::Result<std::int64_t>(engine::Error{changed.ErrorText()});
+    base::Result<std::int64_t> raised = changed
+                                            ? storage::RaiseCatalogGeneration(d)
+                                            : base::Result<std::int64_t>(base::Error{changed.ErrorText()});
     if (!raised) {
         d.Rollback();
         err << "moderation: " << raised.ErrorText() << "\n";
@@ -512,7 +512,7 @@ int MigrateCommand(int argc, char** argv, std::ostream& out, std::ostream& err) 
     }
     auto location = Location(args->options["db"], "migrate", err);
     if (!location) return 2;
-    engine::Result<int> before = engine::Error{""};
+    base::Result<int> before = base::Error{""};
     if (location->kind == storage::DbLocation::Kind::Sqlite) {
         auto connection = storage::Connection::Open(location->file, {});
         if (!connection) {

@@ -7,8 +7,8 @@
 
 namespace server {
 
-engine::Result<std::unique_ptr<Gateway>> OpenGateway(const storage::DbLocation& location,
-                                                     GatewayOptions options) {
+base::Result<std::unique_ptr<Gateway>> OpenGateway(const storage::DbLocation& location,
+                                                   GatewayOptions options) {
     const std::int64_t perAddress = options.newCardsPerAddress;
     const std::int64_t reportsPerAddress = options.reportsPerAddress;
     auto opened = location.kind == storage::DbLocation::Kind::Postgres
@@ -18,8 +18,8 @@ engine::Result<std::unique_ptr<Gateway>> OpenGateway(const storage::DbLocation& 
     return WithNewCardQuota(std::move(opened.Value()), perAddress, reportsPerAddress);
 }
 
-engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path& dbPath,
-                                                     GatewayOptions options) {
+base::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path& dbPath,
+                                                   GatewayOptions options) {
     storage::DbLocation location;
     location.file = dbPath;
     return OpenGateway(location, std::move(options));

@@ -67,10 +67,10 @@ struct GatewayOptions {
 
 // The gateway of either store: an SQLite file (SqliteGateway.h) or a
 // PostgreSQL database (PostgresGateway.h).
-engine::Result<std::unique_ptr<Gateway>> OpenGateway(const storage::DbLocation& location,
-                                                     GatewayOptions options = {});
+base::Result<std::unique_ptr<Gateway>> OpenGateway(const storage::DbLocation& location,
+                                                   GatewayOptions options = {});
 // An SQLite file, as a plain --db path is.
-engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path& dbPath,
-                                                     GatewayOptions options = {});
+base::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path& dbPath,
+                                                   GatewayOptions options = {});
 
 }  // namespace server

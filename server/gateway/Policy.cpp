@@ -88,7 +88,7 @@ std::string_view EndpointName(Endpoint endpoint) {
 
 namespace {
 
-using Refusal = engine::Error;
+using Refusal = base::Error;
 
 // The advisory lock class of the per-writer insert lock on PostgreSQL.
 constexpr int kWriterLockClass = 0x46445259;
@@ -311,8 +311,8 @@ bool SoftQueryColumn(std::string_view column) {
     return column == "app" || column == "version" || column == "platform";
 }
 
-engine::Result<bool> EmitCondition(const Condition& c, const TableDef& table, ColumnFilter filter,
-                                   Emitter& emit) {
+base::Result<bool> EmitCondition(const Condition& c, const TableDef& table, ColumnFilter filter,
+                                 Emitter& emit) {
     if (c.kind == Condition::Kind::Compare) {
         const ColumnDef* column = table.Find(c.compare.column);
         if (!column || !filter(column->name))
@@ -379,8 +379,8 @@ bool IsTable(std::string_view name, const TableDef& table) {
     return base::EqualsIgnoringCase(name, table.name);
 }
 
-engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Select& s,
-                                                const CompileLimits& limits) {
+base::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Select& s,
+                                              const CompileLimits& limits) {
     const Dialect dialect = limits.dialect;
     const TableDef* table = nullptr;
     ColumnFilter filter = AnyColumn;
@@ -489,7 +489,7 @@ engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Se
 // literals. It is stored only for a card there is and not hidden, once per
 // writer id and card, and while the writer sent fewer than its reports of
 // the day; otherwise it changes nothing.
-engine::Result<CompiledStatement> CompileReport(const sql::Insert& s, const CompileLimits& limits) {
+base::Result<CompiledStatement> CompileReport(const sql::Insert& s, const CompileLimits& limits) {
     static constexpr std::string_view order[] = {"user", "cardtable", "card", "reason"};
     if (s.columns.size() != s.values.size()) return Refusal{"the insert has as many values as columns"};
     if (s.columns.size() != std::size(order))
@@ -548,8 +548,8 @@ engine::Result<CompiledStatement> CompileReport(const sql::Insert& s, const Comp
     return out;
 }
 
-engine::Result<CompiledStatement> CompileInsert(Endpoint endpoint, const sql::Insert& s,
-                                                const CompileLimits& limits) {
+base::Result<CompiledStatement> CompileInsert(Endpoint endpoint, const sql::Insert& s,
+                                              const CompileLimits& limits) {
     const Dialect dialect = limits.dialect;
     if (endpoint == Endpoint::StatementPost && IsTable(s.table, ReportTable()))
         return CompileReport(s, limits);
@@ -605,7 +605,7 @@ engine::Result<CompiledStatement> CompileInsert(Endpoint endpoint, const sql::In
     return out;
 }
 
-engine::Result<CompiledStatement> CompileUpdate(Endpoint endpoint, const sql::Update& s, Dialect dialect) {
+base::Result<CompiledStatement> CompileUpdate(Endpoint endpoint, const sql::Update& s, Dialect dialect) {
     if (endpoint != Endpoint::StatementPost) return Refusal{"this endpoint does not take UPDATE"};
     CompiledStatement out;
     out.kind = CompiledStatement::Kind::Update;
@@ -681,7 +681,7 @@ engine::Result<CompiledStatement> CompileUpdate(Endpoint endpoint, const sql::Up
     return out;
 }
 
-engine::Result<CompiledStatement> CompileDelete(Endpoint endpoint, const sql::Delete& s, Dialect dialect) {
+base::Result<CompiledStatement> CompileDelete(Endpoint endpoint, const sql::Delete& s, Dialect dialect) {
     if (endpoint != Endpoint::StatementPost) return Refusal{"this endpoint does not take DELETE"};
     if (!IsTable(s.table, CustomTable())) return Refusal{"only custom cards are deleted"};
     if (!IsOwnedRow(s.where))
@@ -724,8 +724,8 @@ std::string CheckCardText(std::string_view text) {
     return {};
 }
 
-engine::Result<CompiledStatement> Compile(Endpoint endpoint, const sql::Statement& statement,
-                                          const CompileLimits& limits) {
+base::Result<CompiledStatement> Compile(Endpoint endpoint, const sql::Statement& statement,
+                                        const CompileLimits& limits) {
     if (const auto* s = std::get_if<sql::Select>(&statement)) return CompileSelect(endpoint, *s, limits);
     if (const auto* s = std::get_if<sql::Insert>(&statement)) return CompileInsert(endpoint, *s, limits);
     if (const auto* s = std::get_if<sql::Update>(&statement))

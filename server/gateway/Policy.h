@@ -108,8 +108,8 @@ inline constexpr std::size_t kMaxCardCharacters = 240;
 // line break, and no character that hides or reorders text (base/Text.h).
 std::string CheckCardText(std::string_view text);
 
-engine::Result<CompiledStatement> Compile(Endpoint endpoint, const sql::Statement& statement,
-                                          const CompileLimits& limits);
+base::Result<CompiledStatement> Compile(Endpoint endpoint, const sql::Statement& statement,
+                                        const CompileLimits& limits);
 
 std::string_view EndpointName(Endpoint endpoint);
 

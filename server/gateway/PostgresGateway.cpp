@@ -868,13 +868,13 @@ private:
 
 }  // namespace
 
-engine::Result<std::unique_ptr<Gateway>> OpenPostgresGateway(const std::string& url, GatewayOptions options) {
+base::Result<std::unique_ptr<Gateway>> OpenPostgresGateway(const std::string& url, GatewayOptions options) {
     storage::PgConnection::Settings settings;
     settings.statementTimeoutMs = options.statementTimeoutMs;
     auto connection = storage::PgConnection::Open(url, settings);
-    if (!connection) return engine::Error{storage::RedactPassword(url) + ": " + connection.ErrorText()};
+    if (!connection) return base::Error{storage::RedactPassword(url) + ": " + connection.ErrorText()};
     auto migrated = storage::MigrateSchema(*connection.Value());
-    if (!migrated) return engine::Error{storage::RedactPassword(url) + ": " + migrated.ErrorText()};
+    if (!migrated) return base::Error{storage::RedactPassword(url) + ": " + migrated.ErrorText()};
     const unsigned connections = options.poolConnections
                                      ? options.poolConnections
                                      : std::clamp(2 * std::thread::hardware_concurrency(), 8u, 64u);

@@ -29,6 +29,6 @@ struct GatewayOptions;
 
 // Connects, brings the schema to this program's version (refusing a newer
 // one) and starts the pool. Fails when the database cannot be reached.
-engine::Result<std::unique_ptr<Gateway>> OpenPostgresGateway(const std::string& url, GatewayOptions options);
+base::Result<std::unique_ptr<Gateway>> OpenPostgresGateway(const std::string& url, GatewayOptions options);
 
 }  // namespace server

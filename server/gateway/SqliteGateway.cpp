@@ -72,8 +72,8 @@ using gateway::Text;
 // the calling thread, so callers seldom meet on one.
 class GenerationReader {
 public:
-    static engine::Result<std::unique_ptr<GenerationReader>> Open(const std::filesystem::path& path,
-                                                                  unsigned slots) {
+    static base::Result<std::unique_ptr<GenerationReader>> Open(const std::filesystem::path& path,
+                                                                unsigned slots) {
         auto reader = std::make_unique<GenerationReader>();
         reader->slots = std::vector<Slot>(slots);
         storage::Connection::Settings settings;
@@ -81,9 +81,9 @@ public:
         settings.busyTimeoutMs = 0;
         for (Slot& slot : reader->slots) {
             auto connection = storage::Connection::Open(path, settings);
-            if (!connection) return engine::Error{connection.ErrorText()};
+            if (!connection) return base::Error{connection.ErrorText()};
             auto statement = connection.Value()->Prepare(storage::kCatalogGenerationSql, true);
-            if (!statement) return engine::Error{statement.ErrorText()};
+            if (!statement) return base::Error{statement.ErrorText()};
             slot.connection = std::move(connection.Value());
             slot.statement = std::move(statement.Value());
         }
@@ -120,14 +120,14 @@ struct CustomRowCounter {
     std::unique_ptr<storage::Connection> connection;
     std::unique_ptr<storage::Statement> statement;
 
-    static engine::Result<std::unique_ptr<CustomRowCounter>> Open(const std::filesystem::path& path,
-                                                                  storage::Connection::Settings settings) {
+    static base::Result<std::unique_ptr<CustomRowCounter>> Open(const std::filesystem::path& path,
+                                                                storage::Connection::Settings settings) {
         settings.readOnly = true;
         auto counter = std::make_unique<CustomRowCounter>();
         auto connection = storage::Connection::Open(path, settings);
-        if (!connection) return engine::Error{connection.ErrorText()};
+        if (!connection) return base::Error{connection.ErrorText()};
         auto statement = connection.Value()->Prepare(storage::kCustomCardCountSql, true);
-        if (!statement) return engine::Error{statement.ErrorText()};
+        if (!statement) return base::Error{statement.ErrorText()};
         counter->connection = std::move(connection.Value());
         counter->statement = std::move(statement.Value());
         return counter;
@@ -667,22 +667,21 @@ private:
 
 }  // namespace
 
-engine::Result<std::unique_ptr<Gateway>> OpenSqliteGateway(const std::filesystem::path& dbPath,
-                                                           GatewayOptions options) {
+base::Result<std::unique_ptr<Gateway>> OpenSqliteGateway(const std::filesystem::path& dbPath,
+                                                         GatewayOptions options) {
     storage::Connection::Settings settings;
     settings.busyTimeoutMs = options.busyTimeoutMs;
     settings.maxPages = options.sqliteMaxPages;
     auto connection = storage::OpenDatabase(dbPath, settings);
-    if (!connection) return engine::Error{connection.ErrorText()};
+    if (!connection) return base::Error{connection.ErrorText()};
     auto check = storage::IntegrityCheck(*connection.Value(), storage::Check::Quick);
-    if (!check) return engine::Error{check.ErrorText()};
-    if (check.Value() != "ok")
-        return engine::Error{"the database fails its integrity check: " + check.Value()};
+    if (!check) return base::Error{check.ErrorText()};
+    if (check.Value() != "ok") return base::Error{"the database fails its integrity check: " + check.Value()};
     InstallGatewayAuthorizer(connection.Value()->Get(), Transactions::Allowed);
     const std::optional<FileIdentity> identity = IdentityOf(dbPath);
-    if (!identity) return engine::Error{"cannot stat the database " + dbPath.string()};
+    if (!identity) return base::Error{"cannot stat the database " + dbPath.string()};
     if (sqlite3_db_readonly(connection.Value()->Get(), "main") != 0)
-        return engine::Error{"the database " + dbPath.string() + " can only be read"};
+        return base::Error{"the database " + dbPath.string() + " can only be read"};
     auto writer = std::make_unique<Session>();
     writer->connection = std::move(connection.Value());
     writer->writer = true;
@@ -697,16 +696,16 @@ engine::Result<std::unique_ptr<Gateway>> OpenSqliteGateway(const std::filesystem
     readSettings.readOnly = true;
     for (unsigned i = 0; i < readerCount; ++i) {
         auto reader = storage::Connection::Open(dbPath, readSettings);
-        if (!reader) return engine::Error{reader.ErrorText()};
+        if (!reader) return base::Error{reader.ErrorText()};
         InstallGatewayAuthorizer(reader.Value()->Get());
         readers.push_back(std::make_unique<Session>());
         readers.back()->connection = std::move(reader.Value());
     }
     auto generations =
         GenerationReader::Open(dbPath, std::clamp(std::thread::hardware_concurrency(), 2u, 64u));
-    if (!generations) return engine::Error{generations.ErrorText()};
+    if (!generations) return base::Error{generations.ErrorText()};
     auto counter = CustomRowCounter::Open(dbPath, settings);
-    if (!counter) return engine::Error{counter.ErrorText()};
+    if (!counter) return base::Error{counter.ErrorText()};
     std::unique_ptr<Gateway> gateway = std::make_unique<SqliteGateway>(
         std::move(options), dbPath, *identity, std::move(writer), std::move(counter.Value()),
         std::move(readers), std::move(generations.Value()));

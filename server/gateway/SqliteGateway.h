@@ -23,7 +23,7 @@ struct GatewayOptions;
 // Opens (and creates when missing) the database at dbPath, creates the schema
 // when it is new (or migrates an older one) and runs SQLite's quick integrity
 // check. A schema newer than this program's is refused.
-engine::Result<std::unique_ptr<Gateway>> OpenSqliteGateway(const std::filesystem::path& dbPath,
-                                                           GatewayOptions options);
+base::Result<std::unique_ptr<Gateway>> OpenSqliteGateway(const std::filesystem::path& dbPath,
+                                                         GatewayOptions options);
 
 }  // namespace server

@@ -41,7 +41,7 @@ std::optional<std::string_view> FormFields::Find(std::string_view name) const {
     return std::nullopt;
 }
 
-engine::Result<FormFields> DecodeForm(std::string_view body) {
+base::Result<FormFields> DecodeForm(std::string_view body) {
     FormFields form;
     std::string name;
     std::string value;
@@ -57,7 +57,7 @@ engine::Result<FormFields> DecodeForm(std::string_view body) {
             std::string_view rawValue =
                 equals == std::string_view::npos ? std::string_view{} : pair.substr(equals + 1);
             if (!DecodeComponent(rawName, name) || !DecodeComponent(rawValue, value)) {
-                return engine::Error{"malformed percent-escape in the form"};
+                return base::Error{"malformed percent-escape in the form"};
             }
             form.Add(name, value);
         }

@@ -26,6 +26,6 @@ private:
 
 // An escape that is not '%' followed by two hex digits makes the whole form
 // invalid: guessing what a broken client meant could change a statement.
-engine::Result<FormFields> DecodeForm(std::string_view body);
+base::Result<FormFields> DecodeForm(std::string_view body);
 
 }  // namespace server::http

@@ -36,25 +36,25 @@ namespace server::http {
 
 namespace beast = boost::beast;
 
-engine::Result<ListenAddress> ParseListenAddress(std::string_view text) {
+base::Result<ListenAddress> ParseListenAddress(std::string_view text) {
     std::size_t colon = text.rfind(':');
     if (colon == std::string_view::npos || colon + 1 == text.size()) {
-        return engine::Error{"expected HOST:PORT, got \"" + std::string(text) + "\""};
+        return base::Error{"expected HOST:PORT, got \"" + std::string(text) + "\""};
     }
     std::string_view host = text.substr(0, colon);
     std::string_view portText = text.substr(colon + 1);
     unsigned port = 0;
     auto [end, err] = std::from_chars(portText.data(), portText.data() + portText.size(), port);
     if (err != std::errc{} || end != portText.data() + portText.size() || port > 65535) {
-        return engine::Error{"the port in \"" + std::string(text) + "\" is not a number from 0 to 65535"};
+        return base::Error{"the port in \"" + std::string(text) + "\" is not a number from 0 to 65535"};
     }
     if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
     std::string hostText = host == "localhost" ? std::string("127.0.0.1") : std::string(host);
     beast::error_code ec;
     net::ip::make_address(hostText, ec);
     if (ec) {
-        return engine::Error{"the host in \"" + std::string(text) +
-                             "\" is not a numeric IP address (or localhost)"};
+        return base::Error{"the host in \"" + std::string(text) +
+                           "\" is not a numeric IP address (or localhost)"};
     }
     return ListenAddress{hostText, static_cast<std::uint16_t>(port)};
 }
@@ -88,12 +88,12 @@ ClientKey KeyOf(const net::ip::address& address) {
 
 }  // namespace
 
-engine::Result<void> HttpServer::Impl::Listen(std::optional<tcp::acceptor>& acceptor,
-                                              const ListenAddress& address, ListenAddress& bound) {
+base::Result<void> HttpServer::Impl::Listen(std::optional<tcp::acceptor>& acceptor,
+                                            const ListenAddress& address, ListenAddress& bound) {
     beast::error_code ec;
     tcp::endpoint endpoint(net::ip::make_address(address.host, ec), address.port);
     std::string where = FormatUrl("", address).substr(3);
-    if (ec) return engine::Error{"cannot listen on " + where + ": " + ec.message()};
+    if (ec) return base::Error{"cannot listen on " + where + ": " + ec.message()};
     acceptor.emplace(workers.front()->io);
     acceptor->open(endpoint.protocol(), ec);
     if (!ec) acceptor->set_option(net::socket_base::reuse_address(true), ec);
@@ -101,7 +101,7 @@ engine::Result<void> HttpServer::Impl::Listen(std::optional<tcp::acceptor>& acce
     if (!ec) acceptor->listen(net::socket_base::max_listen_connections, ec);
     if (ec) {
         acceptor.reset();
-        return engine::Error{"cannot listen on " + where + ": " + ec.message()};
+        return base::Error{"cannot listen on " + where + ": " + ec.message()};
     }
     bound = ListenAddress{address.host, acceptor->local_endpoint().port()};
     return {};
@@ -111,25 +111,25 @@ namespace {
 
 // A context with the pair loaded and checked against each other; nothing is
 // shared with a context already serving.
-engine::Result<std::shared_ptr<ssl::context>> LoadTls(const std::filesystem::path& certFile,
-                                                      const std::filesystem::path& keyFile) {
+base::Result<std::shared_ptr<ssl::context>> LoadTls(const std::filesystem::path& certFile,
+                                                    const std::filesystem::path& keyFile) {
     auto tls = std::make_shared<ssl::context>(ssl::context::tls_server);
     beast::error_code ec;
     tls->set_options(ssl::context::default_workarounds | ssl::context::no_sslv2 | ssl::context::no_sslv3 |
                          ssl::context::no_tlsv1 | ssl::context::no_tlsv1_1 | ssl::context::single_dh_use,
                      ec);
     tls->use_certificate_chain_file(certFile.string(), ec);
-    if (ec) return engine::Error{"cannot load the certificate " + certFile.string() + ": " + ec.message()};
+    if (ec) return base::Error{"cannot load the certificate " + certFile.string() + ": " + ec.message()};
     tls->use_private_key_file(keyFile.string(), ssl::context::pem, ec);
     if (ec && ec.category() == net::error::get_ssl_category() &&
         ERR_GET_REASON(static_cast<unsigned long>(ec.value())) == X509_R_KEY_VALUES_MISMATCH)
-        return engine::Error{"the private key " + keyFile.string() + " does not match the certificate " +
-                             certFile.string()};
-    if (ec) return engine::Error{"cannot load the private key " + keyFile.string() + ": " + ec.message()};
+        return base::Error{"the private key " + keyFile.string() + " does not match the certificate " +
+                           certFile.string()};
+    if (ec) return base::Error{"cannot load the private key " + keyFile.string() + ": " + ec.message()};
     if (SSL_CTX_check_private_key(tls->native_handle()) != 1) {
         ERR_clear_error();
-        return engine::Error{"the private key " + keyFile.string() + " does not match the certificate " +
-                             certFile.string()};
+        return base::Error{"the private key " + keyFile.string() + " does not match the certificate " +
+                           certFile.string()};
     }
     // Let returning clients resume their TLS session.
     static const unsigned char kSessionContext[] = "fendry-content";
@@ -145,9 +145,9 @@ engine::Result<std::shared_ptr<ssl::context>> LoadTls(const std::filesystem::pat
 
 }  // namespace
 
-engine::Result<void> HttpServer::Impl::ReloadCertificate() {
+base::Result<void> HttpServer::Impl::ReloadCertificate() {
     auto loaded = LoadTls(options.certFile, options.keyFile);
-    if (!loaded) return engine::Error{loaded.ErrorText()};
+    if (!loaded) return base::Error{loaded.ErrorText()};
     std::shared_ptr<ssl::context> old;
     {
         std::lock_guard lock(tlsMutex);
@@ -156,14 +156,14 @@ engine::Result<void> HttpServer::Impl::ReloadCertificate() {
     return {};  // `old` goes outside the lock; its connections keep it alive
 }
 
-engine::Result<void> HttpServer::Impl::Start() {
+base::Result<void> HttpServer::Impl::Start() {
     auto loaded = LoadTls(options.certFile, options.keyFile);
-    if (!loaded) return engine::Error{loaded.ErrorText()};
+    if (!loaded) return base::Error{loaded.ErrorText()};
     tls = std::move(loaded.Value());
 
     if (options.webRoot) {
         auto opened = StaticFiles::Open(*options.webRoot, options.hiddenFileNames);
-        if (!opened) return engine::Error{opened.ErrorText()};
+        if (!opened) return base::Error{opened.ErrorText()};
         staticFiles = std::move(opened.Value());
     }
     if (auto listened = Listen(httpsAcceptor, options.httpsListen, httpsBound); !listened) return listened;
@@ -362,10 +362,10 @@ HttpServer::~HttpServer() {
     impl->Wait();
 }
 
-engine::Result<void> HttpServer::Start() {
+base::Result<void> HttpServer::Start() {
     return impl->Start();
 }
-engine::Result<void> HttpServer::ReloadCertificate() {
+base::Result<void> HttpServer::ReloadCertificate() {
     return impl->ReloadCertificate();
 }
 ListenAddress HttpServer::HttpsAddress() const {

@@ -29,7 +29,7 @@ struct ListenAddress {
 
 // "HOST:PORT" with HOST an IPv4 address, "localhost" (127.0.0.1) or an IPv6
 // address in brackets ("[::1]:8443"); port 0 lets the system choose.
-engine::Result<ListenAddress> ParseListenAddress(std::string_view text);
+base::Result<ListenAddress> ParseListenAddress(std::string_view text);
 
 // "https://127.0.0.1:43211", "http://[::1]:8080".
 std::string FormatUrl(std::string_view scheme, const ListenAddress& address);
@@ -81,13 +81,13 @@ public:
     HttpServer& operator=(const HttpServer&) = delete;
 
     // Loads the certificate, binds the listeners and starts the threads.
-    engine::Result<void> Start();
+    base::Result<void> Start();
 
     // Loads the certificate and key files again into a new TLS context that
     // new handshakes take; open connections carry on with the old one. A
     // pair that cannot be loaded, or whose key does not match, is refused and
     // the old pair kept. Safe from any thread.
-    engine::Result<void> ReloadCertificate();
+    base::Result<void> ReloadCertificate();
 
     // The bound addresses, with the port the system chose; valid after Start().
     ListenAddress HttpsAddress() const;

@@ -72,9 +72,9 @@ struct HttpServer::Impl {
         std::atomic<int> pending{0};
     };
 
-    engine::Result<void> Start();
-    engine::Result<void> Listen(std::optional<tcp::acceptor>& acceptor, const ListenAddress& address,
-                                ListenAddress& bound);
+    base::Result<void> Start();
+    base::Result<void> Listen(std::optional<tcp::acceptor>& acceptor, const ListenAddress& address,
+                              ListenAddress& bound);
     net::awaitable<void> AcceptLoop(tcp::acceptor& acceptor, bool withTls);
     net::awaitable<void> TrimLoop();
     bool Register(std::uint64_t& id, const std::shared_ptr<SessionBase>& session);
@@ -132,7 +132,7 @@ struct HttpServer::Impl {
         std::lock_guard lock(tlsMutex);
         return tls;
     }
-    engine::Result<void> ReloadCertificate();
+    base::Result<void> ReloadCertificate();
     mutable std::mutex tlsMutex;
     std::shared_ptr<ssl::context> tls;
     std::vector<std::unique_ptr<Worker>> workers;

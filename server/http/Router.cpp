@@ -91,7 +91,7 @@ void Router::Answer(const HttpExchange& exchange, Done done) const {
     if (!IsFormContentType(exchange.contentType)) {
         return done(Plain(415, "the body must be application/x-www-form-urlencoded\n"));
     }
-    engine::Result<FormFields> form = DecodeForm(exchange.body);
+    base::Result<FormFields> form = DecodeForm(exchange.body);
     if (!form) return done(Plain(400, form.ErrorText() + "\n"));
     std::optional<std::string_view> query = form.Value().Find("query");
     if (!query) return done(Plain(400, "the form has no field \"query\"\n"));

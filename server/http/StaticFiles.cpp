@@ -287,15 +287,15 @@ std::optional<std::filesystem::path> FileInsideWebRoot(const std::filesystem::pa
 StaticFiles::StaticFiles(std::filesystem::path canonicalRoot, std::vector<std::string> hiddenNames)
     : root(std::move(canonicalRoot)), hiddenNames(std::move(hiddenNames)) {}
 
-engine::Result<std::unique_ptr<StaticFiles>> StaticFiles::Open(const std::filesystem::path& folder,
-                                                               std::vector<std::string> hiddenNames) {
+base::Result<std::unique_ptr<StaticFiles>> StaticFiles::Open(const std::filesystem::path& folder,
+                                                             std::vector<std::string> hiddenNames) {
     std::error_code error;
     std::filesystem::path canonical = std::filesystem::canonical(folder, error);
-    if (error) return engine::Error{"cannot open the web root " + folder.string() + ": " + error.message()};
+    if (error) return base::Error{"cannot open the web root " + folder.string() + ": " + error.message()};
     if (!std::filesystem::is_directory(canonical, error))
-        return engine::Error{"the web root " + folder.string() + " is not a folder"};
+        return base::Error{"the web root " + folder.string() + " is not a folder"};
     if (::access(canonical.c_str(), R_OK | X_OK) != 0)
-        return engine::Error{"cannot read the web root " + folder.string() + ": " + std::strerror(errno)};
+        return base::Error{"cannot read the web root " + folder.string() + ": " + std::strerror(errno)};
 
     std::unique_ptr<StaticFiles> files(new StaticFiles(canonical, std::move(hiddenNames)));
     // Warm the cache, so that the first visitor does not wait for the reading

@@ -59,8 +59,8 @@ public:
     // Reads every servable file of the folder once; fails when it is not a
     // readable folder. A file named one of hiddenNames is never served,
     // wherever it lies (the server's own key, certificate and database).
-    static engine::Result<std::unique_ptr<StaticFiles>> Open(const std::filesystem::path& root,
-                                                             std::vector<std::string> hiddenNames = {});
+    static base::Result<std::unique_ptr<StaticFiles>> Open(const std::filesystem::path& root,
+                                                           std::vector<std::string> hiddenNames = {});
 
     StaticAnswer Answer(const StaticRequest& request) const;
 

@@ -72,13 +72,13 @@ class Parser {
 public:
     explicit Parser(std::vector<Token> tokens) : tokens(std::move(tokens)) {}
 
-    engine::Result<Statement> Run() {
+    base::Result<Statement> Run() {
         std::optional<Statement> statement = ParseStatement();
         if (!statement) return Fail();
         if (IsSymbol(";")) ++pos;
         if (Peek().kind != Token::Kind::End) {
             if (pos > 0 && tokens[pos - 1].kind == Token::Kind::Symbol && tokens[pos - 1].text == ";")
-                return engine::Error{"only one statement is accepted"};
+                return base::Error{"only one statement is accepted"};
             Unexpected();
             return Fail();
         }
@@ -91,8 +91,8 @@ private:
     std::string error;
     int comparisons = 0;
 
-    engine::Result<Statement> Fail() {
-        return engine::Error{error.empty() ? "the statement cannot be read" : error};
+    base::Result<Statement> Fail() {
+        return base::Error{error.empty() ? "the statement cannot be read" : error};
     }
 
     const Token& Peek() const { return tokens[pos]; }
@@ -429,10 +429,10 @@ private:
 
 }  // namespace
 
-engine::Result<Statement> Parse(std::string_view statement) {
-    if (statement.size() > kMaxStatementBytes) return engine::Error{"the statement is too long"};
+base::Result<Statement> Parse(std::string_view statement) {
+    if (statement.size() > kMaxStatementBytes) return base::Error{"the statement is too long"};
     LexResult lexed = Lex(statement);
-    if (!lexed.error.empty()) return engine::Error{lexed.error};
+    if (!lexed.error.empty()) return base::Error{lexed.error};
     return Parser(std::move(lexed.tokens)).Run();
 }
 

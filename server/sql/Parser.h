@@ -19,6 +19,6 @@ inline constexpr std::size_t kMaxListItems = 32;  // columns, values or assignme
 
 // Ok: the tree. Error: a short reason fit to answer the client with; it never
 // repeats a text literal of the statement.
-engine::Result<Statement> Parse(std::string_view statement);
+base::Result<Statement> Parse(std::string_view statement);
 
 }  // namespace server::sql

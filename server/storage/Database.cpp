@@ -28,9 +28,9 @@ public:
     explicit SqliteDatabase(std::unique_ptr<Connection> connection) : connection(std::move(connection)) {}
     DbLocation::Kind Kind() const override { return DbLocation::Kind::Sqlite; }
 
-    engine::Result<Rows> Query(std::string_view sql, const std::vector<Value>& params) override {
+    base::Result<Rows> Query(std::string_view sql, const std::vector<Value>& params) override {
         auto statement = Bound(sql, params);
-        if (!statement) return engine::Error{statement.ErrorText()};
+        if (!statement) return base::Error{statement.ErrorText()};
         Statement& s = *statement.Value();
         Rows rows;
         const int columns = sqlite3_column_count(s.Get());
@@ -50,30 +50,30 @@ public:
                 }
             }
         }
-        if (rc != SQLITE_DONE) return engine::Error{connection->ErrorText()};
+        if (rc != SQLITE_DONE) return base::Error{connection->ErrorText()};
         return rows;
     }
 
-    engine::Result<std::int64_t> Change(std::string_view sql, const std::vector<Value>& params) override {
+    base::Result<std::int64_t> Change(std::string_view sql, const std::vector<Value>& params) override {
         auto statement = Bound(sql, params);
-        if (!statement) return engine::Error{statement.ErrorText()};
+        if (!statement) return base::Error{statement.ErrorText()};
         const int rc = statement.Value()->Step();
-        if (rc != SQLITE_DONE && rc != SQLITE_ROW) return engine::Error{connection->ErrorText()};
+        if (rc != SQLITE_DONE && rc != SQLITE_ROW) return base::Error{connection->ErrorText()};
         return static_cast<std::int64_t>(sqlite3_changes64(connection->Get()));
     }
 
-    engine::Result<void> Begin() override { return connection->Exec("BEGIN IMMEDIATE"); }
-    engine::Result<void> Commit() override { return connection->Exec("COMMIT"); }
+    base::Result<void> Begin() override { return connection->Exec("BEGIN IMMEDIATE"); }
+    base::Result<void> Commit() override { return connection->Exec("COMMIT"); }
     void Rollback() override { (void)connection->Exec("ROLLBACK"); }
 
-    engine::Result<std::string> IntegrityCheck(bool full) override {
+    base::Result<std::string> IntegrityCheck(bool full) override {
         return storage::IntegrityCheck(*connection, full ? Check::Full : Check::Quick);
     }
 
 private:
     // Parameters by name ($1 is "$1" to SQLite), so that a statement may use
     // them in any order and more than once.
-    engine::Result<std::unique_ptr<Statement>> Bound(std::string_view sql, const std::vector<Value>& params) {
+    base::Result<std::unique_ptr<Statement>> Bound(std::string_view sql, const std::vector<Value>& params) {
         auto statement = connection->Prepare(sql);
         if (!statement) return statement;
         Statement& s = *statement.Value();
@@ -102,9 +102,9 @@ public:
     explicit PgDatabase(std::unique_ptr<PgConnection> connection) : connection(std::move(connection)) {}
     DbLocation::Kind Kind() const override { return DbLocation::Kind::Postgres; }
 
-    engine::Result<Rows> Query(std::string_view sql, const std::vector<Value>& params) override {
+    base::Result<Rows> Query(std::string_view sql, const std::vector<Value>& params) override {
         auto result = Run(sql, params);
-        if (!result) return engine::Error{result.ErrorText()};
+        if (!result) return base::Error{result.ErrorText()};
         PGresult* r = result.Value().get();
         Rows rows;
         const int count = PQntuples(r);
@@ -130,25 +130,25 @@ public:
         return rows;
     }
 
-    engine::Result<std::int64_t> Change(std::string_view sql, const std::vector<Value>& params) override {
+    base::Result<std::int64_t> Change(std::string_view sql, const std::vector<Value>& params) override {
         auto result = Run(sql, params);
-        if (!result) return engine::Error{result.ErrorText()};
+        if (!result) return base::Error{result.ErrorText()};
         const char* changed = PQcmdTuples(result.Value().get());
         return static_cast<std::int64_t>(std::atoll(changed));
     }
 
-    engine::Result<void> Begin() override { return Plain("BEGIN"); }
-    engine::Result<void> Commit() override { return Plain("COMMIT"); }
+    base::Result<void> Begin() override { return Plain("BEGIN"); }
+    base::Result<void> Commit() override { return Plain("COMMIT"); }
     void Rollback() override { (void)Plain("ROLLBACK"); }
 
-    engine::Result<std::string> IntegrityCheck(bool) override {
+    base::Result<std::string> IntegrityCheck(bool) override {
         auto result = connection->Exec("SELECT 1");
-        if (!result) return engine::Error{result.ErrorText()};
+        if (!result) return base::Error{result.ErrorText()};
         return std::string("ok");
     }
 
 private:
-    engine::Result<PgResult> Run(std::string_view sql, const std::vector<Value>& params) {
+    base::Result<PgResult> Run(std::string_view sql, const std::vector<Value>& params) {
         std::vector<PgParam> texts;
         for (const Value& value : params) {
             if (const auto* integer = std::get_if<std::int64_t>(&value))
@@ -160,9 +160,9 @@ private:
         }
         return connection->Exec(sql, texts);
     }
-    engine::Result<void> Plain(const char* sql) {
+    base::Result<void> Plain(const char* sql) {
         auto result = connection->Exec(sql);
-        if (!result) return engine::Error{result.ErrorText()};
+        if (!result) return base::Error{result.ErrorText()};
         return {};
     }
 
@@ -172,35 +172,34 @@ private:
 // A store's database on a connection just opened, its schema migrated or
 // checked as `action` asks.
 template <typename Store, typename ConnectionResult>
-engine::Result<std::unique_ptr<Database>> Opened(ConnectionResult connection, SchemaAction action) {
-    if (!connection) return engine::Error{connection.ErrorText()};
+base::Result<std::unique_ptr<Database>> Opened(ConnectionResult connection, SchemaAction action) {
+    if (!connection) return base::Error{connection.ErrorText()};
     if (action == SchemaAction::Migrate) {
-        if (auto r = MigrateSchema(*connection.Value()); !r) return engine::Error{r.ErrorText()};
+        if (auto r = MigrateSchema(*connection.Value()); !r) return base::Error{r.ErrorText()};
     } else {
         auto version = SchemaVersion(*connection.Value());
-        if (!version) return engine::Error{version.ErrorText()};
-        if (auto r = CheckSchemaVersion(version.Value()); !r) return engine::Error{r.ErrorText()};
+        if (!version) return base::Error{version.ErrorText()};
+        if (auto r = CheckSchemaVersion(version.Value()); !r) return base::Error{r.ErrorText()};
     }
     return std::unique_ptr<Database>(std::make_unique<Store>(std::move(connection.Value())));
 }
 
 }  // namespace
 
-engine::Result<std::unique_ptr<Database>> OpenDatabase(const DbLocation& location, SchemaAction action) {
+base::Result<std::unique_ptr<Database>> OpenDatabase(const DbLocation& location, SchemaAction action) {
     if (location.kind == DbLocation::Kind::Sqlite) {
         std::error_code error;
         if (action == SchemaAction::Check && !std::filesystem::exists(location.file, error))
-            return engine::Error{"no database at " + location.file.string()};
+            return base::Error{"no database at " + location.file.string()};
         return Opened<SqliteDatabase>(Connection::Open(location.file, {}), action);
     }
     return Opened<PgDatabase>(PgConnection::Open(location.url, {}), action);
 }
 
-engine::Result<std::int64_t> RaiseCatalogGeneration(Database& database) {
+base::Result<std::int64_t> RaiseCatalogGeneration(Database& database) {
     auto raised = database.Change(kRaiseCatalogGenerationSql);
     if (!raised || database.Kind() != DbLocation::Kind::Postgres) return raised;
-    if (auto told = database.Query(kNotifyCatalogGenerationSql); !told)
-        return engine::Error{told.ErrorText()};
+    if (auto told = database.Query(kNotifyCatalogGenerationSql); !told) return base::Error{told.ErrorText()};
     return raised;
 }
 

@@ -35,19 +35,19 @@ public:
 
     // One statement; placeholders $1, $2, ... A result's integers (of any
     // integer or numeric type) come as int64, text as text.
-    virtual engine::Result<Rows> Query(std::string_view sql, const std::vector<Value>& params = {}) = 0;
+    virtual base::Result<Rows> Query(std::string_view sql, const std::vector<Value>& params = {}) = 0;
     // One statement that changes rows: how many it changed.
-    virtual engine::Result<std::int64_t> Change(std::string_view sql,
-                                                const std::vector<Value>& params = {}) = 0;
+    virtual base::Result<std::int64_t> Change(std::string_view sql,
+                                              const std::vector<Value>& params = {}) = 0;
 
     // A write transaction: SQLite takes the write lock at once.
-    virtual engine::Result<void> Begin() = 0;
-    virtual engine::Result<void> Commit() = 0;
+    virtual base::Result<void> Begin() = 0;
+    virtual base::Result<void> Commit() = 0;
     virtual void Rollback() = 0;
 
     // "ok", or what the store's own check found. PostgreSQL checks its pages
     // itself: there it is a trivial query.
-    virtual engine::Result<std::string> IntegrityCheck(bool full) = 0;
+    virtual base::Result<std::string> IntegrityCheck(bool full) = 0;
 };
 
 enum class SchemaAction {
@@ -57,10 +57,10 @@ enum class SchemaAction {
 
 // Raises the catalogue's generation in the open transaction (how many rows
 // it changed: 1); on PostgreSQL also tells every listening server of it.
-engine::Result<std::int64_t> RaiseCatalogGeneration(Database& database);
+base::Result<std::int64_t> RaiseCatalogGeneration(Database& database);
 
 // Opens the database. With SchemaAction::Migrate a missing SQLite file is
 // created; either way a schema newer than this program's is refused.
-engine::Result<std::unique_ptr<Database>> OpenDatabase(const DbLocation& location, SchemaAction action);
+base::Result<std::unique_ptr<Database>> OpenDatabase(const DbLocation& location, SchemaAction action);
 
 }  // namespace server::storage

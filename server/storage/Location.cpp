@@ -69,9 +69,9 @@ std::string DbLocation::Redacted() const {
     return kind == Kind::Sqlite ? file.string() : RedactPassword(url);
 }
 
-engine::Result<DbLocation> ParseDbLocation(std::string_view text) {
+base::Result<DbLocation> ParseDbLocation(std::string_view text) {
     DbLocation location;
-    if (text.empty()) return engine::Error{"--db is empty"};
+    if (text.empty()) return base::Error{"--db is empty"};
     if (StartsWithNoCase(text, "postgresql://") || StartsWithNoCase(text, "postgres://")) {
         location.kind = DbLocation::Kind::Postgres;
         location.url = std::string(text);
@@ -80,11 +80,11 @@ engine::Result<DbLocation> ParseDbLocation(std::string_view text) {
     if (StartsWithNoCase(text, "postgresql:")) {
         location.kind = DbLocation::Kind::Postgres;
         location.url = std::string(text.substr(11));
-        if (location.url.empty()) return engine::Error{"--db postgresql: names no database"};
+        if (location.url.empty()) return base::Error{"--db postgresql: names no database"};
         return location;
     }
     if (StartsWithNoCase(text, "sqlite:")) text.remove_prefix(7);
-    if (text.empty()) return engine::Error{"--db sqlite: names no file"};
+    if (text.empty()) return base::Error{"--db sqlite: names no file"};
     location.file = std::filesystem::path(std::string(text));
     return location;
 }

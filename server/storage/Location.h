@@ -21,7 +21,7 @@ struct DbLocation {
     std::string Redacted() const;
 };
 
-engine::Result<DbLocation> ParseDbLocation(std::string_view text);
+base::Result<DbLocation> ParseDbLocation(std::string_view text);
 
 // A PostgreSQL connection string with its password hidden: in the URL's user
 // part, in a `password=` query parameter, or as a `password=` keyword.

@@ -29,7 +29,7 @@ std::string PgConnection::ErrorText() const {
     return OneLine(PQerrorMessage(connection));
 }
 
-engine::Result<std::unique_ptr<PgConnection>> PgConnection::Open(const std::string& url, Settings settings) {
+base::Result<std::unique_ptr<PgConnection>> PgConnection::Open(const std::string& url, Settings settings) {
     const std::string timeout = std::to_string(std::max(2, settings.connectTimeoutSeconds));
     // Earlier entries are defaults the URL may override; later ones hold
     // whatever the URL says: the answers are written as UTF-8.
@@ -52,22 +52,22 @@ engine::Result<std::unique_ptr<PgConnection>> PgConnection::Open(const std::stri
     keys.push_back(nullptr);
     values.push_back(nullptr);
     PGconn* raw = PQconnectdbParams(keys.data(), values.data(), 1);
-    if (!raw) return engine::Error{"cannot connect to PostgreSQL: out of memory"};
+    if (!raw) return base::Error{"cannot connect to PostgreSQL: out of memory"};
     std::unique_ptr<PgConnection> connection(new PgConnection(raw));
     if (PQstatus(raw) != CONNECTION_OK)
-        return engine::Error{"cannot connect to PostgreSQL: " + connection->ErrorText()};
+        return base::Error{"cannot connect to PostgreSQL: " + connection->ErrorText()};
     // Notices ("already exists, skipping" and the like) are not errors and
     // would otherwise go to standard error unasked.
     PQsetNoticeProcessor(
         raw, [](void*, const char*) {}, nullptr);
     if (settings.statementTimeoutMs > 0) {
         auto set = connection->Exec("SET statement_timeout = " + std::to_string(settings.statementTimeoutMs));
-        if (!set) return engine::Error{set.ErrorText()};
+        if (!set) return base::Error{set.ErrorText()};
     }
     return connection;
 }
 
-engine::Result<PgResult> PgConnection::Exec(std::string_view sql, const std::vector<PgParam>& params) {
+base::Result<PgResult> PgConnection::Exec(std::string_view sql, const std::vector<PgParam>& params) {
     std::vector<const char*> values;
     values.reserve(params.size());
     for (const PgParam& p : params) values.push_back(p.text.c_str());
@@ -76,7 +76,7 @@ engine::Result<PgResult> PgConnection::Exec(std::string_view sql, const std::vec
                                  values.data(), nullptr, nullptr, 0));
     const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-        return engine::Error{result ? PgErrorText(result.get()) : ErrorText()};
+        return base::Error{result ? PgErrorText(result.get()) : ErrorText()};
     return result;
 }
 

@@ -42,7 +42,7 @@ public:
 
     // Connects (a URL or key=value string) as UTF-8, the session set up for
     // the content server.
-    static engine::Result<std::unique_ptr<PgConnection>> Open(const std::string& url, Settings settings);
+    static base::Result<std::unique_ptr<PgConnection>> Open(const std::string& url, Settings settings);
 
     ~PgConnection() { PQfinish(connection); }
     PgConnection(const PgConnection&) = delete;
@@ -55,7 +55,7 @@ public:
 
     // One statement of our own, waiting for its result; an error unless it
     // ran (PGRES_COMMAND_OK or PGRES_TUPLES_OK).
-    engine::Result<PgResult> Exec(std::string_view sql, const std::vector<PgParam>& params = {});
+    base::Result<PgResult> Exec(std::string_view sql, const std::vector<PgParam>& params = {});
 
 private:
     explicit PgConnection(PGconn* connection) : connection(connection) {}

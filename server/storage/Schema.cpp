@@ -153,11 +153,11 @@ static_assert(std::size(kMigrations) == kSchemaVersion - 1 &&
               "one migration per version on each store");
 
 template <typename Connection, std::size_t N>
-engine::Result<void> ApplyMigrations(Connection& connection, const Migration (&migrations)[N], int before) {
+base::Result<void> ApplyMigrations(Connection& connection, const Migration (&migrations)[N], int before) {
     for (const Migration& m : migrations) {
         if (m.version <= before) continue;
         for (const char* const* statement = m.begin; statement != m.end; ++statement)
-            if (auto r = connection.Exec(*statement); !r) return engine::Error{r.ErrorText()};
+            if (auto r = connection.Exec(*statement); !r) return base::Error{r.ErrorText()};
     }
     return {};
 }
@@ -168,32 +168,32 @@ constexpr const char* kPostgresMigrationLock = "SELECT pg_advisory_xact_lock(730
 
 }  // namespace
 
-engine::Result<void> CheckSchemaVersion(int found) {
+base::Result<void> CheckSchemaVersion(int found) {
     if (found > kSchemaVersion)
-        return engine::Error{"the database's schema is version " + std::to_string(found) +
-                             ", newer than this program knows (" + std::to_string(kSchemaVersion) +
-                             "); run a newer contentserver"};
+        return base::Error{"the database's schema is version " + std::to_string(found) +
+                           ", newer than this program knows (" + std::to_string(kSchemaVersion) +
+                           "); run a newer contentserver"};
     if (found < kSchemaVersion)
-        return engine::Error{"the database's schema is version " + std::to_string(found) + ", older than " +
-                             std::to_string(kSchemaVersion) + "; run contentserver migrate first"};
+        return base::Error{"the database's schema is version " + std::to_string(found) + ", older than " +
+                           std::to_string(kSchemaVersion) + "; run contentserver migrate first"};
     return {};
 }
 
-engine::Result<int> SchemaVersion(Connection& connection) {
+base::Result<int> SchemaVersion(Connection& connection) {
     auto version = connection.QueryInt("PRAGMA user_version");
-    if (!version) return engine::Error{version.ErrorText()};
+    if (!version) return base::Error{version.ErrorText()};
     if (version.Value() != 0) return static_cast<int>(version.Value());
     auto tables =
         connection.QueryInt("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'Quorbel'");
-    if (!tables) return engine::Error{tables.ErrorText()};
+    if (!tables) return base::Error{tables.ErrorText()};
     return tables.Value() > 0 ? 1 : 0;
 }
 
-engine::Result<int> MigrateSchema(Connection& connection) {
-    if (auto r = connection.Exec("BEGIN IMMEDIATE"); !r) return engine::Error{r.ErrorText()};
-    auto fail = [&](const std::string& text) -> engine::Result<int> {
+base::Result<int> MigrateSchema(Connection& connection) {
+    if (auto r = connection.Exec("BEGIN IMMEDIATE"); !r) return base::Error{r.ErrorText()};
+    auto fail = [&](const std::string& text) -> base::Result<int> {
         (void)connection.Exec("ROLLBACK");
-        return engine::Error{text};
+        return base::Error{text};
     };
     auto found = SchemaVersion(connection);
     if (!found) return fail(found.ErrorText());
@@ -213,20 +213,20 @@ engine::Result<int> MigrateSchema(Connection& connection) {
     return before;
 }
 
-engine::Result<int> SchemaVersion(PgConnection& connection) {
+base::Result<int> SchemaVersion(PgConnection& connection) {
     auto exists = connection.Exec("SELECT to_regclass('schema_version') IS NOT NULL");
-    if (!exists) return engine::Error{exists.ErrorText()};
+    if (!exists) return base::Error{exists.ErrorText()};
     if (std::string_view(PQgetvalue(exists.Value().get(), 0, 0)) != "t") return 0;
     auto version = connection.Exec("SELECT coalesce(max(version), 0) FROM schema_version");
-    if (!version) return engine::Error{version.ErrorText()};
+    if (!version) return base::Error{version.ErrorText()};
     return std::atoi(PQgetvalue(version.Value().get(), 0, 0));
 }
 
-engine::Result<int> MigrateSchema(PgConnection& connection) {
-    if (auto r = connection.Exec("BEGIN"); !r) return engine::Error{r.ErrorText()};
-    auto fail = [&](const std::string& text) -> engine::Result<int> {
+base::Result<int> MigrateSchema(PgConnection& connection) {
+    if (auto r = connection.Exec("BEGIN"); !r) return base::Error{r.ErrorText()};
+    auto fail = [&](const std::string& text) -> base::Result<int> {
         (void)connection.Exec("ROLLBACK");
-        return engine::Error{text};
+        return base::Error{text};
     };
     if (auto r = connection.Exec(kPostgresMigrationLock); !r) return fail(r.ErrorText());
     if (auto r = connection.Exec("CREATE TABLE IF NOT EXISTS schema_version (version integer NOT NULL)"); !r)
@@ -252,36 +252,36 @@ engine::Result<int> MigrateSchema(PgConnection& connection) {
     return before;
 }
 
-engine::Result<void> CreateSchema(Connection& connection) {
+base::Result<void> CreateSchema(Connection& connection) {
     auto migrated = MigrateSchema(connection);
-    if (!migrated) return engine::Error{migrated.ErrorText()};
+    if (!migrated) return base::Error{migrated.ErrorText()};
     return {};
 }
 
-engine::Result<void> RaiseCatalogGeneration(Connection& connection) {
+base::Result<void> RaiseCatalogGeneration(Connection& connection) {
     return connection.Exec(kRaiseCatalogGenerationSql);
 }
 
-engine::Result<std::unique_ptr<Connection>> OpenDatabase(const std::filesystem::path& path,
-                                                         Connection::Settings settings) {
+base::Result<std::unique_ptr<Connection>> OpenDatabase(const std::filesystem::path& path,
+                                                       Connection::Settings settings) {
     auto connection = Connection::Open(path, settings);
     if (!connection) return connection;
     if (!settings.readOnly)
-        if (auto r = CreateSchema(*connection.Value()); !r) return engine::Error{r.ErrorText()};
+        if (auto r = CreateSchema(*connection.Value()); !r) return base::Error{r.ErrorText()};
     return connection;
 }
 
-engine::Result<std::string> IntegrityCheck(Connection& connection, Check depth) {
+base::Result<std::string> IntegrityCheck(Connection& connection, Check depth) {
     auto statement =
         connection.Prepare(depth == Check::Quick ? "PRAGMA quick_check" : "PRAGMA integrity_check");
-    if (!statement) return engine::Error{statement.ErrorText()};
+    if (!statement) return base::Error{statement.ErrorText()};
     std::string findings;
     int rc = 0;
     while ((rc = statement.Value()->Step()) == SQLITE_ROW) {
         if (!findings.empty()) findings += '\n';
         findings += statement.Value()->Text(0);
     }
-    if (rc != SQLITE_DONE) return engine::Error{"integrity check: " + connection.ErrorText()};
+    if (rc != SQLITE_DONE) return base::Error{"integrity check: " + connection.ErrorText()};
     return findings;
 }
 

@@ -21,20 +21,20 @@ inline constexpr int kSchemaVersion = 3;
 // The version a database holds: 0 when it has no schema. SQLite keeps it in
 // PRAGMA user_version; a file made before versions were kept has the tables
 // and user_version 0, and is version 1. PostgreSQL keeps it in schema_version.
-engine::Result<int> SchemaVersion(Connection& connection);
-engine::Result<int> SchemaVersion(PgConnection& connection);
+base::Result<int> SchemaVersion(Connection& connection);
+base::Result<int> SchemaVersion(PgConnection& connection);
 
 // Brings the schema to kSchemaVersion (creating it when missing) and answers
 // the version found before; leaves existing data alone. Fails, changing
 // nothing, on a version newer than kSchemaVersion.
-engine::Result<int> MigrateSchema(Connection& connection);
-engine::Result<int> MigrateSchema(PgConnection& connection);
+base::Result<int> MigrateSchema(Connection& connection);
+base::Result<int> MigrateSchema(PgConnection& connection);
 
 // Fails unless the database holds exactly kSchemaVersion.
-engine::Result<void> CheckSchemaVersion(int found);
+base::Result<void> CheckSchemaVersion(int found);
 
 // Creates whatever of the schema is missing; leaves existing data alone.
-engine::Result<void> CreateSchema(Connection& connection);
+base::Result<void> CreateSchema(Connection& connection);
 
 // The catalogue's generation, read by the server; raised by imports that
 // change a card (in the import's own transaction).
@@ -44,7 +44,7 @@ inline constexpr const char* kCatalogGenerationSql = "SELECT generation FROM \"C
 inline constexpr const char* kCustomCardCountSql = "SELECT count(*) FROM \"QuorbelFromUser\"";
 inline constexpr const char* kRaiseCatalogGenerationSql =
     "UPDATE \"Catalog_state\" SET generation = generation + 1 WHERE id = 1";
-engine::Result<void> RaiseCatalogGeneration(Connection& connection);
+base::Result<void> RaiseCatalogGeneration(Connection& connection);
 // PostgreSQL: the channel on which the raise is told to every listening
 // server, the new generation as the payload; sent in the raise's own
 // transaction, so it goes out when (and only if) the change is committed.
@@ -53,11 +53,11 @@ inline constexpr const char* kNotifyCatalogGenerationSql =
     "SELECT pg_notify('catalog_generation', generation::text) FROM \"Catalog_state\" WHERE id = 1";
 
 // Opens the database, creating file and schema when they are missing.
-engine::Result<std::unique_ptr<Connection>> OpenDatabase(const std::filesystem::path& path,
-                                                         Connection::Settings settings = {});
+base::Result<std::unique_ptr<Connection>> OpenDatabase(const std::filesystem::path& path,
+                                                       Connection::Settings settings = {});
 
 enum class Check { Quick, Full };
 // "ok", or what SQLite's integrity check found.
-engine::Result<std::string> IntegrityCheck(Connection& connection, Check depth);
+base::Result<std::string> IntegrityCheck(Connection& connection, Check depth);
 
 }  // namespace server::storage

@@ -7,11 +7,11 @@ namespace server::storage {
 
 namespace {
 
-engine::Error Failure(sqlite3* db, std::string_view what) {
+base::Error Failure(sqlite3* db, std::string_view what) {
     std::string message(what);
     message += ": ";
     message += db ? sqlite3_errmsg(db) : "out of memory";
-    return engine::Error{std::move(message)};
+    return base::Error{std::move(message)};
 }
 
 // SQLite's memory statistics take one process-wide mutex on every allocation;
@@ -25,8 +25,8 @@ void TurnOffMemoryStatistics() {
 
 }  // namespace
 
-engine::Result<std::unique_ptr<Connection>> Connection::Open(const std::filesystem::path& path,
-                                                             Settings settings) {
+base::Result<std::unique_ptr<Connection>> Connection::Open(const std::filesystem::path& path,
+                                                           Settings settings) {
     TurnOffMemoryStatistics();
     sqlite3* raw = nullptr;
     // One connection is used by one thread at a time (the gateway pools them),
@@ -68,47 +68,47 @@ engine::Result<std::unique_ptr<Connection>> Connection::Open(const std::filesyst
         return Failure(db, "cannot set busy time-out");
     // The content query's ORDER BY RANDOM() sorts in a temporary b-tree; in
     // memory it costs a third of what a temporary file does.
-    if (auto r = connection->Exec("PRAGMA temp_store=MEMORY"); !r) return engine::Error{r.ErrorText()};
+    if (auto r = connection->Exec("PRAGMA temp_store=MEMORY"); !r) return base::Error{r.ErrorText()};
     if (settings.maxPages > 0) {
         const std::string pragma = "PRAGMA max_page_count=" + std::to_string(settings.maxPages);
-        if (auto r = connection->Exec(pragma.c_str()); !r) return engine::Error{r.ErrorText()};
+        if (auto r = connection->Exec(pragma.c_str()); !r) return base::Error{r.ErrorText()};
     }
     if (!settings.readOnly) {
         // WAL: readers never wait for the writer. synchronous=FULL: a commit
         // returns only once the WAL is on the disk (fdatasync), so nothing
         // acknowledged is lost to a killed process or a power cut. The server
         // commits writes in groups, so the sync is shared by many requests.
-        if (auto r = connection->Exec("PRAGMA journal_mode=WAL"); !r) return engine::Error{r.ErrorText()};
-        if (auto r = connection->Exec("PRAGMA synchronous=FULL"); !r) return engine::Error{r.ErrorText()};
+        if (auto r = connection->Exec("PRAGMA journal_mode=WAL"); !r) return base::Error{r.ErrorText()};
+        if (auto r = connection->Exec("PRAGMA synchronous=FULL"); !r) return base::Error{r.ErrorText()};
         // A pragma can be refused without an error (an authorizer that ignores
         // it, a build that pins the level): make sure the level holds.
         auto level = connection->QueryInt("PRAGMA synchronous");
-        if (!level) return engine::Error{level.ErrorText()};
+        if (!level) return base::Error{level.ErrorText()};
         if (level.Value() != 2)
-            return engine::Error{"SQLite did not take synchronous=FULL on " + path.string() + " (level " +
-                                 std::to_string(level.Value()) + ")"};
+            return base::Error{"SQLite did not take synchronous=FULL on " + path.string() + " (level " +
+                               std::to_string(level.Value()) + ")"};
     }
     return connection;
 }
 
-engine::Result<std::int64_t> Connection::QueryInt(const char* sql) {
+base::Result<std::int64_t> Connection::QueryInt(const char* sql) {
     auto statement = Prepare(sql);
-    if (!statement) return engine::Error{statement.ErrorText()};
+    if (!statement) return base::Error{statement.ErrorText()};
     if (statement.Value()->Step() != SQLITE_ROW) return Failure(db, sql);
     return statement.Value()->Int(0);
 }
 
-engine::Result<void> Connection::Exec(const char* sql) {
+base::Result<void> Connection::Exec(const char* sql) {
     char* message = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         std::string text = std::string(sql).substr(0, 60) + ": " + (message ? message : sqlite3_errmsg(db));
         sqlite3_free(message);
-        return engine::Error{std::move(text)};
+        return base::Error{std::move(text)};
     }
     return {};
 }
 
-engine::Result<std::unique_ptr<Statement>> Connection::Prepare(std::string_view sql, bool persistent) {
+base::Result<std::unique_ptr<Statement>> Connection::Prepare(std::string_view sql, bool persistent) {
     sqlite3_stmt* raw = nullptr;
     const unsigned flags = persistent ? SQLITE_PREPARE_PERSISTENT : 0;
     const int rc = sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), flags, &raw, nullptr);
@@ -117,9 +117,9 @@ engine::Result<std::unique_ptr<Statement>> Connection::Prepare(std::string_view 
     return statement;
 }
 
-engine::Result<void> Run(Connection& connection, std::string_view sql) {
+base::Result<void> Run(Connection& connection, std::string_view sql) {
     auto statement = connection.Prepare(sql);
-    if (!statement) return engine::Error{statement.ErrorText()};
+    if (!statement) return base::Error{statement.ErrorText()};
     const int rc = statement.Value()->Step();
     if (rc != SQLITE_DONE && rc != SQLITE_ROW) return Failure(connection.Get(), "cannot run");
     return {};

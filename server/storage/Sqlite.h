@@ -58,18 +58,18 @@ public:
 
     // Opens or creates the database file and applies the content server's
     // settings: WAL, synchronous FULL (checked), busy time-out, defensive mode.
-    static engine::Result<std::unique_ptr<Connection>> Open(const std::filesystem::path& path,
-                                                            Settings settings);
+    static base::Result<std::unique_ptr<Connection>> Open(const std::filesystem::path& path,
+                                                          Settings settings);
 
     ~Connection() { sqlite3_close_v2(db); }
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     sqlite3* Get() const { return db; }
-    engine::Result<void> Exec(const char* sql);
+    base::Result<void> Exec(const char* sql);
     // The first column of the first row of one statement of our own (a pragma).
-    engine::Result<std::int64_t> QueryInt(const char* sql);
-    engine::Result<std::unique_ptr<Statement>> Prepare(std::string_view sql, bool persistent = false);
+    base::Result<std::int64_t> QueryInt(const char* sql);
+    base::Result<std::unique_ptr<Statement>> Prepare(std::string_view sql, bool persistent = false);
     std::string ErrorText() const { return sqlite3_errmsg(db); }
 
 private:
@@ -78,6 +78,6 @@ private:
 };
 
 // Prepares and runs one statement of our own once (schema, transactions).
-engine::Result<void> Run(Connection& connection, std::string_view sql);
+base::Result<void> Run(Connection& connection, std::string_view sql);
 
 }  // namespace server::storage

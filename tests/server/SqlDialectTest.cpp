@@ -297,10 +297,10 @@ std::string RunPostgres(PGconn* connection, const CompiledStatement& c) {
     return Render(c, rows, changed, id);
 }
 
-engine::Result<CompiledStatement> CompileFor(Dialect dialect, Endpoint endpoint, const std::string& statement,
-                                             std::int64_t maxCustomCards = 500) {
+base::Result<CompiledStatement> CompileFor(Dialect dialect, Endpoint endpoint, const std::string& statement,
+                                           std::int64_t maxCustomCards = 500) {
     auto parsed = server::sql::Parse(statement);
-    if (!parsed) return engine::Error{"parse: " + parsed.ErrorText()};
+    if (!parsed) return base::Error{"parse: " + parsed.ErrorText()};
     server::CompileLimits limits;
     limits.dialect = dialect;
     limits.maxCustomCards = maxCustomCards;

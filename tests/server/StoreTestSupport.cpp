@@ -24,47 +24,47 @@ std::vector<std::filesystem::path> CatalogueFiles() {
     return server::catalog::CatalogueFiles(FENDRY_SOURCE_DIR "/content/cards");
 }
 
-engine::Result<std::string> RunContentServer(const std::vector<std::string>& arguments) {
+base::Result<std::string> RunContentServer(const std::vector<std::string>& arguments) {
     std::vector<std::string> command{(ProjectBinDir() / "contentserver").string()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     std::string output;
     const int code = RunProgram(command, output);
     if (code != 0)
-        return engine::Error{"contentserver " + arguments.front() + " exited " + std::to_string(code) + ": " +
-                             output};
+        return base::Error{"contentserver " + arguments.front() + " exited " + std::to_string(code) + ": " +
+                           output};
     return output;
 }
 
 namespace {
 
-engine::Result<void> Fill(const std::string& db) {
+base::Result<void> Fill(const std::string& db) {
     std::vector<std::string> import{"import", "--db", db};
     for (const auto& file : CatalogueFiles()) import.push_back(file.string());
-    if (auto r = RunContentServer(import); !r) return engine::Error{r.ErrorText()};
+    if (auto r = RunContentServer(import); !r) return base::Error{r.ErrorText()};
     if (auto r = RunContentServer(
             {"soft", "--db", db, "--app", "Fendry2020", "--version", "1.3", "--platform", "1", "on"});
         !r)
-        return engine::Error{r.ErrorText()};
+        return base::Error{r.ErrorText()};
     return {};
 }
 
 }  // namespace
 
-engine::Result<std::string> CataloguedPostgres(const std::string& name) {
+base::Result<std::string> CataloguedPostgres(const std::string& name) {
     auto url = Postgres().CreateDatabase(name);
     if (!url) return url;
-    if (auto r = Fill(url.Value()); !r) return engine::Error{r.ErrorText()};
+    if (auto r = Fill(url.Value()); !r) return base::Error{r.ErrorText()};
     return url;
 }
 
-engine::Result<std::filesystem::path> CataloguedSqlite(const std::filesystem::path& folder) {
+base::Result<std::filesystem::path> CataloguedSqlite(const std::filesystem::path& folder) {
     const std::filesystem::path file = folder / "content.db";
-    if (auto r = Fill(file.string()); !r) return engine::Error{r.ErrorText()};
+    if (auto r = Fill(file.string()); !r) return base::Error{r.ErrorText()};
     return file;
 }
 
-engine::Result<std::unique_ptr<ServerProcess>> Serve(const std::string& db, std::vector<std::string> extra,
-                                                     unsigned threads) {
+base::Result<std::unique_ptr<ServerProcess>> Serve(const std::string& db, std::vector<std::string> extra,
+                                                   unsigned threads) {
     ServerProcessOptions options;
     options.threads = threads;
     options.database = db;

@@ -26,19 +26,18 @@ PostgresServer& Postgres();
 std::vector<std::filesystem::path> CatalogueFiles();
 
 // `contentserver ARGS...`; Error with its output unless it exits 0.
-engine::Result<std::string> RunContentServer(const std::vector<std::string>& arguments);
+base::Result<std::string> RunContentServer(const std::vector<std::string>& arguments);
 
 // A fresh database of the private server holding the shipped catalogue and
 // the app's soft switch (on): its URL.
-engine::Result<std::string> CataloguedPostgres(const std::string& name);
+base::Result<std::string> CataloguedPostgres(const std::string& name);
 // The same on an SQLite file in `folder`: its path.
-engine::Result<std::filesystem::path> CataloguedSqlite(const std::filesystem::path& folder);
+base::Result<std::filesystem::path> CataloguedSqlite(const std::filesystem::path& folder);
 
 // A content server serving `db` (a path or a URL), writes not rate-limited,
 // plus `extra` arguments.
-engine::Result<std::unique_ptr<ServerProcess>> Serve(const std::string& db,
-                                                     std::vector<std::string> extra = {},
-                                                     unsigned threads = 4);
+base::Result<std::unique_ptr<ServerProcess>> Serve(const std::string& db, std::vector<std::string> extra = {},
+                                                   unsigned threads = 4);
 
 // One exchange of the app: the form "query" (and "rownbr") posted to an endpoint path.
 httptest::HttpsResult Post(httptest::HttpsClient& client, const ServerProcess& server, std::string_view path,
