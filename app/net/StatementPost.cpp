@@ -11,16 +11,24 @@
 #include "engine/platform/Log.h"
 
 void Special::SendEventDiv(const std::string& str) {
+    SendWrite(str, nullptr);
+}
+
+void Special::SendWrite(const std::string& str, std::function<void(const engine::HttpResult&)> done) {
     engine::Engine& engine = engine::Engine::Current();
     // The owner condition carries the writer id; the log gets a tag instead.
     engine.GetLog().Write(net::LoggedStatement(str, GameData::WriterId()));
     auto host = net::ContentServerHost();
     if (!host) {
         // Not sent: nothing else reports it, so say why once.
-        engine.GetLog().Write(net::NoHostResult(host.ErrorText()).transportError);
+        const engine::HttpResult unsent = net::NoHostResult(host.ErrorText());
+        engine.GetLog().Write(unsent.transportError);
+        if (done) done(unsent);
         return;
     }
     (void)engine.GetHttp().Post(
         net::MakeRequest(net::Exchange::StatementPost, host.Value(), str, net::ConfiguredTimeouts()),
-        [](const engine::HttpResult&) {});
+        [done = std::move(done)](const engine::HttpResult& result) {
+            if (done) done(result);
+        });
 }
