@@ -25,6 +25,7 @@
 #include "engine/platform/Settings.h"
 #include "engine/ui/Alerts.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Localize.h"
 #include "engine/ui/Text.h"
 
 using namespace engine;
@@ -61,6 +62,9 @@ void GameManage::Created() {
             Object* button = NoContent_obj->Find(path);
             auto* tap = button ? button->GetComponent<Button>() : nullptr;
             if (tap) tap->AddListener([this, scene = std::string(scene)] { ChangeScene(scene); });
+        }
+        if (Object* retry = NoContent_obj->Find("Panel/Retry")) {
+            if (auto* tap = retry->GetComponent<Button>()) tap->AddListener([this] { RetryContent(); });
         }
     }
 }
@@ -241,11 +245,31 @@ Task GameManage::_NewRoundScreenClosed() {
     waitingShownByUs = false;
 }
 
-void GameManage::ShowNoContent() {
+void GameManage::ShowNoContent(session::NoContentCause cause) {
     noContentShown = true;
-    if (NoContent_obj) NoContent_obj->SetActive(true);
     Waiting::HideWaiting();
     waitingShownByUs = false;
+    if (!NoContent_obj) return;
+    const auto& text = session::NoContentTextOf(cause);
+    if (Object* message = NoContent_obj->Find("Panel/Message")) {
+        if (auto* label = message->GetComponent<Localize>()) label->SetTerm(std::string(text.messageTerm));
+    }
+    if (Object* retry = NoContent_obj->Find("Panel/Retry")) retry->SetActive(text.offersRetry);
+    // The panel grows by the retry button's row when it has one.
+    if (Object* panel = NoContent_obj->Find("Panel"))
+        panel->GetTransform().sizeDelta.y = text.offersRetry ? 740.0f : 680.0f;
+    NoContent_obj->SetActive(true);
+}
+
+void GameManage::RetryContent() {
+    if (!noContentShown) return;
+    noContentShown = false;
+    if (NoContent_obj) NoContent_obj->SetActive(false);
+    // The wait that began when the round's opening closed is still waiting
+    // for the cards; it hides the overlay once they are there.
+    Waiting::ShowWaiting([this](bool) { GoBackToMainMenu(); });
+    waitingShownByUs = true;
+    StartTask(ieLoadContent(round));
 }
 
 Object* GameManage::CloneCover(const TemplateRef& layout) {
@@ -355,7 +379,7 @@ Task GameManage::ieLoadContent(int) {
     // the notice rather than an overlay that never ends.
     if (outcome == net::FetchOutcome::Unparsable) ChallengeList.clear();
     if (outcome == net::FetchOutcome::Unparsable || net::NeedsNoContentNotice(outcome, ChallengeList.size()))
-        ShowNoContent();
+        ShowNoContent(session::NoContentCauseOf(outcome));
 }
 
 Task GameManage::LoadingCustomChallenge() {
