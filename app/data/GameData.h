@@ -46,6 +46,10 @@ public:
     static constexpr std::string_view AppVersion = "1.3";
     static constexpr std::string_view PackFileName = "/PackSelected.json";
     static constexpr std::string_view PlayersFileName = "/PlayersInfo.json";
+    // The roster holds at most what a party can play with; a longer players
+    // file keeps its further entries, as they were written, in this side file.
+    static constexpr size_t MaxPlayers = 50;
+    static constexpr std::string_view MorePlayersFileName = "/PlayersInfo.more.json";
 
     // The chosen packs in ascending order; never empty after LoadPackSelected.
     static std::vector<int>& PackSelected();
@@ -68,6 +72,10 @@ public:
     // and is renamed with ".bad" added, out of the next start's way.
     static void LoadPackSelected();
     static void SavePackSelected();
+    // The players file's first MaxPlayers entries. Entries beyond them are
+    // moved, untouched, to the end of MorePlayersFileName, and the players
+    // file is cut to the first ones, so no later save can drop them. While
+    // the side file cannot be written, saves leave the players file alone.
     static void LoadPlayer();
     static void SavePlayers();
 

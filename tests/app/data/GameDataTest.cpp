@@ -144,6 +144,87 @@ TEST_F(GameDataTest, PlayersRoundTripThroughTheFile) {
         EXPECT_EQ(*GameData::PlayersList()[i], group[i]) << "player " << i;
 }
 
+// A players file longer than a party loads its first players; the others
+// move, as they were written, to the side file, where no save can drop them.
+TEST_F(GameDataTest, ALongPlayersFileLoadsItsFirstPlayersAndKeepsTheRestAside) {
+    const size_t max = GameData::MaxPlayers;
+    // Names with the characters a careless split would cut at, on both sides
+    // of the cut, and a member this version does not know.
+    const auto entry = [max](size_t i) -> std::string {
+        if (i == 3 || i == max + 2) return R"({"name":"a, \"b\" ]}{[ \\","gender":"male","point":2})";
+        if (i == max + 5) return R"({"name":"later","gender":"","point":0,"extra":[1,{"x":","}]})";
+        return R"({"name":"P)" + std::to_string(i) + R"(","gender":"female","point":0})";
+    };
+    const auto listOf = [&](size_t from, size_t to) {
+        std::string text;
+        for (size_t i = from; i < to; ++i) text += (i > from ? "," : "") + entry(i);
+        return text;
+    };
+    const std::string more(GameData::MorePlayersFileName);
+    const auto names = [](const std::vector<Player>& players) {
+        std::vector<std::string> out;
+        for (const auto& p : players) out.push_back(p.name);
+        return out;
+    };
+    const auto namesIn = [&](std::string_view name) {
+        auto list = JsonHelper::FromJson<Player>(ReadFile(name));
+        EXPECT_TRUE(list) << name << ": " << list.ErrorText();
+        return list ? names(list.Value()) : std::vector<std::string>{};
+    };
+    const auto expectedNames = [&](size_t from, size_t to) {
+        auto list = JsonHelper::getJsonArray<Player>("[" + listOf(from, to) + "]");
+        EXPECT_TRUE(list);
+        return names(list.Value());
+    };
+
+    WriteFile(GameData::PlayersFileName, "{\"array\":[" + listOf(0, max + 70) + "]}");
+    GameData::LoadPlayer();
+    std::vector<Player> loaded;
+    for (const auto& p : GameData::PlayersList()) loaded.push_back(*p);
+    EXPECT_EQ(names(loaded), expectedNames(0, max));
+    EXPECT_EQ(loaded[3].name, "a, \"b\" ]}{[ \\");
+    EXPECT_EQ(namesIn(GameData::PlayersFileName), expectedNames(0, max)) << "the players file is not cut";
+    const std::string aside = ReadFile(more);
+    EXPECT_EQ(aside, "{\"array\":[" + listOf(max, max + 70) + "]}") << "the further players were changed";
+
+    // A save after a delete, and the next start, leave the side file alone.
+    GameData::PlayersList().erase(GameData::PlayersList().begin());
+    GameData::SavePlayers();
+    GameData::LoadPlayer();
+    EXPECT_EQ(GameData::PlayersList().size(), max - 1);
+    EXPECT_EQ(ReadFile(more), aside);
+
+    // A start that stopped after keeping them aside but before cutting the
+    // players file keeps them once.
+    WriteFile(GameData::PlayersFileName, "{\"array\":[" + listOf(0, max + 70) + "]}");
+    GameData::LoadPlayer();
+    EXPECT_EQ(ReadFile(more), aside) << "the further players were kept twice";
+
+    // Another long file adds its further players after the ones kept before.
+    WriteFile(GameData::PlayersFileName, "{\"array\":[" + listOf(200, 200 + max + 5) + "]}");
+    GameData::LoadPlayer();
+    auto both = expectedNames(max, max + 70);
+    for (const auto& name : expectedNames(200 + max, 200 + max + 5)) both.push_back(name);
+    EXPECT_EQ(namesIn(more), both);
+    EXPECT_EQ(GameData::PlayersList().size(), max);
+}
+
+TEST_F(GameDataTest, APlayersFileWhoseRestCannotBeKeptAsideIsNeverSavedOver) {
+    std::vector<Player> group;
+    for (size_t i = 0; i < GameData::MaxPlayers + 3; ++i) group.push_back({"P" + std::to_string(i), "", 0});
+    const std::string text = JsonHelper::ToJson(group);
+    ASSERT_TRUE(JsonHelper::FromJson<Player>(text)) << text;
+    WriteFile(GameData::PlayersFileName, text);
+    WriteFile(GameData::MorePlayersFileName, "not a list");
+    GameData::LoadPlayer();
+    EXPECT_EQ(GameData::PlayersList().size(), GameData::MaxPlayers);
+    EXPECT_EQ(log.Count("PlayersInfo.more.json"), 1u);
+    GameData::PlayersList().pop_back();
+    GameData::SavePlayers();
+    EXPECT_EQ(ReadFile(GameData::PlayersFileName), text) << "a save dropped the players it holds";
+    EXPECT_EQ(ReadFile(GameData::MorePlayersFileName), "not a list");
+}
+
 TEST_F(GameDataTest, ABadPlayersFileGivesAnEmptyGroupAndIsKeptAside) {
     for (const char* text : {"", "{\"array\":[{\"name\":\"Ann\",\"point\":\"many\"}]}", "\xFF\xFE"}) {
         log.Clear();
