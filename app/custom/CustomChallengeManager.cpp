@@ -433,4 +433,6 @@ void CustomChallengeManager::OnDestroyed() {
     // stay over the pack screen.
     if (inserting) Waiting::HideWaiting();
     inserting = false;
+    // Answers of writes still on their way find the editor gone.
+    alive.reset();
 }
