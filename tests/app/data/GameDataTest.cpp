@@ -184,6 +184,7 @@ TEST_F(GameDataTest, ALongPlayersFileLoadsItsFirstPlayersAndKeepsTheRestAside) {
     EXPECT_EQ(names(loaded), expectedNames(0, max));
     EXPECT_EQ(loaded[3].name, "a, \"b\" ]}{[ \\");
     EXPECT_EQ(namesIn(GameData::PlayersFileName), expectedNames(0, max)) << "the players file is not cut";
+    ASSERT_TRUE(files.Exists(more)) << "the further players were not kept";
     const std::string aside = ReadFile(more);
     EXPECT_EQ(aside, "{\"array\":[" + listOf(max, max + 70) + "]}") << "the further players were changed";
 
