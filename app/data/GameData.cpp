@@ -170,32 +170,37 @@ std::optional<std::string_view> Inner(std::string_view list) {
     return Trimmed(list.substr(1, list.size() - 2));
 }
 
-// Appends the elements text (a bare list) to the side file of further
-// players, unless the side file already ends with them (a start that stopped
-// before cutting the players file). False, with a log line, when they could
-// not be kept.
-bool KeepFurtherPlayers(std::string_view further) {
+// Kept aside as an unreadable list file is (".bad" added), with a log line.
+void KeepListAside(const std::string& path, std::string_view why) {
+    auto aside = Files().KeepAside(path);
+    TheLog().Write("GameData: " + path + " " + std::string(why) + "; " +
+                   (aside ? "kept as " + aside.Value().string() : aside.ErrorText()));
+}
+
+// Appends the elements of a bare list to the side file of further players,
+// unless the side file already ends with them (a start that stopped before
+// cutting the players file). A side file that is not a list is kept aside
+// and a new one begun. False, with a log line, when they could not be
+// written.
+bool KeepFurtherPlayers(std::string_view added) {
     auto& files = Files();
     const std::string path = files.PathText() + std::string(GameData::MorePlayersFileName);
-    const auto added = Inner(further);
-    if (!added) return false;
     std::string kept;
     if (files.Exists(path)) {
         auto before = ReadBareList(path);
         const auto elements = before ? Inner(*before) : std::nullopt;
-        if (!elements) {
-            TheLog().Write("GameData: " + path + " is not a list; the players beyond " +
-                           std::to_string(GameData::MaxPlayers) + " stay in the players file");
-            return false;
+        if (elements && elements->ends_with(added)) return true;
+        if (elements) {
+            kept = std::string(*elements);
+        } else {
+            KeepListAside(path, "is not a list");
         }
-        if (elements->ends_with(*added)) return true;
-        kept = std::string(*elements);
     }
     std::string text = "{\"array\":[";
-    text.reserve(kept.size() + added->size() + 16);
+    text.reserve(kept.size() + added.size() + 16);
     text += kept;
-    if (!kept.empty() && !added->empty()) text += ',';
-    text += *added;
+    if (!kept.empty() && !added.empty()) text += ',';
+    text += added;
     text += "]}";
     if (auto written = files.WriteText(path, text); !written) {
         TheLog().Write("GameData: " + written.ErrorText() + "; the players beyond " +
@@ -292,10 +297,20 @@ void GameData::LoadPlayer() {
     auto first = ParseBareList<PlayerClass::Player>(path, *bare);
     if (!first) return;
     if (!further.empty()) {
-        if (KeepFurtherPlayers(further)) {
-            WriteListFile(PlayersFileName, "{\"array\":" + *bare + "}");
+        const std::string cutFile = "{\"array\":" + *bare + "}";
+        if (const auto added = Inner(further)) {
+            if (KeepFurtherPlayers(*added)) {
+                WriteListFile(PlayersFileName, cutFile);
+            } else {
+                state.playersFileKept = true;
+            }
         } else {
-            state.playersFileKept = true;
+            // The players after the first ones do not end as a list does (a
+            // torn write): the whole file goes aside as it was, and the
+            // players file keeps the first ones.
+            KeepListAside(path,
+                          "ends in a torn list after its first " + std::to_string(MaxPlayers) + " players");
+            WriteListFile(PlayersFileName, cutFile);
         }
     }
     for (auto& player : *first)

@@ -74,8 +74,10 @@ public:
     static void SavePackSelected();
     // The players file's first MaxPlayers entries. Entries beyond them are
     // moved, untouched, to the end of MorePlayersFileName, and the players
-    // file is cut to the first ones, so no later save can drop them. While
-    // the side file cannot be written, saves leave the players file alone.
+    // file is cut to the first ones, so no later save can drop them. A side
+    // file that is not a list, or a players file torn after its first
+    // entries, is kept aside whole (".bad" added). While the side file cannot
+    // be written, saves leave the players file alone.
     static void LoadPlayer();
     static void SavePlayers();
 

@@ -210,20 +210,48 @@ TEST_F(GameDataTest, ALongPlayersFileLoadsItsFirstPlayersAndKeepsTheRestAside) {
     EXPECT_EQ(GameData::PlayersList().size(), max);
 }
 
-TEST_F(GameDataTest, APlayersFileWhoseRestCannotBeKeptAsideIsNeverSavedOver) {
+// What cannot be read around a long players file is kept aside as it was,
+// never dropped, and the roster still gets its first players.
+TEST_F(GameDataTest, AnUnreadableSideFileOrATornTailIsKeptAsideAndTheFirstPlayersLoad) {
+    const size_t max = GameData::MaxPlayers;
     std::vector<Player> group;
-    for (size_t i = 0; i < GameData::MaxPlayers + 3; ++i) group.push_back({"P" + std::to_string(i), "", 0});
-    const std::string text = JsonHelper::ToJson(group);
-    ASSERT_TRUE(JsonHelper::FromJson<Player>(text)) << text;
-    WriteFile(GameData::PlayersFileName, text);
-    WriteFile(GameData::MorePlayersFileName, "not a list");
-    GameData::LoadPlayer();
-    EXPECT_EQ(GameData::PlayersList().size(), GameData::MaxPlayers);
-    EXPECT_EQ(log.Count("PlayersInfo.more.json"), 1u);
-    GameData::PlayersList().pop_back();
-    GameData::SavePlayers();
-    EXPECT_EQ(ReadFile(GameData::PlayersFileName), text) << "a save dropped the players it holds";
-    EXPECT_EQ(ReadFile(GameData::MorePlayersFileName), "not a list");
+    for (size_t i = 0; i < max + 3; ++i) group.push_back({"P" + std::to_string(i), "", 0});
+    const std::string whole = JsonHelper::ToJson(group);
+    const std::vector<Player> first(group.begin(), group.begin() + max);
+    const std::vector<Player> rest(group.begin() + max, group.end());
+    const std::string more(GameData::MorePlayersFileName);
+    struct Case {
+        const char* name;
+        std::string file;
+        std::optional<std::string> side;  // the side file before the start
+        std::string keptAside;            // the file renamed with ".bad"
+        std::string keptText;
+        std::optional<std::string> sideAfter;
+    };
+    const std::string torn = whole.substr(0, whole.size() - 12);
+    const Case cases[] = {
+        {"a side file that is not a list", whole, "not a list", more, "not a list", JsonHelper::ToJson(rest)},
+        {"a torn tail", torn, std::nullopt, std::string(GameData::PlayersFileName), torn, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& name : {std::string(GameData::PlayersFileName), more, c.keptAside + ".bad"})
+            ASSERT_TRUE(files.Remove(name).Ok());
+        WriteFile(GameData::PlayersFileName, c.file);
+        if (c.side) WriteFile(more, *c.side);
+        log.Clear();
+        GameData::LoadPlayer();
+        ASSERT_EQ(GameData::PlayersList().size(), max);
+        EXPECT_EQ(*GameData::PlayersList().back(), first.back());
+        EXPECT_EQ(ReadFile(c.keptAside + ".bad"), c.keptText);
+        EXPECT_EQ(ReadFile(GameData::PlayersFileName), JsonHelper::ToJson(first));
+        if (c.sideAfter) {
+            EXPECT_EQ(ReadFile(more), *c.sideAfter);
+        } else {
+            EXPECT_FALSE(files.Exists(more));
+        }
+        EXPECT_EQ(log.Count(".bad"), 1u);
+    }
 }
 
 TEST_F(GameDataTest, ABadPlayersFileGivesAnEmptyGroupAndIsKeptAside) {
