@@ -77,8 +77,9 @@ ExchangeAwaiter<FetchOutcome> FetchCustomCards(std::string statement,
 // when it failed or the body is empty or unreadable. Logs nothing.
 ExchangeAwaiter<std::vector<CustomChallengeClass::CustomChallenge>> FetchEditorList(std::string statement);
 
-// Card insert (statement: InsertCustomStatement): whether it was answered and
-// the id the body holds.
+// Card insert (statement: InsertCustomStatement): whether it was answered,
+// the id the body holds, or why it failed. It has the content fetch's
+// time-out: the editor waits for it behind the overlay.
 ExchangeAwaiter<InsertAnswer> InsertCard(std::string statement);
 
 // Soft fetch with the soft statement: true when soft mode is on. Logs the

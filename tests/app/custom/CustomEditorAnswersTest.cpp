@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -16,7 +17,10 @@
 #include "app/net/Statements.h"
 #include "app/session/Waiting.h"
 #include "base/Protocol.h"
+#include "base/TempFolder.h"
 #include "common/FakeHttpClient.h"
+#include "common/ScriptedHttpsServer.h"
+#include "common/TestCertificate.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/input/Input.h"
@@ -405,6 +409,34 @@ TEST(EditorWithoutNetwork, OpensWithAnEmptyListAndNoMessage) {
     EXPECT_FALSE(screen.H().IsActive(EditorScreen::kAddScreen));
     EXPECT_FALSE(Waiting::IsShown());
     EXPECT_TRUE(screen.H().IsActive(EditorScreen::kAdd)) << "the player can still write a card";
+}
+
+// A server that takes the new card and does not answer: the overlay ends at
+// the content fetch's time-out (not the longer one of the other exchanges),
+// and the add screen keeps the text, saying why, for another tap.
+TEST(EditorWithASilentServer, ASaveEndsAtTheContentTimeOutWithTheTextKept) {
+    TempFolder certificates{"fendry-editor-cert"};
+    const TestCertificate certificate = MakeTestCertificate(certificates.Path());
+    ScriptedHttpsServer server(certificate);
+    server.ScriptFor(std::string(base::kInsertPath),
+                     {200, "5", "text/plain", std::chrono::milliseconds(1500)});
+    EditorScreen screen(ScreenOptions("content_host = localhost:" + std::to_string(server.Port()) +
+                                          "\nca_file = " + certificate.certFile.string() +
+                                          "\ncontent_timeout = 0.3\nexchange_timeout = 5\n",
+                                      nullptr));
+    screen.Open();
+    ASSERT_TRUE(screen.H().Tap(EditorScreen::kAdd));
+    ASSERT_TRUE(screen.H().Type(EditorScreen::kNewField, "a card for nobody"));
+    ASSERT_TRUE(screen.H().Tap(EditorScreen::kValid));
+    EXPECT_TRUE(Waiting::IsShown());
+    screen.Settle();
+    EXPECT_FALSE(Waiting::IsShown());
+    EXPECT_TRUE(screen.EntryNames().empty()) << "the late answer was taken";
+    EXPECT_TRUE(screen.H().IsActive(EditorScreen::kAddScreen));
+    EXPECT_EQ(screen.FieldAt(EditorScreen::kNewField).GetText(), "a card for nobody");
+    ASSERT_TRUE(screen.H().IsActive(EditorScreen::kNotice));
+    EXPECT_EQ(screen.H().TextOf(std::string(EditorScreen::kNotice) + "/Label").Value(),
+              screen.H().GetEngine().GetLocalization().Text("Editor/WriteTimeout"));
 }
 
 TEST(CardText, BlankIsWhiteSpaceOnlyInAnyScript) {
