@@ -300,15 +300,13 @@ engine::Task CustomChallengeManager::ValidQuestion() {
         ShowWriteFailure(answer.answered ? net::WriteFailure::Refused : answer.failure);
         co_return;
     }
-    {
-        ShowChalenge(std::make_shared<CustomChallenge>(
-            CustomChallenge{.id = *answer.id, .content = text, .language = language, .ison = 1}));
-        // The new card is the last entry: bring it into view.
-        for (Object* up = parent ? parent->Parent() : nullptr; up; up = up->Parent()) {
-            if (auto* scroll = up->GetComponent<engine::ScrollView>()) {
-                scroll->SetPosition(0);
-                break;
-            }
+    ShowChalenge(std::make_shared<CustomChallenge>(
+        CustomChallenge{.id = *answer.id, .content = text, .language = language, .ison = 1}));
+    // The new card is the last entry: bring it into view.
+    for (Object* up = parent ? parent->Parent() : nullptr; up; up = up->Parent()) {
+        if (auto* scroll = up->GetComponent<engine::ScrollView>()) {
+            scroll->SetPosition(0);
+            break;
         }
     }
     DiscardNew();
