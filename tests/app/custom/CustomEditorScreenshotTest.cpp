@@ -223,7 +223,7 @@ TEST(EditorScreenshots, AWriteThatFailedKeepsTheTextAndSaysWhy) {
             screen.Open(EditorScreen::Wait::OneFrame);
             http->AnswerNext(Answer(language.list));
             screen.H().Step(3);
-            const auto shoot = [&](const std::string& what, const char* kept) {
+            const auto shoot = [&](const std::string& what, const std::string& kept) {
                 const fs::path file = folder / (tag + "-" + what + ".png");
                 ASSERT_TRUE(screen.H().Screenshot(file));
                 auto image = engine::LoadPng(file, 3);
@@ -254,6 +254,20 @@ TEST(EditorScreenshots, AWriteThatFailedKeepsTheTextAndSaysWhy) {
             http->AnswerNext(offline);
             screen.H().Step(2);
             shoot("edit-offline", EditorScreen::kEditField);
+            // The player gives up on the edit: a blank field posts nothing.
+            screen.FieldAt(EditorScreen::kEditField).SetText("");
+            ASSERT_TRUE(screen.H().Tap(EditorScreen::kDone));
+            ASSERT_EQ(http->Waiting(), 0u);
+
+            // A switch the server refused for going too fast: the card is on again.
+            ASSERT_TRUE(
+                screen.H().Tap(screen.EntryPath(language.firstId) + "/OnOffButton_container/on_button"));
+            engine::HttpResult busy;
+            busy.status = 429;
+            http->AnswerNext(busy);
+            screen.H().Step(2);
+            EXPECT_EQ(screen.EntryState(language.firstId), "on");
+            shoot("switch-too-fast", screen.EntryPath(language.firstId));
         }
     }
 }
