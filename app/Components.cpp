@@ -11,15 +11,17 @@
 #include "app/net/GetSoftFromServer.h"
 #include "app/players/DashboardController.h"
 #include "app/players/GameOverManager.h"
+#include "app/players/PlayerManager.h"
 #include "app/session/GameManage.h"
 #include "app/session/GrowIn.h"
 #include "app/session/RoundObjManage.h"
-#include "app/session/Waiting.h"
+#include "app/widgets/Waiting.h"
 #include "engine/core/ComponentRegistry.h"
 
 void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<DashboardController>();
     registry.Register<GameOverManager>();
+    registry.Register<PlayerManager>();
     registry.Register<GameManage>();
     registry.Register<RoundObjManage>();
     registry.Register<GrowIn>();

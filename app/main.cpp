@@ -3,19 +3,25 @@
 #include <cstdio>
 
 #include "app/Components.h"
+#include "app/Demonstration.h"
 #include "app/GameConfig.h"
-#include "app/session/Demonstration.h"
+#include "app/data/GameData.h"
 #include "engine/program/Program.h"
 
 int main(int argc, char** argv) {
+    // What crosses the game's scenes, for as long as the program runs (in the
+    // browser the page's frames run on after main has returned).
+    static GameData::Store store;
+    GameData::Use(&store);
+
 #ifndef __EMSCRIPTEN__
     // The browser always has its page to draw in: no demonstration there.
-    const auto demo = session::ParseDemonstration(argc, argv);
-    if (!demo.error.empty()) {
-        std::fprintf(stderr, "fendry: %s (see --help)\n", demo.error.c_str());
+    const auto request = demo::ParseDemonstration(argc, argv);
+    if (!request.error.empty()) {
+        std::fprintf(stderr, "fendry: %s (see --help)\n", request.error.c_str());
         return 2;
     }
-    if (demo.run) return session::RunDemonstration(demo.options);
+    if (request.run) return demo::RunDemonstration(request.options);
 #endif
 
     engine::ProgramSetup setup;
@@ -28,6 +34,6 @@ int main(int argc, char** argv) {
     setup.configKeys = GameConfig::Keys();
     setup.configEnvironmentVariable = std::string(GameConfig::kEnvironmentVariable);
     setup.helpWithoutDisplay = "Without a display it plays a demonstration\ngame headless (see below).";
-    setup.helpMore = session::DemonstrationHelp();
+    setup.helpMore = demo::DemonstrationHelp();
     return engine::RunProgram(argc, argv, setup);
 }

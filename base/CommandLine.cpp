@@ -14,7 +14,7 @@ bool CommandLine::Flag(std::string_view name) const {
     return std::find(flags.begin(), flags.end(), name) != flags.end();
 }
 
-Result<CommandLine> ParseCommandLine(int argc, char** argv, const CommandLineSpec& spec) {
+Result<CommandLine> ParseCommandLine(int argc, char** argv, const CommandLineGrammar& grammar) {
     auto named = [](const std::vector<std::string>& names, std::string_view name) {
         return std::find(names.begin(), names.end(), name) != names.end();
     };
@@ -26,7 +26,7 @@ Result<CommandLine> ParseCommandLine(int argc, char** argv, const CommandLineSpe
             return line;
         }
         if (!arg.starts_with("--") || arg == "--") {
-            if (!spec.words) return Error{"unexpected argument \"" + std::string(arg) + "\""};
+            if (!grammar.words) return Error{"unexpected argument \"" + std::string(arg) + "\""};
             line.words.emplace_back(arg);
             continue;
         }
@@ -36,16 +36,17 @@ Result<CommandLine> ParseCommandLine(int argc, char** argv, const CommandLineSpe
             value = name.substr(equals + 1);
             name.resize(equals);
         }
-        if (named(spec.flags, name) && !value) {
+        if (named(grammar.flags, name) && !value) {
             line.flags.push_back(name);
             continue;
         }
-        if (!named(spec.options, name)) return Error{"unknown option --" + name};
+        if (!named(grammar.options, name)) return Error{"unknown option --" + name};
         if (!value) {
             if (i + 1 >= argc) return Error{"--" + name + " needs a value"};
             value = argv[++i];
         }
-        if (line.options.count(name) && !spec.laterOptionWins) return Error{"--" + name + " is given twice"};
+        if (line.options.count(name) && !grammar.laterOptionWins)
+            return Error{"--" + name + " is given twice"};
         line.options[name] = *value;
     }
     return line;

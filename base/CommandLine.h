@@ -14,7 +14,9 @@
 
 namespace base {
 
-struct CommandLineSpec {
+// What a command line may hold: the options that take a value, the flags
+// that take none, and whether bare words may follow.
+struct CommandLineGrammar {
     std::vector<std::string> options;  // names without "--"
     std::vector<std::string> flags;
     bool words = false;
@@ -36,6 +38,6 @@ struct CommandLine {
 // Reads argv[1..argc): argv[0] names the program or command. The errors say
 // "unknown option --NAME", "--NAME needs a value", "--NAME is given twice"
 // or "unexpected argument \"WORD\"", for the caller to put its name before.
-Result<CommandLine> ParseCommandLine(int argc, char** argv, const CommandLineSpec& spec);
+Result<CommandLine> ParseCommandLine(int argc, char** argv, const CommandLineGrammar& grammar);
 
 }  // namespace base

@@ -89,15 +89,18 @@ engine::Result<void> BuildTable(engine::Harness& harness) {
     if (auto loaded = harness.LoadScene("Gameplay"); !loaded) return loaded;
     session::GameDriver driver(harness, false);
     if (auto closed = driver.CloseNewRound(); !closed) return closed;
-    GameManage& game = *GameManage::instance;
-    game.round = 3;
-    game.iChallengeInRoundProgress = game.iChallengeInRoundMax;
+    GameManage* controller = driver.Game();
+    if (!controller) return engine::Error{"no game scene"};
+    GameManage& game = *controller;
+    GameSession& session = game.Session();
+    session.round = 3;
+    session.iChallengeInRoundProgress = session.iChallengeInRoundMax;
     if (auto tapped = driver.TapDeckCard([](size_t n) { return n - 1; }); !tapped)
         return engine::Error{tapped.ErrorText()};
     if (auto open = driver.WaitCardOpen(); !open) return open;
     if (auto closed = driver.CloseCard(); !closed) return closed;
     if (auto closed = driver.CloseNewRound(); !closed) return closed;
-    if (game.round != 4) return engine::Error{"not in round 4"};
+    if (session.round != 4) return engine::Error{"not in round 4"};
     if (auto tapped = driver.TapDeckCard([](size_t n) { return n / 2; }); !tapped)
         return engine::Error{tapped.ErrorText()};
     harness.GetEngine().GetScenes().Clone(game.cardDownTemplate, harness.Find("Canvas/Table/Deck"),

@@ -21,6 +21,16 @@ function(fendry_layer target)
     set(source ${CMAKE_SOURCE_DIR}/${path})
     set(link ${root}/${path})
     get_filename_component(parent ${link} DIRECTORY)
+    # An earlier configure may have linked a whole folder where this layer
+    # now links files inside it; writing through that link would replace the
+    # sources themselves.
+    set(up ${parent})
+    while(NOT up STREQUAL root)
+      if(IS_SYMLINK ${up})
+        file(REMOVE ${up})
+      endif()
+      get_filename_component(up ${up} DIRECTORY)
+    endwhile()
     file(MAKE_DIRECTORY ${parent})
     # A link left by an earlier configure may point at another checkout.
     if(IS_SYMLINK ${link})
@@ -28,6 +38,10 @@ function(fendry_layer target)
       if(NOT current STREQUAL source)
         file(REMOVE ${link})
       endif()
+    endif()
+    # ... or linked files inside a folder this layer now links whole.
+    if(IS_DIRECTORY ${link} AND NOT IS_SYMLINK ${link})
+      file(REMOVE_RECURSE ${link})
     endif()
     if(NOT IS_SYMLINK ${link})
       file(CREATE_LINK ${source} ${link} SYMBOLIC)
@@ -54,4 +68,23 @@ function(fendry_layer target)
     target_include_directories(${target} INTERFACE ${root})
     target_link_libraries(${target} INTERFACE ${ARG_LINKS})
   endif()
+endfunction()
+
+# A test that a layer cannot include a header of a layer above it: SOURCE
+# includes a header of ABOVE; compiled with the include folders of BELOW it
+# must fail on that header (MISSING), and with ABOVE's own folders it must
+# compile, so the failure is the layering's and not a broken file.
+#
+#   fendry_upward_include_test(Layers.App SOURCE file.cpp BELOW fendry_app_cards
+#     ABOVE fendry_app_session MISSING "app/session/GameManage.h")
+function(fendry_upward_include_test name)
+  cmake_parse_arguments(ARG "" "SOURCE;BELOW;ABOVE;MISSING" "" ${ARGN})
+  foreach(side BELOW ABOVE)
+    set(dirs "$<TARGET_PROPERTY:${ARG_${side}},INCLUDE_DIRECTORIES>")
+    add_test(NAME ${name}_from_${ARG_${side}}
+      COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only "-I$<JOIN:${dirs},;-I>" ${ARG_SOURCE}
+      COMMAND_EXPAND_LISTS)
+  endforeach()
+  set_tests_properties(${name}_from_${ARG_BELOW} PROPERTIES
+    PASS_REGULAR_EXPRESSION "${ARG_MISSING}: No such file or directory")
 endfunction()

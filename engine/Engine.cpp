@@ -34,6 +34,7 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten/emscripten.h>
 
+#include "engine/platform/browser/BrowserShower.h"
 #include "engine/platform/browser/PersistentFolder.h"
 #endif
 
@@ -101,7 +102,9 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
     s.settings = std::make_unique<Settings>(*s.files, *s.log);
     s.localization = std::make_unique<Localization>(options.assetsDir / "localization", *s.settings, *s.log);
     s.config = std::make_unique<Config>();
-    if (!options.configFile.empty()) {
+    if (options.config) {
+        *s.config = std::move(*options.config);
+    } else if (!options.configFile.empty()) {
         // A bad file is reported here; every value it should have given is
         // then reported again where it is needed.
         auto loaded = Config::Load(options.configFile, options.configKeys);
@@ -145,8 +148,21 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
             dialog.message = texts.Text("Notifications/AskText");
             dialog.positiveLabel = texts.Text("Notifications/Allow");
             dialog.negativeLabel = texts.Text("Notifications/DontAllow");
+#ifdef __EMSCRIPTEN__
+            // The page offers the game nights for the phone's calendar while the question is up.
+            dialog.onPositive = [answer] {
+                BrowserRemindersAsked(false);
+                answer(true);
+            };
+            dialog.onNegative = [answer] {
+                BrowserRemindersAsked(false);
+                answer(false);
+            };
+            BrowserRemindersAsked(true);
+#else
             dialog.onPositive = [answer] { answer(true); };
             dialog.onNegative = [answer] { answer(false); };
+#endif
             GetAlerts().Show(std::move(dialog));
         };
         s.notifications = MakeDesktopNotifications(std::move(setup), *s.log);

@@ -41,6 +41,7 @@ struct EngineOptions {
     std::filesystem::path assetsDir;   // holds layouts/, sprites/, fonts/, localization/
     std::filesystem::path dataDir;     // the app's private data folder; empty: the per-user folder below
     std::filesystem::path configFile;  // empty: no configuration file
+    std::optional<Config> config;      // already read (the program's); configFile is then not read
     Vec2 windowSize{540, 960};         // pixels
     float targetFrameRate = 60;
 

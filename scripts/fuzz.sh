@@ -1,21 +1,27 @@
 #!/usr/bin/env bash
-# Fuzzes the content server's statement parser and gateway policy with
-# libFuzzer (clang, AddressSanitizer and UndefinedBehaviorSanitizer), built
-# into build-fuzz/.
-#   scripts/fuzz.sh              run until stopped (Ctrl-C); new inputs go to build-fuzz/corpus
-#   scripts/fuzz.sh --ci         a bounded run of 60 seconds, for CI
-#   scripts/fuzz.sh -- ARGS...   pass ARGS to the fuzzer (e.g. -max_total_time=600)
-# The shipped seeds are server/fuzz/corpus/; they are read, never written.
+# Fuzzes the content server with libFuzzer (clang, AddressSanitizer and
+# UndefinedBehaviorSanitizer), built by CMake into build-fuzz/: two targets,
+#   gateway  the statement parser and the gateway policy (server/fuzz/GatewayFuzz.cpp)
+#   http     reading requests: headers, chunked bodies and trailers, pipelining
+#            and the form decoder (server/fuzz/HttpFuzz.cpp)
+#   scripts/fuzz.sh                  each target in turn until stopped (Ctrl-C)
+#   scripts/fuzz.sh --ci             30 seconds each, for CI
+#   scripts/fuzz.sh --target http    one target only
+#   scripts/fuzz.sh -- ARGS...       pass ARGS to the fuzzer (e.g. -max_total_time=600 -jobs=4 -workers=4)
+# New inputs go to build-fuzz/corpus/TARGET; the shipped seeds
+# (server/fuzz/corpus/, server/fuzz/http-corpus/) are read, never written.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 ci=0
 fuzz_args=()
+targets=(gateway http)
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --ci) ci=1 ;;
+    --target) targets=("$2"); shift ;;
     --) shift; fuzz_args+=("$@"); break ;;
-    -h|--help) sed -n '2,9p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
     *) echo "fuzz.sh: unknown option $1 (see scripts/fuzz.sh --help)" >&2; exit 2 ;;
   esac
   shift
@@ -28,29 +34,35 @@ if [[ -z "$cxx" ]]; then
 fi
 
 out=build-fuzz
-mkdir -p "$out/corpus" "$out/obj"
-sources=(
-  server/fuzz/GatewayFuzz.cpp
-  base/Text.cpp
-  server/sql/Lexer.cpp
-  server/sql/Parser.cpp
-  server/gateway/Policy.cpp
-  server/gateway/Authorizer.cpp
-  server/storage/Sqlite.cpp
-  server/storage/Schema.cpp
-  server/storage/Postgres.cpp
-)
-flags=(-std=c++20 -g -O1 -fno-omit-frame-pointer -I. -I"$(pg_config --includedir 2>/dev/null || echo /usr/include/postgresql)" -fsanitize=fuzzer,address,undefined
-       -fno-sanitize-recover=undefined -Wall -Wextra)
-echo "fuzz.sh: building $out/gateway_fuzz with $cxx"
-"$cxx" "${flags[@]}" "${sources[@]}" -lsqlite3 -lpq -o "$out/gateway_fuzz"
+mkdir -p "$out/corpus/gateway" "$out/corpus/http"
+# The targets link the server library as CMake builds it, every part with the
+# sanitizers; only they and what they link are built.
+sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
+echo "fuzz.sh: building $out/ with $cxx"
+cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_C_COMPILER="${cxx/++/}" -DCMAKE_CXX_FLAGS="$sanitize" -DCMAKE_C_FLAGS="$sanitize" \
+  -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DFENDRY_FUZZ=ON -DFENDRY_TESTS=OFF \
+  -DFENDRY_BENCH=OFF >/dev/null
+cmake --build "$out" --parallel "${FUZZ_BUILD_JOBS:-6}" --target gateway_fuzz http_fuzz
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-run=("$out/gateway_fuzz" -dict=server/fuzz/sql.dict -max_len=2048 -timeout=10 -rss_limit_mb=2048
-     -artifact_prefix="$out/")
-if [[ $ci == 1 ]]; then
-  run+=(-max_total_time=60 -print_final_stats=1)
-fi
-"${run[@]}" "${fuzz_args[@]}" "$out/corpus" server/fuzz/corpus
-echo "fuzz.sh: no crash and no statement accepted outside the policy"
+# Both targets, one after the other: each for the whole time asked (-max_total_time
+# among ARGS) or, without it, until stopped.
+status=0
+for target in "${targets[@]}"; do
+  case "$target" in
+    gateway) dict=server/fuzz/sql.dict seeds=server/fuzz/corpus max_len=2048 ;;
+    http) dict=server/fuzz/http.dict seeds=server/fuzz/http-corpus max_len=16384 ;;
+  esac
+  run=("$out/bin/${target}_fuzz" -dict="$dict" -max_len="$max_len" -timeout=10 -rss_limit_mb=2048
+       -artifact_prefix="$out/$target-")
+  if [[ $ci == 1 ]]; then
+    run+=(-max_total_time=30 -print_final_stats=1)
+  fi
+  echo "fuzz.sh: $target"
+  "${run[@]}" "${fuzz_args[@]}" "$out/corpus/$target" "$seeds" || status=$?
+  [[ $status == 0 ]] || break
+done
+[[ $status == 0 ]] || { echo "fuzz.sh: $target found a fault (see $out/$target-*)" >&2; exit "$status"; }
+echo "fuzz.sh: no crash, no statement accepted outside the policy, no request read beyond its limits"

@@ -17,6 +17,23 @@
 #   likeflood      one address sends likes as fast as it can for 3 s: beyond
 #                  the write rate they are answered 429, and the counter grows
 #                  only by the likes answered 200.
+#   trailerbomb    chunked posts whose trailer holds one field of 70,000 bytes
+#                  (name or value) or 2 MB of small fields: each is answered
+#                  431 or closed, the server lives on, answers the next client
+#                  and stays under 64 MB more than idle.
+#   stderrpipe     standard error on a pipe nobody reads, then 2,000 refused
+#                  statements (a line of standard error each): reads from
+#                  another address are still answered and SIGTERM ends it.
+#   idleflood      five addresses (127.0.0.2-6) each hold up to 2,000 TLS
+#                  connections that finish the handshake and send nothing,
+#                  reopened when closed, for 12 s, up to the connection cap;
+#                  a sixth address (127.0.0.7) gets every one of 40 answers,
+#                  resident memory stays under 256 MB and is back near idle
+#                  3 s after the flood leaves.
+#   idlememory     2,000 TLS connections from five addresses, each after one
+#                  answered request, held idle (the idle limits raised): the
+#                  resident memory each costs (goal: 45 KB at most), and that
+#                  it is handed back within 3 s of them leaving.
 #   scripts/soak-server.sh [--server-bin PATH] [CASE...]   (default: every case)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -27,12 +44,12 @@ while [[ $# -gt 0 ]]; do
   case "$1" in
     --server-bin) bin="$(realpath "$2")"; shift ;;
     -h|--help) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
-    amplification|lockout|likeflood) cases+=("$1") ;;
+    amplification|lockout|likeflood|trailerbomb|stderrpipe|idleflood|idlememory) cases+=("$1") ;;
     *) echo "soak-server: unknown argument $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
 done
-[[ ${#cases[@]} -gt 0 ]] || cases=(amplification lockout likeflood)
+[[ ${#cases[@]} -gt 0 ]] || cases=(amplification lockout likeflood trailerbomb stderrpipe idleflood idlememory)
 if [[ -z "$bin" ]]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
   cmake --build build --parallel 6 --target contentserver >/dev/null
@@ -50,7 +67,7 @@ start_server() {  # start_server [extra serve arguments...]; sets server_pid, po
   rm -f "$work"/content.db*
   "$bin" import --db "$work/content.db" content/cards/English.tsv >/dev/null
   "$bin" serve --db "$work/content.db" --listen 127.0.0.1:0 --http-listen '[::1]:0' \
-    --cert "$work/cert.pem" --key "$work/key.pem" --threads 4 "$@" > "$work/server.log" 2> "$work/server.err" &
+    --cert "$work/cert.pem" --key "$work/key.pem" --threads 4 "$@" > "$work/server.log" 2> "${server_err:-$work/server.err}" &
   server_pid=$!
   port="" http_port=""
   for _ in $(seq 1 200); do
@@ -59,20 +76,33 @@ start_server() {  # start_server [extra serve arguments...]; sets server_pid, po
     [[ -n "$port" && -n "$http_port" ]] && return 0
     sleep 0.05
   done
-  echo "soak-server: the server did not start:" >&2; cat "$work/server.err" >&2; exit 1
+  echo "soak-server: the server did not start:" >&2; cat "$work/server.err" >&2 2>/dev/null; exit 1
 }
 stop_server() {
-  kill -TERM "$server_pid"
+  kill -TERM "$server_pid" 2>/dev/null || { echo "FAIL: the server had ended"; failed=1; }
   for _ in $(seq 1 100); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
   if kill -0 "$server_pid" 2>/dev/null; then echo "FAIL: SIGTERM did not end the server in 10 s"; failed=1; kill -KILL "$server_pid"; fi
   wait "$server_pid" 2>/dev/null || true
   server_pid=""
 }
 
+# Options a server built before the idle limits does not know (for --server-bin).
+idle_options=()
+if "$bin" serve --help | grep -q -- --first-request-timeout; then
+  idle_options=(--first-request-timeout 600000 --idle-timeout 600000)
+fi
+
 failed=0
 for case in "${cases[@]}"; do
   echo "== $case"
-  start_server
+  case "$case" in
+    stderrpipe)
+      # A pipe whose reading end this shell holds open and never reads.
+      mkfifo "$work/stderr.fifo"; exec 3<>"$work/stderr.fifo"
+      server_err="$work/stderr.fifo" start_server ;;
+    idlememory) start_server --max-connections-per-address 5000 "${idle_options[@]}" ;;
+    *) start_server ;;
+  esac
   if [[ "$case" == amplification ]]; then
     sqlite3 "$work/content.db" "PRAGMA busy_timeout=5000; WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM n WHERE i < 1000)
       INSERT INTO QuorbelFromUser (user, language, content) SELECT '5550001', 'English', printf('%.16290c', char(1)) FROM n;"  >/dev/null
@@ -89,10 +119,21 @@ def rss_mb():
     with open(f"/proc/{pid}/status") as f:
         for line in f:
             if line.startswith("VmRSS:"): return int(line.split()[1]) / 1024
-def tls():
-    ctx = ssl.create_default_context(cafile=cert)
-    raw = socket.create_connection(("127.0.0.1", port), timeout=10)
-    return ctx.wrap_socket(raw, server_hostname="127.0.0.1")
+context = ssl.create_default_context(cafile=cert)
+def tls(source=None):
+    raw = socket.create_connection(("127.0.0.1", port), timeout=10, source_address=(source, 0) if source else None)
+    return context.wrap_socket(raw, server_hostname="127.0.0.1")
+def alive():  # running: neither gone nor a zombie waiting to be reaped
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            return not any(line.startswith("State:") and "Z" in line.split()[1] for line in f)
+    except OSError:
+        return False
+def content_read(source=None):
+    try:
+        return post("/Welbo/getcontentjson.php", "SELECT id FROM Quorbel WHERE language = 'English' LIMIT 1", source=source)
+    except OSError:
+        return 0
 def request(path, query, sock=None, host="127.0.0.1"):
     body = "query=" + urllib.parse.quote(query, safe="")
     return (f"POST {path} HTTP/1.1\r\nHost: {host}\r\nContent-Type: application/x-www-form-urlencoded\r\n"
@@ -113,8 +154,8 @@ def status_of(sock):
         if not chunk: break
         rest += chunk
     return int(head.split(b" ")[1]) if head.startswith(b"HTTP/1.1 ") else 0
-def post(path, query, plain=False):
-    s = socket.create_connection(("::1", http_port), timeout=10) if plain else tls()
+def post(path, query, plain=False, source=None):
+    s = socket.create_connection(("::1", http_port), timeout=10) if plain else tls(source)
     try:
         s.sendall(request(path, query))
         return status_of(s)
@@ -208,8 +249,105 @@ elif case == "likeflood":
     print(f"      {ok200} likes answered 200, {throttled} answered 429")
     check(throttled > 0, "likes beyond the write rate are answered 429")
     check(count() - before == ok200, f"the counter grew by the likes answered 200 only: {count() - before}")
+elif case == "trailerbomb":
+    idle = rss_mb()
+    body = "query=" + urllib.parse.quote("SELECT id FROM Quorbel LIMIT 1", safe="")
+    head = ("POST /Welbo/getcontentjson.php HTTP/1.1\r\nHost: x\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+            "Transfer-Encoding: chunked\r\nTrailer: X-Pad\r\n\r\n" + f"{len(body):x}\r\n{body}\r\n0\r\n").encode()
+    bombs = {"a 70,000-byte trailer value": b"X-Pad: " + b"v" * 70000 + b"\r\n\r\n",
+             "a 70,000-byte trailer name": b"X" * 70000 + b": v\r\n\r\n",
+             "2 MB of small trailer fields": b"X-Pad: vvvvvvvv\r\n" * 120000 + b"\r\n"}
+    peak = idle
+    for what, trailer in bombs.items():
+        s = tls(); status = 0
+        try:
+            s.sendall(head)
+            for i in range(0, len(trailer), 65536):
+                s.sendall(trailer[i:i + 65536])
+            status = status_of(s)
+        except OSError:
+            pass  # closed while we were still sending: refused all the same
+        finally:
+            s.close()
+        peak = max(peak, rss_mb() if alive() else peak)
+        check(alive() and status in (0, 431), f"{what}: answered {status or 'by closing'}, the server lives on")
+    check(alive() and content_read() == 200, "the next client is answered")
+    check(peak < idle + 64, f"resident memory: idle {idle:.0f} MB, peak {peak:.0f} MB")
+elif case == "stderrpipe":
+    refused = 0
+    s = tls()
+    for i in range(2000):
+        s.sendall(request("/Welbo/getcontentjson.php", f"DROP TABLE Quorbel{i}"))
+        refused += status_of(s) == 400
+    s.close()
+    check(refused == 2000, f"2,000 refused statements answered 400: {refused}")
+    served = sum(content_read("127.0.0.2") == 200 for _ in range(20))
+    check(served == 20, f"reads from another address are answered: {served}/20")
+elif case == "idleflood":
+    idle = rss_mb()
+    stop = time.time() + 12
+    held = {a: [] for a in range(2, 7)}
+    lock = threading.Lock()
+    def flood(a):
+        while time.time() < stop:
+            if len(held[a]) < 2000:
+                try:
+                    s = tls(f"127.0.0.{a}"); s.setblocking(False); held[a].append(s)
+                except OSError:
+                    time.sleep(0.01)
+                continue
+            still = []
+            for s in held[a]:  # reopen what the server closed
+                try:
+                    if s.recv(1) == b"": raise ConnectionResetError()
+                    still.append(s)
+                except (BlockingIOError, ssl.SSLWantReadError):
+                    still.append(s)
+                except OSError:
+                    s.close()
+            held[a] = still
+            time.sleep(0.2)
+    threads = [threading.Thread(target=flood, args=(a,)) for a in held]
+    for t in threads: t.start()
+    time.sleep(6)  # the flood has filled what it can
+    peak, served = 0, 0
+    for i in range(40):
+        served += content_read("127.0.0.7") == 200
+        peak = max(peak, rss_mb())
+        time.sleep(0.1)
+    for t in threads: t.join()
+    total = sum(len(v) for v in held.values())
+    print(f"      the flood held {total} connections at the end")
+    check(served == 40, f"a sixth address got every answer: {served}/40")
+    check(peak < 256, f"resident memory under the flood: peak {peak:.0f} MB")
+    for v in held.values():
+        for s in v: s.close()
+    time.sleep(3)
+    after = rss_mb()
+    check(after < idle + 32, f"3 s after the flood left it is back near idle: idle {idle:.0f} MB, now {after:.0f} MB")
+elif case == "idlememory":
+    for _ in range(20): content_read()
+    time.sleep(1.5)
+    base = rss_mb()
+    socks = []
+    for i in range(2000):
+        s = tls(f"127.0.0.{2 + i % 5}")
+        s.sendall(request("/Welbo/getcontentjson.php", "SELECT id FROM Quorbel WHERE language = 'English' LIMIT 1"))
+        if status_of(s) == 200: socks.append(s)
+        else: s.close()
+    time.sleep(2)
+    held = rss_mb()
+    per = (held - base) * 1024 / max(1, len(socks))
+    print(f"      {len(socks)} idle connections: {base:.1f} MB before, {held:.1f} MB held, {per:.1f} KB each")
+    check(len(socks) == 2000, f"every connection was answered: {len(socks)}/2000")
+    check(per <= 45, f"an idle TLS connection that has sent a request costs at most 45 KB: {per:.1f} KB")
+    for s in socks: s.close()
+    time.sleep(3)
+    after = rss_mb()
+    check(after < base + (held - base) / 4, f"3 s after they left the memory is handed back: {after:.1f} MB")
 sys.exit(0 if ok else 1)
 PY
   stop_server
+  [[ "$case" == stderrpipe ]] && { exec 3<&-; rm -f "$work/stderr.fifo"; }
 done
 [[ $failed == 0 ]] && echo "soak-server: every case passed" || { echo "soak-server: a case failed"; exit 1; }

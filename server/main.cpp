@@ -25,6 +25,8 @@ constexpr const char* kUsage =
     "  stats   --db DB [--top N]\n"
     "          cards per language, pack and round, what each setting gets of them;\n"
     "          most liked and disliked cards\n"
+    "  moderation --db DB [hide|show ID [--custom]]\n"
+    "          list reported and hidden cards; hide or show one\n"
     "  migrate --db DB\n"
     "          create the schema or bring it to this program's version\n"
     "\n"
@@ -58,6 +60,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (command == "stats") return server::cli::StatsCommand(subArgc, subArgv, std::cout, std::cerr);
+    if (command == "moderation")
+        return server::cli::ModerationCommand(subArgc, subArgv, std::cout, std::cerr);
     if (command == "migrate") return server::cli::MigrateCommand(subArgc, subArgv, std::cout, std::cerr);
     std::cerr << "contentserver: unknown command '" << command << "'\n\n" << kUsage;
     return 2;

@@ -1,10 +1,13 @@
 // Draws the game's artwork (card backs and face, pack emblems, flags,
-// backgrounds, widget shapes, icons) into assets/sprites/ as PNG files.
+// backgrounds, widget shapes, icons) into assets/sprites/ as PNG files, and
+// the game's own icon for the browser's page (home screen, install prompt)
+// into web/icons/.
 // Shapes are signed distance functions (tools/sprites/), sampled at twice
 // the sprite's size and averaged down, so the pictures are smooth,
 // reproducible and can be redrawn after changing a colour.
 //
-//   build/bin/make_sprites [OUTPUT_DIR]       redraw (default assets/sprites)
+//   build/bin/make_sprites [OUTPUT_DIR]       redraw (default assets/sprites
+//                                             and web/icons; OUTPUT_DIR/web-icons)
 //   build/bin/make_sprites --sheet DIR        contact sheets of all sprites
 //                                             on the game's backgrounds
 #include <algorithm>
@@ -14,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/sprites/AppIcon.h"
 #include "tools/sprites/Catalogue.h"
 #include "tools/sprites/Sheet.h"
 
@@ -25,7 +29,8 @@ void PrintUsage() {
     std::printf(
         "usage: make_sprites [OUTPUT_DIR]\n"
         "       make_sprites --sheet DIR\n"
-        "Draws every sprite into OUTPUT_DIR (default: the repository's assets/sprites),\n"
+        "Draws every sprite into OUTPUT_DIR (default: the repository's assets/sprites)\n"
+        "and the page's icons into web/icons (OUTPUT_DIR/web-icons when given),\n"
         "or lays them out on the game's backgrounds as contact sheets in DIR (for\n"
         "looking at them; use the build folder, they are not shipped).\n");
 }
@@ -47,6 +52,7 @@ void ReportColourVision() {
 
 int main(int argc, char** argv) {
     std::filesystem::path out = FENDRY_SOURCE_DIR "/assets/sprites";
+    std::filesystem::path icons = FENDRY_SOURCE_DIR "/web/icons";
     std::filesystem::path sheet;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
@@ -65,6 +71,7 @@ int main(int argc, char** argv) {
             return 2;
         } else {
             out = argv[i];
+            icons = out / "web-icons";
         }
     }
 
@@ -99,5 +106,16 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("make_sprites: %zu sprites into %s\n", entries.size(), out.string().c_str());
+
+    std::error_code ec;
+    std::filesystem::create_directories(icons, ec);
+    for (const AppIconEntry& icon : AppIconEntries()) {
+        const std::filesystem::path file = icons / (icon.file + ".png");
+        if (auto saved = engine::SavePng(AppIcon(icon.size, icon.fullBleed).Resolve(), file); !saved) {
+            std::fprintf(stderr, "make_sprites: %s: %s\n", file.string().c_str(), saved.ErrorText().c_str());
+            return 1;
+        }
+    }
+    std::printf("make_sprites: %zu page icons into %s\n", AppIconEntries().size(), icons.string().c_str());
     return 0;
 }

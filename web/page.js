@@ -1,23 +1,56 @@
-// Starts the game in the page: checks for WebAssembly, downloads the program
-// and its files with a loading bar, mounts the data folder on IndexedDB and
-// copies the stored files in before the game starts, and points the game at
-// the content server that served this page. Sets window.fendryReady once the
-// main menu takes input, or window.fendryError with the reason it could not.
+// Starts the game in the page: checks for WebAssembly and WebGL, makes sure
+// only one tab of this site plays, downloads the program and its files with
+// a loading bar, mounts the data folder on IndexedDB and copies the stored
+// files in before the game starts, and points the game at the content server
+// that served this page. Sets window.fendryReady once the main menu takes
+// input, or window.fendryError with the player's words for why it could not
+// (window.fendryErrorDetail keeps the browser's own).
+//
+// Switches in the page's address: "?developer" (or localStorage
+// "fendry-developer" = "1") turns the developer setting on, which also lets
+// the game's log lines into the console; "?test-hook" installs the browser
+// test's window.fendryDebug.
 (function () {
   "use strict";
   var loading = document.getElementById("loading");
   var fill = document.getElementById("loading-fill");
   var text = document.getElementById("loading-text");
   var failure = document.getElementById("failure");
+  var elsewhere = document.getElementById("elsewhere");
   var canvas = document.getElementById("canvas");
   var ready = false;
   var failed = false;
 
-  function fail(message) {
+  var query = new URLSearchParams(window.location.search);
+  function storedFlag(key) {
+    try { return window.localStorage.getItem(key) === "1"; } catch (e) { return false; }
+  }
+  var developer = query.has("developer") || storedFlag("fendry-developer");
+  var testHook = query.has("test-hook");
+  // Developer lines (the game's log, the page's own notes) reach the console
+  // only with the developer setting on.
+  function note() {
+    if (developer) console.log.apply(console, arguments);
+  }
+
+  // What the player reads when the game cannot run.
+  var says = {
+    noWasm: "This browser cannot run the game. Open this page in an up-to-date browser.",
+    noWebGL: "This browser cannot draw the game: its 3D graphics (WebGL) are switched off or missing. " +
+             "Switch them on in the browser's settings, or open this page in an up-to-date browser.",
+    download: "The game could not be downloaded. Check the connection and reload the page.",
+    start: "The game could not start. Reload the page to try again.",
+    stopped: "The game stopped. Reload the page to play on."
+  };
+
+  function fail(message, detail) {
     if (failed || ready) return;
     failed = true;
     window.fendryError = message;
+    window.fendryErrorDetail = detail ? String(detail) : "";
+    if (detail) note("fendry:", detail);
     loading.hidden = true;
+    elsewhere.hidden = true;
     document.getElementById("failure-text").textContent = message;
     failure.hidden = false;
   }
@@ -31,8 +64,14 @@
   }
 
   if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
-    fail("This browser cannot run the game: it does not support WebAssembly. " +
-         "Open this page in an up-to-date browser.");
+    fail(says.noWasm, "no WebAssembly");
+    return;
+  }
+  // The game draws with WebGL; asked of a canvas of its own, so the game's
+  // stays free for the context SDL makes.
+  var probe = document.createElement("canvas");
+  if (!(probe.getContext("webgl2") || probe.getContext("webgl"))) {
+    fail(says.noWebGL, "no WebGL context");
     return;
   }
 
@@ -43,15 +82,19 @@
   canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
 
   window.addEventListener("error", function (e) {
-    fail("The game could not start: " + (e.message || "an error in the page") + ". Reload the page to try again.");
+    fail(says.start, e.message || "an error in the page");
   });
   window.addEventListener("unhandledrejection", function (e) {
-    fail("The game could not start: " + ((e.reason && e.reason.message) || e.reason || "a failed download"));
+    fail(says.start, (e.reason && e.reason.message) || e.reason || "a rejected promise");
   });
 
   function fetchWithProgress(url, report) {
     return fetch(url).then(function (response) {
-      if (!response.ok) throw new Error(url + " could not be downloaded (HTTP " + response.status + ")");
+      if (!response.ok) {
+        var error = new Error(url + " answered HTTP " + response.status);
+        error.download = true;
+        throw error;
+      }
       var total = Number(response.headers.get("Content-Length")) || 0;
       if (!response.body || !response.body.getReader) {
         return response.arrayBuffer().then(function (b) { report(1); return b; });
@@ -77,7 +120,9 @@
       }
       return next();
     }, function () {
-      throw new Error(url + " could not be downloaded (no answer)");
+      var error = new Error(url + " could not be downloaded (no answer)");
+      error.download = true;
+      throw error;
     });
   }
 
@@ -121,6 +166,111 @@
     // its own field keeps the focus, and asks again if so.
     if (typingOn) setTimeout(function () { if (typingOn) typing.focus({ preventScroll: true }); }, 0);
   });
+  // A phone opens its keyboard only for a focus given inside the handler of
+  // the tap itself (iOS refuses one from a later frame): a tap that ends on
+  // one of the game's fields focuses the hidden field at once. The game then
+  // confirms (or takes it back) in its next frame.
+  function focusForTap(x, y) {
+    if (!ready || !Module._fendry_field_at) return;
+    var r = canvas.getBoundingClientRect();
+    if (Module._fendry_field_at(x - r.left, y - r.top)) {
+      resetTyping();
+      typing.focus({ preventScroll: true });
+    }
+  }
+  window.addEventListener("touchend", function (e) {
+    var t = e.changedTouches && e.changedTouches[0];
+    if (t) focusForTap(t.clientX, t.clientY);
+  });
+  window.addEventListener("mouseup", function (e) { focusForTap(e.clientX, e.clientY); });
+
+  // One tab plays: the others say so and offer to play there instead, which
+  // takes the game over (the tab that played stops saving at once), so two
+  // copies never overwrite each other's saved players and packs. The Web
+  // Locks API where there is one; otherwise the tabs ask each other over a
+  // BroadcastChannel.
+  var lockName = "fendry-game";
+  var takeOverKey = "fendry-play-here";
+  var lostFlag = false;
+  function takeOverAsked() {
+    try {
+      var asked = window.sessionStorage.getItem(takeOverKey) === "1";
+      window.sessionStorage.removeItem(takeOverKey);
+      return asked;
+    } catch (e) {
+      return false;
+    }
+  }
+  function showElsewhere(text) {
+    loading.hidden = true;
+    document.getElementById("elsewhere-text").textContent = text;
+    elsewhere.hidden = false;
+    window.fendryElsewhere = true;
+  }
+  document.getElementById("elsewhere-play").addEventListener("click", function () {
+    try { window.sessionStorage.setItem(takeOverKey, "1"); } catch (e) {}
+    window.location.reload();
+  });
+  // This tab no longer plays: nothing it holds is written any more.
+  function lost() {
+    if (lostFlag) return;
+    lostFlag = true;
+    ready = false;
+    if (typingOn) typing.blur();
+    if (window.Module && Module.pauseMainLoop) Module.pauseMainLoop();
+    note("fendry: the game was taken over by another tab");
+    showElsewhere("The game is now open in another tab. Play here instead? That tab then stops.");
+  }
+  function whenPlaying(start) {
+    var takeOver = takeOverAsked();
+    if (navigator.locks && navigator.locks.request) {
+      navigator.locks.request(lockName, takeOver ? { steal: true } : { ifAvailable: true }, function (lock) {
+        if (!lock) {
+          showElsewhere("The game is already open in another tab. Play here instead? That tab then stops.");
+          return undefined;
+        }
+        start();
+        return new Promise(function () {});  // held while this tab lives
+      }).catch(lost);
+      return;
+    }
+    if (typeof BroadcastChannel !== "function") { start(); return; }
+    var channel = new BroadcastChannel(lockName);
+    var playing = false;
+    var answered = false;
+    channel.onmessage = function (e) {
+      var m = e.data || {};
+      if (m.ask && playing) channel.postMessage({ playing: true });
+      if (m.playing && !playing) answered = true;
+      if (m.takeOver && playing) { playing = false; lost(); }
+    };
+    function begin() { playing = true; start(); }
+    if (takeOver) {
+      channel.postMessage({ takeOver: true });
+      begin();
+      return;
+    }
+    channel.postMessage({ ask: true });
+    setTimeout(function () {
+      if (answered) {
+        showElsewhere("The game is already open in another tab. Play here instead? That tab then stops.");
+      } else {
+        begin();
+      }
+    }, 250);
+  }
+
+  var calendar = document.getElementById("calendar");
+  calendar.addEventListener("click", function () {
+    var file = new Blob([Module.UTF8ToString(Module._fendry_game_nights_calendar())], { type: "text/calendar" });
+    var link = document.createElement("a");
+    link.href = URL.createObjectURL(file);
+    link.download = "fendry-game-nights.ics";
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
+  });
 
   var origin = window.location;
   var port = origin.port || (origin.protocol === "http:" ? "80" : "443");
@@ -129,75 +279,107 @@
     "content_host = " + origin.hostname + ":" + port,
     "store_url = " + window.fendryPage.storeUrl,
     "support_base = " + window.fendryPage.supportBase,
+    developer ? "developer = 1" : "",
     ""
   ].join("\n");
 
-  window.Module = {
-    canvas: canvas,
-    arguments: ["--data-dir", "/data", "--assets", "/assets"],
-    print: function (line) { console.log(line); },
-    printErr: function (line) { console.warn(line); },
-    setStatus: function (status) {
-      var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(status || "");
-      if (m) {
-        parts.data = Number(m[2]) ? Number(m[1]) / Number(m[2]) : 0;
-        show();
-      } else if (status === "") {
-        parts.data = 1;
-        show();
-      }
-    },
-    instantiateWasm: function (imports, done) {
-      fetchWithProgress("fendry.wasm", function (p) { parts.wasm = p; show(); })
-        .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); })
-        .then(function (result) { done(result.instance, result.module); })
-        .catch(function (e) { fail("The game could not start: " + (e.message || e)); });
-      return {};
-    },
-    preRun: [function () {
-      var FS = Module.FS;
-      text.textContent = "Opening the saved players…";
-      FS.writeFile("/fendry.conf", config);
-      Module.ENV.FENDRY_CONFIG = "/fendry.conf";
-      FS.mkdir("/data");
-      try {
-        FS.mount(Module.IDBFS, {}, "/data");
-      } catch (e) {
-        console.warn("fendry: no lasting storage, the data folder lives in memory:", e);
-        return;
-      }
-      Module.addRunDependency("fendry-data-folder");
-      FS.syncfs(true, function (error) {
-        if (error) console.warn("fendry: the saved data could not be read:", error);
-        Module.removeRunDependency("fendry-data-folder");
+  function startGame() {
+    note("fendry: the developer setting is on; content server " + origin.hostname + ":" + port);
+    // The worker that shows the reminders. A browser refuses it for a site
+    // whose certificate it does not trust; the page then shows them itself.
+    if (navigator.serviceWorker && navigator.serviceWorker.register) {
+      navigator.serviceWorker.register("sw.js").catch(function (e) {
+        note("fendry: no service worker:", e && e.message);
       });
-    }],
-    fendryTyping: function (on) {
-      typingOn = on;
-      if (on) {
-        resetTyping();
-        typing.focus({ preventScroll: true });
-      } else {
-        typing.blur();
-        canvas.focus();
-      }
-    },
-    onFirstFrame: function () {
-      if (failed) return;
-      ready = true;
-      loading.hidden = true;
-      canvas.focus();
-      window.fendryReady = true;
-    },
-    onAbort: function (what) {
-      fail("The game stopped: " + what);
     }
-  };
+    window.Module = {
+      canvas: canvas,
+      arguments: ["--data-dir", "/data", "--assets", "/assets"],
+      fendryTestHook: testHook,
+      print: note,
+      printErr: note,
+      setStatus: function (status) {
+        var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(status || "");
+        if (m) {
+          parts.data = Number(m[2]) ? Number(m[1]) / Number(m[2]) : 0;
+          show();
+        } else if (status === "") {
+          parts.data = 1;
+          show();
+        }
+      },
+      instantiateWasm: function (imports, done) {
+        fetchWithProgress("fendry.wasm", function (p) { parts.wasm = p; show(); })
+          .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); })
+          .then(function (result) { done(result.instance, result.module); })
+          .catch(function (e) { fail(e && e.download ? says.download : says.start, (e && e.message) || e); });
+        return {};
+      },
+      preRun: [function () {
+        var FS = Module.FS;
+        text.textContent = "Opening the saved players…";
+        FS.writeFile("/fendry.conf", config);
+        Module.ENV.FENDRY_CONFIG = "/fendry.conf";
+        // A tab that no longer plays copies nothing out: its folder is stale.
+        var syncfs = FS.syncfs;
+        FS.syncfs = function (populate, callback) {
+          if (typeof populate === "function") { callback = populate; populate = false; }
+          if (lostFlag && !populate) {
+            if (callback) callback(null);
+            return;
+          }
+          syncfs.call(FS, populate, callback);
+        };
+        FS.mkdir("/data");
+        try {
+          FS.mount(Module.IDBFS, {}, "/data");
+        } catch (e) {
+          note("fendry: no lasting storage, the data folder lives in memory:", e);
+          return;
+        }
+        Module.addRunDependency("fendry-data-folder");
+        FS.syncfs(true, function (error) {
+          if (error) note("fendry: the saved data could not be read:", error);
+          Module.removeRunDependency("fendry-data-folder");
+        });
+      }],
+      fendryTyping: function (on) {
+        typingOn = on;
+        if (on) {
+          if (document.activeElement !== typing) {
+            resetTyping();
+            typing.focus({ preventScroll: true });
+          }
+        } else {
+          typing.blur();
+          canvas.focus();
+        }
+      },
+      // The game's reminders question is up (or gone): a closed page shows
+      // no reminders, so the nights are offered for the phone's calendar.
+      fendryRemindersAsked: function (shown) {
+        if (shown) calendar.textContent = Module.UTF8ToString(Module._fendry_game_nights_label());
+        calendar.hidden = !shown;
+      },
+      onFirstFrame: function () {
+        if (failed || lostFlag) return;
+        ready = true;
+        loading.hidden = true;
+        canvas.focus();
+        window.fendryReady = true;
+      },
+      onAbort: function (what) {
+        fail(says.stopped, what);
+      }
+    };
 
-  text.textContent = "Loading…";
-  var script = document.createElement("script");
-  script.src = "fendry.js";
-  script.async = true;
-  script.onerror = function () { fail("The game could not be downloaded (fendry.js). Check the connection and reload."); };
-  document.body.appendChild(script);
+    text.textContent = "Loading…";
+    var script = document.createElement("script");
+    script.src = "fendry.js";
+    script.async = true;
+    script.onerror = function () { fail(says.download, "fendry.js could not be downloaded"); };
+    document.body.appendChild(script);
+  }
+
+  whenPlaying(startGame);
 })();

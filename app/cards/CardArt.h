@@ -6,6 +6,10 @@
 
 #include "engine/core/Math.h"
 
+namespace engine {
+class Resources;
+}
+
 namespace cards {
 
 // The back GameData::GetCardBackSprite picks for mode (the soft variant in
@@ -14,11 +18,12 @@ namespace cards {
 std::string CardBackPath(int mode);
 
 // The pack's emblem: "AppElements/Cards/softcard" + mode in soft mode when
-// that sprite exists, else "AppElements/Cards/card" + mode.
-std::string PackIconPath(int mode);
+// that sprite exists among resources, else "AppElements/Cards/card" + mode.
+std::string PackIconPath(int mode, engine::Resources& resources);
 
-// The pack's hue for the card face's band (the rate-us card gold, a custom
-// card a quiet ink); GetCardColor keeps tinting only the small lights.
+// The kind's hue (kCardLooks) for the card face's band: a pack's own, the
+// rate-us card gold, a custom card a quiet ink. GetCardColor tints only the
+// small lights.
 engine::Color PackHue(int mode);
 
 }  // namespace cards

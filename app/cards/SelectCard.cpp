@@ -1,7 +1,6 @@
 #include "app/cards/SelectCard.h"
 
 #include "app/cards/CardArt.h"
-#include "app/session/GameManage.h"
 #include "engine/core/Object.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -17,11 +16,11 @@ void SelectCard::InitCard(int mode) {
     if (auto* image = Owner().GetComponent<Image>()) image->SetSprite(cards::CardBackPath(mode));
 }
 
-// The session reads the pose now; the removal takes effect at the end of the
-// frame. A card the session refuses (its round's cards are not there yet)
+// The table reads the pose now; the removal takes effect at the end of the
+// frame. A card the table refuses (its round's cards are not there yet)
 // stays on the table.
 void SelectCard::OnTapped() {
     if (Owner().IsDestroyPending()) return;
-    if (!GameManage::ClickOnCard(Owner().GetTransform(), cardMode)) return;
+    if (!onTapped || !onTapped(Owner().GetTransform(), cardMode)) return;
     Owner().Destroy();
 }

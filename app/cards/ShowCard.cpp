@@ -4,11 +4,12 @@
 #include <string>
 
 #include "app/cards/CardArt.h"
-#include "app/custom/CardText.h"
+#include "app/data/CardKind.h"
 #include "app/data/GameData.h"
+#include "app/net/ContentServer.h"
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
-#include "app/session/GameManage.h"
+#include "app/widgets/Parts.h"
 #include "base/Text.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
@@ -24,17 +25,11 @@ using namespace engine;
 
 namespace {
 
-template <typename T>
-T* ComponentAt(Object* object) {
-    return object ? object->GetComponent<T>() : nullptr;
-}
+using widgets::ComponentOf;
+using widgets::OnClick;
 
 void Tint(Object* object, Color colour) {
-    if (auto* image = ComponentAt<Image>(object)) image->SetColor(colour);
-}
-
-void OnTap(Object* object, std::function<void()> action) {
-    if (auto* button = ComponentAt<Button>(object)) button->AddListener(std::move(action));
+    if (auto* image = ComponentOf<Image>(object)) image->SetColor(colour);
 }
 
 }  // namespace
@@ -52,15 +47,17 @@ void ShowCard::Created() {
     CardDown = Part("CardChallenge/CardDown");
     CardUp = Part("CardChallenge/CardUp");
     CardTitle = Part("TitleCard");
-    imgIcon = ComponentAt<Image>(Part("TitleCard/Icon"));
-    statement = ComponentAt<Text>(Part("CardChallenge/CardUp/Content"));
-    progress = ComponentAt<Text>(Part("CardChallenge/CardUp/InfoRound"));
+    imgIcon = ComponentOf<Image>(Part("TitleCard/Icon"));
+    statement = ComponentOf<Text>(Part("CardChallenge/CardUp/Content"));
+    progress = ComponentOf<Text>(Part("CardChallenge/CardUp/InfoRound"));
     if (CardUp) CardUp->SetActive(false);
     if (CardDown) CardDown->SetActive(true);
     if (CardTitle) CardTitle->SetActive(false);
 }
 
-void ShowCard::InitCard(int mode, const Transform& t) {
+void ShowCard::InitCard(int mode, const Transform& t, const ChallengeClass::TamskChallenge& card,
+                        const std::string& place) {
+    statementId = card.id;
     GetEngine().GetLog().Write("Show card " + std::to_string(mode));
     cardmode = mode;
     if (tCard) {
@@ -69,41 +66,35 @@ void ShowCard::InitCard(int mode, const Transform& t) {
         card.localEuler = t.localEuler;
         card.SetRectSize(t.RectSize());
     }
-    if (auto* back = ComponentAt<Image>(CardDown)) back->SetSprite(cards::CardBackPath(mode));
+    if (auto* back = ComponentOf<Image>(CardDown)) back->SetSprite(cards::CardBackPath(mode));
     const Color colour = GameData::GetCardColor(mode);
     Tint(Owner().Find("CardChallenge/CardUp/RedLight"), colour);
     Tint(Owner().Find("TitleCard/Light"), colour);
     // The face's band and corner mark carry the pack's own hue.
     Tint(Owner().Find("CardChallenge/CardUp/Band"), cards::PackHue(mode));
 
+    const CardLook& look = LookOf(mode);
     Object* rate = Owner().Find("CardChallenge/CardUp/RateButton");
     Object* likes = Owner().Find("CardChallenge/CardUp/Likes");
-    if (mode == -1) {
+    if (look.kind == CardKind::RateUs) {
         if (rate) rate->SetActive(true);
         if (likes) likes->SetActive(false);
-        OnTap(rate, [this] { RateUs(); });
-    } else if (mode >= 0 && imgIcon) {
-        imgIcon->SetSprite(cards::PackIconPath(mode));
+        OnClick(rate, [this] { RateUs(); });
+    } else if (look.kind == CardKind::Pack && imgIcon) {
+        imgIcon->SetSprite(cards::PackIconPath(mode, GetEngine().GetResources()));
         imgIcon->Owner().SetActive(true);
     }
     if (Object* mark = Owner().Find("TitleCard/Mark")) {
         // The rate-us and custom cards have no pack emblem; their tab shows
         // their own mark (a star, a pen) instead.
-        mark->SetActive(mode < 0);
-        if (auto* image = mark->GetComponent<Image>())
-            image->SetSprite(mode == -1 ? "UI/Icons/Star" : "UI/Icons/Pen");
+        mark->SetActive(look.mark != nullptr);
+        if (auto* image = mark->GetComponent<Image>(); image && look.mark) image->SetSprite(look.mark);
     }
 
-    if (GameManage* session = GameManage::instance) {
-        // A statement past the editor's and the server's limit would cover
-        // the whole screen, buttons included: the face shows its start.
-        if (statement)
-            statement->SetText(
-                base::Utf8Shortened(session->currentChallenge.question, custom::kCardCharacterLimit));
-        if (progress)
-            progress->SetText(std::to_string(session->iChallengeInRoundProgress) + "/" +
-                              std::to_string(session->iChallengeInRoundMax));
-    }
+    // A statement past the editor's and the server's limit would cover the
+    // whole screen, buttons included: the face shows its start.
+    if (statement) statement->SetText(base::Utf8Shortened(card.question, kCardCharacterLimit));
+    if (progress) progress->SetText(place);
     StartTask(ReplacingCard());
 }
 
@@ -159,16 +150,16 @@ Task ShowCard::ReplacingCard() {
 
 void ShowCard::ConnectTaps() {
     open = true;
-    OnTap(tCard, [this] { Next(); });
-    OnTap(CardTitle, [this] { Next(); });
-    OnTap(Owner().Find("CardChallenge/CardUp/Likes/LikeButton"), [this] { ClickLikeDislike(true); });
-    OnTap(Owner().Find("CardChallenge/CardUp/Likes/DislikeButton"), [this] { ClickLikeDislike(false); });
+    OnClick(tCard, [this] { Next(); });
+    OnClick(CardTitle, [this] { Next(); });
+    OnClick(Owner().Find("CardChallenge/CardUp/Likes/LikeButton"), [this] { ClickLikeDislike(true); });
+    OnClick(Owner().Find("CardChallenge/CardUp/Likes/DislikeButton"), [this] { ClickLikeDislike(false); });
 }
 
 void ShowCard::ClickLikeDislike(bool bLike) {
-    if (closed || !GameManage::instance) return;
-    const int id = GameManage::instance->currentChallenge.id;
-    Special::SendEventDiv(bLike ? net::LikeStatement(id) : net::DislikeStatement(id));
+    if (closed) return;
+    Special::SendEventDiv(net::ContentServer(GetEngine()),
+                          bLike ? net::LikeStatement(statementId) : net::DislikeStatement(statementId));
     Next();
 }
 
@@ -188,6 +179,6 @@ void ShowCard::RateUs() {
 void ShowCard::Next() {
     if (closed) return;
     closed = true;
-    if (GameManage::instance) GameManage::instance->CardShowOver();
+    if (onClosed) onClosed();
     Owner().Destroy();
 }

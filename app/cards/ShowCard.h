@@ -5,8 +5,12 @@
 // instead of like and dislike.
 #pragma once
 
+#include <functional>
+#include <string>
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+
+#include "app/data/TamskChallenge.h"
 #include "engine/task/Task.h"
 
 namespace engine {
@@ -22,15 +26,19 @@ public:
 
     void Created() override;
 
-    // Puts the moving card onto the deck card t, fills the faces for mode and
-    // starts the flight.
-    void InitCard(int mode, const engine::Transform& t);
+    // Puts the moving card onto the deck card t, fills the faces for mode
+    // with the card and its place in the round ("3/5") and starts the flight.
+    void InitCard(int mode, const engine::Transform& t, const ChallengeClass::TamskChallenge& card,
+                  const std::string& place);
     engine::Task ReplacingCard();
     void ClickLikeDislike(bool bLike);
     void RateUs();
-    // Closes the card view; the session counts the card once, however many
-    // taps reach the view before its removal.
+    // Closes the card view and raises onClosed once, however many taps
+    // reach the view before its removal.
     void Next();
+
+    // The game that opened the view counts the card here.
+    std::function<void()> onClosed;
 
     bool IsClosed() const { return closed; }
     // Whether the taps of the open card are connected (the turn is over).
@@ -57,6 +65,7 @@ public:
 
 private:
     engine::Object* Part(const char* path) const;
+    int statementId = 0;
     void ConnectTaps();
 
     bool closed = false;

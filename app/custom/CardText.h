@@ -1,14 +1,14 @@
 // What the editor accepts as the text of a custom card.
 #pragma once
 
-#include <cstddef>
 #include <string_view>
+
+#include "app/data/CardKind.h"
 
 namespace custom {
 
-// The longest card in characters: the catalogue's own limit, which is also
-// what the card view is built to show.
-inline constexpr std::size_t kCardCharacterLimit = 240;
+// The longest card in characters (app/data/CardKind.h).
+using ::kCardCharacterLimit;
 
 // Whether the text holds nothing but white space (none at all included):
 // ASCII spaces, tabs and line breaks, and the Unicode spaces a phone keyboard

@@ -12,7 +12,8 @@
 #include "app/net/ContentServer.h"
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
-#include "app/session/Waiting.h"
+#include "app/widgets/Parts.h"
+#include "app/widgets/Waiting.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
@@ -50,21 +51,17 @@ std::string EntryName(int id) {
     return "Own_" + std::to_string(id);
 }
 
-engine::Button* ButtonAt(const Object& root, const char* path) {
-    Object* object = root.Find(path);
-    return object ? object->GetComponent<engine::Button>() : nullptr;
-}
-
+// An entry's buttons are bound again whenever the entry is refilled, so the
+// earlier listeners go first.
 void Bind(const Object& root, const char* path, std::function<void()> action) {
-    engine::Button* button = ButtonAt(root, path);
-    assert(button && "a button of the editor's layout is missing");
+    engine::Button* button = widgets::PartOf<engine::Button>(root, path);
     if (!button) return;
     button->RemoveAllListeners();
     button->AddListener(std::move(action));
 }
 
 void Bind(const engine::ObjectRef& ref, std::function<void()> action) {
-    engine::Button* button = ref ? ref->GetComponent<engine::Button>() : nullptr;
+    engine::Button* button = widgets::ComponentOf<engine::Button>(ref.target);
     assert(button && "a button of the editor's layout is missing");
     if (button) button->AddListener(std::move(action));
 }
@@ -118,7 +115,8 @@ engine::Task CustomChallengeManager::Loading() {
         GetEngine().GetLog().Write("Custom cards: no writer id yet, the list is not loaded");
         co_return;
     }
-    auto cards = co_await net::FetchEditorList(net::EditorListStatement(writer));
+    auto cards =
+        co_await net::FetchEditorList(net::ContentServer(GetEngine()), net::EditorListStatement(writer));
     for (auto& card : cards) ShowChalenge(std::make_shared<CustomChallenge>(std::move(card)));
 }
 
@@ -160,7 +158,8 @@ void CustomChallengeManager::SwitchOnOff(const Record& q, Object& entry) {
     q->ison = wanted;
     ShowState(entry, wanted == 1);
     std::weak_ptr<const bool> here = alive;
-    Special::SendWrite(net::SwitchCustomStatement(q->id, wanted == 1, GameData::WriterId()),
+    Special::SendWrite(net::ContentServer(GetEngine()),
+                       net::SwitchCustomStatement(q->id, wanted == 1, GameData::WriterId()),
                        [this, here, q, wanted](const engine::HttpResult& result) {
                            const auto failure = net::WriteFailureOf(result);
                            if (here.expired() || failure == net::WriteFailure::None) return;
@@ -216,7 +215,8 @@ void CustomChallengeManager::FinishEditing(const Record& q, Object& r) {
     };
     showText(r, text);
     std::weak_ptr<const bool> here = alive;
-    Special::SendWrite(net::EditCustomStatement(q->id, text, GameData::WriterId()),
+    Special::SendWrite(net::ContentServer(GetEngine()),
+                       net::EditCustomStatement(q->id, text, GameData::WriterId()),
                        [this, here, q, before, text, showText](const engine::HttpResult& result) {
                            const auto failure = net::WriteFailureOf(result);
                            if (here.expired() || failure == net::WriteFailure::None) return;
@@ -251,7 +251,8 @@ void CustomChallengeManager::RemoveChallenge(const Record& q) {
     if (editing == q) StopEditing();
     if (Object* entry = EntryOf(q->id)) entry->SetActive(false);
     std::weak_ptr<const bool> here = alive;
-    Special::SendWrite(net::DeleteCustomStatement(q->id, GameData::WriterId()),
+    Special::SendWrite(net::ContentServer(GetEngine()),
+                       net::DeleteCustomStatement(q->id, GameData::WriterId()),
                        [this, here, q](const engine::HttpResult& result) {
                            if (here.expired()) return;
                            Object* entry = EntryOf(q->id);
@@ -291,7 +292,8 @@ engine::Task CustomChallengeManager::ValidQuestion() {
     SetActive(addHint, false);
     inserting = true;
     Waiting::ShowWaiting(nullptr);
-    const auto answer = co_await net::InsertCard(net::InsertCustomStatement(writer, language, text));
+    const auto answer = co_await net::InsertCard(net::ContentServer(GetEngine()),
+                                                 net::InsertCustomStatement(writer, language, text));
     Waiting::HideWaiting();
     inserting = false;
     if (!answer.id) {

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/GameConfig.h"
+#include "app/data/CardKind.h"
 #include "app/data/JsonHelper.h"
 #include "engine/Engine.h"
 #include "engine/platform/Config.h"
@@ -17,22 +18,11 @@
 
 namespace {
 
-struct State {
-    std::vector<int> packSelected;
-    GameData::PlayerList playersList;
-    bool adultOn = false;
-    std::string writerId;
-    bool soft = false;
-    // The players file holds entries the roster does not, and they could not
-    // be moved aside: a save would drop them.
-    bool playersFileKept = false;
-    std::optional<GameDataServices> services;
-    GameData::Clock clock;
-};
+GameData::Store* used = nullptr;
 
-State& TheState() {
-    static State state;
-    return state;
+GameData::Store& TheState() {
+    static GameData::Store own;
+    return used ? *used : own;
 }
 
 // The services tests handed in, else the running engine's.
@@ -364,22 +354,8 @@ const engine::Sprite* GameData::GetCardBackSprite(int mode) {
 }
 
 engine::Color GameData::GetCardColor(int mode) {
-    switch (mode) {
-        case -2:
-            return {1, 1, 0, 1};
-        case -1:
-            return {0, 0, 1, 1};
-        case 0:
-            return {0, 0.94140625f, 0, 1};
-        case 1:
-            return {0.28125f, 0.91015625f, 1, 1};
-        case 2:
-            return {1, 0, 1, 1};
-        case 3:
-            return {1, 0.44921875f, 0, 1};
-        default:
-            return {1, 0, 0, 1};
-    }
+    const auto& light = LookOf(mode).light;
+    return {light[0], light[1], light[2], 1};
 }
 
 void GameData::UseServices(GameDataServices services) {
@@ -392,6 +368,10 @@ void GameData::UseEngineServices() {
 
 void GameData::SetClock(Clock clock) {
     TheState().clock = std::move(clock);
+}
+
+void GameData::Use(Store* store) {
+    used = store;
 }
 
 void GameData::Reset() {

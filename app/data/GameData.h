@@ -1,12 +1,15 @@
-// The process-wide store of what crosses scenes: the players, the chosen
-// packs, the adult setting, soft mode and the writer id; the two list files
-// in the data folder; today's finished-game key; card backs and pack colours.
-// Everything is static and used from the main thread only.
+// The store of what crosses scenes: the players, the chosen packs, the adult
+// setting, soft mode and the writer id; the two list files in the data
+// folder; today's finished-game key; card backs and pack colours. The values
+// live in a GameData::Store that the program owns (main.cpp) and hands to
+// GameData::Use; GameData's static operations are the face the screens use
+// over it, from the main thread only.
 #pragma once
 
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +44,24 @@ public:
     // its player while others are added or removed around it.
     using PlayerList = std::vector<std::shared_ptr<PlayerClass::Player>>;
     using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+    // The values themselves, with the services and clock tests may replace.
+    struct Store {
+        std::vector<int> packSelected;
+        PlayerList playersList;
+        bool adultOn = false;
+        std::string writerId;
+        bool soft = false;
+        // The players file holds entries the roster does not, and they could
+        // not be moved aside: a save would drop them.
+        bool playersFileKept = false;
+        std::optional<GameDataServices> services;
+        Clock clock;
+    };
+    // The store the operations below read and write, until another Use; null
+    // goes back to a store of GameData's own (what tests use unless they
+    // hand in theirs).
+    static void Use(Store* store);
 
     static constexpr std::string_view AppName = "Fendry2020";
     static constexpr std::string_view AppVersion = "1.3";

@@ -28,17 +28,17 @@ std::int32_t Notification::FirstWeeklyDelay(const std::tm& local) {
 
 void Notification::SetupNotification(const std::string& title, const std::string& str, std::int32_t iSec,
                                      std::int32_t iId, std::function<void(bool)> action) {
-    engine::Engine& engine = engine::Engine::Current();
+    engine::Engine& engine = GetEngine();
+    // The service is the engine's, so its answers come while the engine lives.
     engine.GetNotifications().Add(iId, title, str, iSec,
-                                  [action = std::move(action)](bool ok, const std::string& error) {
-                                      if (!ok)
-                                          engine::Engine::Current().GetLog().Write("Error notif : " + error);
+                                  [&engine, action = std::move(action)](bool ok, const std::string& error) {
+                                      if (!ok) engine.GetLog().Write("Error notif : " + error);
                                       if (action) action(ok);
                                   });
 }
 
 void Notification::RemoveNotification(std::int32_t id) {
-    auto& notifications = engine::Engine::Current().GetNotifications();
+    auto& notifications = GetEngine().GetNotifications();
     notifications.RemoveDelivered(id);
     notifications.RemovePending(id);
 }
@@ -88,8 +88,7 @@ void Notification::OnPermission(bool granted) {
 void Notification::ShowFirstNotification() {
     engine::Localization& texts = GetEngine().GetLocalization();
     SetupNotification(texts.Text("AppName"), texts.Text("Settings/notiftxt"), kFirstDelay, kFirstId,
-                      [](bool ok) {
-                          engine::Engine& engine = engine::Engine::Current();
+                      [&engine = GetEngine()](bool ok) {
                           if (ok) {
                               engine.GetSettings().SetInt(kFirstScheduledKey, 1);
                           } else {

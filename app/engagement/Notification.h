@@ -28,9 +28,10 @@ public:
     // from 21 hours on.
     static std::int32_t FirstWeeklyDelay(const std::tm& local);
 
-    static void SetupNotification(const std::string& title, const std::string& str, std::int32_t iSec,
-                                  std::int32_t iId, std::function<void(bool)> action = nullptr);
-    static void RemoveNotification(std::int32_t id);
+    // Through this component's engine's notification service.
+    void SetupNotification(const std::string& title, const std::string& str, std::int32_t iSec,
+                           std::int32_t iId, std::function<void(bool)> action = nullptr);
+    void RemoveNotification(std::int32_t id);
 
     void Created() override;
     void OnDestroyed() override;

@@ -4,8 +4,8 @@
 #include <algorithm>
 
 #include "app/data/GameData.h"
-#include "app/menus/Parts.h"
 #include "app/menus/SelectAgePanelManage.h"
+#include "app/widgets/Parts.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
@@ -16,8 +16,8 @@
 #include "engine/ui/Localize.h"
 
 using engine::Object;
-using menus::OnClick;
-using menus::PartOf;
+using widgets::OnClick;
+using widgets::PartOf;
 
 namespace {
 constexpr const char* kPackList = "safearea/Pack_Container/Scroll View/Viewport/Content";

@@ -13,12 +13,10 @@
 #include "app/menus/SelectAgePanelManage.h"
 #include "app/menus/SoftVariant.h"
 #include "app/menus/resizecard.h"
-#include "app/players/PlayerManager.h"
 #include "engine/core/ComponentRegistry.h"
 
 namespace menus {
 void RegisterComponents(engine::ComponentRegistry& registry) {
-    registry.Register<PlayerManager>();
     registry.Register<LevelManager>();
     registry.Register<SelectAgePanelManage>();
     registry.Register<ResizeLevelScreenContent>();

@@ -1,14 +1,14 @@
 #include "app/menus/SelectAgePanelManage.h"
 
-#include "app/menus/Parts.h"
+#include "app/widgets/Parts.h"
 #include "engine/core/Object.h"
 
 void SelectAgePanelManage::ShowPanel(std::function<void(bool)> action2) {
     action = std::move(action2);
     if (wired) return;  // a second ShowPanel only replaces the callback
     wired = true;
-    menus::OnClick(Owner(), "Background/teen", [this] { Select(0); });
-    menus::OnClick(Owner(), "Background/adult", [this] { Select(1); });
+    widgets::OnClick(Owner(), "Background/teen", [this] { Select(0); });
+    widgets::OnClick(Owner(), "Background/adult", [this] { Select(1); });
 }
 
 void SelectAgePanelManage::Select(int val) {

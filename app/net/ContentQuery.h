@@ -14,6 +14,10 @@
 
 #include "app/data/Player.h"
 
+namespace engine {
+class Localization;
+}
+
 namespace net {
 
 // Everything the builder reads, taken at the moment of building.
@@ -37,10 +41,11 @@ std::string InitGenderStrForQuery(std::span<const std::shared_ptr<PlayerClass::P
 // The same over the game-data store's players.
 std::string InitGenderStrForQuery();
 
-// What GameManage calls: the template of term strLoc in the current
+// What GameManage calls: the template of term strLoc in texts' current
 // language, the game-data store's players, age setting and soft flag, and the
 // session's round table and round.
-std::string InitQueryString(std::string_view strLoc, const std::vector<int>& modes,
-                            const std::array<int, 6>& currentRoundList, int round);
+std::string InitQueryString(engine::Localization& texts, std::string_view strLoc,
+                            const std::vector<int>& modes, const std::array<int, 6>& currentRoundList,
+                            int round);
 
 }  // namespace net

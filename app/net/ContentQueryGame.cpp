@@ -3,7 +3,6 @@
 #include "app/net/ContentQuery.h"
 
 #include "app/data/GameData.h"
-#include "engine/Engine.h"
 #include "engine/platform/Localization.h"
 
 namespace net {
@@ -12,9 +11,10 @@ std::string InitGenderStrForQuery() {
     return InitGenderStrForQuery(GameData::PlayersList());
 }
 
-std::string InitQueryString(std::string_view strLoc, const std::vector<int>& modes,
-                            const std::array<int, 6>& currentRoundList, int round) {
-    const std::string templateText = engine::Engine::Current().GetLocalization().Text(strLoc);
+std::string InitQueryString(engine::Localization& texts, std::string_view strLoc,
+                            const std::vector<int>& modes, const std::array<int, 6>& currentRoundList,
+                            int round) {
+    const std::string templateText = texts.Text(strLoc);
     const auto& players = GameData::PlayersList();
     return FillContentQuery({.templateText = templateText,
                              .modes = modes,

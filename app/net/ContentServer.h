@@ -2,7 +2,8 @@
 // step-wise tasks of the session, the editor and the soft switch:
 //
 //   engine::Task GameManage::ieLoadContent(int) {
-//       auto outcome = co_await net::FetchContent(net::InitQueryString(...), ChallengeList);
+//       auto outcome = co_await net::FetchContent(net::ContentServer(GetEngine()),
+//                                                 net::InitQueryString(...), ChallengeList);
 //       if (net::NeedsNoContentNotice(outcome, ChallengeList.size())) { ...notice, HideWaiting... }
 //   }
 //
@@ -27,15 +28,29 @@
 #include "engine/net/HttpTask.h"
 #include "engine/task/Task.h"
 
+namespace engine {
+class Engine;
+class Log;
+}  // namespace engine
+
 namespace net {
 
-// "host:port" of the content server from the engine's configuration, or why
-// there is none.
-engine::Result<std::string> ContentServerHost();
+// The content server as a component reaches it through its engine: the HTTP
+// client, the log, "host:port" from the configuration (or why there is
+// none) and the exchanges' time-outs (the configuration's content_timeout
+// and exchange_timeout where it sets them, else the defaults of
+// Exchanges.h), read once when it is made.
+struct ContentServer {
+    explicit ContentServer(engine::Engine& engine);
+    ContentServer(engine::HttpClient& http, engine::Log& log, engine::Result<std::string> host,
+                  Timeouts timeouts = {})
+        : http(&http), log(&log), host(std::move(host)), timeouts(timeouts) {}
 
-// The exchanges' time-outs: the configuration's content_timeout and
-// exchange_timeout where it sets them, else the defaults of Exchanges.h.
-Timeouts ConfiguredTimeouts();
+    engine::HttpClient* http;
+    engine::Log* log;
+    engine::Result<std::string> host;
+    Timeouts timeouts;
+};
 
 // One exchange awaited by a task; its value is what Read makes of the result.
 template <typename Value>
@@ -64,26 +79,27 @@ private:
 // Content fetch of a round: logs the statement, empties list, posts with the
 // content time-out (6 seconds), then reads the answer into list (see
 // ReadContentAnswer).
-ExchangeAwaiter<FetchOutcome> FetchContent(std::string statement,
+ExchangeAwaiter<FetchOutcome> FetchContent(const ContentServer& server, std::string statement,
                                            std::vector<ChallengeClass::TamskChallenge>& list);
 
 // Custom fetch of a game (statement: CustomFetchStatement): empties list,
 // posts with the longer time-out of the other exchanges, reads the answer
 // into list.
-ExchangeAwaiter<FetchOutcome> FetchCustomCards(std::string statement,
+ExchangeAwaiter<FetchOutcome> FetchCustomCards(const ContentServer& server, std::string statement,
                                                std::vector<CustomChallengeClass::CustomChallenge>& list);
 
 // Editor list fetch (statement: EditorListStatement): the writer's cards, none
 // when it failed or the body is empty or unreadable. Logs nothing.
-ExchangeAwaiter<std::vector<CustomChallengeClass::CustomChallenge>> FetchEditorList(std::string statement);
+ExchangeAwaiter<std::vector<CustomChallengeClass::CustomChallenge>> FetchEditorList(
+    const ContentServer& server, std::string statement);
 
 // Card insert (statement: InsertCustomStatement): whether it was answered,
 // the id the body holds, or why it failed. It has the content fetch's
 // time-out: the editor waits for it behind the overlay.
-ExchangeAwaiter<InsertAnswer> InsertCard(std::string statement);
+ExchangeAwaiter<InsertAnswer> InsertCard(const ContentServer& server, std::string statement);
 
 // Soft fetch with the soft statement: true when soft mode is on. Logs the
 // error text or the body; the caller sets the flag.
-ExchangeAwaiter<bool> FetchSoft();
+ExchangeAwaiter<bool> FetchSoft(const ContentServer& server);
 
 }  // namespace net

@@ -12,7 +12,7 @@ void GetSoftFromServer::Started() {
 }
 
 engine::Task GetSoftFromServer::ieLoadSoft() {
-    const bool on = co_await net::FetchSoft();
+    const bool on = co_await net::FetchSoft(net::ContentServer(GetEngine()));
     GameData::SetSoft(on);
     GetEngine().GetLog().Write(std::string("Is s : ") + (GameData::Soft() ? "True" : "False"));
 }

@@ -14,6 +14,9 @@
 namespace engine {
 struct HttpResult;
 }
+namespace net {
+struct ContentServer;
+}
 
 // Field/value pairs in the order they were added; field names are unique.
 using FieldValues = std::vector<std::pair<std::string, std::string>>;
@@ -38,10 +41,11 @@ public:
     // Posts the statement to the content server and returns at once. The
     // post belongs to no screen: it completes even if the screen that sent it
     // is removed in the same frame, and its answer is never looked at.
-    static void SendEventDiv(const std::string& str);
+    static void SendEventDiv(const net::ContentServer& server, const std::string& str);
     // Posts the statement like SendEventDiv and hands its answer to done
     // (from a later frame; at once when no host is configured). The post
     // still belongs to no screen: a done that outlives its screen must check
     // for itself that the screen is still there.
-    static void SendWrite(const std::string& str, std::function<void(const engine::HttpResult&)> done);
+    static void SendWrite(const net::ContentServer& server, const std::string& str,
+                          std::function<void(const engine::HttpResult&)> done);
 };

@@ -5,7 +5,7 @@
 #include <cassert>
 
 #include "app/data/GameData.h"
-#include "app/session/GameManage.h"
+#include "app/widgets/Parts.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
@@ -28,19 +28,10 @@ constexpr const char* EverybodyTerm = "Gameplay/everybody";
 constexpr const char* FirstTip = "1st_tips_obj";
 constexpr const char* SecondTip = "2nd_tips_obj";
 
-Object& Part(const Object& root, const char* path) {
-    Object* object = root.Find(path);
-    assert(object && "the dashboard template lacks a part");
-    return *object;
-}
-
-engine::Button& ButtonOf(Object& object) {
-    auto* button = object.GetComponent<engine::Button>();
-    assert(button && "a tappable part of the dashboard lacks its Button");
-    return *button;
-}
-
 }  // namespace
+
+using widgets::ButtonOf;
+using widgets::Part;
 
 void DashboardController::Created() {
     const Object& root = Owner();
@@ -157,8 +148,8 @@ void DashboardController::Submit() {
     for (const auto& player : GameData::PlayersList()) {
         if (player && PlayerState(player)) player->point += 1;
     }
-    if (GameManage* session = GameManage::instance) {
-        if (session->iChallengeInRoundMax < session->iChallengeInRoundProgress) session->GameOver();
+    if (onAnswered) {
+        onAnswered();
     } else {
         GetEngine().GetLog().Write("Dashboard: no game session to tell that the card was answered");
     }

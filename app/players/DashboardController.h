@@ -6,6 +6,7 @@
 // two tips until the group has tapped through both.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -53,6 +54,10 @@ public:
     void ShowTips();
     void ShowSecondTips();
     void TipsEnd();
+
+    // Raised by the confirmation, after the marked players have scored; the
+    // game that opened the dashboard decides whether the game is over.
+    std::function<void()> onAnswered;
 
     engine::Object* ParentObj = nullptr;
     engine::Object* ChildObj = nullptr;

@@ -6,6 +6,7 @@
 
 #include "app/data/GameData.h"
 #include "app/data/SoftTerm.h"
+#include "app/widgets/Parts.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
@@ -26,19 +27,10 @@ constexpr const char* PluralTerm = "GameOver/shooter plural";
 // More drinks than this would not fit the row; a game gives at most 4 sips.
 constexpr int MaxDrinkIcons = 8;
 
-Object& Part(const Object& root, const char* path) {
-    Object* object = root.Find(path);
-    assert(object && "the Gameover layout lacks a part");
-    return *object;
-}
-
-void OnClick(const Object& root, const char* path, std::function<void()> action) {
-    auto* button = Part(root, path).GetComponent<engine::Button>();
-    assert(button && "a button of the Gameover layout lacks its Button");
-    button->AddListener(std::move(action));
-}
-
 }  // namespace
+
+using widgets::OnClick;
+using widgets::Part;
 
 void GameOverManager::Created() {
     const Object& root = Owner();

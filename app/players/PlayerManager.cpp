@@ -9,7 +9,7 @@
 
 #include "app/data/GameData.h"
 #include "app/engagement/Support.h"
-#include "app/menus/Parts.h"
+#include "app/widgets/Parts.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
@@ -25,8 +25,8 @@
 #include "engine/ui/Text.h"
 
 using engine::Object;
-using menus::OnClick;
-using menus::PartOf;
+using widgets::OnClick;
+using widgets::PartOf;
 
 namespace {
 constexpr const char* kContainerPath = "safearea/players_container/Scroll View/Viewport/Content";

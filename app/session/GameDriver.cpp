@@ -59,6 +59,11 @@ bool GameDriver::WaitingShown() const {
     return harness.IsActive("Persistent/Waiting");
 }
 
+GameManage* GameDriver::Game() const {
+    Object* root = harness.Find("Canvas");
+    return root ? root->GetComponent<GameManage>() : nullptr;
+}
+
 std::string GameDriver::TextAt(std::string_view path) const {
     auto text = harness.TextOf(path);
     return text ? text.Value() : "(no label at " + std::string(path) + ")";
@@ -76,8 +81,8 @@ Result<void> GameDriver::CloseNewRound(double seconds) {
     if (auto tapped = harness.Tap("Canvas/NewRound/Panel/CloseButton"); !tapped) return tapped;
     return Until(
         [this] {
-            const auto* game = GameManage::instance;
-            return NoticeShown() || (!WaitingShown() && game && !game->ChallengeList.empty());
+            const auto* game = Game();
+            return NoticeShown() || (!WaitingShown() && game && !game->Session().ChallengeList.empty());
         },
         seconds);
 }

@@ -16,6 +16,8 @@ class Harness;
 class Object;
 }  // namespace engine
 
+class GameManage;
+
 namespace session {
 
 class GameDriver {
@@ -31,6 +33,9 @@ public:
 
     // Runs frames for this much frame time (an animation settling).
     void Wait(double seconds);
+
+    // The game scene's controller, null outside the game scene.
+    GameManage* Game() const;
 
     bool NewRoundShown() const;
     bool NoticeShown() const;

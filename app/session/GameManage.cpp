@@ -2,18 +2,21 @@
 
 #include <algorithm>
 #include <cassert>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <utility>
 
 #include "app/cards/SelectCard.h"
 #include "app/cards/ShowCard.h"
+#include "app/data/CardKind.h"
 #include "app/data/GameData.h"
 #include "app/net/ContentQuery.h"
 #include "app/net/ContentServer.h"
 #include "app/net/Statements.h"
+#include "app/players/DashboardController.h"
 #include "app/session/RoundObjManage.h"
-#include "app/session/Waiting.h"
+#include "app/widgets/Waiting.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
@@ -31,8 +34,6 @@
 using namespace engine;
 using ChallengeClass::TamskChallenge;
 
-GameManage* GameManage::instance = nullptr;
-
 namespace {
 
 constexpr int kTableCards = 18;
@@ -42,11 +43,12 @@ constexpr const char* kShowRateDare = "showratedare";
 }  // namespace
 
 void GameManage::Created() {
-    if (instance && instance != this) {
+    // One game at a time: a controller that finds another live one in the
+    // scene (or among the objects kept across scenes) removes its own object.
+    if (AnotherControllerLives()) {
         Owner().Destroy();
         return;
     }
-    instance = this;
     if (Object* back = Owner().Find("safearea/back_btn")) {
         if (auto* button = back->GetComponent<Button>()) button->AddListener([this] { GoBackToMainMenu(); });
     }
@@ -69,27 +71,40 @@ void GameManage::Created() {
     }
 }
 
+bool GameManage::AnotherControllerLives() const {
+    bool found = false;
+    std::function<void(const Object&)> visit = [&](const Object& object) {
+        if (found || object.IsDestroyPending()) return;
+        if (const auto* other = object.GetComponent<GameManage>(); other && other != this) {
+            found = true;
+            return;
+        }
+        for (size_t i = 0; i < object.ChildCount(); ++i) visit(*object.Child(i));
+    };
+    GetEngine().GetScenes().ForEachRoot(visit);
+    return found;
+}
+
 // Game start.
 void GameManage::Started() {
-    if (instance != this) return;
+    if (Owner().IsDestroyPending()) return;
     // Opened on its own (no roster screen before it), the game plays for
     // the group and packs stored on the device.
     if (GameData::PlayersList().empty()) GameData::LoadPlayer();
     if (GameData::PackSelected().empty()) GameData::LoadPackSelected();
-    round = 0;
-    iNextQuestion = 0;
+    session.round = 0;
+    session.iNextQuestion = 0;
     for (auto& player : GameData::PlayersList()) player->point = 0;
     auto& settings = GetEngine().GetSettings();
     settings.SetInt(kTodayGameCount, settings.GetInt(kTodayGameCount, 0) + 1);
-    currentRoundList = GameData::PartyFinishedToday() ? roundA : roundB;
+    session.currentRoundList = GameData::PartyFinishedToday() ? GameSession::kRoundsAfterAGameToday
+                                                              : GameSession::kRoundsFirstGameToday;
     ScreenVariablesSetting();
     StartTask(LoadingCustomChallenge());
     StartNewRound();
 }
 
 void GameManage::OnDestroyed() {
-    if (instance != this) return;
-    instance = nullptr;
     // The overlay outlives the scene; leave it hidden if this game showed it.
     if (waitingShownByUs) Waiting::HideWaiting();
 }
@@ -122,24 +137,23 @@ void GameManage::ScreenVariablesSetting() {
 }
 
 void GameManage::StartNewRound() {
-    iChallengeInRoundProgress = 1;
-    ++round;
-    iChallengeInRoundMax = questionNumberByRound[static_cast<size_t>(round)];
+    session.iChallengeInRoundProgress = 1;
+    ++session.round;
+    session.iChallengeInRoundMax = GameSession::kCardsPerRound[static_cast<size_t>(session.round)];
     if (roundTitle) {
         if (auto* title = roundTitle->GetComponent<Text>())
-            title->SetText(GetEngine().GetLocalization().Text("Gameplay/Round" + std::to_string(round)));
+            title->SetText(
+                GetEngine().GetLocalization().Text("Gameplay/Round" + std::to_string(session.round)));
     }
     if (Object* screen = CloneCover(round_obj)) {
         if (auto* opening = screen->GetComponent<RoundObjManage>()) {
-            // Through the instance: the screen may outlive this scene's session.
-            opening->onClosed = [] {
-                if (GameManage::instance) GameManage::instance->NewRoundScreenClosed();
-            };
-            opening->ShowNewRound(round);
+            // The screen lies in this controller's scene, so it goes with it.
+            opening->onClosed = [this] { NewRoundScreenClosed(); };
+            opening->ShowNewRound(session.round);
         }
     }
-    StartTask(ieLoadContent(round));
-    iNextQuestion = 0;
+    StartTask(ieLoadContent(session.round));
+    session.iNextQuestion = 0;
     ClearCardInDeck();
     InstantiateCards();
 }
@@ -154,8 +168,9 @@ void GameManage::InstantiateCards() {
     assert(!packs.empty());
     for (int i = 0; i < kTableCards; ++i)
         InstantiateCardWithValue(packs[static_cast<size_t>(i) % packs.size()]);
-    if (round == 4 && !GetEngine().GetSettings().HasKey(kShowRateDare)) InstantiateCardWithValue(-1);
-    if (!CustomList.empty()) InstantiateCardWithValue(-2);
+    if (session.round == 4 && !GetEngine().GetSettings().HasKey(kShowRateDare))
+        InstantiateCardWithValue(kRateUsMode);
+    if (!session.CustomList.empty()) InstantiateCardWithValue(kCustomMode);
 }
 
 void GameManage::InstantiateCardWithValue(int val) {
@@ -167,34 +182,51 @@ void GameManage::InstantiateCardWithValue(int val) {
     Object* card =
         GetEngine().GetScenes().Clone(cardDownTemplate, cardParent.target, Vec3{x, y, 0}, Vec3{0, 0, angle});
     if (!card) return;
-    if (auto* deck = card->GetComponent<SelectCard>()) deck->InitCard(val);
+    if (auto* deck = card->GetComponent<SelectCard>()) {
+        deck->onTapped = [this](const Transform& from, int mode) { return ClickOnCard(from, mode); };
+        deck->InitCard(val);
+    }
     card->GetTransform().localScale = {1, 1, 1};
 }
 
 bool GameManage::ClickOnCard(const Transform& t, int mode) {
-    return instance && instance->_ClickOnCard(t, mode);
-}
-
-bool GameManage::_ClickOnCard(const Transform& t, int mode) {
     // Until the round's cards are there (after a cancelled wait) the table
     // is not in play.
-    if (ChallengeList.empty()) return false;
-    if (mode == -2 && CustomList.empty()) return false;
-    currentChallenge = mode == -2 ? GetCustomCard() : mode == -1 ? GetRateUsCard() : GetCard(mode);
+    if (session.ChallengeList.empty()) return false;
+    switch (KindOf(mode)) {
+        case CardKind::Custom:
+            if (session.CustomList.empty()) return false;
+            session.currentChallenge = GetCustomCard();
+            break;
+        case CardKind::RateUs:
+            session.currentChallenge = GetRateUsCard();
+            break;
+        case CardKind::Pack:
+            session.currentChallenge = GetCard(mode);
+            break;
+    }
     Object* view = CloneCover(cardUpTemplate);
     if (!view) return false;
-    if (auto* card = view->GetComponent<ShowCard>()) card->InitCard(mode, t);
+    if (auto* card = view->GetComponent<ShowCard>()) {
+        card->onClosed = [this] { CardShowOver(); };
+        card->InitCard(mode, t, session.currentChallenge,
+                       std::to_string(session.iChallengeInRoundProgress) + "/" +
+                           std::to_string(session.iChallengeInRoundMax));
+    }
     return true;
 }
 
 void GameManage::CardShowOver() {
-    if (round == 5) ShowRound5PlayerPanel();
-    ++iChallengeInRoundProgress;
-    if (iChallengeInRoundMax < iChallengeInRoundProgress && round != 5) StartNewRound();
+    if (session.round == 5) ShowRound5PlayerPanel();
+    ++session.iChallengeInRoundProgress;
+    if (session.iChallengeInRoundMax < session.iChallengeInRoundProgress && session.round != 5)
+        StartNewRound();
 }
 
 void GameManage::ShowRound5PlayerPanel() {
-    CloneCover(Round5PlayerPanelTemplate);
+    Object* panel = CloneCover(Round5PlayerPanelTemplate);
+    if (auto* dashboard = panel ? panel->GetComponent<DashboardController>() : nullptr)
+        dashboard->onAnswered = [this] { ClosePanel5Round(); };
 }
 
 void GameManage::GameOver() {
@@ -204,7 +236,7 @@ void GameManage::GameOver() {
 }
 
 void GameManage::ClosePanel5Round() {
-    if (iChallengeInRoundMax < iChallengeInRoundProgress) GameOver();
+    if (session.iChallengeInRoundMax < session.iChallengeInRoundProgress) GameOver();
 }
 
 void GameManage::ChangeScene(const std::string& scenename) {
@@ -231,16 +263,16 @@ void GameManage::GoBackToMainMenu() {
 }
 
 void GameManage::NewRoundScreenClosed() {
-    StartTask(_NewRoundScreenClosed());
+    StartTask(WaitForRoundCards());
 }
 
-Task GameManage::_NewRoundScreenClosed() {
+Task GameManage::WaitForRoundCards() {
     // The notice, once shown, is never hidden behind the overlay.
     if (!noContentShown) {
         Waiting::ShowWaiting([this](bool) { GoBackToMainMenu(); });
         waitingShownByUs = true;
     }
-    while (ChallengeList.empty()) co_await NextFrame{};
+    while (session.ChallengeList.empty()) co_await NextFrame{};
     if (waitingShownByUs) Waiting::HideWaiting();
     waitingShownByUs = false;
 }
@@ -269,7 +301,7 @@ void GameManage::RetryContent() {
     // for the cards; it hides the overlay once they are there.
     Waiting::ShowWaiting([this](bool) { GoBackToMainMenu(); });
     waitingShownByUs = true;
-    StartTask(ieLoadContent(round));
+    StartTask(ieLoadContent(session.round));
 }
 
 Object* GameManage::CloneCover(const TemplateRef& layout) {
@@ -283,11 +315,11 @@ Object* GameManage::CloneCover(const TemplateRef& layout) {
 
 bool GameManage::QuestionIsOk(const std::string& m) {
     if (GameData::Soft()) return true;
-    const TamskChallenge& c = ChallengeList[static_cast<size_t>(iNextQuestion)];
+    const TamskChallenge& c = session.ChallengeList[static_cast<size_t>(session.iNextQuestion)];
     const std::string id = std::to_string(c.id);
     if (id == "-1") return true;
     auto& settings = GetEngine().GetSettings();
-    const std::string key = CHALLENGEDONE_PPREF + m + std::to_string(round);
+    const std::string key = CHALLENGEDONE_PPREF + m + std::to_string(session.round);
     if (!settings.HasKey(key)) {
         settings.SetString(key, id);
         return true;
@@ -302,20 +334,20 @@ bool GameManage::QuestionIsOk(const std::string& m) {
 }
 
 bool GameManage::Admit(size_t i, int mode) {
-    if (ChallengeList[i].mode != mode) return false;
-    iNextQuestion = static_cast<int>(i);
-    if (!GameData::Soft() && shownThisGame.count(ChallengeList[i].id)) return false;
+    if (session.ChallengeList[i].mode != mode) return false;
+    session.iNextQuestion = static_cast<int>(i);
+    if (!GameData::Soft() && session.shownThisGame.count(session.ChallengeList[i].id)) return false;
     return QuestionIsOk(std::to_string(mode));
 }
 
 TamskChallenge GameManage::GetCard(int mode) {
-    assert(!ChallengeList.empty());
-    const size_t count = ChallengeList.size();
+    assert(!session.ChallengeList.empty());
+    const size_t count = session.ChallengeList.size();
     const auto chosen = [&](size_t i) {
-        if (!GameData::Soft()) shownThisGame.insert(ChallengeList[i].id);
-        return ChallengeList[i];
+        if (!GameData::Soft()) session.shownThisGame.insert(session.ChallengeList[i].id);
+        return session.ChallengeList[i];
     };
-    const size_t from = static_cast<size_t>(++iNextQuestion);
+    const size_t from = static_cast<size_t>(++session.iNextQuestion);
     for (size_t i = from; i < count; ++i) {
         if (Admit(i, mode)) return chosen(i);
     }
@@ -325,32 +357,33 @@ TamskChallenge GameManage::GetCard(int mode) {
         if (Admit(i, mode)) return chosen(i);
     }
     ResetIdDone(mode);
-    iNextQuestion = 0;
+    session.iNextQuestion = 0;
     // The pack is used up: the memory starts over, with a card not yet shown
     // in this game where there is one.
     std::optional<size_t> first, fresh;
     for (size_t i = 0; i < count; ++i) {
-        if (ChallengeList[i].mode != mode) continue;
+        if (session.ChallengeList[i].mode != mode) continue;
         if (!first) first = i;
-        if (!fresh && !shownThisGame.count(ChallengeList[i].id)) fresh = i;
+        if (!fresh && !session.shownThisGame.count(session.ChallengeList[i].id)) fresh = i;
     }
     if (const auto pick = fresh ? fresh : first) {
-        iNextQuestion = static_cast<int>(*pick);
+        session.iNextQuestion = static_cast<int>(*pick);
         QuestionIsOk(std::to_string(mode));
         return chosen(*pick);
     }
-    return ChallengeList[0];
+    return session.ChallengeList[0];
 }
 
 void GameManage::ResetIdDone(int mode) {
     GetEngine().GetLog().Write("ALL DONE, RESET");
-    GetEngine().GetSettings().DeleteKey(CHALLENGEDONE_PPREF + std::to_string(mode) + std::to_string(round));
+    GetEngine().GetSettings().DeleteKey(CHALLENGEDONE_PPREF + std::to_string(mode) +
+                                        std::to_string(session.round));
 }
 
 TamskChallenge GameManage::GetRateUsCard() {
     TamskChallenge card;
     card.id = -1;
-    card.mode = -1;
+    card.mode = kRateUsMode;
     auto& random = GetEngine().GetRandom();
     const std::string term = GameData::Soft()
                                  ? "Gameplay/ratedare" + std::to_string(random.Range(0, 5)) + "soft"
@@ -362,10 +395,10 @@ TamskChallenge GameManage::GetRateUsCard() {
 TamskChallenge GameManage::GetCustomCard() {
     TamskChallenge card;
     card.id = -1;
-    card.mode = -2;
-    const int k = GetEngine().GetRandom().Range(0, static_cast<int>(CustomList.size()));
-    card.question = CustomList[static_cast<size_t>(k)].content;
-    CustomList.erase(CustomList.begin() + k);
+    card.mode = kCustomMode;
+    const int k = GetEngine().GetRandom().Range(0, static_cast<int>(session.CustomList.size()));
+    card.question = session.CustomList[static_cast<size_t>(k)].content;
+    session.CustomList.erase(session.CustomList.begin() + k);
     return card;
 }
 
@@ -373,20 +406,25 @@ TamskChallenge GameManage::GetCustomCard() {
 
 Task GameManage::ieLoadContent(int) {
     const auto outcome = co_await net::FetchContent(
-        net::InitQueryString("Settings/query", GameData::PackSelected(), currentRoundList, round),
-        ChallengeList);
+        net::ContentServer(GetEngine()),
+        net::InitQueryString(GetEngine().GetLocalization(), "Settings/query", GameData::PackSelected(),
+                             session.currentRoundList, session.round),
+        session.ChallengeList);
     // An answer that cannot be read is a failed fetch too: the group must see
     // the notice rather than an overlay that never ends.
-    if (outcome == net::FetchOutcome::Unparsable) ChallengeList.clear();
-    if (outcome == net::FetchOutcome::Unparsable || net::NeedsNoContentNotice(outcome, ChallengeList.size()))
+    if (outcome == net::FetchOutcome::Unparsable) session.ChallengeList.clear();
+    if (outcome == net::FetchOutcome::Unparsable ||
+        net::NeedsNoContentNotice(outcome, session.ChallengeList.size()))
         ShowNoContent(session::NoContentCauseOf(outcome));
 }
 
 Task GameManage::LoadingCustomChallenge() {
     co_await net::FetchCustomCards(
+        net::ContentServer(GetEngine()),
         net::CustomFetchStatement(GameData::WriterId(), GetEngine().GetLocalization().LanguageName()),
-        CustomList);
+        session.CustomList);
     // The editor's switch is there to keep a card out of the game: only cards
     // switched on (1) are played.
-    std::erase_if(CustomList, [](const CustomChallengeClass::CustomChallenge& c) { return c.ison != 1; });
+    std::erase_if(session.CustomList,
+                  [](const CustomChallengeClass::CustomChallenge& c) { return c.ison != 1; });
 }

@@ -6,13 +6,9 @@
 // dashboard after every card of the last round and ends the game.
 #pragma once
 
-#include <array>
-#include <set>
 #include <string>
-#include <vector>
 
-#include "app/data/CustomChallenge.h"
-#include "app/data/TamskChallenge.h"
+#include "app/session/GameSession.h"
 #include "app/session/NoContentNotice.h"
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
@@ -38,18 +34,17 @@ public:
     }
 
     static constexpr const char* CHALLENGEDONE_PPREF = "listchallengedone";
-    // The live controller; deck cards, the card view, the new-round screen and
-    // the dashboard reach the session through it.
-    static GameManage* instance;
 
     void Created() override;
     void Started() override;
     void Update(float deltaSeconds) override;
     void OnDestroyed() override;
 
-    // The deck card's tap. False when the table is not in play (the round's
-    // cards have not arrived): the deck card then stays where it is.
-    static bool ClickOnCard(const engine::Transform& t, int mode);
+    // A deck card's tap (the deck cards this controller deals raise it):
+    // picks the card behind it and opens the view on it. False when the
+    // table is not in play (the round's cards have not arrived): the deck
+    // card then stays where it is.
+    bool ClickOnCard(const engine::Transform& from, int mode);
     // The card view was left: counts the card, opens the dashboard in round 5
     // and starts the next round when this one's cards are used up.
     void CardShowOver();
@@ -80,12 +75,18 @@ public:
 
     bool NoContentShown() const { return noContentShown; }
 
-    std::vector<ChallengeClass::TamskChallenge> ChallengeList;
-    std::vector<CustomChallengeClass::CustomChallenge> CustomList;
-    ChallengeClass::TamskChallenge currentChallenge;
-    int iNextQuestion = 0;
-    engine::ObjectRef cardParent;
+    // This game's state. The screens the controller opens are given what
+    // they show and raise events back; the harness driver and the tests
+    // read and set it here.
+    GameSession& Session() { return session; }
+    const GameSession& Session() const { return session; }
+
+    // The deck's card layout (a bench changes the template).
     engine::TemplateRef cardDownTemplate{"templates/DeckCard"};
+
+private:
+    GameSession session;
+    engine::ObjectRef cardParent;
     engine::TemplateRef cardUpTemplate{"templates/CardView"};
     engine::TemplateRef Round5PlayerPanelTemplate{"templates/Round5PlayerPanel"};
     float screen_w = 0, screen_h = 0;
@@ -95,31 +96,20 @@ public:
     engine::TemplateRef noContentTemplate{"templates/NoContent"};
     engine::TemplateRef waitingTemplate{"templates/Waiting"};
     engine::ObjectRef roundTitle;
-    const std::array<int, 6> roundA{0, 1, 2, 3, 3, 4};
-    const std::array<int, 6> roundB{0, 2, 2, 3, 3, 4};
-    std::array<int, 6> currentRoundList{0, 2, 2, 3, 3, 4};
-    const std::array<int, 6> questionNumberByRound{0, 3, 4, 5, 5, 8};
-    int round = 0;
-    int iChallengeInRoundMax = 0;
-    int iChallengeInRoundProgress = 0;
 
-private:
-    bool _ClickOnCard(const engine::Transform& t, int mode);
+    bool AnotherControllerLives() const;
     void ScreenVariablesSetting();
     void StartNewRound();
     void ClearCardInDeck();
     void InstantiateCards();
     void InstantiateCardWithValue(int val);
-    engine::Task _NewRoundScreenClosed();
+    engine::Task WaitForRoundCards();
     void ShowNoContent(session::NoContentCause cause);
     // Clones a covering screen into the scene, under the top bar.
     engine::Object* CloneCover(const engine::TemplateRef& layout);
     // Whether ChallengeList[i] may be shown for pack mode; records it when so.
     bool Admit(size_t i, int mode);
 
-    // Ids shown in this game: rounds that ask for the same content round
-    // never show a card twice.
-    std::set<int> shownThisGame;
     bool noContentShown = false;
     bool waitingShownByUs = false;
 };

@@ -4,7 +4,8 @@
 // what its labels say. It only reads, apart from the frame timing, which runs
 // frames of the game as the page's loop would.
 //
-// From the page's JavaScript, once the module runs:
+// Only on a page opened with the test's switch ("?test-hook"); from the
+// page's JavaScript, once the module runs:
 //   window.fendryDebug.scene()      -> {"scene": "MainMenu", "density": 2.6,
 //                                       "size": [412, 915], "objects": [...]}
 //   window.fendryDebug.frameMs(n)   -> mean milliseconds of n frames
@@ -115,6 +116,7 @@ EMSCRIPTEN_KEEPALIVE double fendry_debug_frame_ms(int frames) {
 
 // clang-format off
 EM_JS(void, fendry_install_debug_hook, (), {
+    if (!Module['fendryTestHook']) return;
     var scope = typeof window != 'undefined' ? window : globalThis;
     scope.fendryDebug = {
         scene: function() { return JSON.parse(UTF8ToString(Module['_fendry_debug_scene']())); },
@@ -125,7 +127,8 @@ EM_JS(void, fendry_install_debug_hook, (), {
 
 namespace {
 
-// Installs window.fendryDebug when the module starts.
+// Installs window.fendryDebug when the module starts, if the page was opened
+// with the browser test's switch (page.js sets Module.fendryTestHook).
 struct InstallHook {
     InstallHook() { fendry_install_debug_hook(); }
 } installHook;

@@ -43,6 +43,7 @@ Harness::Harness(HarnessOptions options) {
     engineOptions.assetsDir = options.assetsDir.empty() ? DefaultAssetsDir() : options.assetsDir;
     engineOptions.dataDir = dataDir;
     engineOptions.configFile = options.configFile;
+    engineOptions.config = options.config;
     engineOptions.configKeys = options.configKeys;
     engineOptions.windowSize = options.screenSize;
     engineOptions.randomSeed = options.randomSeed;

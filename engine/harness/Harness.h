@@ -34,6 +34,7 @@ struct HarnessOptions {
     std::filesystem::path assetsDir;    // empty: the repository's assets/
     std::filesystem::path dataDir;      // empty: a fresh temporary folder, removed at the end
     std::filesystem::path configFile;   // empty: no configuration
+    std::optional<Config> config;       // already read; configFile is then not read
     std::vector<ConfigKey> configKeys;  // the program's keys; empty: any key as text
     Vec2 screenSize{540, 960};
     std::uint64_t randomSeed = 1;

@@ -97,6 +97,7 @@ public:
         }
         delivered[id] = shown;
     }
+    void Allowed() {}  // the desktop asks nothing more
     void Close(int id) {
         auto it = delivered.find(id);
         if (it == delivered.end()) return;
@@ -147,6 +148,9 @@ public:
             return;
         }
         setup.ask([this, answer = std::move(answer)](bool granted) {
+            // Right on the tap on Allow: a browser puts its own question only
+            // while a tap of the player's is recent.
+            if (granted) shower.Allowed();
             permission = granted;
             Save();
             answers.push_back([answer, granted] { answer(granted); });

@@ -67,12 +67,12 @@ void PrintHelp(const ProgramSetup& setup) {
 
 std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup, int& exitCode) {
     // A later option wins: ./run passes its --config first and the player's after.
-    const base::CommandLineSpec spec{
+    const base::CommandLineGrammar grammar{
         {"config", "data-dir", "assets", "script", "screenshot", "scene", "frames"},
         {"headless", "developer"},
         false,
         true};
-    auto line = base::ParseCommandLine(argc, argv, spec);
+    auto line = base::ParseCommandLine(argc, argv, grammar);
     if (!line) {
         std::fprintf(stderr, "%s: %s (see --help)\n", setup.name.c_str(), line.ErrorText().c_str());
         exitCode = 2;
@@ -108,21 +108,19 @@ std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup,
     return args;
 }
 
-Result<std::optional<std::filesystem::path>> CheckedConfig(const Arguments& args, const ProgramSetup& setup) {
+// Read once, here, and handed to the engine: a bad file stops the program
+// before any window opens.
+Result<Config> ReadConfig(const Arguments& args, const ProgramSetup& setup) {
     auto file = Config::ChooseFile(args.config, setup.configEnvironmentVariable);
-    if (file) {
-        auto config = Config::Load(*file, setup.configKeys);
-        if (!config) return Error{config.ErrorText()};
-    }
-    return file;
+    if (!file) return Config{};
+    return Config::Load(*file, setup.configKeys);
 }
 
-int RunHeadless(const Arguments& args, const ProgramSetup& setup, const std::filesystem::path& config,
-                bool noDisplay) {
+int RunHeadless(const Arguments& args, const ProgramSetup& setup, Config config, bool noDisplay) {
     HarnessOptions options;
     options.assetsDir = args.assetsDir;
     options.dataDir = args.dataDir;
-    options.configFile = config;
+    options.config = std::move(config);
     options.configKeys = setup.configKeys;
     options.developer = args.developer;
     options.registerComponents = setup.registerComponents;
@@ -154,12 +152,12 @@ int RunHeadless(const Arguments& args, const ProgramSetup& setup, const std::fil
 // The page is the window: the canvas fills the browser's viewport, and the
 // engine lives as long as the page (the browser runs its frames after this
 // returns).
-int RunInBrowser(const Arguments& args, const ProgramSetup& setup, const std::filesystem::path& config) {
+int RunInBrowser(const Arguments& args, const ProgramSetup& setup, Config config) {
     EngineOptions options;
     options.backend = Backend::Window;
     options.assetsDir = args.assetsDir.empty() ? std::filesystem::path("/assets") : args.assetsDir;
     options.dataDir = args.dataDir;
-    options.configFile = config;
+    options.config = std::move(config);
     options.configKeys = setup.configKeys;
     options.windowTitle = setup.windowTitle;
     options.organization = setup.organization;
@@ -185,24 +183,23 @@ int RunProgram(int argc, char** argv, const ProgramSetup& setup) {
     auto args = Parse(argc, argv, setup, exitCode);
     if (!args) return exitCode;
 
-    auto config = CheckedConfig(*args, setup);
+    auto config = ReadConfig(*args, setup);
     if (!config) {
         std::fprintf(stderr, "%s: %s\n", setup.name.c_str(), config.ErrorText().c_str());
         return 2;
     }
-    std::filesystem::path configFile = config.Value().value_or(std::filesystem::path());
 
 #ifdef __EMSCRIPTEN__
-    if (!args->headless) return RunInBrowser(*args, setup, configFile);
+    if (!args->headless) return RunInBrowser(*args, setup, std::move(config.Value()));
 #endif
     const bool noDisplay = !args->headless && !DisplayAvailable();
-    if (args->headless || noDisplay) return RunHeadless(*args, setup, configFile, noDisplay);
+    if (args->headless || noDisplay) return RunHeadless(*args, setup, std::move(config.Value()), noDisplay);
 
     EngineOptions options;
     options.backend = Backend::Window;
     options.assetsDir = args->assetsDir.empty() ? DefaultAssetsDir() : args->assetsDir;
     options.dataDir = args->dataDir;
-    options.configFile = configFile;
+    options.config = std::move(config.Value());
     options.configKeys = setup.configKeys;
     options.windowTitle = setup.windowTitle;
     options.organization = setup.organization;

@@ -66,15 +66,24 @@ constexpr const char* kStatsHelp =
     "Shows the cards per language, pack and round; how many of them a game gets in\n"
     "each setting (an adult group with both genders, and with no gender chosen:\n"
     "adult, teen, soft adult, soft teen) against the least each needs; the N most\n"
-    "liked and most disliked cards (default 10), the custom cards, the soft switches\n"
-    "and the result of SQLite's integrity check (on PostgreSQL, which checks its own\n"
-    "pages: whether it answers).\n";
+    "liked, most disliked and most reported cards (default 10), the custom cards, the\n"
+    "soft switches and the result of SQLite's integrity check (on PostgreSQL, which\n"
+    "checks its own pages: whether it answers).\n";
 
 constexpr const char* kMigrateHelp =
     "usage: contentserver migrate --db DB\n"
     "Creates the schema, or brings an older one to this program's version, in one\n"
     "transaction. DB is an SQLite file (PATH or sqlite:PATH) or postgresql://...\n"
     "A schema newer than this program's is left alone and reported.\n";
+
+constexpr const char* kModerationHelp =
+    "usage: contentserver moderation --db DB [--top N]\n"
+    "       contentserver moderation --db DB hide|show ID [--custom]\n"
+    "Without a word: lists the N cards players reported most (default 20), with\n"
+    "their reasons, and every hidden card. hide ID takes a catalogue card out of\n"
+    "every answer the server gives (--custom: a custom card, by its row id); show\n"
+    "ID puts it back. A running server answers the change at its next request; a\n"
+    "catalogue import keeps the card hidden.\n";
 
 std::string Cut(std::string_view text, std::size_t chars) {
     std::string out;
@@ -102,6 +111,84 @@ std::optional<storage::DbLocation> Location(const std::string& text, const char*
         return std::nullopt;
     }
     return location.Value();
+}
+
+// The card tables an operator moderates, as a report row names them.
+struct CardTableOf {
+    const char* table;  // the table, as the report rows name it
+    const char* what;   // as the operator reads it
+    const char* text;   // the column of the card's text
+};
+constexpr CardTableOf kCatalogueCards{"Quorbel", "catalogue card", "question"};
+constexpr CardTableOf kCustomCards{"QuorbelFromUser", "custom card", "content"};
+
+const CardTableOf* TableNamed(std::string_view name) {
+    for (const CardTableOf* cards : {&kCatalogueCards, &kCustomCards})
+        if (name == cards->table) return cards;
+    return nullptr;
+}
+
+// The most reported cards, with their reasons and whether they are hidden.
+engine::Result<void> ListReported(storage::Database& db, std::int64_t top, std::ostream& out,
+                                  const char* title, const char* none) {
+    auto reported = db.Query(
+        "SELECT cardtable, card, count(*) AS reports FROM \"Card_report\" GROUP BY cardtable, card "
+        "ORDER BY reports DESC, cardtable, card LIMIT $1",
+        {top});
+    if (!reported) return engine::Error{reported.ErrorText()};
+    out << title << "\n";
+    if (reported.Value().Count() == 0) out << "  " << none << "\n";
+    for (std::size_t i = 0; i < reported.Value().Count(); ++i) {
+        const Row row{reported.Value(), i};
+        const CardTableOf* cards = TableNamed(row.Text(0));
+        if (!cards) continue;
+        const std::int64_t id = row.Int(1);
+        auto reasons = db.Query(
+            "SELECT reason, count(*) FROM \"Card_report\" WHERE cardtable = $1 AND card = $2 GROUP BY reason "
+            "ORDER BY count(*) DESC, reason",
+            {std::string(cards->table), id});
+        if (!reasons) return engine::Error{reasons.ErrorText()};
+        auto card = db.Query(std::string("SELECT language, ") + cards->text + ", hidden FROM \"" +
+                                 cards->table + "\" WHERE id = $1",
+                             {id});
+        if (!card) return engine::Error{card.ErrorText()};
+        out << "  " << std::setw(5) << row.Int(2) << "  " << cards->what << " " << id;
+        if (card.Value().Count() == 0) {
+            out << ": no longer there";
+        } else {
+            const Row c{card.Value(), 0};
+            out << " (" << c.Text(0) << (c.Int(2) ? ", hidden" : "") << "): " << Cut(c.Text(1), 60);
+        }
+        out << " [";
+        for (std::size_t r = 0; r < reasons.Value().Count(); ++r)
+            out << (r ? ", " : "") << reasons.Value().Text(r, 0) << " " << reasons.Value().Int(r, 1);
+        out << "]\n";
+    }
+    return {};
+}
+
+int ListModeration(storage::Database& db, std::int64_t top, std::ostream& out, std::ostream& err) {
+    if (auto r = ListReported(db, top, out, "Reported cards, most reports first:", "none"); !r) {
+        err << "moderation: " << r.ErrorText() << "\n";
+        return 1;
+    }
+    out << "Hidden cards:\n";
+    int hidden = 0;
+    for (const CardTableOf& cards : {kCatalogueCards, kCustomCards}) {
+        auto rows = db.Query(std::string("SELECT id, language, ") + cards.text + " FROM \"" + cards.table +
+                             "\" WHERE hidden = 1 ORDER BY id");
+        if (!rows) {
+            err << "moderation: " << rows.ErrorText() << "\n";
+            return 1;
+        }
+        for (std::size_t i = 0; i < rows.Value().Count(); ++i, ++hidden) {
+            const Row row{rows.Value(), i};
+            out << "  " << cards.what << " " << row.Int(0) << " (" << row.Text(1)
+                << "): " << Cut(row.Text(2), 70) << "\n";
+        }
+    }
+    if (hidden == 0) out << "  none\n";
+    return 0;
 }
 
 }  // namespace
@@ -302,6 +389,10 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
                  "SELECT id, good, bad, language, question FROM \"Quorbel\" WHERE bad > 0 "
                  "ORDER BY bad DESC, id LIMIT $1"))
         return 1;
+    if (auto r = ListReported(db, top, out, "Most reported cards", "(none yet)"); !r) {
+        err << "stats: " << r.ErrorText() << "\n";
+        return 1;
+    }
 
     if (!query("SELECT count(*), count(DISTINCT \"user\"), coalesce(sum(CASE WHEN ison = 1 THEN 1 ELSE 0 "
                "END), 0) "
@@ -329,6 +420,82 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
     }
     out << "Integrity check: " << check.Value() << "\n";
     return check.Value() == "ok" ? 0 : 1;
+}
+
+int ModerationCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
+    auto args = base::ParseCommandLine(argc, argv, {{"db", "top"}, {"custom"}, true, false});
+    if (!args) {
+        err << "moderation: " << args.ErrorText() << " (see moderation --help)\n";
+        return 2;
+    }
+    if (args.Value().help) {
+        out << kModerationHelp;
+        return 0;
+    }
+    Arguments& a = args.Value();
+    if (!Require(a, {"db"}, "moderation", err)) return 2;
+    std::int64_t top = 20;
+    if (auto text = a.Option("top")) {
+        auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), top);
+        if (ec != std::errc() || end != text->data() + text->size() || top < 1) {
+            err << "moderation: --top is a whole number from 1\n";
+            return 2;
+        }
+    }
+    const bool listing = a.words.empty();
+    std::int64_t id = 0;
+    if (!listing) {
+        const std::string& idText = a.words.size() == 2 ? a.words[1] : std::string();
+        auto [end, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
+        if (a.words.size() != 2 || (a.words[0] != "hide" && a.words[0] != "show") || idText.empty() ||
+            ec != std::errc() || end != idText.data() + idText.size()) {
+            err << "moderation: say hide ID or show ID, or nothing to list (see moderation --help)\n";
+            return 2;
+        }
+    }
+    auto location = Location(a.options["db"], "moderation", err);
+    if (!location) return 2;
+    // Listing changes nothing; hiding brings an older schema up as import does.
+    auto db = storage::OpenDatabase(*location,
+                                    listing ? storage::SchemaAction::Check : storage::SchemaAction::Migrate);
+    if (!db) {
+        err << "moderation: " << db.ErrorText() << "\n";
+        return 1;
+    }
+    if (listing) return ListModeration(*db.Value(), top, out, err);
+
+    const bool hide = a.words[0] == "hide";
+    const CardTableOf& cards = a.Flag("custom") ? kCustomCards : kCatalogueCards;
+    storage::Database& d = *db.Value();
+    // The flag and the catalogue generation change together, so every
+    // server, on this machine or sharing the PostgreSQL database, drops the
+    // answers it cached at its next request, as after an import.
+    if (auto r = d.Begin(); !r) {
+        err << "moderation: " << r.ErrorText() << "\n";
+        return 1;
+    }
+    auto changed = d.Change(std::string("UPDATE \"") + cards.table + "\" SET hidden = $1 WHERE id = $2",
+                            {static_cast<std::int64_t>(hide ? 1 : 0), id});
+    engine::Result<std::int64_t> raised =
+        changed ? d.Change(storage::kRaiseCatalogGenerationSql)
+                : engine::Result<std::int64_t>(engine::Error{changed.ErrorText()});
+    if (!raised) {
+        d.Rollback();
+        err << "moderation: " << raised.ErrorText() << "\n";
+        return 1;
+    }
+    if (changed.Value() == 0) {
+        d.Rollback();
+        err << "moderation: there is no " << cards.what << " " << id << "\n";
+        return 1;
+    }
+    if (auto r = d.Commit(); !r) {
+        d.Rollback();
+        err << "moderation: " << r.ErrorText() << "\n";
+        return 1;
+    }
+    out << "moderation: " << cards.what << " " << id << (hide ? " hidden" : " shown") << "\n";
+    return 0;
 }
 
 int MigrateCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {

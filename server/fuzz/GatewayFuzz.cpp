@@ -163,8 +163,12 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
             }
             break;
         case Endpoint::StatementPost:
-            Require(c.kind == CompiledStatement::Kind::Update || c.kind == CompiledStatement::Kind::Delete,
-                    "the statement post ran something besides UPDATE or DELETE", sql);
+            Require(c.kind == CompiledStatement::Kind::Update || c.kind == CompiledStatement::Kind::Delete ||
+                        c.kind == CompiledStatement::Kind::Report,
+                    "the statement post ran something besides UPDATE, DELETE or a report", sql);
+            if (c.kind == CompiledStatement::Kind::Report)
+                Require(table == "Card_report" && c.writtenColumns.size() == 5 && c.params.size() == 6,
+                        "a report wrote something besides one report row", sql);
             break;
     }
 

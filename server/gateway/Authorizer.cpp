@@ -25,16 +25,21 @@ constexpr Grant kReadable[] = {
     {"Quorbel", "language"},
     {"Quorbel", "good"},
     {"Quorbel", "bad"},
+    {"Quorbel", "hidden"},
     {"QuorbelFromUser", "id"},
     {"QuorbelFromUser", "user"},
     {"QuorbelFromUser", "language"},
     {"QuorbelFromUser", "content"},
     {"QuorbelFromUser", "ison"},
+    {"QuorbelFromUser", "hidden"},
     {"Soft_manager", "id"},
     {"Soft_manager", "soft"},
     {"Soft_manager", "app"},
     {"Soft_manager", "version"},
     {"Soft_manager", "platform"},
+    // A report's checks: its writer's reports of the day (never answered).
+    {"Card_report", "user"},
+    {"Card_report", "day"},
 };
 
 constexpr Grant kWritable[] = {
@@ -83,6 +88,8 @@ int Authorize(void* transactions, int action, const char* a, const char* b, cons
         case SQLITE_UPDATE:
             return IsMain(database) && Granted(kWritable, a, b) ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_INSERT:
+            if (IsMain(database) && a && std::strcmp(a, "Card_report") == 0) return SQLITE_OK;
+            [[fallthrough]];
         case SQLITE_DELETE:
             return IsMain(database) && a && std::strcmp(a, "QuorbelFromUser") == 0 ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_FUNCTION:

@@ -100,6 +100,16 @@ void CustomRowCap::Written(const CompiledStatement& compiled, const Reply& reply
     if (reached && rows < cap - std::max<std::int64_t>(1, cap / 100)) reached = false;
 }
 
+Reply NotReported(const CompiledStatement& compiled) {
+    // Which of the three held it back would take statements of its own to
+    // tell; the player's app treats them alike.
+    const std::int64_t perDay = compiled.params.back().integer + 1;
+    return Text(409,
+                "refused: the card is not there or hidden, this writer reported it already, or the writer "
+                "sent " +
+                    std::to_string(perDay) + " reports today");
+}
+
 Reply WaitForReply(Gateway& gateway, Endpoint endpoint, std::string_view query,
                    std::optional<std::string_view> rownbr) {
     std::promise<Reply> promise;
@@ -122,6 +132,11 @@ std::optional<Reply> Front::Limits(Endpoint endpoint, std::string_view query,
                                    const std::optional<std::string>& rownbr, CompileLimits& limits) const {
     limits.maxRows = options.maxRows;
     limits.maxCustomCards = options.maxCustomCards;
+    limits.reportsPerWriter = options.reportsPerWriter;
+    limits.day =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count() /
+        (24 * 60 * 60);
     limits.dialect = dialect;
     if (endpoint == Endpoint::Soft && rownbr) {
         std::int64_t rows = 0;

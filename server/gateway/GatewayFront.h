@@ -34,6 +34,9 @@ Reply Busy();
 // client is asked to come back after retryAfterSeconds.
 Reply Unavailable(int retryAfterSeconds);
 
+// A report that changed nothing (CompiledStatement::Answer::Reported).
+Reply NotReported(const CompiledStatement& compiled);
+
 // Gateway::Handle for a gateway that answers through Submit: waits for `done`.
 Reply WaitForReply(Gateway& gateway, Endpoint endpoint, std::string_view query,
                    std::optional<std::string_view> rownbr);

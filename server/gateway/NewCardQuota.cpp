@@ -2,8 +2,10 @@
 #include "server/gateway/NewCardQuota.h"
 
 #include <chrono>
+#include <optional>
 #include <string_view>
 
+#include "base/Text.h"
 #include "server/gateway/GatewayFront.h"
 
 namespace server {
@@ -18,10 +20,20 @@ std::int64_t SecondsSinceEpoch() {
         .count();
 }
 
+// A player's report comes to the statement post as the one INSERT it takes.
+bool IsReport(Endpoint endpoint, std::string_view query) {
+    if (endpoint != Endpoint::StatementPost) return false;
+    const std::size_t start = query.find_first_not_of(" \t\r\n");
+    return start != std::string_view::npos && base::EqualsIgnoringCase(query.substr(start, 6), "insert");
+}
+
 class QuotaGateway final : public Gateway {
 public:
-    QuotaGateway(std::unique_ptr<Gateway> inner, std::int64_t perDay)
-        : quota(perDay), inner(std::move(inner)) {}
+    QuotaGateway(std::unique_ptr<Gateway> inner, std::int64_t cardsPerDay, std::int64_t reportsPerDay)
+        : inner(std::move(inner)) {
+        if (cardsPerDay > 0) cards.emplace(cardsPerDay);
+        if (reportsPerDay > 0) reports.emplace(reportsPerDay);
+    }
 
     Reply Handle(Endpoint endpoint, std::string_view query, std::optional<std::string_view> rownbr) override {
         return inner->Handle(endpoint, query, rownbr);
@@ -33,26 +45,36 @@ public:
 
     void SubmitFrom(const ClientKey& client, Endpoint endpoint, std::string query,
                     std::optional<std::string> rownbr, Done done) override {
-        if (endpoint != Endpoint::CardInsert)
+        NewCardQuota* quota = nullptr;
+        const char* what = "";
+        if (endpoint == Endpoint::CardInsert && cards) {
+            quota = &*cards;
+            what = " new cards a day";
+        } else if (reports && IsReport(endpoint, query)) {
+            quota = &*reports;
+            what = " reports a day";
+        }
+        if (!quota)
             return inner->SubmitFrom(client, endpoint, std::move(query), std::move(rownbr), std::move(done));
         const std::int64_t now = SecondsSinceEpoch();
         const std::int64_t day = now / kSecondsPerDay;
-        if (!quota.Take(client, day)) {
-            Reply reply = gateway::Text(429, "refused: an address stores at most " +
-                                                 std::to_string(quota.PerDay()) + " new cards a day");
+        if (!quota->Take(client, day)) {
+            Reply reply = gateway::Text(429, "refused: an address " +
+                                                 std::string(quota == &*cards ? "stores" : "sends") +
+                                                 " at most " + std::to_string(quota->PerDay()) + what);
             reply.retryAfterSeconds = static_cast<int>((day + 1) * kSecondsPerDay - now);
             return done(std::move(reply));
         }
         inner->SubmitFrom(client, endpoint, std::move(query), std::move(rownbr),
-                          [this, client, day, done = std::move(done)](Reply reply) {
-                              if (reply.status != 200) quota.GiveBack(client, day);
+                          [quota, client, day, done = std::move(done)](Reply reply) {
+                              if (reply.status != 200) quota->GiveBack(client, day);
                               done(std::move(reply));
                           });
     }
 
 private:
-    NewCardQuota quota;
-    // Goes first: its threads may still answer through the quota until it is gone.
+    std::optional<NewCardQuota> cards, reports;
+    // Goes first: its threads may still answer through the quotas until it is gone.
     std::unique_ptr<Gateway> inner;
 };
 
@@ -98,8 +120,9 @@ void NewCardQuota::GiveBack(const ClientKey& client, std::int64_t day) {
     if (count && *count > 0) --*count;
 }
 
-std::unique_ptr<Gateway> WithNewCardQuota(std::unique_ptr<Gateway> inner, std::int64_t perDay) {
-    return std::make_unique<QuotaGateway>(std::move(inner), perDay);
+std::unique_ptr<Gateway> WithNewCardQuota(std::unique_ptr<Gateway> inner, std::int64_t perDay,
+                                          std::int64_t reportsPerDay) {
+    return std::make_unique<QuotaGateway>(std::move(inner), perDay, reportsPerDay);
 }
 
 }  // namespace server

@@ -45,9 +45,11 @@ private:
     std::unordered_map<ClientKey, std::int64_t, KeyHash> counts;  // of `today`
 };
 
-// A gateway whose card inserts are held to a NewCardQuota by the address
-// they come from (SubmitFrom; Submit alone is not counted), answered 429
-// with Retry-After beyond it. Everything else goes to `inner` as it is.
-std::unique_ptr<Gateway> WithNewCardQuota(std::unique_ptr<Gateway> inner, std::int64_t perDay);
+// A gateway whose card inserts, and whose reports of cards, are each held to
+// a NewCardQuota by the address they come from (SubmitFrom; Submit alone is
+// not counted), answered 429 with Retry-After beyond it; a count of 0 is no
+// limit. Everything else goes to `inner` as it is.
+std::unique_ptr<Gateway> WithNewCardQuota(std::unique_ptr<Gateway> inner, std::int64_t perDay,
+                                          std::int64_t reportsPerDay = 0);
 
 }  // namespace server

@@ -10,11 +10,12 @@ namespace server {
 engine::Result<std::unique_ptr<Gateway>> OpenGateway(const storage::DbLocation& location,
                                                      GatewayOptions options) {
     const std::int64_t perAddress = options.newCardsPerAddress;
+    const std::int64_t reportsPerAddress = options.reportsPerAddress;
     auto opened = location.kind == storage::DbLocation::Kind::Postgres
                       ? OpenPostgresGateway(location.url, std::move(options))
                       : OpenSqliteGateway(location.file, std::move(options));
-    if (!opened || perAddress <= 0) return opened;
-    return WithNewCardQuota(std::move(opened.Value()), perAddress);
+    if (!opened || (perAddress <= 0 && reportsPerAddress <= 0)) return opened;
+    return WithNewCardQuota(std::move(opened.Value()), perAddress, reportsPerAddress);
 }
 
 engine::Result<std::unique_ptr<Gateway>> OpenGateway(const std::filesystem::path& dbPath,

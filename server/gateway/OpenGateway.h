@@ -25,6 +25,10 @@ struct GatewayOptions {
     // New custom cards one client address may store a day (counted for
     // requests given with SubmitFrom; beyond: 429); 0: no limit.
     std::int64_t newCardsPerAddress = 300;
+    // Reports of cards one writer id may send a UTC day (beyond: 409), and
+    // one client address (counted for SubmitFrom; beyond: 429; 0: no limit).
+    std::int64_t reportsPerWriter = 20;
+    std::int64_t reportsPerAddress = 100;
     // Custom cards kept in all, whoever wrote them (an insert beyond: 507,
     // said in the log once); 0: no cap.
     std::int64_t maxCustomRows = 1'000'000;

@@ -61,6 +61,17 @@ const TableDef& SoftTable() {
     return table;
 }
 
+const TableDef& ReportTable() {
+    static const TableDef table{"Card_report",
+                                {{"id", ColumnType::Integer},
+                                 {"user", ColumnType::Text},
+                                 {"cardtable", ColumnType::Text},
+                                 {"card", ColumnType::Integer},
+                                 {"reason", ColumnType::Text},
+                                 {"day", ColumnType::Integer}}};
+    return table;
+}
+
 std::string_view EndpointName(Endpoint endpoint) {
     switch (endpoint) {
         case Endpoint::Content:
@@ -428,10 +439,15 @@ engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Se
     }
     emit.Text(" FROM ");
     emit.Text(Quote(table->name));
+    // A card an operator hid is in no answer; the flag is the server's own,
+    // so no statement can name it.
+    const bool hides = table == &CardTable() || table == &CustomTable();
+    if (hides) emit.Text(" WHERE \"hidden\" = 0");
     if (s.where) {
-        emit.Text(" WHERE ");
+        emit.Text(hides ? " AND (" : " WHERE ");
         auto r = EmitCondition(*s.where, *table, filter, emit);
         if (!r) return Refusal{r.ErrorText()};
+        if (hides) emit.Text(")");
     }
     out.orderByAt = out.sql.size();
     // Rows come in one order on every store: ties of an ORDER BY column, and
@@ -469,9 +485,74 @@ engine::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Se
     return out;
 }
 
+// A player's report of a card: exactly user, cardtable, card and reason, as
+// literals. It is stored only for a card there is and not hidden, once per
+// writer id and card, and while the writer sent fewer than its reports of
+// the day; otherwise it changes nothing.
+engine::Result<CompiledStatement> CompileReport(const sql::Insert& s, const CompileLimits& limits) {
+    static constexpr std::string_view order[] = {"user", "cardtable", "card", "reason"};
+    if (s.columns.size() != s.values.size()) return Refusal{"the insert has as many values as columns"};
+    if (s.columns.size() != std::size(order))
+        return Refusal{"a report names user, cardtable, card and reason"};
+    std::vector<const Literal*> values(std::size(order), nullptr);
+    for (std::size_t i = 0; i < s.columns.size(); ++i) {
+        std::size_t k = 0;
+        while (k < std::size(order) && !base::EqualsIgnoringCase(s.columns[i], order[k])) ++k;
+        if (k == std::size(order)) return Refusal{"a report names user, cardtable, card and reason"};
+        if (values[k]) return Refusal{"a column is named twice"};
+        const Literal::Kind kind = order[k] == "card" ? Literal::Kind::Integer : Literal::Kind::Text;
+        if (s.values[i].kind != kind)
+            return Refusal{"a report's card is a number and the rest text literals"};
+        values[k] = &s.values[i];
+    }
+    const TableDef* cards = nullptr;
+    for (const TableDef* table : {&CardTable(), &CustomTable()})
+        if (values[1]->text == table->name) cards = table;
+    if (!cards) return Refusal{"a report's cardtable is 'Quorbel' or 'QuorbelFromUser'"};
+    if (std::find(std::begin(kReportReasons), std::end(kReportReasons), values[3]->text) ==
+        std::end(kReportReasons))
+        return Refusal{"a report's reason is offensive, nonsense, wrong-language or other"};
+
+    CompiledStatement out;
+    out.kind = CompiledStatement::Kind::Report;
+    out.answer = CompiledStatement::Answer::Reported;
+    out.table = &ReportTable();
+    Emitter emit(out, limits.dialect);
+    const TableDef& reports = ReportTable();
+    emit.Text("INSERT INTO \"Card_report\" (\"user\",\"cardtable\",\"card\",\"reason\",\"day\") SELECT ");
+    for (std::size_t k = 0; k < std::size(order); ++k) {
+        emit.Param(*values[k]);
+        emit.Text(",");
+        emit.Write(*reports.Find(order[k]));
+    }
+    emit.Param(Literal::Int(limits.day));
+    emit.Write(*reports.Find("day"));
+    // The parameters: 1 writer id, 2 table, 3 card id, 4 reason, 5 day.
+    emit.Text(" WHERE EXISTS (SELECT 1 FROM ");
+    emit.Text(Quote(cards->name));
+    emit.Text(" WHERE \"id\" = ");
+    emit.Ref(3);
+    emit.Text(" AND \"hidden\" = 0) AND NOT EXISTS (SELECT 1 FROM \"Card_report\" WHERE \"user\" = ");
+    emit.Ref(1);
+    emit.Text(" AND \"day\" = ");
+    emit.Ref(5);
+    emit.Text(" LIMIT 1 OFFSET ");
+    emit.Param(Literal::Int(std::max<std::int64_t>(0, limits.reportsPerWriter - 1)));
+    emit.Text(") ON CONFLICT DO NOTHING");
+    emit.Read(*reports.Find("user"));
+    emit.Read(*reports.Find("day"));
+    if (emit.Postgres())
+        out.lockSql =
+            "SELECT pg_advisory_xact_lock(" + std::to_string(kWriterLockClass) + ", hashtext($1::text))";
+    if (!emit.WhyRefused().empty()) return Refusal{emit.WhyRefused()};
+    return out;
+}
+
 engine::Result<CompiledStatement> CompileInsert(Endpoint endpoint, const sql::Insert& s,
                                                 const CompileLimits& limits) {
     const Dialect dialect = limits.dialect;
+    if (endpoint == Endpoint::StatementPost && IsTable(s.table, ReportTable()))
+        return CompileReport(s, limits);
     if (endpoint != Endpoint::CardInsert) return Refusal{"this endpoint does not take INSERT"};
     if (!IsTable(s.table, CustomTable())) return Refusal{"cards are inserted only into QuorbelFromUser"};
     if (s.columns.size() != s.values.size()) return Refusal{"the insert has as many values as columns"};

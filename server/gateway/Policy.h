@@ -39,15 +39,17 @@ struct TableDef {
 const TableDef& CardTable();    // Quorbel
 const TableDef& CustomTable();  // QuorbelFromUser
 const TableDef& SoftTable();    // Soft_manager
+const TableDef& ReportTable();  // Card_report: written by reports, read by no statement
 
 struct CompiledStatement {
-    enum class Kind { Select, Insert, Update, Delete };
+    enum class Kind { Select, Insert, Update, Delete, Report };
     // How the answer body is made.
     enum class Answer {
         Rows,         // JSON array of objects named after resultColumns
         ChangedRows,  // the number of rows changed, in decimal
         InsertedId,   // the new row's id, in decimal
         Soft,         // the soft values of the rows, then their count
+        Reported,     // "1"; a report that changed nothing is refused with 409
     };
     Kind kind = Kind::Select;
     Answer answer = Answer::Rows;
@@ -88,7 +90,14 @@ struct CompileLimits {
     // nothing and is answered 403.
     std::int64_t maxCustomCards = 500;
     Dialect dialect = Dialect::Sqlite;
+    // Reports one writer id sends a UTC day at most, and that day (days since
+    // the epoch): a report beyond them changes nothing.
+    std::int64_t reportsPerWriter = 20;
+    std::int64_t day = 0;
 };
+
+// Why a player reports a card: what a report's reason may be.
+inline constexpr std::string_view kReportReasons[] = {"offensive", "nonsense", "wrong-language", "other"};
 
 // Characters a custom card's text holds at most: what the editor's field and
 // the card face show.

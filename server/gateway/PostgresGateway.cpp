@@ -574,6 +574,10 @@ private:
                 gateway::AppendInt(body, PgRow{r, 0}.Int(0));
                 return Text(200, std::move(body));
             }
+            case CompiledStatement::Answer::Reported:
+                if (std::atoll(PQcmdTuples(const_cast<PGresult*>(r))) == 0)
+                    return gateway::NotReported(compiled);
+                return Text(200, "1");
             case CompiledStatement::Answer::ChangedRows: {
                 std::string body;
                 gateway::AppendInt(body, std::atoll(PQcmdTuples(const_cast<PGresult*>(r))));

@@ -52,6 +52,10 @@ bool IsAlnum(char c) {
     return IsDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+bool IsWordChar(char c) {
+    return IsAlnum(c) || c == '_';
+}
+
 bool IsHex(char c) {
     return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -86,6 +90,95 @@ bool IsSchemaName(std::string_view name) {
     return false;
 }
 
+// SQL's words, which say what was tried; any other bare word in a refused
+// statement may be a card's text or a writer id that lost its quotes.
+bool IsSqlWord(std::string_view word) {
+    static constexpr std::string_view words[] = {
+        "SELECT",
+        "FROM",
+        "WHERE",
+        "AND",
+        "OR",
+        "NOT",
+        "ORDER",
+        "BY",
+        "ASC",
+        "DESC",
+        "LIMIT",
+        "OFFSET",
+        "INSERT",
+        "INTO",
+        "VALUES",
+        "UPDATE",
+        "SET",
+        "DELETE",
+        "EXISTS",
+        "RANDOM",
+        "NULL",
+        "IS",
+        "IN",
+        "LIKE",
+        "GLOB",
+        "BETWEEN",
+        "UNION",
+        "ALL",
+        "DISTINCT",
+        "JOIN",
+        "ON",
+        "AS",
+        "CASE",
+        "WHEN",
+        "THEN",
+        "ELSE",
+        "END",
+        "CAST",
+        "COLLATE",
+        "RETURNING",
+        "DROP",
+        "TABLE",
+        "CREATE",
+        "ALTER",
+        "ATTACH",
+        "DETACH",
+        "PRAGMA",
+        "WITH",
+        "RECURSIVE",
+        "GROUP",
+        "HAVING",
+        "INDEX",
+        "REPLACE",
+        "TRUE",
+        "FALSE",
+        "NULLS",
+        "FIRST",
+        "LAST",
+        "COUNT",
+        "SUM",
+        "MAX",
+        "MIN",
+        "LENGTH",
+        "LOWER",
+        "UPPER",
+        "SUBSTR",
+        "CHAR",
+        "HEX",
+        "PG_SLEEP",
+        "SET_CONFIG",
+        "SQLITE_MASTER",
+        "ESCAPE",
+        "TEXT",
+        "INTEGER",
+        "BLOB",
+        "VACUUM",
+        "BEGIN",
+        "COMMIT",
+        "ROLLBACK",
+    };
+    for (std::string_view known : words)
+        if (base::EqualsIgnoringCase(known, word)) return true;
+    return false;
+}
+
 }  // namespace
 
 std::string Redactor::Statement(std::string_view s) const {
@@ -113,12 +206,22 @@ std::string Redactor::Statement(std::string_view s) const {
             out += IsSchemaName(name) ? std::string(name) : Tag(name);
             if (close != std::string_view::npos) out += '`';
             i = end;
-        } else if (IsAlnum(c)) {
+        } else if (IsWordChar(c)) {
             // A word, or a number that may go on past gaps: 123 4567, 0x75bcd15.
             std::size_t j = i;
-            while (j < cut && IsAlnum(s[j])) ++j;
+            while (j < cut && IsWordChar(s[j])) ++j;
+            const std::string_view word = s.substr(i, j - i);
             bool hex = false;
-            std::string digits(NumberDigits(s.substr(i, j - i), hex));
+            std::string digits(NumberDigits(word, hex));
+            if (digits.empty()) {
+                // Digits glued to letters (zebra8675309) are no number, and no SQL either.
+                if (IsSqlWord(word) || IsSchemaName(word))
+                    out.append(word);
+                else
+                    out += Tag(word);
+                i = j;
+                continue;
+            }
             std::size_t end = j;
             while (!digits.empty()) {
                 std::size_t k = end;

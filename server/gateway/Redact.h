@@ -17,7 +17,8 @@ public:
 
     // 'text' becomes '#0123abcd', and so does a backquoted name outside the
     // schema; a number of seven or more digits (a writer id sent bare), also
-    // in hex or with gaps, becomes #0123abcd too; a statement that cannot be
+    // in hex or with gaps, becomes #0123abcd too, as does every bare word that
+    // is neither SQL nor a name of the schema (text that lost its quotes); a statement that cannot be
     // lexed is hashed from its first quote on; line breaks become spaces;
     // long statements are cut with "...".
     std::string Statement(std::string_view statement) const;

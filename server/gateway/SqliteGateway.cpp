@@ -618,6 +618,7 @@ private:
                 break;
             case CompiledStatement::Answer::ChangedRows:
             case CompiledStatement::Answer::InsertedId:
+            case CompiledStatement::Answer::Reported:
                 reply = Write(session, statement, compiled);
                 break;
         }
@@ -654,6 +655,8 @@ private:
         if (compiled.answer == CompiledStatement::Answer::InsertedId && sqlite3_changes64(db) == 0)
             return Text(403, "refused: a writer keeps at most " + std::to_string(compiled.maxCustomCards) +
                                  " custom cards");
+        if (compiled.answer == CompiledStatement::Answer::Reported && sqlite3_changes64(db) == 0)
+            return gateway::NotReported(compiled);
         std::string body;
         gateway::AppendInt(body, compiled.answer == CompiledStatement::Answer::InsertedId
                                      ? sqlite3_last_insert_rowid(db)

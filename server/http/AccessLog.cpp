@@ -7,10 +7,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -19,8 +21,26 @@ namespace server::http {
 
 namespace {
 
-constexpr std::size_t kMaxMethod = 16;
 constexpr std::size_t kMaxPath = 200;
+
+// The methods of HTTP; anything else a client sends in their place is its
+// own text and may carry what it should not.
+bool IsKnownMethod(std::string_view method) {
+    static constexpr std::string_view known[] = {"GET",     "HEAD",    "POST",  "PUT",  "DELETE",
+                                                 "OPTIONS", "CONNECT", "TRACE", "PATCH"};
+    return std::find(std::begin(known), std::end(known), method) != std::end(known);
+}
+
+// A path logged as sent: one the server knows, or a file it served.
+bool IsKnownPath(std::string_view path, int status) {
+    return EndpointForPath(path) || path == kHealthPath || path == kBenchFixedPath ||
+           (status >= 200 && status < 400);
+}
+
+const Redactor& LogRedactor() {
+    static const Redactor redactor;
+    return redactor;
+}
 
 void AppendSafe(std::string& out, std::string_view text, std::size_t limit) {
     if (text.empty()) text = "-";
@@ -49,15 +69,18 @@ std::string FormatAccessLine(const AccessRecord& record, std::chrono::system_clo
     std::string line;
     line.reserve(96);
     line += stamp;
-    AppendSafe(line, record.method, kMaxMethod);
+    // A method or path nobody serves is whatever the client typed, a writer
+    // id perhaps: it is logged as a keyed hash, which still matches itself.
+    if (record.method.empty() || record.method == "-" || IsKnownMethod(record.method))
+        AppendSafe(line, record.method, kMaxPath);
+    else
+        line += LogRedactor().Tag(record.method);
     line.push_back(' ');
-    if (record.status == 404) {
-        // A path nobody serves is whatever the client typed, a writer id perhaps.
-        static const Redactor redactor;
-        line += redactor.Tag(PathOfTarget(record.target));
-    } else {
-        AppendSafe(line, PathOfTarget(record.target), kMaxPath);
-    }
+    const std::string_view path = PathOfTarget(record.target);
+    if (path.empty() || path == "-" || IsKnownPath(path, record.status))
+        AppendSafe(line, path, kMaxPath);
+    else
+        line += LogRedactor().Tag(path);
     char tail[48];
     double ms = duration_cast<duration<double, std::milli>>(record.duration).count();
     std::snprintf(tail, sizeof tail, " %d %.3fms\n", record.status, ms);
@@ -65,12 +88,14 @@ std::string FormatAccessLine(const AccessRecord& record, std::chrono::system_clo
     return line;
 }
 
-AccessLogSink StandardOutputAccessLog() {
-    return [](std::string_view line) {
+namespace {
+
+AccessLogSink DescriptorSink(int fd) {
+    return [fd](std::string_view line) {
         const char* data = line.data();
         std::size_t left = line.size();
         while (left > 0) {
-            ssize_t written = ::write(STDOUT_FILENO, data, left);
+            ssize_t written = ::write(fd, data, left);
             if (written < 0 && errno == EINTR) continue;
             if (written <= 0) return;  // a closed log must not stop the server
             data += written;
@@ -79,7 +104,17 @@ AccessLogSink StandardOutputAccessLog() {
     };
 }
 
-struct BufferedAccessLog::State {
+}  // namespace
+
+AccessLogSink StandardOutputAccessLog() {
+    return DescriptorSink(STDOUT_FILENO);
+}
+
+AccessLogSink StandardErrorLog() {
+    return DescriptorSink(STDERR_FILENO);
+}
+
+struct BufferedLog::State {
     // One per worker, on a cache line of its own so that workers do not slow
     // each other down through it.
     struct alignas(64) Slot {
@@ -105,8 +140,13 @@ struct BufferedAccessLog::State {
         }
         std::uint64_t lost = dropped.load(std::memory_order_relaxed);
         if (lost != reportedDropped) {
-            std::fprintf(stderr, "contentserver: the access log fell behind; %llu lines were dropped\n",
-                         static_cast<unsigned long long>(lost - reportedDropped));
+            // The sink took every line above, so it keeps up again.
+            const std::string line = "contentserver: " + settings.name + " fell behind; " +
+                                     std::to_string(lost - reportedDropped) + " lines were dropped\n";
+            if (settings.report)
+                settings.report(line);
+            else
+                sink(line);
             reportedDropped = lost;
         }
         return any;
@@ -139,12 +179,12 @@ struct BufferedAccessLog::State {
     bool finished = false;
 };
 
-BufferedAccessLog::BufferedAccessLog(AccessLogSink sink, std::size_t workers, Settings settings)
+BufferedLog::BufferedLog(AccessLogSink sink, std::size_t workers, Settings settings)
     : state(std::make_shared<State>(std::move(sink), workers, settings)) {
     std::thread([state = state] { state->Run(); }).detach();
 }
 
-BufferedAccessLog::~BufferedAccessLog() {
+BufferedLog::~BufferedLog() {
     std::unique_lock lock(state->mutex);
     state->stopping = true;
     state->changed.notify_all();
@@ -153,7 +193,7 @@ BufferedAccessLog::~BufferedAccessLog() {
     state->changed.wait_for(lock, state->settings.closeTimeout, [this] { return state->finished; });
 }
 
-void BufferedAccessLog::Append(std::size_t worker, std::string_view line) {
+void BufferedLog::Append(std::size_t worker, std::string_view line) {
     State::Slot& slot = state->slots[worker];
     std::lock_guard lock(slot.mutex);
     if (slot.text.size() + line.size() > state->settings.bytesPerWorker) {
@@ -163,7 +203,7 @@ void BufferedAccessLog::Append(std::size_t worker, std::string_view line) {
     slot.text.append(line);
 }
 
-std::uint64_t BufferedAccessLog::Dropped() const {
+std::uint64_t BufferedLog::Dropped() const {
     return state->dropped.load(std::memory_order_relaxed);
 }
 

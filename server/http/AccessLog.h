@@ -29,17 +29,20 @@ std::string FormatAccessLine(const AccessRecord& record, std::chrono::system_clo
 // Receives one or more whole formatted lines at a time, from one thread.
 using AccessLogSink = std::function<void(std::string_view lines)>;
 
-// Writes each block to standard output with write(2), whole lines only.
+// Write each block to standard output or standard error with write(2),
+// whole lines only.
 AccessLogSink StandardOutputAccessLog();
+AccessLogSink StandardErrorLog();
 
-// The server's access log between its worker threads and the sink: each
-// worker appends to a buffer of its own (a lock no other worker takes), and a
-// thread of the log's own hands what has gathered to the sink every few
-// milliseconds. A worker never waits for the sink: when a worker's buffer is
-// full (the sink is slow or blocked, say a pipe nobody reads), its lines are
-// dropped and counted, and the count is reported to standard error once the
-// sink keeps up again.
-class BufferedAccessLog {
+// A log between the threads that write lines and a sink that may block (the
+// access log on standard output, the error lines on standard error): each
+// writer (a worker thread) appends to a buffer of its own (a lock no other
+// worker takes), and a thread of the log's own hands what has gathered to the
+// sink every few milliseconds. A writer never waits for the sink: when its
+// buffer is full (the sink is slow or blocked, say a pipe nobody reads), its
+// lines are dropped and counted, and the count is reported once the sink
+// keeps up again.
+class BufferedLog {
 public:
     struct Settings {
         std::size_t bytesPerWorker = 1 << 20;
@@ -47,13 +50,18 @@ public:
         // How long the destructor waits for the sink to take the last lines;
         // a sink still blocked then is left behind, the process not held up.
         std::chrono::milliseconds closeTimeout{2000};
+        // Named in the report of dropped lines.
+        std::string name = "the access log";
+        // Where that report goes; the log's own sink when empty.
+        std::function<void(std::string_view line)> report;
     };
-    BufferedAccessLog(AccessLogSink sink, std::size_t workers, Settings settings);
-    ~BufferedAccessLog();
-    BufferedAccessLog(const BufferedAccessLog&) = delete;
-    BufferedAccessLog& operator=(const BufferedAccessLog&) = delete;
+    BufferedLog(AccessLogSink sink, std::size_t workers, Settings settings);
+    ~BufferedLog();
+    BufferedLog(const BufferedLog&) = delete;
+    BufferedLog& operator=(const BufferedLog&) = delete;
 
-    // From worker `worker` only (0 <= worker < workers).
+    // One writer per `worker` (0 <= worker < workers) at a time is fastest;
+    // any thread may append to any buffer.
     void Append(std::size_t worker, std::string_view line);
     std::uint64_t Dropped() const;
 

@@ -13,10 +13,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace server::http {
 
@@ -39,7 +41,10 @@ struct ServerLimits {
     // Short: a phone on a slow network finishes well within it, and a client
     // that never starts TLS holds its connection only this long.
     std::chrono::milliseconds handshakeTimeout{5'000};
-    ClientLimitSettings perClient;                  // per client address: connections, handshakes, writes
+    ClientLimitSettings perClient;  // per client address: connections, handshakes, writes
+    // From the end of the handshake to a first request's first byte: a client
+    // that connects and sends nothing holds a connection only this long.
+    std::chrono::milliseconds firstRequestTimeout{5'000};
     std::chrono::milliseconds idleTimeout{60'000};  // waiting for the next request on a kept-alive connection
     std::chrono::milliseconds headerTimeout{10'000};  // from a request's first byte to its complete header
     std::chrono::milliseconds bodyTimeout{20'000};
@@ -58,8 +63,14 @@ struct ServerOptions {
     ServerLimits limits;
     std::optional<std::string> benchFixedAnswer;  // serves "/bench/fixed" when set
     AccessLogSink accessLog;                      // none when empty
+    // One line at a time, from any thread: faults and the access log's
+    // losses. Standard error, as it stands, when empty.
+    std::function<void(std::string_view line)> errorLog;
     // GET and HEAD of any other path serve this folder's files when set.
     std::optional<std::filesystem::path> webRoot;
+    // File names the web root never serves, wherever they lie in it (the
+    // server's key, certificate and database).
+    std::vector<std::string> hiddenFileNames;
 };
 
 class HttpServer {
@@ -71,6 +82,12 @@ public:
 
     // Loads the certificate, binds the listeners and starts the threads.
     engine::Result<void> Start();
+
+    // Loads the certificate and key files again into a new TLS context that
+    // new handshakes take; open connections carry on with the old one. A
+    // pair that cannot be loaded, or whose key does not match, is refused and
+    // the old pair kept. Safe from any thread.
+    engine::Result<void> ReloadCertificate();
 
     // The bound addresses, with the port the system chose; valid after Start().
     ListenAddress HttpsAddress() const;

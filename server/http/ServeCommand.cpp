@@ -9,20 +9,28 @@
 #include "base/CommandLine.h"
 #include "server/gateway/OpenGateway.h"
 #include "server/http/HttpServer.h"
+#include "server/http/StaticFiles.h"
 
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace server::http {
 
@@ -34,14 +42,22 @@ constexpr const char* kUsage =
     "                           [--pool N] [--statement-timeout MS] [--pool-wait MS]\n"
     "                           [--http-listen HOST:PORT] [--max-connections N]\n"
     "                           [--max-connections-per-address N] [--max-handshakes-per-address N]\n"
-    "                           [--handshake-timeout MS] [--write-rate N] [--write-burst N]\n"
+    "                           [--handshake-timeout MS] [--first-request-timeout MS]\n"
+    "                           [--idle-timeout MS] [--write-rate N] [--write-burst N]\n"
     "                           [--max-answer-bytes N] [--max-cards-per-writer N]\n"
     "                           [--new-cards-per-address N] [--max-custom-cards N]\n"
-    "                           [--web-root DIR]\n"
+    "                           [--reports-per-writer N] [--reports-per-address N]\n"
+    "                           [--web-root DIR] [--config FILE]\n"
     "\n"
     "Serves the content endpoints over HTTPS until SIGINT or SIGTERM, then answers\n"
-    "the requests in flight and exits 0.\n"
+    "the requests in flight and exits 0. SIGHUP loads the certificate and key files\n"
+    "again for new connections (open ones carry on); a pair that does not load is\n"
+    "refused and the one in use kept.\n"
     "\n"
+    "  --config FILE           read settings from FILE, one \"key = value\" a line, the keys\n"
+    "                          the options' names without \"--\" (\"db = content.db\"); lines\n"
+    "                          starting with # are comments. Relative paths in it are taken\n"
+    "                          from the file's folder; a flag overrides the file's line\n"
     "  --db DB                 the database: an SQLite file, PATH or sqlite:PATH (created\n"
     "                          with its schema when missing), or PostgreSQL,\n"
     "                          postgresql://USER@HOST:PORT/NAME (the schema is created or\n"
@@ -68,6 +84,12 @@ constexpr const char* kUsage =
     "  --max-handshakes-per-address N\n"
     "                          of them still in the TLS handshake (default 200)\n"
     "  --handshake-timeout MS  time a client has to finish the TLS handshake (default 5000)\n"
+    "  --first-request-timeout MS\n"
+    "                          time a connection has from its handshake to its first\n"
+    "                          request before it is closed (default 5000)\n"
+    "  --idle-timeout MS       time a kept-alive connection may wait for its next request\n"
+    "                          (default 60000); at --max-connections the connection idle\n"
+    "                          the longest is closed to make room for a new one\n"
     "  --write-rate N          writes (likes, dislikes, custom card changes) per second one\n"
     "                          address may send; more are answered 429 (default 300; 0: off)\n"
     "  --write-burst N         writes one address may send at once (default 600)\n"
@@ -79,10 +101,15 @@ constexpr const char* kUsage =
     "  --new-cards-per-address N\n"
     "                          new custom cards one address may store a day (UTC); more are\n"
     "                          answered 429 (default 300; 0: off)\n"
+    "  --reports-per-writer N  reports of cards one writer id may send a day (UTC); more are\n"
+    "                          answered 409 (default 20)\n"
+    "  --reports-per-address N reports one address may send a day (UTC); more are answered\n"
+    "                          429 (default 100; 0: off)\n"
     "  --max-custom-cards N    custom cards kept in all; an insert beyond is answered 507\n"
     "                          (default 1000000; 0: off)\n"
     "  --web-root DIR          also serve this folder's files (the browser build of the game)\n"
-    "                          to GET and HEAD on every other path; \"/\" is its index.html\n"
+    "                          to GET and HEAD on every other path; \"/\" is its index.html;\n"
+    "                          refused when it holds the key, the certificate or the database\n"
     "\n"
     "Once listening, prints \"listening on https://HOST:PORT\" (and \"listening on\n"
     "http://HOST:PORT\" for the plain listener) on standard output, then one access\n"
@@ -104,10 +131,14 @@ struct ServeArguments {
     std::size_t maxConnections = ServerLimits{}.maxConnections;
     ClientLimitSettings perClient;
     std::chrono::milliseconds handshakeTimeout = ServerLimits{}.handshakeTimeout;
+    std::chrono::milliseconds firstRequestTimeout = ServerLimits{}.firstRequestTimeout;
+    std::chrono::milliseconds idleTimeout = ServerLimits{}.idleTimeout;
     std::size_t maxAnswerBytes = server::GatewayOptions{}.maxAnswerBytes;
     std::int64_t maxCustomCards = server::GatewayOptions{}.maxCustomCards;
     std::int64_t newCardsPerAddress = server::GatewayOptions{}.newCardsPerAddress;
     std::int64_t maxCustomRows = server::GatewayOptions{}.maxCustomRows;
+    std::int64_t reportsPerWriter = server::GatewayOptions{}.reportsPerWriter;
+    std::int64_t reportsPerAddress = server::GatewayOptions{}.reportsPerAddress;
     std::optional<std::string> benchFixedAnswer;
     std::optional<std::string> webRoot;
     bool help = false;
@@ -126,159 +157,251 @@ std::optional<unsigned long> ParseCount(std::string_view text, unsigned long max
     return value;
 }
 
-// Fills args from argv; returns an error message, empty when all is well.
+// The options' names, without "--"; a config file takes the same as keys.
+const std::vector<std::string>& OptionNames() {
+    static const std::vector<std::string> names{"db",
+                                                "listen",
+                                                "http-listen",
+                                                "cert",
+                                                "key",
+                                                "threads",
+                                                "readers",
+                                                "lock-timeout",
+                                                "pool",
+                                                "statement-timeout",
+                                                "pool-wait",
+                                                "max-connections",
+                                                "max-connections-per-address",
+                                                "max-handshakes-per-address",
+                                                "handshake-timeout",
+                                                "first-request-timeout",
+                                                "idle-timeout",
+                                                "write-rate",
+                                                "write-burst",
+                                                "max-answer-bytes",
+                                                "max-cards-per-writer",
+                                                "new-cards-per-address",
+                                                "max-custom-cards",
+                                                "reports-per-writer",
+                                                "reports-per-address",
+                                                "bench-fixed-answer",
+                                                "web-root",
+                                                "config"};
+    return names;
+}
+
+// One setting and where it came from: "" for the command line, "FILE:LINE"
+// for a line of the config file.
+struct Setting {
+    std::string value;
+    std::string where;
+};
+
+std::string_view Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// The file's relative paths name files beside it, wherever the server is
+// started from (a service's working folder is not the operator's).
+std::string ResolvePath(const std::string& name, const std::string& value,
+                        const std::filesystem::path& folder) {
+    auto beside = [&](const std::filesystem::path& path) {
+        return path.is_absolute() ? path : (folder / path).lexically_normal();
+    };
+    if (name == "db") {
+        auto location = storage::ParseDbLocation(value);
+        if (!location || location.Value().kind != storage::DbLocation::Kind::Sqlite) return value;
+        return "sqlite:" + beside(location.Value().file).string();
+    }
+    if (name == "cert" || name == "key" || name == "web-root" || name == "bench-fixed-answer")
+        return beside(value).string();
+    return value;
+}
+
+// "key = value" a line, keys the options' names without "--"; blank lines
+// and lines starting with '#' are skipped. A '#' later in a line is part of
+// its value (a password may hold one). A key set twice is refused: in one
+// file it is a slip, not a default being overridden.
+std::string ReadConfigFile(const std::string& path, std::vector<std::pair<std::string, Setting>>& settings) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return "cannot read the config file " + path + ": " + std::strerror(errno);
+    const std::filesystem::path folder = std::filesystem::absolute(path).parent_path();
+    std::map<std::string, int, std::less<>> lineOf;
+    std::string text;
+    for (int number = 1; std::getline(in, text); ++number) {
+        const std::string_view line = Trim(text);
+        if (line.empty() || line.front() == '#') continue;
+        const std::string where = path + ":" + std::to_string(number);
+        const auto equals = line.find('=');
+        if (equals == std::string_view::npos) return where + ": expected key = value";
+        const std::string key(Trim(line.substr(0, equals)));
+        const std::vector<std::string>& names = OptionNames();
+        if (key == "config" || std::find(names.begin(), names.end(), key) == names.end())
+            return where + ": unknown key \"" + key + "\"";
+        if (auto seen = lineOf.find(key); seen != lineOf.end())
+            return where + ": " + key + " is already set on line " + std::to_string(seen->second);
+        lineOf.emplace(key, number);
+        const std::string value(Trim(line.substr(equals + 1)));
+        settings.emplace_back(key, Setting{value.empty() ? value : ResolvePath(key, value, folder), where});
+    }
+    if (in.bad()) return "cannot read the config file " + path;
+    return {};
+}
+
+// Fills args from argv and the config file it names; returns an error
+// message, empty when all is well.
 std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
     // A later option wins, as it always did here.
-    const base::CommandLineSpec spec{{"db",
-                                      "listen",
-                                      "http-listen",
-                                      "cert",
-                                      "key",
-                                      "threads",
-                                      "readers",
-                                      "lock-timeout",
-                                      "pool",
-                                      "statement-timeout",
-                                      "pool-wait",
-                                      "max-connections",
-                                      "max-connections-per-address",
-                                      "max-handshakes-per-address",
-                                      "handshake-timeout",
-                                      "write-rate",
-                                      "write-burst",
-                                      "max-answer-bytes",
-                                      "max-cards-per-writer",
-                                      "new-cards-per-address",
-                                      "max-custom-cards",
-                                      "bench-fixed-answer",
-                                      "web-root"},
-                                     {},
-                                     false,
-                                     true};
-    auto line = base::ParseCommandLine(argc, argv, spec);
+    const base::CommandLineGrammar grammar{OptionNames(), {}, false, true};
+    auto line = base::ParseCommandLine(argc, argv, grammar);
     if (!line) return line.ErrorText();
     if (line.Value().help) {
         args.help = true;
         return {};
     }
+    // The file's lines first, then the flags: a flag overrides the file,
+    // and every line of the file is checked even so.
+    std::vector<std::pair<std::string, Setting>> settings;
+    if (auto config = line.Value().Option("config")) {
+        if (config->empty()) return "--config needs a value";
+        if (std::string error = ReadConfigFile(*config, settings); !error.empty()) return error;
+    }
     for (const auto& [name, given] : line.Value().options) {
-        const std::string option = "--" + name;
-        const std::string_view value = given;
+        if (name != "config") settings.emplace_back(name, Setting{given, {}});
+    }
+    for (const auto& [name, setting] : settings) {
+        // Errors name the flag, or the file, the line and the key.
+        const std::string option = setting.where.empty() ? "--" + name : setting.where + ": " + name;
+        const std::string_view value = setting.value;
         auto address = [&](std::optional<ListenAddress>& target) -> std::string {
             auto parsed = ParseListenAddress(value);
-            if (!parsed) return std::string(option) + ": " + parsed.ErrorText();
+            if (!parsed) return option + ": " + parsed.ErrorText();
             target = parsed.Value();
             return {};
         };
         std::string error;
         if (value.empty()) {
-            error = std::string(option) + " needs a value";
-        } else if (option == "--db") {
+            error = option + " needs a value";
+        } else if (name == "db") {
             args.db = std::string(value);
-        } else if (option == "--listen") {
+        } else if (name == "listen") {
             error = address(args.listen);
-        } else if (option == "--http-listen") {
+        } else if (name == "http-listen") {
             error = address(args.httpListen);
-        } else if (option == "--cert") {
+        } else if (name == "cert") {
             args.cert = std::string(value);
-        } else if (option == "--key") {
+        } else if (name == "key") {
             args.key = std::string(value);
-        } else if (option == "--threads") {
+        } else if (name == "threads") {
             auto count = ParseCount(value, 1024);
             if (!count)
-                error = "--threads takes a number from 1 to 1024";
+                error = option + " takes a number from 1 to 1024";
             else
                 args.threads = static_cast<unsigned>(*count);
-        } else if (option == "--readers") {
+        } else if (name == "readers") {
             auto count = ParseCount(value, 1024);
             if (!count)
-                error = "--readers takes a number from 1 to 1024";
+                error = option + " takes a number from 1 to 1024";
             else
                 args.readers = static_cast<unsigned>(*count);
-        } else if (option == "--lock-timeout") {
+        } else if (name == "lock-timeout") {
             auto count = ParseCount(value, 600'000);
             if (!count)
-                error = "--lock-timeout takes milliseconds from 1 to 600000";
+                error = option + " takes milliseconds from 1 to 600000";
             else
                 args.lockTimeoutMs = static_cast<int>(*count);
-        } else if (option == "--pool") {
+        } else if (name == "pool") {
             auto count = ParseCount(value, 1024);
             if (!count)
-                error = "--pool takes a number from 1 to 1024";
+                error = option + " takes a number from 1 to 1024";
             else
                 args.poolConnections = static_cast<unsigned>(*count);
-        } else if (option == "--statement-timeout" || option == "--pool-wait") {
+        } else if (name == "statement-timeout" || name == "pool-wait") {
             auto count = ParseCount(value, 600'000);
             if (!count)
-                error = std::string(option) + " takes milliseconds from 1 to 600000";
+                error = option + " takes milliseconds from 1 to 600000";
             else
-                (option == "--pool-wait" ? args.waitTimeoutMs : args.statementTimeoutMs) =
+                (name == "pool-wait" ? args.waitTimeoutMs : args.statementTimeoutMs) =
                     static_cast<int>(*count);
-        } else if (option == "--max-connections") {
+        } else if (name == "max-connections") {
             auto count = ParseCount(value, 1'000'000);
             if (!count)
-                error = "--max-connections takes a number from 1 to 1000000";
+                error = option + " takes a number from 1 to 1000000";
             else
                 args.maxConnections = *count;
-        } else if (option == "--max-connections-per-address" || option == "--max-handshakes-per-address") {
+        } else if (name == "max-connections-per-address" || name == "max-handshakes-per-address") {
             auto count = ParseCount(value, 1'000'000);
             if (!count)
-                error = std::string(option) + " takes a number from 1 to 1000000";
+                error = option + " takes a number from 1 to 1000000";
             else
-                (option == "--max-connections-per-address" ? args.perClient.connections
-                                                           : args.perClient.handshakes) = *count;
-        } else if (option == "--handshake-timeout") {
+                (name == "max-connections-per-address" ? args.perClient.connections
+                                                       : args.perClient.handshakes) = *count;
+        } else if (name == "handshake-timeout" || name == "first-request-timeout" || name == "idle-timeout") {
             auto count = ParseCount(value, 600'000);
             if (!count)
-                error = "--handshake-timeout takes milliseconds from 1 to 600000";
+                error = option + " takes milliseconds from 1 to 600000";
             else
-                args.handshakeTimeout = std::chrono::milliseconds(*count);
-        } else if (option == "--write-rate") {
+                (name == "handshake-timeout"       ? args.handshakeTimeout
+                 : name == "first-request-timeout" ? args.firstRequestTimeout
+                                                   : args.idleTimeout) = std::chrono::milliseconds(*count);
+        } else if (name == "write-rate") {
             auto count = value == "0" ? std::optional<unsigned long>(0) : ParseCount(value, 1'000'000);
             if (!count)
-                error = "--write-rate takes a number from 0 (off) to 1000000";
+                error = option + " takes a number from 0 (off) to 1000000";
             else
                 args.perClient.writesPerSecond = static_cast<double>(*count);
-        } else if (option == "--write-burst") {
+        } else if (name == "write-burst") {
             auto count = ParseCount(value, 1'000'000);
             if (!count)
-                error = "--write-burst takes a number from 1 to 1000000";
+                error = option + " takes a number from 1 to 1000000";
             else
                 args.perClient.writeBurst = static_cast<double>(*count);
-        } else if (option == "--max-answer-bytes") {
+        } else if (name == "max-answer-bytes") {
             auto count = ParseCount(value, 1ul << 30);
             if (!count || *count < 4096)
-                error = "--max-answer-bytes takes a number from 4096 to 1073741824";
+                error = option + " takes a number from 4096 to 1073741824";
             else
                 args.maxAnswerBytes = *count;
-        } else if (option == "--max-cards-per-writer") {
+        } else if (name == "max-cards-per-writer") {
             auto count = ParseCount(value, 1'000'000);
             if (!count)
-                error = "--max-cards-per-writer takes a number from 1 to 1000000";
+                error = option + " takes a number from 1 to 1000000";
             else
                 args.maxCustomCards = static_cast<std::int64_t>(*count);
-        } else if (option == "--new-cards-per-address" || option == "--max-custom-cards") {
-            const bool perAddress = option == "--new-cards-per-address";
+        } else if (name == "new-cards-per-address" || name == "max-custom-cards") {
+            const bool perAddress = name == "new-cards-per-address";
             const unsigned long max = perAddress ? 1'000'000 : 1'000'000'000;
             auto count = value == "0" ? std::optional<unsigned long>(0) : ParseCount(value, max);
             if (!count)
-                error = std::string(option) + " takes a number from 0 to " + std::to_string(max);
+                error = option + " takes a number from 0 to " + std::to_string(max);
             else
                 (perAddress ? args.newCardsPerAddress : args.maxCustomRows) =
                     static_cast<std::int64_t>(*count);
-        } else if (option == "--bench-fixed-answer") {
+        } else if (name == "reports-per-writer" || name == "reports-per-address") {
+            const bool perAddress = name == "reports-per-address";
+            auto count =
+                perAddress && value == "0" ? std::optional<unsigned long>(0) : ParseCount(value, 1'000'000);
+            if (!count)
+                error = option + " takes a number from " + (perAddress ? "0" : "1") + " to 1000000";
+            else
+                (perAddress ? args.reportsPerAddress : args.reportsPerWriter) =
+                    static_cast<std::int64_t>(*count);
+        } else if (name == "bench-fixed-answer") {
             // Benchmarks only: "/bench/fixed" answers this file's content,
             // to measure the HTTP layer without the gateway.
             args.benchFixedAnswer = std::string(value);
-        } else if (option == "--web-root") {
+        } else if (name == "web-root") {
             args.webRoot = std::string(value);
         }
         if (!error.empty()) return error;
     }
-    if (!args.db) return "--db is required";
-    if (!args.listen) return "--listen is required";
-    if (!args.cert) return "--cert is required";
-    if (!args.key) return "--key is required";
+    for (const auto& [name, given] :
+         {std::pair{"db", args.db.has_value()}, std::pair{"listen", args.listen.has_value()},
+          std::pair{"cert", args.cert.has_value()}, std::pair{"key", args.key.has_value()}}) {
+        if (!given) return std::string("--") + name + " is required (as a flag or in the config file)";
+    }
     return {};
 }
 
@@ -288,6 +411,18 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
+}
+
+// The files a web root must not hold: the key, the certificate, and an
+// SQLite database with the side files it makes beside itself.
+std::vector<std::filesystem::path> ServerSecrets(const ServeArguments& args,
+                                                 const storage::DbLocation& location) {
+    std::vector<std::filesystem::path> files{*args.key, *args.cert};
+    if (location.kind == storage::DbLocation::Kind::Sqlite) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+            files.push_back(location.file.string() + suffix);
+    }
+    return files;
 }
 
 // Each connection takes a descriptor; the default soft limit (often 1024)
@@ -310,13 +445,15 @@ int ServeCommand(int argc, char** argv) {
         return 0;
     }
 
-    // Stop signals are taken by sigwait() below; blocked before any thread
-    // starts, so every thread inherits the mask and none is interrupted.
-    sigset_t stopSignals;
-    sigemptyset(&stopSignals);
-    sigaddset(&stopSignals, SIGINT);
-    sigaddset(&stopSignals, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    // Stop and reload signals are taken by sigwait() below; blocked before
+    // any thread starts, so every thread inherits the mask and none is
+    // interrupted.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     signal(SIGPIPE, SIG_IGN);
     RaiseDescriptorLimit();
 
@@ -329,8 +466,21 @@ int ServeCommand(int argc, char** argv) {
     options.limits.maxConnections = args.maxConnections;
     options.limits.perClient = args.perClient;
     options.limits.handshakeTimeout = args.handshakeTimeout;
+    options.limits.firstRequestTimeout = args.firstRequestTimeout;
+    options.limits.idleTimeout = args.idleTimeout;
     options.accessLog = StandardOutputAccessLog();
-    if (args.webRoot) options.webRoot = *args.webRoot;
+    // Standard error as standard output: a pipe nobody reads costs lines,
+    // never a thread that writes one.
+    BufferedLog::Settings errorSettings;
+    errorSettings.name = "standard error";
+    errorSettings.bytesPerWorker = 64 * 1024;  // error lines come rarely; a burst beyond is counted
+    BufferedLog errors(StandardErrorLog(), 1, errorSettings);
+    auto error = [&errors](std::string_view line) {
+        std::string withBreak(line);
+        withBreak += '\n';
+        errors.Append(0, withBreak);
+    };
+    options.errorLog = error;
     if (args.benchFixedAnswer) {
         options.benchFixedAnswer = ReadWholeFile(*args.benchFixedAnswer);
         if (!options.benchFixedAnswer) {
@@ -341,6 +491,19 @@ int ServeCommand(int argc, char** argv) {
 
     auto location = storage::ParseDbLocation(*args.db);
     if (!location) return UsageError(location.ErrorText());
+    if (args.webRoot) {
+        const std::vector<std::filesystem::path> secrets = ServerSecrets(args, location.Value());
+        if (auto inside = FileInsideWebRoot(*args.webRoot, secrets)) {
+            std::fprintf(stderr,
+                         "contentserver serve: the web root %s would serve %s; keep the key, the "
+                         "certificate and the database outside it\n",
+                         args.webRoot->c_str(), inside->c_str());
+            return 1;
+        }
+        for (const std::filesystem::path& secret : secrets)
+            options.hiddenFileNames.push_back(secret.filename().string());
+        options.webRoot = *args.webRoot;
+    }
     GatewayOptions gatewayOptions;
     gatewayOptions.readers = args.readers;
     gatewayOptions.poolConnections = args.poolConnections;
@@ -351,6 +514,9 @@ int ServeCommand(int argc, char** argv) {
     gatewayOptions.maxCustomCards = args.maxCustomCards;
     gatewayOptions.newCardsPerAddress = args.newCardsPerAddress;
     gatewayOptions.maxCustomRows = args.maxCustomRows;
+    gatewayOptions.reportsPerWriter = args.reportsPerWriter;
+    gatewayOptions.reportsPerAddress = args.reportsPerAddress;
+    gatewayOptions.log = error;
     auto gateway = OpenGateway(location.Value(), std::move(gatewayOptions));
     if (!gateway) {
         std::fprintf(stderr, "contentserver serve: %s\n", gateway.ErrorText().c_str());
@@ -366,13 +532,21 @@ int ServeCommand(int argc, char** argv) {
     if (auto plain = httpServer.HttpAddress()) out("listening on " + FormatUrl("http", *plain) + "\n");
 
     int received = 0;
-    while (sigwait(&stopSignals, &received) != 0) {
+    for (;;) {
+        if (sigwait(&signals, &received) != 0) continue;
+        if (received != SIGHUP) break;
+        // Renewed certificates arrive as new files under the same names.
+        if (auto reloaded = httpServer.ReloadCertificate())
+            error("contentserver serve: SIGHUP received, new connections get the certificate " + *args.cert);
+        else
+            error("contentserver serve: SIGHUP received, keeping the certificate in use: " +
+                  reloaded.ErrorText());
     }
-    std::fprintf(stderr, "contentserver serve: %s received, stopping\n",
-                 received == SIGINT ? "SIGINT" : "SIGTERM");
+    error(std::string("contentserver serve: ") + (received == SIGINT ? "SIGINT" : "SIGTERM") +
+          " received, stopping");
     httpServer.Stop();
     httpServer.Wait();
-    std::fprintf(stderr, "contentserver serve: stopped\n");
+    error("contentserver serve: stopped");
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -256,9 +257,38 @@ std::string_view StaticFiles::ContentTypeOf(std::string_view fileName) {
     return "application/octet-stream";
 }
 
-StaticFiles::StaticFiles(std::filesystem::path canonicalRoot) : root(std::move(canonicalRoot)) {}
+namespace {
 
-engine::Result<std::unique_ptr<StaticFiles>> StaticFiles::Open(const std::filesystem::path& folder) {
+// A path with every link resolved, also where its last parts do not exist yet.
+std::filesystem::path Resolved(const std::filesystem::path& path) {
+    std::error_code error;
+    std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    if (error) absolute = path;
+    return std::filesystem::weakly_canonical(absolute, error).lexically_normal();
+}
+
+bool IsWithin(const std::filesystem::path& inner, const std::filesystem::path& outer) {
+    const std::filesystem::path relative = inner.lexically_relative(outer);
+    return !relative.empty() && (relative == "." || *relative.begin() != "..");
+}
+
+}  // namespace
+
+std::optional<std::filesystem::path> FileInsideWebRoot(const std::filesystem::path& webRoot,
+                                                       const std::vector<std::filesystem::path>& files) {
+    const std::filesystem::path root = Resolved(webRoot);
+    for (const std::filesystem::path& file : files) {
+        const std::filesystem::path real = Resolved(file);
+        if (IsWithin(real.parent_path(), root)) return file;
+    }
+    return std::nullopt;
+}
+
+StaticFiles::StaticFiles(std::filesystem::path canonicalRoot, std::vector<std::string> hiddenNames)
+    : root(std::move(canonicalRoot)), hiddenNames(std::move(hiddenNames)) {}
+
+engine::Result<std::unique_ptr<StaticFiles>> StaticFiles::Open(const std::filesystem::path& folder,
+                                                               std::vector<std::string> hiddenNames) {
     std::error_code error;
     std::filesystem::path canonical = std::filesystem::canonical(folder, error);
     if (error) return engine::Error{"cannot open the web root " + folder.string() + ": " + error.message()};
@@ -267,7 +297,7 @@ engine::Result<std::unique_ptr<StaticFiles>> StaticFiles::Open(const std::filesy
     if (::access(canonical.c_str(), R_OK | X_OK) != 0)
         return engine::Error{"cannot read the web root " + folder.string() + ": " + std::strerror(errno)};
 
-    std::unique_ptr<StaticFiles> files(new StaticFiles(canonical));
+    std::unique_ptr<StaticFiles> files(new StaticFiles(canonical, std::move(hiddenNames)));
     // Warm the cache, so that the first visitor does not wait for the reading
     // and compressing of a large module on a network thread.
     std::filesystem::recursive_directory_iterator walk(canonical, error), end;
@@ -318,6 +348,12 @@ std::optional<std::filesystem::path> StaticFiles::Resolve(std::string_view reque
     for (const auto& part : inside) {
         std::string name = part.string();
         if (name.empty() || name.front() == '.') return std::nullopt;  // "..": outside; ".x": hidden
+    }
+    // Checked on the name asked for and on the file it leads to: a link
+    // named otherwise leads to the key all the same.
+    for (const std::filesystem::path& name : {joined.filename(), resolved.filename()}) {
+        if (std::find(hiddenNames.begin(), hiddenNames.end(), name.string()) != hiddenNames.end())
+            return std::nullopt;
     }
     return resolved;
 }

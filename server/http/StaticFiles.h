@@ -48,11 +48,19 @@ struct StaticAnswer {
     bool sendBody = true;
 };
 
+// The first of `files` that lies inside `webRoot`, or whose folder does (so
+// that a database's side files, which come and go, count before they exist);
+// none when the web root holds none of them.
+std::optional<std::filesystem::path> FileInsideWebRoot(const std::filesystem::path& webRoot,
+                                                       const std::vector<std::filesystem::path>& files);
+
 class StaticFiles {
 public:
     // Reads every servable file of the folder once; fails when it is not a
-    // readable folder.
-    static engine::Result<std::unique_ptr<StaticFiles>> Open(const std::filesystem::path& root);
+    // readable folder. A file named one of hiddenNames is never served,
+    // wherever it lies (the server's own key, certificate and database).
+    static engine::Result<std::unique_ptr<StaticFiles>> Open(const std::filesystem::path& root,
+                                                             std::vector<std::string> hiddenNames = {});
 
     StaticAnswer Answer(const StaticRequest& request) const;
 
@@ -64,13 +72,14 @@ public:
 
 private:
     struct Entry;
-    explicit StaticFiles(std::filesystem::path canonicalRoot);
+    StaticFiles(std::filesystem::path canonicalRoot, std::vector<std::string> hiddenNames);
 
     // The real path of the file the request path names, or none.
     std::optional<std::filesystem::path> Resolve(std::string_view requestPath) const;
     std::shared_ptr<const Entry> Load(const std::filesystem::path& realPath) const;
 
     std::filesystem::path root;
+    std::vector<std::string> hiddenNames;
     mutable std::mutex mutex;
     mutable std::unordered_map<std::string, std::shared_ptr<const Entry>> entries;
 };

@@ -359,6 +359,9 @@ TEST_P(ContentServerHttps, RefusedStatementsAre400AndChangeNothing) {
         EXPECT_EQ(result.body.rfind("refused: ", 0), 0u) << c.name << ": " << result.body;
         EXPECT_LT(result.body.size(), 200u) << c.name;
         EXPECT_NE(result.headers.find("text/plain"), std::string::npos) << c.name;
+        // Standard error is written by a thread of its own: the line trails the answer a little.
+        for (int i = 0; i < 1000 && refusalsLogged() < logged + 1; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         EXPECT_EQ(refusalsLogged(), logged + 1) << "not logged: " << c.name;
     }
     EXPECT_EQ(store->Snapshot(), before);

@@ -419,6 +419,86 @@ TEST(HttpServerProcess, AnUnreadLogPipeHoldsUpNeitherRequestsNorTheStop) {
     ::close(out[0]);
 }
 
+// Standard error on a pipe nobody reads: every refused statement writes a
+// line there, far more than the pipe holds. Requests from another client are
+// still answered, SIGTERM still ends the server, and once the pipe is read
+// again it says how many lines were dropped.
+TEST(HttpServerProcess, AnUnreadErrorPipeHoldsUpNeitherRequestsNorTheStop) {
+    TempFolder dir;
+    TestCertificate certificate = MakeTestCertificate(dir.Path());
+    int err[2];
+    ASSERT_EQ(::pipe(err), 0);
+    const std::string bin = (ProjectBinDir() / "contentserver").string();
+    const std::string db = (dir.Path() / "content.db").string();
+    const std::string out = (dir.Path() / "out.txt").string();
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::dup2(err[1], STDERR_FILENO);
+        const int log = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(log, STDOUT_FILENO);
+        ::close(err[0]);
+        ::execl(bin.c_str(), bin.c_str(), "serve", "--db", db.c_str(), "--listen", "127.0.0.1:0", "--cert",
+                certificate.certFile.c_str(), "--key", certificate.keyFile.c_str(), "--threads", "2",
+                static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(err[1]);
+    std::string port;
+    const std::string prefix = "listening on https://127.0.0.1:";
+    for (int i = 0; i < 3000 && port.empty(); ++i) {
+        std::ifstream in(out);
+        std::string line;
+        if (std::getline(in, line) && line.rfind(prefix, 0) == 0 && in.good())
+            port = line.substr(prefix.size());
+        if (port.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_FALSE(port.empty()) << "the server did not start";
+    const std::string url = "https://127.0.0.1:" + port + ContentPath();
+
+    // A refusal's line is some 100 bytes: 3,000 of them are several pipes full.
+    HttpsClient refused(certificate.certFile);
+    int answered = 0;
+    for (int i = 0; i < 3000; ++i) {
+        HttpsResult result = refused.PostForm(url, "query=" + FormEncode("DROP TABLE t" + std::to_string(i)));
+        if (!result.transportOk || result.status != 400) {
+            ADD_FAILURE() << "refusal " << i << ": " << result.transportError << " " << result.status;
+            break;
+        }
+        ++answered;
+    }
+    EXPECT_EQ(answered, 3000);
+    HttpsClient reader(certificate.certFile);
+    HttpsResult read = reader.PostForm(url, "query=" + FormEncode("SELECT id FROM Quorbel WHERE id = 1"));
+    EXPECT_TRUE(read.transportOk && read.status == 200) << read.transportError << " " << read.status;
+
+    ASSERT_EQ(::kill(pid, SIGTERM), 0);
+    // Reading the pipe again (only now) lets what was held back out, then
+    // the count of what was dropped.
+    std::string errors;
+    std::thread drain([&] {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(err[0], buffer, sizeof buffer)) > 0;) errors.append(buffer, n);
+    });
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 3000 && ended == 0; ++i) {
+        ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (ended == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the server did not end within 30 s of SIGTERM";
+    } else {
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    }
+    drain.join();
+    ::close(err[0]);
+    EXPECT_NE(errors.find("standard error fell behind"), std::string::npos) << errors.substr(0, 300);
+    EXPECT_NE(errors.find("lines were dropped"), std::string::npos);
+}
+
 TEST_P(ServerOnStore, ConcurrentLikesAreAllCounted) {
     ServerProcessOptions options;
     options.catalogueFiles = CatalogueFiles();

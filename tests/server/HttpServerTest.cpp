@@ -371,6 +371,145 @@ TEST_F(HttpServerTest, AThousandIdleConnectionsLeaveRoomForOthers) {
     EXPECT_EQ(again.newConnections, 0);
 }
 
+// Waits (up to a generous deadline) until the server holds `count` connections.
+bool WaitForOpenConnections(const HttpServer& server, std::size_t count) {
+    for (int i = 0; i < 2000 && server.OpenConnections() != count; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return server.OpenConnections() == count;
+}
+
+// A chunked form whose trailer (or a chunk's header line) is far over the
+// header limit: answered 431 or closed, never read into memory whole, and the
+// server goes on for everyone else. One field over 64 KiB was once thrown out
+// of the parser, and the process ended.
+TEST_F(HttpServerTest, ATrailerIsHeldToTheHeaderLimit) {
+    StartServer();
+    const std::string head =
+        "POST /Welbo/getcontentjson.php HTTP/1.1\r\nHost: localhost\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nTransfer-Encoding: chunked\r\n\r\n";
+    const std::string form = "7\r\nquery=x\r\n";
+    struct Case {
+        const char* what;
+        std::string rest;  // after the form's chunk
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"a small trailer", "0\r\nX-Note: fine\r\n\r\n", true},
+        {"a trailer just over 8 KiB", "0\r\nX-Pad: " + std::string(9000, 'v') + "\r\n\r\n", false},
+        {"a 70,000-byte trailer value", "0\r\nX-Pad: " + std::string(70000, 'v') + "\r\n\r\n", false},
+        {"a 70,000-byte trailer name", "0\r\n" + std::string(70000, 'X') + ": v\r\n\r\n", false},
+        {"many small trailer fields",
+         "0\r\n" +
+             [] {
+                 std::string fields;
+                 for (int i = 0; i < 20000; ++i) fields += "X-" + std::to_string(i) + ": v\r\n";
+                 return fields;
+             }() +
+             "\r\n",
+         false},
+        {"a 70,000-byte chunk extension", "1;" + std::string(70000, 'e') + "\r\nx\r\n0\r\n\r\n", false},
+    };
+    for (const Case& c : cases) {
+        RawTlsConnection connection(server->HttpsAddress().port, certificate.certFile);
+        ASSERT_TRUE(connection.Connected()) << c.what;
+        connection.Write(head + form + c.rest);  // may fail midway: the server stopped reading
+        const std::string answer = c.accepted ? connection.ReadResponse(10000) : connection.ReadAll(10000);
+        if (c.accepted) {
+            EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << c.what << ": " << answer.substr(0, 80);
+        } else {
+            EXPECT_TRUE(answer.empty() || answer.rfind("HTTP/1.1 431", 0) == 0)
+                << c.what << ": " << answer.substr(0, 80);
+        }
+        HttpsClient next(certificate.certFile);
+        HttpsResult result = next.PostForm(Url("/Welbo/getcontentjson.php"), "query=next");
+        ASSERT_TRUE(result.transportOk) << "after " << c.what << ": " << result.transportError;
+        EXPECT_EQ(result.status, 200) << "after " << c.what;
+    }
+}
+
+// A connection that finishes its handshake and never sends a request holds
+// its place only for the first request's limit; one kept alive after an
+// answer, for the idle limit.
+TEST_F(HttpServerTest, IdleConnectionsAreClosedAtTheirLimits) {
+    struct Case {
+        const char* what;
+        bool sendsARequest;
+    };
+    for (const Case c : {Case{"no request after the handshake", false}, Case{"idle after an answer", true}}) {
+        StartServer([&](ServerOptions& options) {
+            // The limit under test short, the other one far beyond the test.
+            options.limits.firstRequestTimeout = std::chrono::milliseconds(c.sendsARequest ? 600'000 : 200);
+            options.limits.idleTimeout = std::chrono::milliseconds(c.sendsARequest ? 200 : 600'000);
+        });
+        RawTlsConnection connection(server->HttpsAddress().port, certificate.certFile);
+        ASSERT_TRUE(connection.Connected()) << c.what;
+        if (c.sendsARequest) {
+            connection.Write(
+                "POST /Welbo/getcontentjson.php HTTP/1.1\r\nHost: localhost\r\n"
+                "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\nquery=x");
+            EXPECT_NE(connection.ReadResponse().find("200 OK"), std::string::npos) << c.what;
+        }
+        connection.ReadAll(20000);  // returns when the server closes it
+        EXPECT_TRUE(WaitForOpenConnections(*server, 0)) << c.what << ": still open";
+        server.reset();
+    }
+}
+
+// At the connection cap, a new client takes the place of the connection that
+// has been idle the longest, instead of being turned away.
+TEST_F(HttpServerTest, AtTheCapTheOldestIdleConnectionMakesRoom) {
+    StartServer([](ServerOptions& options) { options.limits.maxConnections = 4; });
+    std::vector<std::unique_ptr<RawTlsConnection>> idle;
+    for (int i = 0; i < 4; ++i) {
+        idle.push_back(std::make_unique<RawTlsConnection>(server->HttpsAddress().port, certificate.certFile));
+        ASSERT_TRUE(idle.back()->Connected());
+        // Each one idle from a moment later than the one before.
+        ASSERT_TRUE(WaitForOpenConnections(*server, idle.size()));
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    HttpsClient fresh(certificate.certFile);
+    HttpsResult result = fresh.PostForm(Url("/Welbo/getcontentjson.php"), "query=fresh");
+    ASSERT_TRUE(result.transportOk) << result.transportError;
+    EXPECT_EQ(result.status, 200);
+
+    // The first (oldest) one was closed; the others still answer.
+    const std::string request =
+        "POST /Welbo/getcontentjson.php HTTP/1.1\r\nHost: localhost\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\nquery=x";
+    for (std::size_t i = 0; i < idle.size(); ++i) {
+        idle[i]->Write(request);
+        const std::string answer = idle[i]->ReadResponse(10000);
+        if (i == 0)
+            EXPECT_EQ(answer.find("200 OK"), std::string::npos) << "the oldest idle connection was kept";
+        else
+            EXPECT_NE(answer.find("200 OK"), std::string::npos) << "idle connection " << i << " was closed";
+    }
+}
+
+// While every connection is busy (here, each in the middle of sending its
+// request) there is nothing to close: a new one is turned away rather than
+// cutting a request short.
+TEST_F(HttpServerTest, AtTheCapBusyConnectionsAreKept) {
+    StartServer([](ServerOptions& options) { options.limits.maxConnections = 2; });
+    const std::string request =
+        "POST /Welbo/getcontentjson.php HTTP/1.1\r\nHost: localhost\r\n"
+        "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 7\r\n\r\nquery=x";
+    std::vector<std::unique_ptr<RawTlsConnection>> busy;
+    for (int i = 0; i < 2; ++i) {
+        busy.push_back(std::make_unique<RawTlsConnection>(server->HttpsAddress().port, certificate.certFile));
+        ASSERT_TRUE(busy.back()->Connected());
+        ASSERT_TRUE(busy.back()->Write(request.substr(0, 20)));
+    }
+    ASSERT_TRUE(WaitForOpenConnections(*server, 2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // their first bytes have arrived
+    RawTlsConnection turnedAway(server->HttpsAddress().port, certificate.certFile);
+    EXPECT_FALSE(turnedAway.Connected()) << "a busy connection was closed to make room";
+    for (auto& connection : busy) {
+        ASSERT_TRUE(connection->Write(request.substr(20)));
+        EXPECT_NE(connection->ReadResponse(10000).find("200 OK"), std::string::npos);
+    }
+}
+
 TEST_F(HttpServerTest, StopAnswersRequestsInFlightAndClosesIdleConnections) {
     constexpr int kInFlight = 6;
     // The gateway runs on the server's threads: leave some free for I/O.

@@ -210,6 +210,8 @@ std::string Render(const CompiledStatement& c, std::vector<std::string> rows, st
             return "changed " + std::to_string(changed);
         case CompiledStatement::Answer::InsertedId:
             return changed == 0 ? "limit" : "id " + std::to_string(id);
+        case CompiledStatement::Answer::Reported:
+            return changed == 0 ? "not reported" : "reported";
     }
     return {};
 }

@@ -19,6 +19,7 @@
 #include "server/cli/Commands.h"
 #include "server/gateway/OpenGateway.h"
 #include "server/storage/Location.h"
+#include "server/storage/Schema.h"
 #include "tests/server/TestStores.h"
 
 namespace {
@@ -78,6 +79,8 @@ TEST(DbLocation, ServeNeverPrintsThePasswordOfADatabaseItCannotReach) {
     }
 }
 
+const std::string kVersion = std::to_string(server::storage::kSchemaVersion);
+
 struct CommandRun {
     int status;
     std::string out, err;
@@ -110,24 +113,50 @@ protected:
 TEST_P(SchemaVersion, MigrateMakesTheSchemaOnceAndANewerOneIsRefused) {
     CommandRun run = Migrate(store->Argument());
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("went from schema version 0 to 1"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("went from schema version 0 to " + kVersion), std::string::npos) << run.out;
     run = Migrate(store->Argument());
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("already has schema version 1"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("already has schema version " + kVersion), std::string::npos) << run.out;
 
     ASSERT_EQ(store->Query("INSERT INTO Soft_manager (app, version, platform, soft) VALUES ('A', '1', 1, 1)"),
               "");
-    SetVersion(2);
+    const std::string newer = std::to_string(server::storage::kSchemaVersion + 1);
+    SetVersion(server::storage::kSchemaVersion + 1);
     const std::string before = store->Snapshot();
     auto gateway = server::OpenGateway(store->location);
     ASSERT_FALSE(gateway.Ok()) << "a gateway opened on a schema newer than it knows";
-    EXPECT_NE(gateway.ErrorText().find("schema is version 2, newer than this program knows (1)"),
+    EXPECT_NE(gateway.ErrorText().find("schema is version " + newer + ", newer than this program knows (" +
+                                       kVersion + ")"),
               std::string::npos)
         << gateway.ErrorText();
     run = Migrate(store->Argument());
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.err.find("newer than this program knows"), std::string::npos) << run.err;
     EXPECT_EQ(store->Snapshot(), before);
+}
+
+// Version 1 had no hidden flags and no reports: a database of it gains them,
+// every card shown, and keeps its rows.
+TEST_P(SchemaVersion, AVersionOneDatabaseGainsHiddenFlagsAndReportsAndKeepsItsRows) {
+    ASSERT_EQ(Migrate(store->Argument()).status, 0);
+    ASSERT_EQ(
+        store->Query("INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode) "
+                     "VALUES (7, 'English', 'kept card', 'B', 'B', 1, 2, 0)"),
+        "");
+    ASSERT_EQ(
+        store->Query("INSERT INTO QuorbelFromUser (user, language, content) VALUES ('u', 'English', 'kept')"),
+        "");
+    for (const char* table : {"Quorbel", "QuorbelFromUser"})
+        ASSERT_EQ(store->Query(std::string("ALTER TABLE ") + table + " DROP COLUMN hidden"), "");
+    ASSERT_EQ(store->Query("DROP TABLE Card_report"), "");
+    SetVersion(1);
+
+    const CommandRun run = Migrate(store->Argument());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("went from schema version 1 to " + kVersion), std::string::npos) << run.out;
+    EXPECT_EQ(store->Query("SELECT id, question, hidden FROM Quorbel"), "7|kept card|0\n");
+    EXPECT_EQ(store->Query("SELECT content, hidden FROM QuorbelFromUser"), "kept|0\n");
+    EXPECT_EQ(store->Query("SELECT count(*) FROM Card_report"), "0\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SchemaVersion, teststore::kBothStores, teststore::KindName);
@@ -146,14 +175,16 @@ TEST(SchemaVersionSqlite, AFileMadeBeforeVersionsIsVersionOneAndKeepsItsData) {
     ASSERT_EQ(
         store->Query("INSERT INTO QuorbelFromUser (user, language, content) VALUES ('u', 'English', 'kept')"),
         "");
+    // Back to what version 1 made, then to a file of it made before versions were kept.
+    for (const char* table : {"Quorbel", "QuorbelFromUser"})
+        ASSERT_EQ(store->Query(std::string("ALTER TABLE ") + table + " DROP COLUMN hidden"), "");
+    ASSERT_EQ(store->Query("DROP TABLE Card_report"), "");
     ASSERT_EQ(store->Query("PRAGMA user_version = 0"), "");
-    const std::string before = store->Snapshot();
 
     const CommandRun run = Migrate(db.string());
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find("already has schema version 1"), std::string::npos) << run.out;
-    EXPECT_EQ(store->Query("PRAGMA user_version"), "1\n");
-    EXPECT_EQ(store->Snapshot(), before);
+    EXPECT_NE(run.out.find("went from schema version 1 to " + kVersion), std::string::npos) << run.out;
+    EXPECT_EQ(store->Query("PRAGMA user_version"), kVersion + "\n");
     auto gateway = server::OpenGateway(db);
     ASSERT_TRUE(gateway.Ok()) << gateway.ErrorText();
     EXPECT_EQ(gateway.Value()

@@ -32,7 +32,8 @@ inline const auto kBothStores = ::testing::Values(StoreKind::Sqlite, StoreKind::
 // needs the tables' mixed-case names and the column "user" quoted. Text in
 // single quotes is left alone.
 inline std::string ForPostgres(const std::string& sql) {
-    static const std::regex names(R"(\b(QuorbelFromUser|Quorbel|Soft_manager|Catalog_state|user)\b)");
+    static const std::regex names(
+        R"(\b(QuorbelFromUser|Quorbel|Soft_manager|Catalog_state|Card_report|user)\b)");
     std::string out;
     std::size_t start = 0;
     bool quoted = false;

@@ -144,6 +144,13 @@ protected:
         fs::create_directory_symlink(scratch->Path() / "outside", root / "outdir");
         fs::create_symlink(root / ".hidden", root / "shown.txt");
         fs::create_symlink("fendry.js", root / "alias.js");
+        // Files named as the server's own secrets (its real ones lie elsewhere),
+        // and a file where the health check's path is.
+        for (const char* name : {"test-key.pem", "test-cert.pem", "content.db", "content.db-wal",
+                                 "content.db-shm", "content.db-journal"})
+            WriteFile(root / "data" / name, kSecret);
+        fs::create_symlink("data/test-key.pem", root / "notes.txt");
+        WriteFile(root / "healthz", "a file where the health check is");
 
         ServerProcessOptions options;
         options.extraArguments = {"--web-root", root.string()};
@@ -353,6 +360,70 @@ TEST_F(WebRoot, TheCardEndpointsKeepTheirPathsAndMethods) {
     EXPECT_NE(post.status, 405) << post.body;
     // A POST is no way to a file.
     EXPECT_EQ(Fetch(*server, "/index.html", {}, "POST").status, 404);
+}
+
+// A load balancer asks /healthz: the health answer, whatever the folder holds.
+TEST_F(WebRoot, HealthzIsTheHealthCheckNotAFile) {
+    Response got = Fetch(*server, "/healthz");
+    EXPECT_EQ(got.status, 200) << got.error;
+    EXPECT_EQ(got.body, "ok\n");
+}
+
+// A file named as the server's key, certificate, database or its side files
+// is never served, also through a link named otherwise.
+TEST_F(WebRoot, FilesNamedAsTheServersSecretsAreNeverServed) {
+    for (const char* path :
+         {"/data/test-key.pem", "/data/test-cert.pem", "/data/content.db", "/data/content.db-wal",
+          "/data/content.db-shm", "/data/content.db-journal", "/notes.txt"}) {
+        Response got = Fetch(*server, path);
+        EXPECT_EQ(got.status, 404) << path;
+        EXPECT_EQ(got.body.find(kSecret), std::string::npos) << path;
+    }
+}
+
+// `serve` will not start with a web root that holds the key, the certificate
+// or the database (or the folder where its side files appear), and says which.
+TEST(WebRootOption, AWebRootHoldingTheServersSecretsStopsTheStart) {
+    TempFolder scratch("fendry-webroot-secrets");
+    const fs::path site = scratch.Path() / "site";
+    fs::create_directories(site / "public");
+    fs::create_directories(site / "data");
+    fs::create_directory_symlink(site, scratch.Path() / "link");
+    const TestCertificate inside = MakeTestCertificate(site);
+    struct Case {
+        const char* what;
+        fs::path webRoot;
+        std::vector<std::string> arguments;
+        std::string named;  // what the message must name; empty: the start succeeds
+    };
+    const std::vector<Case> cases{
+        {"the key", site, {"--key", inside.keyFile.string()}, "test-key.pem"},
+        {"the certificate", site, {"--cert", inside.certFile.string()}, "test-cert.pem"},
+        {"the database", site, {"--db", (site / "content.db").string()}, "content.db"},
+        {"the database's folder, a level down",
+         site,
+         {"--db", (site / "data" / "new.db").string()},
+         "new.db"},
+        {"the key through a link",
+         scratch.Path() / "link",
+         {"--key", inside.keyFile.string()},
+         "test-key.pem"},
+        {"none of them", site / "public", {}, ""},
+    };
+    for (const Case& c : cases) {
+        ServerProcessOptions options;
+        options.extraArguments = {"--web-root", c.webRoot.string()};
+        options.extraArguments.insert(options.extraArguments.end(), c.arguments.begin(), c.arguments.end());
+        auto started = ServerProcess::Start(options);
+        if (c.named.empty()) {
+            EXPECT_TRUE(started.Ok()) << c.what << ": " << (started.Ok() ? "" : started.ErrorText());
+            continue;
+        }
+        ASSERT_FALSE(started.Ok()) << c.what << ": the server started";
+        EXPECT_NE(started.ErrorText().find("web root"), std::string::npos) << started.ErrorText();
+        EXPECT_NE(started.ErrorText().find(c.named), std::string::npos)
+            << c.what << ": " << started.ErrorText();
+    }
 }
 
 TEST(WebRootOption, AMissingOrPlainFileFolderStopsTheStart) {

@@ -4,12 +4,18 @@
 // the pack backs stay apart for deuteranope players.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "app/cards/CardArt.h"
 #include "engine/render/Bitmap.h"
+#include "tools/sprites/AppIcon.h"
 #include "tools/sprites/Catalogue.h"
 
 namespace {
@@ -21,6 +27,16 @@ const std::filesystem::path kSprites = FENDRY_SOURCE_DIR "/assets/sprites";
 engine::Bitmap Load(const std::string& path) {
     auto image = engine::LoadPng(kSprites / (path + ".png"), 4);
     return image ? image.Value() : engine::Bitmap{};
+}
+
+// How many channel values of two pictures of one size differ by more than a
+// dither step.
+size_t Differing(const engine::Bitmap& a, const engine::Bitmap& b) {
+    size_t differing = 0;
+    for (size_t k = 0; k < a.pixels.size() && k < b.pixels.size(); ++k) {
+        if (std::abs(int{a.pixels[k]} - int{b.pixels[k]}) > 2) ++differing;
+    }
+    return differing;
 }
 
 // The sprites and sizes the layouts and the game rely on.
@@ -72,11 +88,7 @@ TEST(SpritesTest, CommittedSpritesAreWhatTheGeneratorDraws) {
         const engine::Bitmap shipped = Load(entries[i].path);
         ASSERT_EQ(shipped.width, drawn[i].width) << entries[i].path << ": run build/bin/make_sprites";
         ASSERT_EQ(shipped.height, drawn[i].height) << entries[i].path;
-        size_t differing = 0;
-        for (size_t k = 0; k < shipped.pixels.size(); ++k) {
-            if (std::abs(int{shipped.pixels[k]} - int{drawn[i].pixels[k]}) > 2) ++differing;
-        }
-        EXPECT_LE(differing, shipped.pixels.size() / 1000)
+        EXPECT_LE(Differing(shipped, drawn[i]), shipped.pixels.size() / 1000)
             << entries[i].path << " differs from what make_sprites draws; run build/bin/make_sprites";
     }
     // Nothing is shipped that the generator would not redraw.
@@ -167,6 +179,32 @@ TEST(SpritesTest, PackBacksStayApartForDeuteranopes) {
     }
 }
 
+// The game tints the card face's band with the kind's hue (cards::PackHue);
+// the backs the sprite tool drew must be of that same hue, or a card changes
+// colour as it turns over. A back is a gentle gradient around its hue: its
+// colour half-way down lies close to the game's hue and closer to it than to
+// any other kind's.
+TEST(SpritesTest, CardBacksAreDrawnInTheHuesTheGamePaintsTheFaceWith) {
+    std::vector<int> modes{kRateUsMode};
+    for (int pack = 0; pack < kPackCount; ++pack) modes.push_back(pack);
+    const auto hueLab = [](int mode) {
+        const engine::Color c = cards::PackHue(mode);
+        return ToLab({c.r, c.g, c.b, 1});
+    };
+    for (int mode : modes) {
+        engine::Bitmap back = Load("AppElements/Cards/Pack" + std::to_string(mode));
+        ASSERT_EQ(back.width, 300) << "Pack" << mode;
+        const uint8_t* p = back.At(9, 210);
+        const Lab drawn = ToLab({p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, 1});
+        const float own = DeltaE(drawn, hueLab(mode));
+        EXPECT_LT(own, 6.0f) << "Pack" << mode << " is drawn away from the game's hue";
+        for (int other : modes) {
+            if (other == mode) continue;
+            EXPECT_LT(own, DeltaE(drawn, hueLab(other))) << "Pack" << mode << " vs " << other;
+        }
+    }
+}
+
 // The flags a player picks a language by: the right colours in the right
 // places, and rounded corners.
 TEST(SpritesTest, FlagsShowTheirColoursWhereTheyBelong) {
@@ -204,6 +242,57 @@ TEST(SpritesTest, FlagsShowTheirColoursWhereTheyBelong) {
         for (auto [x, y] : {std::pair{0, 0}, {95, 0}, {0, 63}, {95, 63}})
             EXPECT_EQ(flag.At(x, y)[3], 0) << path;
     }
+}
+
+// The page's icons: each one the manifest (and the apple-touch-icon link)
+// names is committed at its size as make_sprites draws it; the full-bleed
+// ones (maskable, iOS) fill their square and keep the cards inside the
+// middle circle a phone's mask never cuts, the plain ones have rounded,
+// transparent corners.
+TEST(SpritesTest, ThePageIconsAreDrawnAtTheSizesThePageNames) {
+    const std::filesystem::path web = FENDRY_SOURCE_DIR "/web";
+    std::ifstream file(web / "manifest.webmanifest");
+    const nlohmann::json manifest = nlohmann::json::parse(file, nullptr, false);
+    ASSERT_FALSE(manifest.is_discarded()) << "web/manifest.webmanifest is no JSON";
+    std::map<std::string, int> named;  // file under web/ -> the size it is named at
+    for (const nlohmann::json& icon : manifest.at("icons")) {
+        const std::string sizes = icon.at("sizes");
+        named[icon.at("src")] = std::stoi(sizes.substr(0, sizes.find('x')));
+    }
+    named["icons/apple-touch-icon.png"] = 180;
+    std::set<std::string> drawn;
+    for (const AppIconEntry& entry : AppIconEntries()) {
+        const std::string src = "icons/" + entry.file + ".png";
+        drawn.insert(src);
+        auto shipped = engine::LoadPng(web / src, 4);
+        ASSERT_TRUE(shipped.Ok()) << src << ": run build/bin/make_sprites";
+        const engine::Bitmap& image = shipped.Value();
+        ASSERT_TRUE(named.count(src)) << src << " is drawn but the page names it nowhere";
+        EXPECT_EQ(image.width, named[src]) << src;
+        EXPECT_EQ(image.height, named[src]) << src;
+        const engine::Bitmap fresh = AppIcon(entry.size, entry.fullBleed).Resolve();
+        ASSERT_EQ(fresh.width, image.width) << src;
+        EXPECT_LE(Differing(image, fresh), image.pixels.size() / 1000)
+            << src << ": run build/bin/make_sprites";
+
+        const int last = image.width - 1;
+        for (auto [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}})
+            EXPECT_EQ(image.At(x, y)[3], entry.fullBleed ? 255 : 0) << src << " at a corner";
+        if (!entry.fullBleed) continue;
+        // Anything brighter than the night background lies within 40 % of the width of the centre.
+        double reach = 0;
+        for (int y = 0; y < image.height; ++y)
+            for (int x = 0; x < image.width; ++x) {
+                const uint8_t* p = image.At(x, y);
+                if (std::max({p[0], p[1], p[2]}) > 120)
+                    reach = std::max(reach,
+                                     std::hypot(x + 0.5 - image.width / 2.0, y + 0.5 - image.height / 2.0));
+            }
+        EXPECT_GT(reach, 0.2 * image.width) << src << " shows no cards";
+        EXPECT_LT(reach, 0.4 * image.width) << src << " reaches where a phone's mask cuts";
+    }
+    for (const auto& [src, size] : named)
+        EXPECT_TRUE(drawn.count(src)) << src << " is not drawn by make_sprites";
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 // which builds no page, and when the page's build failed). Screenshots go to
 // build/web-screenshots/; FENDRY_WEB_TRACE=1 prints every step of the game.
 #include "base/TempFolder.h"
+#include "common/Screenshots.h"
 #include "common/ServerProcess.h"
+#include "common/ServerSuite.h"
 #include "engine/render/Bitmap.h"
 #include "server/catalog/Catalog.h"
 #include "web/GamePage.h"
@@ -53,18 +55,6 @@ fs::path ShotsFolder() {
     fs::path folder = ProjectBinDir().parent_path() / "web-screenshots";
     fs::create_directories(folder);
     return folder;
-}
-
-// How many colours a screenshot shows, sampled every fourth pixel: a blank
-// page shows one or two.
-std::size_t CountColours(const engine::Bitmap& picture) {
-    std::set<std::uint32_t> colours;
-    for (int y = 0; y < picture.height; y += 4)
-        for (int x = 0; x < picture.width; x += 4) {
-            const std::uint8_t* p = picture.At(x, y);
-            colours.insert(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
-        }
-    return colours.size();
 }
 
 // The one browser of the whole program, started at the first case that
@@ -119,7 +109,7 @@ std::size_t SaveShot(webtest::Browser& browser, const std::string& name, int exp
     if (expectedWidth) {
         EXPECT_EQ(picture.Value().width, expectedWidth) << file;
     }
-    return CountColours(picture.Value());
+    return testshots::CountColours(picture.Value());
 }
 
 // --- The content server's page in the browser -------------------------------
@@ -192,6 +182,86 @@ TEST(BrowserPage, TheServerServesAPageThatRunsWasmAndTakesTouches) {
     EXPECT_GT(SaveShot(*browser, "own-page", 1071), 10u);
 }
 
+// The real page's files in a folder of the test's own, with the program
+// replaced (or left out): how the page fails, as the player reads it.
+TEST(BrowserPage, WhenTheGameCannotStartThePageSaysSoInThePlayersWords) {
+    REQUIRE_BROWSER(browser);
+    if (!fs::exists(WebDist() / "fendry.js")) GTEST_SKIP() << "no web build in " << WebDist();
+    TempFolder scratch("fendry-webfail");
+    struct Case {
+        const char* name;
+        const char* program;  // fendry.wasm's content; null: no such file
+        const char* says;     // what the player is told to do
+    };
+    std::set<std::string> texts;
+    for (const Case& c : {Case{"a broken program", "this is no WebAssembly module", "Reload"},
+                          Case{"no program", nullptr, "connection"}}) {
+        SCOPED_TRACE(c.name);
+        const fs::path root = scratch.Path() / (c.program ? "broken" : "missing");
+        fs::create_directories(root);
+        for (const char* name : {"index.html", "page.js", "page.css", "fendry.js", "fendry.data"})
+            fs::copy_file(WebDist() / name, root / name);
+        if (c.program) WriteFile(root / "fendry.wasm", c.program);
+        ServerProcessOptions options;
+        options.extraArguments = {"--web-root", root.string()};
+        auto server = ServerProcess::Start(options);
+        ASSERT_TRUE(server.Ok()) << server.ErrorText();
+        ASSERT_TRUE(browser->Navigate(server.Value()->BaseUrl() + "/").Ok());
+        auto failed = browser->WaitFor(
+            "return window.fendryError && !document.getElementById('failure').hidden &&"
+            " [document.getElementById('failure-text').textContent, window.fendryErrorDetail || ''];",
+            json::array(), 20s, "the failure text");
+        ASSERT_TRUE(failed.Ok()) << failed.ErrorText();
+        const std::string shown = failed.Value()[0];
+        const std::string detail = failed.Value()[1];
+        EXPECT_FALSE(detail.empty()) << "the browser's reason is kept for the developer";
+        EXPECT_EQ(shown.find(detail), std::string::npos) << shown;
+        for (const char* developerWord : {"wasm", "WebAssembly", "HTTP", "Error", "undefined", "fendry.js"})
+            EXPECT_EQ(shown.find(developerWord), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.says), std::string::npos) << shown;
+        texts.insert(shown);
+        if (!c.program) {
+            EXPECT_GT(SaveShot(*browser, "cannot-start", 1071), 5u);
+        }
+    }
+    EXPECT_EQ(texts.size(), 2u) << "a download failure and a broken program read alike";
+}
+
+// Chromium without WebGL: the page says plainly that the browser cannot
+// draw the game and downloads none of it (no game drawn in a corner).
+TEST(BrowserPage, WithoutWebGLThePageSaysTheBrowserCannotDrawTheGame) {
+    REQUIRE_BROWSER(browser);  // skips where no browser runs; this case starts its own
+    (void)browser;
+    if (!fs::exists(WebDist() / "index.html")) GTEST_SKIP() << "no web build in " << WebDist();
+    auto tools = webtest::FindBrowserTools();
+    ASSERT_TRUE(tools.Ok()) << tools.ErrorText();
+    auto started = webtest::Browser::Start(tools.Value(), {}, {"--disable-webgl", "--disable-3d-apis"});
+    ASSERT_TRUE(started.Ok()) << started.ErrorText();
+    webtest::Browser& plain = *started.Value();
+    ServerProcessOptions options;
+    options.extraArguments = {"--web-root", WebDist().string()};
+    auto server = ServerProcess::Start(options);
+    ASSERT_TRUE(server.Ok()) << server.ErrorText();
+    ASSERT_TRUE(plain.Navigate(webtest::GamePage::WithTestHook(server.Value()->BaseUrl() + "/")).Ok());
+    auto said = plain.WaitFor("return window.fendryReady || window.fendryError;", json::array(), 20s,
+                              "the page to start or fail");
+    ASSERT_TRUE(said.Ok()) << said.ErrorText();
+    ASSERT_TRUE(said.Value().is_string()) << "the page started without WebGL: " << said.Value();
+    auto facts = plain.Execute(
+        "return {shown: !document.getElementById('failure').hidden,"
+        " text: document.getElementById('failure-text').textContent,"
+        " fetched: performance.getEntriesByType('resource').map(e => e.name.split('/').pop())};");
+    ASSERT_TRUE(facts.Ok()) << facts.ErrorText();
+    EXPECT_EQ(facts.Value()["shown"], true);
+    EXPECT_EQ(facts.Value()["text"], said.Value());
+    EXPECT_NE(said.Value().get<std::string>().find("WebGL"), std::string::npos)
+        << "the text names what is missing: " << said.Value();
+    for (const char* part : {"fendry.js", "fendry.wasm", "fendry.data"})
+        EXPECT_EQ(std::count(facts.Value()["fetched"].begin(), facts.Value()["fetched"].end(), part), 0)
+            << part << " was downloaded for nothing";
+    EXPECT_GT(SaveShot(plain, "no-webgl", 1071), 5u);
+}
+
 // --- The game ----------------------------------------------------------------
 
 #define ASSERT_OK(result)                                                       \
@@ -200,8 +270,29 @@ TEST(BrowserPage, TheServerServesAPageThatRunsWasmAndTakesTouches) {
         ASSERT_TRUE(checked.Ok()) << (checked.Ok() ? "" : checked.ErrorText()); \
     } while (false)
 
-class BrowserGame : public ::testing::Test {
-protected:
+// Installed on every page of the shared browser by the game's fixture: each
+// console call of the page, kept in window.consoleLines, the files the page
+// hands the player (window.savedFiles), and how often the page asked the
+// browser for the notification permission.
+const char* const kRecordPage =
+    "window.consoleLines = [];"
+    "for (const kind of ['log', 'info', 'warn', 'error', 'debug']) {"
+    "  const original = console[kind].bind(console);"
+    "  console[kind] = (...args) => { window.consoleLines.push(kind + ': ' + args.join(' ')); "
+    "original(...args); };"
+    "}"
+    "window.savedFiles = [];"
+    "const makeUrl = URL.createObjectURL.bind(URL);"
+    "URL.createObjectURL = blob => { if (blob && blob.text) blob.text().then(t => window.savedFiles.push(t));"
+    "  return makeUrl(blob); };"
+    "window.permissionAsked = 0;"
+    "if (window.Notification) {"
+    "  const ask = Notification.requestPermission.bind(Notification);"
+    "  Notification.requestPermission = (...args) => { ++window.permissionAsked; return ask(...args); };"
+    "}";
+
+class BrowserGame : public ServerSuite<BrowserGame> {
+public:
     static void SetUpTestSuite() {
         if (!Shared().browser) return;
         if (const char* reason = std::getenv("FENDRY_SKIP_BROWSER_GAME"); reason && *reason) return;
@@ -209,17 +300,10 @@ protected:
         ServerProcessOptions options;
         options.catalogueFiles = CatalogueFiles();
         options.extraArguments = {"--web-root", WebDist().string()};
-        auto started = ServerProcess::Start(options);
-        if (started)
-            server = started.Value().release();
-        else
-            startError = started.ErrorText();
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
+        StartServer(options);
     }
 
+protected:
     void SetUp() override {
         webtest::Browser* browser = Shared().browser.get();
         if (!browser) {
@@ -230,7 +314,14 @@ protected:
             GTEST_SKIP() << "no browser game: " << reason;
         if (!fs::exists(WebDist() / "index.html"))
             GTEST_SKIP() << "no web build in " << WebDist() << " (scripts/build-web.sh makes it)";
-        ASSERT_TRUE(server) << startError;
+        ASSERT_TRUE(ServerUp());
+        static bool recording = false;
+        if (!recording) {
+            auto added =
+                browser->DevTools("Page.addScriptToEvaluateOnNewDocument", {{"source", kRecordPage}});
+            ASSERT_TRUE(added.Ok()) << added.ErrorText();
+            recording = true;
+        }
         page = std::make_unique<webtest::GamePage>(*browser, server->BaseUrl() + "/");
     }
 
@@ -245,15 +336,10 @@ protected:
     // round 5 marks the first player on every dashboard.
     void PlayWholeGame();
 
-    static ServerProcess* server;
-    static std::string startError;
     std::unique_ptr<webtest::GamePage> page;
     std::vector<std::string> rounds;
     std::set<std::string> statements;
 };
-
-ServerProcess* BrowserGame::server = nullptr;
-std::string BrowserGame::startError;
 
 void BrowserGame::PlayWholeGame() {
     using webtest::kCardContent;
@@ -361,7 +447,48 @@ TEST_F(BrowserGame, PlaysAWholeGameByTouchAndKeepsTheRosterAcrossAReload) {
     EXPECT_EQ(roster.Value(), players);
 
     ASSERT_OK(page->DismissGreetings());
+    // Beside the reminders question, the offer of the game nights for the calendar.
+    bool offered = false;
+    page->onRemindersQuestion = [&]() -> engine::Result<void> {
+        webtest::Browser& browser = page->GetBrowser();
+        auto button = browser.WaitFor(
+            "const b = document.getElementById('calendar'); if (b.hidden) return null;"
+            "const r = b.getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2, "
+            "b.textContent];",
+            json::array(), 5s, "the calendar offer");
+        if (!button) return engine::Error{button.ErrorText()};
+        offered = true;
+        std::ifstream terms(FENDRY_SOURCE_DIR "/assets/localization/English/Engagement.json");
+        EXPECT_EQ(button.Value()[2], json::parse(terms).at("Notifications/Calendar"));
+        EXPECT_GT(SaveShot(browser, "calendar-offer", 1071), 20u);
+        return browser.Tap(button.Value()[0].get<double>(), button.Value()[1].get<double>());
+    };
     ASSERT_OK(page->StartGame());
+    page->onRemindersQuestion = nullptr;
+    ASSERT_TRUE(offered) << "no reminders question came";
+    auto saved = page->GetBrowser().WaitFor("return window.savedFiles.length && window.savedFiles;",
+                                            json::array(), 5s, "the calendar file");
+    ASSERT_OK(saved);
+    {
+        // The weekly nights, each an event with its reminder's id.
+        const std::string calendar = saved.Value()[0];
+        EXPECT_EQ(calendar.rfind("BEGIN:VCALENDAR\r\n", 0), 0u) << calendar.substr(0, 200);
+        std::set<std::string> uids;
+        for (std::size_t at = calendar.find("\r\nUID:"); at != std::string::npos;
+             at = calendar.find("\r\nUID:", at + 1))
+            uids.insert(calendar.substr(at + 6, calendar.find("\r\n", at + 2) - at - 6));
+        std::set<std::string> expected;
+        for (int id = 1; id <= 6; ++id)
+            expected.insert("fendry-reminder-" + std::to_string(id) + "@fendry.game");
+        EXPECT_EQ(uids, expected) << calendar.substr(0, 400);
+    }
+    auto gone = page->GetBrowser().Execute("return document.getElementById('calendar').hidden;");
+    ASSERT_OK(gone);
+    EXPECT_EQ(gone.Value(), true) << "the offer stays after the question";
+    // A fresh profile: the game put its reminders question, the test tapped Allow.
+    auto asked = page->GetBrowser().Execute("return window.permissionAsked;");
+    ASSERT_OK(asked);
+    EXPECT_EQ(asked.Value(), 1) << "the Allow tap did not ask the browser for the permission";
     PlayWholeGame();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(rounds.size(), 5u) << "rounds seen: " << ::testing::PrintToString(rounds);
@@ -385,6 +512,164 @@ TEST_F(BrowserGame, PlaysAWholeGameByTouchAndKeepsTheRosterAcrossAReload) {
     for (const std::string& name : ranked)
         EXPECT_NE(std::find(players.begin(), players.end(), name), players.end()) << name;
     EXPECT_GT(SaveShot(page->GetBrowser(), "ranking", 1071), 20u) << "the ranking looks blank";
+    // The game wrote its developer lines (the age, the packs) to its log, not the console.
+    auto console = page->GetBrowser().Execute("return window.consoleLines;");
+    ASSERT_OK(console);
+    EXPECT_EQ(console.Value(), json::array()) << console.Value().dump(1);
+}
+
+// The page a player opens: no test hook and a quiet console, unless the
+// developer setting (or the test's switch) asks; installable, with the
+// manifest's icons at their sizes and its colours the page's own.
+TEST_F(BrowserGame, ThePublicPageInstallsAndKeepsTheTestHookAndDeveloperLinesToItself) {
+    webtest::Browser& browser = page->GetBrowser();
+    struct Case {
+        const char* query;
+        bool hook;
+        bool developerLines;
+    };
+    for (const Case& c : {Case{"?developer&test-hook", true, true}, Case{"", false, false}}) {
+        SCOPED_TRACE(std::string("page address ") + (*c.query ? c.query : "without switches"));
+        ASSERT_OK(browser.Navigate(server->BaseUrl() + "/" + c.query));
+        auto ready = browser.WaitFor("return window.fendryReady || window.fendryError;", json::array(), 60s,
+                                     "the main menu");
+        ASSERT_OK(ready);
+        ASSERT_EQ(ready.Value(), true) << ready.Value();
+        // A few frames more, for what the game writes once it runs.
+        ASSERT_OK(
+            browser.WaitFor("return new Promise(done => requestAnimationFrame(() =>"
+                            " requestAnimationFrame(() => done(true))));",
+                            json::array(), 5s, "two frames"));
+        auto seen = browser.Execute("return {hook: typeof window.fendryDebug, lines: window.consoleLines};");
+        ASSERT_OK(seen);
+        EXPECT_EQ(seen.Value()["hook"] == "object", c.hook) << seen.Value()["hook"];
+        EXPECT_EQ(!seen.Value()["lines"].empty(), c.developerLines) << seen.Value()["lines"].dump(1);
+    }
+
+    // The browser's own reading of the manifest.
+    auto read = browser.DevTools("Page.getAppManifest");
+    ASSERT_OK(read);
+    EXPECT_EQ(read.Value().value("errors", json::array()), json::array()) << read.Value().dump(1);
+    const json manifest = json::parse(read.Value().value("data", std::string("{}")), nullptr, false);
+    ASSERT_TRUE(manifest.is_object()) << read.Value().dump(1);
+    EXPECT_FALSE(manifest.value("name", "").empty());
+    EXPECT_FALSE(manifest.value("short_name", "").empty());
+    EXPECT_EQ(manifest.value("display", ""), "standalone");
+    EXPECT_EQ(manifest.value("orientation", ""), "portrait");
+    std::set<std::string> sizes;
+    bool maskable = false;
+    for (const json& icon : manifest.value("icons", json::array())) {
+        sizes.insert(icon.value("sizes", ""));
+        maskable = maskable || icon.value("purpose", "").find("maskable") != std::string::npos;
+    }
+    EXPECT_TRUE(sizes.count("192x192") && sizes.count("512x512")) << manifest.dump(1);
+    EXPECT_TRUE(maskable) << "no maskable icon";
+
+    // Served as what it is; each icon, and the apple-touch-icon, loads at
+    // its named size; the colours are the page's.
+    auto served = browser.Execute(R"(
+        const done = arguments[arguments.length - 1];
+        const link = document.querySelector('link[rel=manifest]');
+        const apple = document.querySelector('link[rel=apple-touch-icon]');
+        const size = src => new Promise(ok => { const i = new Image();
+            i.onload = () => ok(i.naturalWidth + 'x' + i.naturalHeight); i.onerror = () => ok('none');
+            i.src = new URL(src, link.href).href; });
+        const rgb = hex => { const d = document.createElement('div'); d.style.color = hex;
+            document.body.appendChild(d); const c = getComputedStyle(d).color; d.remove(); return c; };
+        return fetch(link.href).then(r => Promise.all([r.headers.get('content-type'), r.json()]))
+          .then(([type, m]) => Promise.all(m.icons.map(i => size(i.src).then(s => [i.sizes, s])))
+            .then(icons => size(apple.href).then(a => ({type, icons, apple: [apple.sizes.value, a],
+              theme: rgb(m.theme_color), background: rgb(m.background_color),
+              meta: rgb(document.querySelector('meta[name=theme-color]').content),
+              page: getComputedStyle(document.body).backgroundColor}))));)");
+    ASSERT_OK(served);
+    const json& facts = served.Value();
+    EXPECT_EQ(facts.value("type", ""), "application/manifest+json");
+    for (const json& icon : facts["icons"]) EXPECT_EQ(icon[0], icon[1]) << "icon named and loaded sizes";
+    EXPECT_EQ(facts["apple"][0], facts["apple"][1]) << "apple-touch-icon";
+    EXPECT_EQ(facts["theme"], facts["meta"]);
+    EXPECT_EQ(facts["background"], facts["page"]);
+}
+
+// Two tabs: the second says the game is open elsewhere and downloads none
+// of it; "Play here" takes the game over, and the first then says so and
+// writes nothing more, so what the second saved stays. The tap on the name
+// field focuses the typing field inside the tap's own handler.
+TEST_F(BrowserGame, ASecondTabSaysTheGameIsOpenElsewhereAndCanTakeItOver) {
+    webtest::Browser& browser = page->GetBrowser();
+    ASSERT_OK(page->Open());
+    ASSERT_OK(page->DismissGreetings());
+    auto first = browser.CurrentTab();
+    ASSERT_OK(first);
+    auto second = browser.NewTab();
+    ASSERT_OK(second);
+    ASSERT_OK(browser.SwitchTab(second.Value()));
+    webtest::GamePage other(browser, server->BaseUrl() + "/");
+    const std::string elsewhereShown =
+        "return window.fendryElsewhere && !document.getElementById('elsewhere').hidden &&"
+        " document.getElementById('elsewhere-text').textContent;";
+    const std::string tapPlayHere =
+        "const r = document.getElementById('elsewhere-play').getBoundingClientRect();"
+        "return [r.left + r.width / 2, r.top + r.height / 2];";
+    auto tapButton = [&]() -> engine::Result<void> {
+        auto at = browser.Execute(tapPlayHere);
+        if (!at) return engine::Error{at.ErrorText()};
+        return browser.Tap(at.Value()[0].get<double>(), at.Value()[1].get<double>());
+    };
+
+    ASSERT_OK(browser.Navigate(webtest::GamePage::WithTestHook(server->BaseUrl() + "/")));
+    auto notice = browser.WaitFor(elsewhereShown, json::array(), 20s, "the other-tab notice");
+    ASSERT_OK(notice);
+    auto quiet = browser.Execute(
+        "return {ready: !!window.fendryReady, fetched: performance.getEntriesByType('resource')"
+        ".filter(e => /fendry\\.(js|wasm|data)$/.test(e.name)).length};");
+    ASSERT_OK(quiet);
+    EXPECT_EQ(quiet.Value()["ready"], false);
+    EXPECT_EQ(quiet.Value()["fetched"], 0) << "the second tab downloaded the game";
+    EXPECT_GT(SaveShot(browser, "second-tab", 1071), 5u);
+
+    ASSERT_OK(tapButton());
+    ASSERT_OK(other.WaitReady());
+    // Whether the typing field has the focus when each touch's handlers are through.
+    ASSERT_OK(
+        browser.Execute("window.focusAtTouchEnd = []; addEventListener('touchend', () =>"
+                        " focusAtTouchEnd.push(document.activeElement && document.activeElement.id));"));
+    ASSERT_OK(other.DismissGreetings());
+    ASSERT_OK(browser.Execute("window.focusAtTouchEnd = [];"));
+    ASSERT_OK(other.AddPlayers({"Dora"}));
+    auto focus = browser.Execute("return window.focusAtTouchEnd;");
+    ASSERT_OK(focus);
+    ASSERT_FALSE(focus.Value().empty());
+    EXPECT_EQ(focus.Value().back(), "typing") << "after the tap on the name field: " << focus.Value().dump();
+    auto roster = other.RosterNames();
+    ASSERT_OK(roster);
+    // What the game copies out after a frame that wrote a file, done now rather than waited for.
+    const std::string copyOut =
+        "const done = arguments[arguments.length - 1];"
+        "return new Promise(ok => Module.FS.syncfs(false, error => ok(error ? String(error) : 'copied')));";
+    auto copied = browser.Execute(copyOut);
+    ASSERT_OK(copied);
+    ASSERT_EQ(copied.Value(), "copied");
+
+    // The first tab gave the game up: it says so, and its next copy writes nothing.
+    ASSERT_OK(browser.SwitchTab(first.Value()));
+    auto given = browser.WaitFor(elsewhereShown, json::array(), 10s, "the first tab's notice");
+    ASSERT_OK(given);
+    EXPECT_NE(given.Value(), notice.Value()) << "the tab that played and a tab that never did read alike";
+    EXPECT_GT(SaveShot(browser, "taken-over", 1071), 5u);
+    ASSERT_OK(browser.Execute(copyOut));
+
+    ASSERT_OK(browser.SwitchTab(second.Value()));
+    ASSERT_OK(browser.CloseTab());
+    ASSERT_OK(browser.SwitchTab(first.Value()));
+    ASSERT_OK(tapButton());
+    ASSERT_OK(page->WaitReady());
+    ASSERT_OK(page->WaitShown(
+        std::string(webtest::kRosterContent) + "Player" + std::to_string(roster.Value().size()) + "/Text",
+        20s));
+    auto kept = page->RosterNames();
+    ASSERT_OK(kept);
+    EXPECT_EQ(kept.Value(), roster.Value());
 }
 
 TEST_F(BrowserGame, WithoutTheServerTheNoContentNoticeShows) {

@@ -11,11 +11,21 @@ const std::string kFindScript =
     "const find = p => scene && scene.objects.find(o => o.path === p);"
     "const shown = p => { const o = find(p); return o && o.active ? o : null; };";
 
+std::string GamePage::WithTestHook(std::string url) {
+    return url + (url.find('?') == std::string::npos ? "?" : "&") + "test-hook";
+}
+
 engine::Result<void> GamePage::Open(bool reload, std::chrono::milliseconds timeout) {
     auto went = reload ? browser.Reload() : browser.Navigate(url);
     if (!went) return went;
-    auto ready = browser.WaitFor("return window.fendryReady || window.fendryError;", json::array(), timeout,
-                                 "the main menu (window.fendryReady)");
+    return WaitReady(timeout);
+}
+
+engine::Result<void> GamePage::WaitReady(std::chrono::milliseconds timeout) {
+    auto ready = browser.WaitFor(
+        "return window.fendryReady || (window.fendryError && [window.fendryError, "
+        "window.fendryErrorDetail]);",
+        json::array(), timeout, "the main menu (window.fendryReady)");
     if (!ready) return engine::Error{ready.ErrorText()};
     if (ready.Value() != true) return engine::Error{"the page reported: " + ready.Value().dump()};
     auto offset = browser.Execute(
@@ -127,8 +137,11 @@ engine::Result<void> GamePage::StartGame() {
     if (!first) return engine::Error{first.ErrorText()};
     if (first.Value() == "age")
         if (auto tapped = Touch("Canvas/AgePanel/Background/adult"); !tapped) return tapped;
-    if (WaitShown("Persistent/Alert/Positive", 1500ms))
+    if (WaitShown("Persistent/Alert/Positive", 1500ms)) {
+        if (onRemindersQuestion)
+            if (auto done = onRemindersQuestion(); !done) return done;
         if (auto tapped = Touch("Persistent/Alert/Positive"); !tapped) return tapped;
+    }
 
     const std::string packs = "Canvas/safearea/Pack_Container/Scroll View/Viewport/Content/pack_";
     for (int id : {0, 1, 2}) {

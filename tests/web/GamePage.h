@@ -1,5 +1,6 @@
 // The game's page in the browser, as a player's finger sees it: objects are
-// found through the page's debug hook (window.fendryDebug), by their path in
+// found through the page's debug hook (window.fendryDebug, installed only on
+// a page opened with the test's own switch "?test-hook"), by their path in
 // the scene, and touched at the centre of their rectangle on the canvas. Every
 // wait is on a condition with a time-out. The browser test and the web
 // benchmark share it.
@@ -9,6 +10,7 @@
 #include "web/WebDriver.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,12 +32,19 @@ extern const std::string kFindScript;
 
 class GamePage {
 public:
-    GamePage(Browser& browser, std::string url) : browser(browser), url(std::move(url)) {}
+    // The page is opened with the test's switch, which installs the hook.
+    GamePage(Browser& browser, std::string url) : browser(browser), url(WithTestHook(std::move(url))) {}
+
+    // The address with the switch that installs window.fendryDebug.
+    static std::string WithTestHook(std::string url);
 
     // Navigates to the page (or reloads it) and waits for an interactive main
     // menu: window.fendryReady, or the page's window.fendryError as the error.
     engine::Result<void> Open(bool reload = false,
                               std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // Waits for the page already loading in the browser's tab to take input,
+    // as Open does after navigating.
+    engine::Result<void> WaitReady(std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
     engine::Result<nlohmann::json> Scene();
     static const nlohmann::json* Find(const nlohmann::json& scene, const std::string& path);
@@ -63,6 +72,10 @@ public:
     engine::Result<void> StartGame();
 
     Browser& GetBrowser() { return browser; }
+
+    // Called by StartGame while the reminders question is on screen, before
+    // it taps Allow; empty: nothing.
+    std::function<engine::Result<void>()> onRemindersQuestion;
 
 private:
     Browser& browser;

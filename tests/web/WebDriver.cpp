@@ -97,7 +97,8 @@ engine::Result<BrowserTools> FindBrowserTools() {
     return BrowserTools{*chromium, *driver};
 }
 
-engine::Result<std::unique_ptr<Browser>> Browser::Start(const BrowserTools& tools, PhoneEmulation phone) {
+engine::Result<std::unique_ptr<Browser>> Browser::Start(const BrowserTools& tools, PhoneEmulation phone,
+                                                        const std::vector<std::string>& extraArguments) {
     std::unique_ptr<Browser> browser(new Browser());
     const std::filesystem::path log = browser->profile.Path() / "chromedriver.log";
     pid_t pid = ::fork();
@@ -144,6 +145,7 @@ engine::Result<std::unique_ptr<Browser>> Browser::Start(const BrowserTools& tool
         "--lang=en-US",
         "--user-data-dir=" + (browser->profile.Path() / "profile").string(),
     });
+    for (const std::string& argument : extraArguments) args.push_back(argument);
     nlohmann::json capabilities{{"browserName", "chrome"},
                                 // The test server's certificate is its own.
                                 {"acceptInsecureCerts", true},
@@ -288,6 +290,33 @@ engine::Result<nlohmann::json> Browser::DevTools(const std::string& command,
                                                  const nlohmann::json& parameters) {
     return Command("POST", "/session/" + session + "/goog/cdp/execute",
                    {{"cmd", command}, {"params", parameters}});
+}
+
+engine::Result<std::string> Browser::NewTab() {
+    auto made = Command("POST", "/session/" + session + "/window/new", {{"type", "tab"}});
+    if (!made) return engine::Error{made.ErrorText()};
+    const std::string handle = made.Value().value("handle", "");
+    if (handle.empty()) return engine::Error{"the new tab has no handle: " + made.Value().dump()};
+    return handle;
+}
+
+engine::Result<std::string> Browser::CurrentTab() {
+    auto handle = Command("GET", "/session/" + session + "/window");
+    if (!handle) return engine::Error{handle.ErrorText()};
+    if (!handle.Value().is_string()) return engine::Error{"the tab's handle is no text"};
+    return handle.Value().get<std::string>();
+}
+
+engine::Result<void> Browser::SwitchTab(const std::string& handle) {
+    auto done = Command("POST", "/session/" + session + "/window", {{"handle", handle}});
+    if (!done) return engine::Error{done.ErrorText()};
+    return {};
+}
+
+engine::Result<void> Browser::CloseTab() {
+    auto done = Command("DELETE", "/session/" + session + "/window");
+    if (!done) return engine::Error{done.ErrorText()};
+    return {};
 }
 
 engine::Result<std::string> Browser::Screenshot() {

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -37,9 +38,11 @@ struct PhoneEmulation {
 class Browser {
 public:
     // Starts chromedriver and a session; the browser profile lives in a
-    // temporary folder removed at the end.
-    static engine::Result<std::unique_ptr<Browser>> Start(const BrowserTools& tools,
-                                                          PhoneEmulation phone = {});
+    // temporary folder removed at the end. Extra arguments go to Chromium
+    // (--disable-webgl ...).
+    static engine::Result<std::unique_ptr<Browser>> Start(
+        const BrowserTools& tools, PhoneEmulation phone = {},
+        const std::vector<std::string>& extraArguments = {});
     ~Browser();
     Browser(const Browser&) = delete;
     Browser& operator=(const Browser&) = delete;
@@ -55,6 +58,13 @@ public:
     engine::Result<void> Swipe(double fromX, double fromY, double toX, double toY);
     // Keys typed into the page (to whatever holds the keyboard).
     engine::Result<void> Type(const std::string& utf8);
+    // Tabs: a new one (answers its handle; the session stays in the current
+    // one), the current one's handle, switching, and closing the current one.
+    engine::Result<std::string> NewTab();
+    engine::Result<std::string> CurrentTab();
+    engine::Result<void> SwitchTab(const std::string& handle);
+    engine::Result<void> CloseTab();
+
     // The viewport as PNG bytes.
     engine::Result<std::string> Screenshot();
 

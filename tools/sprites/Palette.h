@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 
+#include "app/data/CardKind.h"
 #include "tools/sprites/Canvas.h"
 
 namespace sprites {
@@ -13,21 +14,19 @@ namespace palette {
 inline const Rgba kNightTop = Hex(0x17132B);
 inline const Rgba kNightBottom = Hex(0x2A1740);
 inline const Rgba kAccent = Hex(0xFF7A59);
-inline const Rgba kGold = Hex(0xFFC94A);
+inline const Rgba kGold = Hex(LookOf(kRateUsMode).hue);
 inline const Rgba kFace = Hex(0xFFF8EC);
 inline const Rgba kInk = Hex(0x1E1A2E);
 inline const Rgba kWhite{1, 1, 1, 1};
 inline const Rgba kShadow{0.03f, 0.02f, 0.07f, 1};
 }  // namespace palette
 
-constexpr int kPackCount = 5;
+using ::kPackCount;
 
-// Pack hues: coral, amber, teal, violet, lime. The lime is a light one: a
-// deeper lime sits on top of the amber for a deuteranope (a difference of 8).
+// The pack hues are the game's (app/data/CardKind.h), so the drawn backs and
+// the card face's band agree.
 inline Rgba PackHue(int pack) {
-    static const std::array<Rgba, kPackCount> hues = {Hex(0xF26B5B), Hex(0xF2A93B), Hex(0x2BB3A3),
-                                                      Hex(0x8E6CEF), Hex(0xCBEF84)};
-    return hues[static_cast<size_t>(pack)];
+    return Hex(LookOf(pack).hue);
 }
 
 // A deeper tone of each hue for emblems and patterns, picked by eye: mixing

@@ -24,7 +24,7 @@ Log* failureLog = nullptr;
 EM_JS(void, fendry_sync_out, (), {
     if (typeof FS === "undefined" || !FS.syncfs) { Module._fendry_persisted(0); return; }
     FS.syncfs(false, function(error) {
-        if (error) console.error("fendry: saving the data folder failed:", error);
+        if (error && Module.printErr) Module.printErr("fendry: saving the data folder failed: " + error);
         Module._fendry_persisted(error ? 0 : 1);
     });
 });

@@ -18,6 +18,7 @@
 #include "app/menus/MenuWorld.h"
 #include "app/session/GameFixture.h"
 #include "app/session/GameManage.h"
+#include "common/Screenshots.h"
 #include "common/ServerProcess.h"
 #include "engine/render/Bitmap.h"
 #include "engine/render/TextLayout.h"
@@ -61,18 +62,12 @@ const Statements& For(const std::string& language) {
 }
 
 std::filesystem::path Folder(const ScreenCase& c) {
-    auto dir = ProjectBinDir().parent_path() / "screenshots" / "cards" /
-               (std::string(c.language) + "-" + screenshapes::Name(c.size));
-    std::filesystem::create_directories(dir);
-    return dir;
+    return testshots::Folder(std::filesystem::path("cards") /
+                             (std::string(c.language) + "-" + screenshapes::Name(c.size)));
 }
 
 void ExpectShot(engine::Harness& h, const ScreenCase& c, const std::string& name) {
-    const auto file = Folder(c) / (name + ".png");
-    ASSERT_TRUE(h.Screenshot(file)) << name;
-    auto image = engine::LoadPng(file, 3);
-    ASSERT_TRUE(image) << image.ErrorText();
-    EXPECT_GT(menutest::CountColours(image.Value()), 20u) << name << " is nearly blank";
+    ASSERT_TRUE(testshots::SaveAndCheck(h, Folder(c) / (name + ".png"), testshots::ShotCheck::Colours(20)));
     screenshapes::ExpectInsideWindow(*h.Find("Canvas"), c.size, name);
 }
 
@@ -133,7 +128,7 @@ TEST_P(CardScreens, TheTeenChoiceOfTheAgePanel) {
     const std::string caption = "Canvas/AgePanel/Background/teen/Caption";
     EXPECT_EQ(h.TextOf(caption).Value(), world.E().GetLocalization().Text("Level/teendesc"));
     ExpectWhole(h, caption, "the teen line");
-    ExpectShot(h, c, "age-panel");
+    ASSERT_NO_FATAL_FAILURE(ExpectShot(h, c, "age-panel"));
 }
 
 TEST_P(CardScreens, TheRulesAndTheRankingInSoftMode) {
@@ -146,28 +141,28 @@ TEST_P(CardScreens, TheRulesAndTheRankingInSoftMode) {
     ASSERT_TRUE(h.LoadScene("Level"));
     ASSERT_TRUE(h.Tap("Canvas/safearea/settings/Tuto_btn"));
     h.Step(2);
-    ExpectShot(h, c, "soft-rules");
+    ASSERT_NO_FATAL_FAILURE(ExpectShot(h, c, "soft-rules"));
     GameData::SetPlayersList({std::make_shared<PlayerClass::Player>("Ann", "", 3),
                               std::make_shared<PlayerClass::Player>("Bob", "", 4)});
     ASSERT_TRUE(h.LoadScene("Gameover"));
     h.Step(2);
-    ExpectShot(h, c, "soft-ranking");
+    ASSERT_NO_FATAL_FAILURE(ExpectShot(h, c, "soft-ranking"));
 }
 
 TEST_P(CardScreens, ASoftCardAndTheRateUsCard) {
     GameData::SetSoft(true);
     StartGame();
-    ExpectShot(H(), GetParam(), "soft-new-round");
+    ASSERT_NO_FATAL_FAILURE(ExpectShot(H(), GetParam(), "soft-new-round"));
     CloseNewRound();
     OpenCard(0, For(GetParam().language).soft);
-    ExpectShot(H(), GetParam(), "soft-card");
+    ASSERT_NO_FATAL_FAILURE(ExpectShot(H(), GetParam(), "soft-card"));
     CloseCard();
     OpenCard(-1);
-    ExpectShot(H(), GetParam(), "rate-us-soft");
+    ASSERT_NO_FATAL_FAILURE(ExpectShot(H(), GetParam(), "rate-us-soft"));
     CloseCard();
     GameData::SetSoft(false);
     OpenCard(-1);
-    ExpectShot(H(), GetParam(), "rate-us");
+    ASSERT_NO_FATAL_FAILURE(ExpectShot(H(), GetParam(), "rate-us"));
     CloseCard();
 }
 
@@ -184,7 +179,7 @@ TEST_P(CardScreens, ARoundFiveCardOfEachForm) {
     for (const auto& [form, statement] : For(GetParam().language).round5) {
         SCOPED_TRACE(form);
         OpenCard(0, statement);
-        ExpectShot(H(), GetParam(), std::string("round5-") + form);
+        ASSERT_NO_FATAL_FAILURE(ExpectShot(H(), GetParam(), std::string("round5-") + form));
         CloseCard();
         ASSERT_TRUE(driver->DashboardShown());
         if (tips) {

@@ -15,7 +15,7 @@
 #include "app/custom/CardText.h"
 #include "app/net/Exchanges.h"
 #include "app/net/Statements.h"
-#include "app/session/Waiting.h"
+#include "app/widgets/Waiting.h"
 #include "base/Protocol.h"
 #include "base/TempFolder.h"
 #include "common/FakeHttpClient.h"

@@ -13,6 +13,7 @@
 #include "app/net/ContentServer.h"
 #include "app/net/Statements.h"
 #include "common/ServerProcess.h"
+#include "common/ServerSuite.h"
 #include "engine/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Localization.h"
@@ -30,33 +31,15 @@ engine::Task StoreId(net::ExchangeAwaiter<net::InsertAnswer> exchange,
     out = co_await exchange;
 }
 
-class EditorOnServer : public ::testing::Test {
+class EditorOnServer : public ServerSuite<EditorOnServer> {
 protected:
-    static void SetUpTestSuite() {
-        auto started = ServerProcess::Start();
-        if (started) {
-            server = started.Value().release();
-        } else {
-            startError = new std::string(started.ErrorText());
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-        delete startError;
-        startError = nullptr;
-    }
-
-    void SetUp() override { ASSERT_NE(server, nullptr) << (startError ? *startError : ""); }
-
     // A writer id of its own for each test, so tests on the one server never
     // see each other's cards.
     static std::string WriterFor(int n) { return "81" + std::string(15, '0') + std::to_string(10 + n); }
 
     std::unique_ptr<EditorScreen> Screen(const std::string& writer, const std::string& language = "English") {
         EditorScreen::Options options;
-        options.configText = "content_host = localhost:" + std::to_string(server->Port()) +
-                             "\nca_file = " + server->Certificate().certFile.string() + "\n";
+        options.configText = GameConfigFor(Server());
         options.language = language;
         options.writerId = writer;
         return std::make_unique<EditorScreen>(std::move(options));
@@ -68,7 +51,9 @@ protected:
                     const std::string& text) {
         std::optional<net::InsertAnswer> answer;
         screen.H().GetEngine().StartDetached(
-            StoreId(net::InsertCard(net::InsertCustomStatement(writer, language, text)), answer));
+            StoreId(net::InsertCard(net::ContentServer(screen.H().GetEngine()),
+                                    net::InsertCustomStatement(writer, language, text)),
+                    answer));
         screen.Settle();
         EXPECT_TRUE(answer && answer->id) << "the seed card was not stored: " << text;
         return answer && answer->id ? *answer->id : -1;
@@ -88,9 +73,6 @@ protected:
             EXPECT_EQ(screen.EntryState(row.id), row.ison == 1 ? "on" : "off") << "card " << row.id;
         }
     }
-
-    static inline ServerProcess* server = nullptr;
-    static inline std::string* startError = nullptr;
 };
 
 TEST_F(EditorOnServer, ListsTheWritersCardsOfEveryLanguageAndNoOneElses) {

@@ -325,39 +325,44 @@ TEST_F(GameDataTest, CardBackPrefersTheSoftSpriteOnlyInSoftMode) {
     }
 }
 
-TEST_F(GameDataTest, PackColours) {
-    struct Case {
-        int mode;
-        engine::Color colour;
-    };
-    const Case cases[] = {
-        {-2, {1, 1, 0, 1}},          {-1, {0, 0, 1, 1}},
-        {0, {0, 0.94140625f, 0, 1}}, {1, {0.28125f, 0.91015625f, 1, 1}},
-        {2, {1, 0, 1, 1}},           {3, {1, 0.44921875f, 0, 1}},
-        {4, {1, 0, 0, 1}},           {-3, {1, 0, 0, 1}},
-        {1000, {1, 0, 0, 1}},
-    };
-    for (const auto& c : cases) EXPECT_EQ(GameData::GetCardColor(c.mode), c.colour) << "mode " << c.mode;
-}
-
 TEST_F(GameDataTest, StorePageComesFromTheConfiguration) {
     EXPECT_EQ(GameData::GetAppUrl(), "");
     EXPECT_TRUE(log.Contains("store_page is not set in test.conf"));
     storePage = "https://store.example/app";
     EXPECT_EQ(GameData::GetAppUrl(), "https://store.example/app");
-    EXPECT_EQ(GameData::AppName, "Fendry2020");
-    EXPECT_EQ(GameData::AppVersion, "1.3");
 }
 
-TEST_F(GameDataTest, StartingValuesAndWriters) {
+// What one game leaves in the store is gone after Reset, as after a restart:
+// the next group starts without the last one's players, packs or settings.
+TEST_F(GameDataTest, ResetForgetsEveryValueAGameLeft) {
+    GameData::SetPackSelected({1, 3});
+    GameData::SetPlayersList({std::make_shared<PlayerClass::Player>("Ann", "female", 3)});
+    GameData::SetAdultIsOn(true);
+    GameData::SetSoft(true);
+    GameData::SetWriterId("1234567890123456789");
+    GameData::Reset();
     EXPECT_TRUE(GameData::PackSelected().empty());
+    EXPECT_TRUE(GameData::PlayersList().empty());
     EXPECT_FALSE(GameData::AdultIsOn());
     EXPECT_FALSE(GameData::Soft());
     EXPECT_EQ(GameData::WriterId(), "");
-    GameData::SetAdultIsOn(true);
-    GameData::SetWriterId("1234567890123456789");
-    EXPECT_TRUE(GameData::AdultIsOn());
-    EXPECT_EQ(GameData::WriterId(), "1234567890123456789");
+}
+
+// The operations read and write the store the program handed in, and only it.
+TEST_F(GameDataTest, TheOperationsWorkOnTheStoreInUse) {
+    GameData::Store mine;
+    mine.services = GameDataServices{&settings, &files, &log, nullptr, nullptr};
+    GameData::SetWriterId("kept by the default store");
+    GameData::Use(&mine);
+    EXPECT_EQ(GameData::WriterId(), "");
+    GameData::SetPackSelected({2, 4});
+    GameData::SetSoft(true);
+    EXPECT_EQ(mine.packSelected, (std::vector<int>{2, 4}));
+    EXPECT_TRUE(mine.soft);
+    GameData::Use(nullptr);
+    EXPECT_EQ(GameData::WriterId(), "kept by the default store");
+    EXPECT_TRUE(GameData::PackSelected().empty());
+    EXPECT_FALSE(GameData::Soft());
 }
 
 }  // namespace

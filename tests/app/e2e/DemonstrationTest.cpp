@@ -12,6 +12,7 @@
 
 #include "base/TempFolder.h"
 #include "common/ServerProcess.h"
+#include "common/ServerSuite.h"
 
 namespace {
 
@@ -40,8 +41,7 @@ TEST(Demonstration, PlaysAWholeGameHeadlessAndRepeatsItsChoicesWithTheSameSeed) 
     auto server = ServerProcess::Start(std::move(options));
     ASSERT_TRUE(server) << server.ErrorText();
     const auto config = folder.Path() / "fendry.conf";
-    std::ofstream(config) << "content_host = localhost:" << server.Value()->Port()
-                          << "\nca_file = " << server.Value()->Certificate().certFile.string() << "\n";
+    std::ofstream(config) << GameConfigFor(*server.Value());
 
     std::vector<std::string> runs;
     for (int run = 0; run < 2; ++run) {

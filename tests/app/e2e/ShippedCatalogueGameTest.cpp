@@ -14,6 +14,7 @@
 
 #include "app/data/GameData.h"
 #include "app/session/GameFixture.h"
+#include "common/Screenshots.h"
 #include "common/ServerProcess.h"
 #include "server/catalog/Catalog.h"
 
@@ -100,8 +101,8 @@ TEST_P(ShippedCatalogueGame, PlaysAWholeGameWithoutTheNoContentNotice) {
             EXPECT_TRUE(statements.count(statement)) << "not a " << c.language << " card: " << statement;
             seen.insert(statement);
             if (c.setting == Setting::Adult && shot < 5) {
-                ASSERT_TRUE(
-                    H().Screenshot(shots / (c.language + "-game-" + std::to_string(++shot) + ".png")));
+                ASSERT_TRUE(testshots::SaveAndCheck(
+                    H(), shots / (c.language + "-game-" + std::to_string(++shot) + ".png")));
             }
             CloseCard();
             if (round == 5) {

@@ -8,6 +8,7 @@
 
 #include "app/ScreenShapes.h"
 #include "app/menus/MenuWorld.h"
+#include "common/Screenshots.h"
 #include "common/ServerProcess.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
@@ -16,23 +17,14 @@
 
 namespace {
 
-std::filesystem::path ScreenshotDir() {
-    auto dir = ProjectBinDir().parent_path() / "screenshots" / "engagement";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 // Saves the frame; a picture, not a blank frame, with the panel's OK
 // control drawn in the accent colour inside its box.
 void Shoot(menutest::MenuWorld& world, const std::string& name, const std::string& buttonPath) {
     auto& h = world.H();
     h.Step(2);
-    const auto file = ScreenshotDir() / (name + ".png");
-    ASSERT_TRUE(h.Screenshot(file)) << name;
-    auto image = engine::LoadPng(file, 3);
-    ASSERT_TRUE(image) << image.ErrorText();
-    const auto& picture = image.Value();
-    EXPECT_GT(menutest::CountColours(picture), 30u) << name << " is nearly blank";
+    engine::Bitmap picture;
+    ASSERT_TRUE(testshots::SaveAndCheck(h, testshots::Folder("engagement") / (name + ".png"), picture,
+                                        testshots::ShotCheck::Colours(30)));
     const auto* button = h.Find(buttonPath);
     ASSERT_NE(button, nullptr) << buttonPath;
     const auto quad = button->GetTransform().WorldQuad();
@@ -52,12 +44,12 @@ TEST(EngagementScreenshots, TheWarningAndTheRatePromptInEnglishAndFrench) {
             world.ShowDailyWarning();
             world.E().GetLocalization().SetLanguage(language);
             ASSERT_TRUE(world.H().LoadScene("MainMenu"));
-            Shoot(world, "warning" + suffix, "Canvas/Warning/Background/ok_btn");
+            ASSERT_NO_FATAL_FAILURE(Shoot(world, "warning" + suffix, "Canvas/Warning/Background/ok_btn"));
             ASSERT_TRUE(world.PassDailyWarning());
             world.E().GetSettings().SetInt("todaygamecount", 1);
             ASSERT_TRUE(world.H().LoadScene("MainMenu"));
             ASSERT_TRUE(world.E().GetAlerts().IsShown());
-            Shoot(world, "rate_prompt" + suffix, "Persistent/Alert/Positive");
+            ASSERT_NO_FATAL_FAILURE(Shoot(world, "rate_prompt" + suffix, "Persistent/Alert/Positive"));
         }
     }
 }

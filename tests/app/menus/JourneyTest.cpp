@@ -16,6 +16,7 @@
 #include "app/session/GameManage.h"
 #include "base/TempFolder.h"
 #include "common/ServerProcess.h"
+#include "common/ServerSuite.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ TEST(Journey, FromAFreshStartThroughAWholeGameWithTheGroupsOwnCardAndBackToThePa
     ASSERT_NE(server, nullptr);
     TempFolder folder("fendry-journey");
     const auto config = folder.Path() / "fendry.conf";
-    std::ofstream(config) << "content_host = localhost:" << server->Port()
-                          << "\nca_file = " << server->Certificate().certFile.string() << "\n";
+    std::ofstream(config) << GameConfigFor(*server);
     MenuWorld world({540, 960}, MenuWorld::FirstLanguage::English, nullptr, config);
     world.StartAsFirstRun();
     auto& h = world.H();
@@ -100,7 +100,8 @@ TEST(Journey, FromAFreshStartThroughAWholeGameWithTheGroupsOwnCardAndBackToThePa
         ASSERT_TRUE(driver.Until([&] { return driver.NewRoundShown(); }, 10)) << "round " << round;
         ASSERT_TRUE(driver.CloseNewRound(30)) << "round " << round;
         ASSERT_FALSE(driver.NoticeShown()) << "round " << round << " got no cards";
-        const int cards = GameManage::instance->iChallengeInRoundMax;
+        ASSERT_NE(driver.Game(), nullptr) << "round " << round;
+        const int cards = driver.Game()->Session().iChallengeInRoundMax;
         for (int card = 1; card <= cards; ++card) {
             const bool ownDealt = !driver.TappableDeckCards(-2).empty();
             auto tapped = driver.TapDeckCard([](size_t) { return size_t{0}; },

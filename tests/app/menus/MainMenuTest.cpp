@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "app/menus/MenuWorld.h"
-#include "app/session/Waiting.h"
+#include "app/widgets/Waiting.h"
 #include "common/FakeHttpClient.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Image.h"

@@ -9,6 +9,7 @@
 #include "app/ScreenShapes.h"
 #include "app/data/JsonHelper.h"
 #include "app/menus/MenuWorld.h"
+#include "common/Screenshots.h"
 #include "common/ServerProcess.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
@@ -18,23 +19,14 @@ namespace {
 
 using menutest::MenuWorld;
 
-std::filesystem::path ScreenshotDir() {
-    auto dir = ProjectBinDir().parent_path() / "screenshots" / "menus";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 // Saves the frame and checks it is a picture of the screen, not a blank or
 // black frame: many colours, and the gold of the title inside titlePath.
 void Shoot(MenuWorld& world, const std::string& name, const std::string& titlePath) {
     auto& h = world.H();
     h.Step(2);
-    const auto file = ScreenshotDir() / (name + ".png");
-    ASSERT_TRUE(h.Screenshot(file)) << name;
-    auto image = engine::LoadPng(file, 3);
-    ASSERT_TRUE(image) << image.ErrorText();
-    const auto& picture = image.Value();
-    EXPECT_GT(menutest::CountColours(picture), 60u) << name << " is nearly blank";
+    engine::Bitmap picture;
+    ASSERT_TRUE(testshots::SaveAndCheck(h, testshots::Folder("menus") / (name + ".png"), picture,
+                                        testshots::ShotCheck::Colours(60)));
     const auto* title = h.Find(titlePath);
     ASSERT_NE(title, nullptr) << titlePath;
     const auto quad = title->GetTransform().WorldQuad();
@@ -64,17 +56,17 @@ void ShootEveryMenuScreen(engine::Vec2 size, const std::string& language) {
     const auto rows = world.Rows();
     world.TapObject(*rows[0]->Find("female_btn"));
     world.TapObject(*rows[1]->Find("male_btn"));
-    Shoot(world, "main_menu" + suffix, "Canvas/safearea/Title");
+    ASSERT_NO_FATAL_FAILURE(Shoot(world, "main_menu" + suffix, "Canvas/safearea/Title"));
     ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
-    Shoot(world, "language_list" + suffix, "Canvas/safearea/Title");
+    ASSERT_NO_FATAL_FAILURE(Shoot(world, "language_list" + suffix, "Canvas/safearea/Title"));
     ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
     ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn"));
-    Shoot(world, "age_panel" + suffix, "Canvas/AgePanel/Background/Title");
+    ASSERT_NO_FATAL_FAILURE(Shoot(world, "age_panel" + suffix, "Canvas/AgePanel/Background/Title"));
     ASSERT_TRUE(h.Tap("Canvas/AgePanel/Background/adult"));
     ASSERT_TRUE(h.Tap("Canvas/safearea/settings/age_select_btn"));  // back to teens: both labels seen
-    Shoot(world, "pack_screen" + suffix, "Canvas/safearea/Title");
+    ASSERT_NO_FATAL_FAILURE(Shoot(world, "pack_screen" + suffix, "Canvas/safearea/Title"));
     ASSERT_TRUE(h.Tap("Canvas/safearea/settings/Tuto_btn"));
-    Shoot(world, "rules_panel" + suffix, "Canvas/RulesPanel/Background/Title");
+    ASSERT_NO_FATAL_FAILURE(Shoot(world, "rules_panel" + suffix, "Canvas/RulesPanel/Background/Title"));
 }
 
 TEST(MenuScreenshots, EveryScreenInEnglishAndFrench) {
@@ -109,8 +101,9 @@ TEST(MenuScreenshots, ThePackScreenAtEachShapeItFits) {
         MenuWorld world(size);
         world.E().GetSettings().SetInt("AgeSelectedAdult", 1);
         ASSERT_TRUE(world.H().LoadScene("Level"));
-        Shoot(world, "pack_screen_sizes_" + std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)),
-              "Canvas/safearea/Title");
+        ASSERT_NO_FATAL_FAILURE(Shoot(
+            world, "pack_screen_sizes_" + std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)),
+            "Canvas/safearea/Title"));
     }
 }
 

@@ -26,18 +26,6 @@
 
 namespace menutest {
 
-// How many colours a screenshot shows, sampled every fourth pixel: a blank or
-// black frame shows a handful.
-inline std::size_t CountColours(const engine::Bitmap& picture) {
-    std::set<std::uint32_t> colours;
-    for (int y = 0; y < picture.height; y += 4)
-        for (int x = 0; x < picture.width; x += 4) {
-            const std::uint8_t* p = picture.At(x, y);
-            colours.insert(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
-        }
-    return colours.size();
-}
-
 inline constexpr const char* kRoster = "Canvas/safearea/players_container/Scroll View/Viewport/Content";
 inline constexpr const char* kPacks = "Canvas/safearea/Pack_Container/Scroll View/Viewport/Content";
 

@@ -47,22 +47,22 @@ struct Probe {
     bool soft = false;
 };
 
-engine::Task RunExchange(Kind kind, std::string statement, Probe& probe) {
+engine::Task RunExchange(net::ContentServer server, Kind kind, std::string statement, Probe& probe) {
     switch (kind) {
         case Kind::Content:
-            probe.outcome = co_await net::FetchContent(statement, probe.cards);
+            probe.outcome = co_await net::FetchContent(server, statement, probe.cards);
             break;
         case Kind::Custom:
-            probe.outcome = co_await net::FetchCustomCards(statement, probe.customCards);
+            probe.outcome = co_await net::FetchCustomCards(server, statement, probe.customCards);
             break;
         case Kind::EditorList:
-            probe.customCards = co_await net::FetchEditorList(statement);
+            probe.customCards = co_await net::FetchEditorList(server, statement);
             break;
         case Kind::Insert:
-            probe.insert = co_await net::InsertCard(statement);
+            probe.insert = co_await net::InsertCard(server, statement);
             break;
         case Kind::Soft:
-            probe.soft = co_await net::FetchSoft();
+            probe.soft = co_await net::FetchSoft(server);
             break;
     }
     probe.done = true;
@@ -277,7 +277,7 @@ TEST_F(ExchangeFailures, LeaveTheTargetListAsTheProtocolSays) {
         // replaces them before it sends.
         probe.cards.push_back(TamskChallenge{});
         probe.customCards.push_back(CustomChallenge{});
-        net.Get().StartDetached(RunExchange(c.kind, statement, probe));
+        net.Get().StartDetached(RunExchange(net::ContentServer(net.Get()), c.kind, statement, probe));
         ASSERT_TRUE(net.StepUntil([&] { return probe.done; })) << "the exchange never ended";
 
         std::vector<int> ids;
@@ -325,8 +325,8 @@ TEST_F(ExchangeFailures, CardInsertTellsAnIdFromAnAnswerWithoutOneAndFromAFailur
         server.Script(c.response);
         NetEngine net(ServerOptions(server.Port()));
         Probe probe;
-        net.Get().StartDetached(
-            RunExchange(Kind::Insert, net::InsertCustomStatement("1", "English", "x"), probe));
+        net.Get().StartDetached(RunExchange(net::ContentServer(net.Get()), Kind::Insert,
+                                            net::InsertCustomStatement("1", "English", "x"), probe));
         ASSERT_TRUE(net.StepUntil([&] { return probe.done; }));
         EXPECT_EQ(probe.insert.answered, c.answered);
         EXPECT_EQ(probe.insert.id, c.id);
@@ -361,8 +361,8 @@ TEST_F(ExchangeFailures, AFailedCardInsertSaysWhy) {
         server.Script(c.response);
         NetEngine net(ServerOptions(server.Port()));
         Probe probe;
-        net.Get().StartDetached(
-            RunExchange(Kind::Insert, net::InsertCustomStatement("1", "English", "x"), probe));
+        net.Get().StartDetached(RunExchange(net::ContentServer(net.Get()), Kind::Insert,
+                                            net::InsertCustomStatement("1", "English", "x"), probe));
         ASSERT_TRUE(net.StepUntil([&] { return probe.done; }, 3000));
         EXPECT_FALSE(probe.insert.answered);
         EXPECT_EQ(probe.insert.id, std::nullopt);
@@ -376,12 +376,16 @@ TEST_F(ExchangeFailures, EachExchangePostsItsFormToItsEndpoint) {
     const std::string awkward =
         "UPDATE `QuorbelFromUser` SET `content`='a & b = c + 100% \xC3\xA9t\xC3\xA9 "
         "\"quoted\" it''s C:\\dir\\ \nline two\r\nline three' WHERE id = 3 AND `user` = '9'";
-    Special::SendEventDiv(awkward);
+    Special::SendEventDiv(net::ContentServer(net.Get()), awkward);
     Probe content, custom, editor, insert;
-    net.Get().StartDetached(RunExchange(Kind::Content, "content statement", content));
-    net.Get().StartDetached(RunExchange(Kind::Custom, "custom statement", custom));
-    net.Get().StartDetached(RunExchange(Kind::EditorList, "editor statement", editor));
-    net.Get().StartDetached(RunExchange(Kind::Insert, "insert statement", insert));
+    net.Get().StartDetached(
+        RunExchange(net::ContentServer(net.Get()), Kind::Content, "content statement", content));
+    net.Get().StartDetached(
+        RunExchange(net::ContentServer(net.Get()), Kind::Custom, "custom statement", custom));
+    net.Get().StartDetached(
+        RunExchange(net::ContentServer(net.Get()), Kind::EditorList, "editor statement", editor));
+    net.Get().StartDetached(
+        RunExchange(net::ContentServer(net.Get()), Kind::Insert, "insert statement", insert));
     ASSERT_TRUE(net.StepUntil([&] { return content.done && custom.done && editor.done && insert.done; }));
     ASSERT_TRUE(net.StepUntilIdle());
 
@@ -449,7 +453,7 @@ TEST_F(ExchangeFailures, EveryExchangeEndsWithinItsBodyCapAndItsTimeOut) {
         NetEngine net(ServerOptions(server.Port()));
         Probe probe;
         probe.soft = true;
-        net.Get().StartDetached(RunExchange(c.kind, "SELECT 1", probe));
+        net.Get().StartDetached(RunExchange(net::ContentServer(net.Get()), c.kind, "SELECT 1", probe));
         ASSERT_TRUE(net.StepUntil([&] { return probe.done; }, 3000)) << "the exchange never ended";
         switch (c.kind) {
             case Kind::Content:
@@ -481,14 +485,14 @@ TEST_F(ExchangeFailures, EveryExchangeEndsWithinItsBodyCapAndItsTimeOut) {
     server.Script(Answer(200, full));
     NetEngine net(ServerOptions(server.Port()));
     Probe probe;
-    net.Get().StartDetached(RunExchange(Kind::Content, "SELECT 1", probe));
+    net.Get().StartDetached(RunExchange(net::ContentServer(net.Get()), Kind::Content, "SELECT 1", probe));
     ASSERT_TRUE(net.StepUntil([&] { return probe.done; }, 3000));
     EXPECT_EQ(probe.outcome, net::FetchOutcome::Filled);
     EXPECT_EQ(probe.cards.size(), 6u);
 
     // The statement post nobody waits for ends all the same.
     server.Script(endless({}, 0ms));
-    Special::SendEventDiv(net::LikeStatement(5));
+    Special::SendEventDiv(net::ContentServer(net.Get()), net::LikeStatement(5));
     ASSERT_TRUE(net.StepUntilIdle(3000)) << "an endless answer to a post kept it in flight";
 }
 
@@ -497,7 +501,7 @@ TEST_F(ExchangeFailures, EveryExchangeEndsWithinItsBodyCapAndItsTimeOut) {
 TEST_F(ExchangeFailures, AStatementPostToAnUnreachableServerLogsOnlyItsStatement) {
     NetEngine app(ServerOptions(UnusedPort()));
     const std::string like = net::LikeStatement(5);
-    Special::SendEventDiv(like);
+    Special::SendEventDiv(net::ContentServer(app.Get()), like);
     EXPECT_EQ(app.Get().GetHttp().InFlight(), 1u);
     ASSERT_TRUE(app.StepUntilIdle()) << "the failed post never ended";
     app.Get().RunFrames(3, 1.0f / 60.0f);
@@ -509,11 +513,11 @@ TEST_F(ExchangeFailures, AStatementPostToAnUnreachableServerLogsOnlyItsStatement
 TEST(ExchangesWithoutHost, FailAtOnceWithAClearLine) {
     NetEngine net({});
     Probe content, custom, editor, insert;
-    net.Get().StartDetached(RunExchange(Kind::Content, "S", content));
-    net.Get().StartDetached(RunExchange(Kind::Custom, "C", custom));
-    net.Get().StartDetached(RunExchange(Kind::EditorList, "E", editor));
-    net.Get().StartDetached(RunExchange(Kind::Insert, "I", insert));
-    Special::SendEventDiv("P");
+    net.Get().StartDetached(RunExchange(net::ContentServer(net.Get()), Kind::Content, "S", content));
+    net.Get().StartDetached(RunExchange(net::ContentServer(net.Get()), Kind::Custom, "C", custom));
+    net.Get().StartDetached(RunExchange(net::ContentServer(net.Get()), Kind::EditorList, "E", editor));
+    net.Get().StartDetached(RunExchange(net::ContentServer(net.Get()), Kind::Insert, "I", insert));
+    Special::SendEventDiv(net::ContentServer(net.Get()), "P");
     EXPECT_TRUE(content.done && custom.done && editor.done && insert.done) << "no frame should be needed";
     EXPECT_EQ(content.outcome, net::FetchOutcome::Failed);
     EXPECT_EQ(custom.outcome, net::FetchOutcome::Failed);

@@ -23,6 +23,7 @@
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
 #include "common/ServerProcess.h"
+#include "common/ServerSuite.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Log.h"
@@ -135,8 +136,8 @@ Value Await(NetEngine& app, net::ExchangeAwaiter<Value> exchange) {
 constexpr std::array<int, 6> roundA{0, 1, 2, 3, 3, 4};
 constexpr std::array<int, 6> roundB{0, 2, 2, 3, 3, 4};
 
-class RealServer : public ::testing::Test {
-protected:
+class RealServer : public ServerSuite<RealServer> {
+public:
     static void SetUpTestSuite() {
         const TempFolder folder("fendry-net");
         const auto& catalogue = folder.Path();
@@ -144,22 +145,12 @@ protected:
         WriteCatalogue(catalogue / "French.tsv", kFrenchCards);
         ServerProcessOptions options;
         options.catalogueFiles = {catalogue / "English.tsv", catalogue / "French.tsv"};
-        auto started = ServerProcess::Start(std::move(options));
-        if (started) {
-            server = started.Value().release();
-        } else {
-            startError = new std::string(started.ErrorText());
-        }
-    }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-        delete startError;
-        startError = nullptr;
+        StartServer(std::move(options));
     }
 
+protected:
     void SetUp() override {
-        ASSERT_NE(server, nullptr) << (startError ? *startError : "");
+        ASSERT_TRUE(ServerUp());
         // The host as the run command configures it.
         app.emplace(NetEngine::Options{.host = "localhost:" + std::to_string(server->Port()),
                                        .caFile = server->Certificate().certFile});
@@ -168,7 +159,8 @@ protected:
 
     std::optional<int> Insert(const std::string& writer, const std::string& language,
                               const std::string& text) {
-        const auto answer = Await(*app, net::InsertCard(net::InsertCustomStatement(writer, language, text)));
+        const auto answer = Await(*app, net::InsertCard(net::ContentServer(app->Get()),
+                                                        net::InsertCustomStatement(writer, language, text)));
         EXPECT_TRUE(answer.answered) << text;
         return answer.id;
     }
@@ -177,13 +169,12 @@ protected:
         std::vector<CustomChallenge> list;
         const auto outcome = Await(
             *app, net::FetchCustomCards(
+                      net::ContentServer(app->Get()),
                       net::CustomFetchStatement(writer, app->Get().GetLocalization().LanguageName()), list));
         EXPECT_EQ(outcome, net::FetchOutcome::Filled);
         return list;
     }
 
-    static inline ServerProcess* server = nullptr;
-    static inline std::string* startError = nullptr;
     std::optional<NetEngine> app;
 };
 
@@ -221,8 +212,10 @@ TEST_F(RealServer, AFilledContentQueryReturnsTheMatchingCardsInTheServersOrder) 
         (void)app->TakeLines();
 
         std::vector<TamskChallenge> list;
-        const std::string statement = net::InitQueryString("Settings/query", c.packs, c.table, c.round);
-        ASSERT_EQ(Await(*app, net::FetchContent(statement, list)), net::FetchOutcome::Filled);
+        const std::string statement =
+            net::InitQueryString(app->Get().GetLocalization(), "Settings/query", c.packs, c.table, c.round);
+        ASSERT_EQ(Await(*app, net::FetchContent(net::ContentServer(app->Get()), statement, list)),
+                  net::FetchOutcome::Filled);
 
         std::vector<TamskChallenge> expected;
         for (const auto& card : kEnglishCards) {
@@ -278,12 +271,12 @@ TEST_F(RealServer, ALikeRaisesTheCardsCounterByOneAndADislikeItsOther) {
     const int good = counter("good");
     const int bad = counter("bad");
 
-    Special::SendEventDiv(net::LikeStatement(107));
+    Special::SendEventDiv(net::ContentServer(app->Get()), net::LikeStatement(107));
     ASSERT_TRUE(app->StepUntilIdle());
     EXPECT_EQ(counter("good"), good + 1);
     EXPECT_EQ(counter("bad"), bad);
 
-    Special::SendEventDiv(net::DislikeStatement(107));
+    Special::SendEventDiv(net::ContentServer(app->Get()), net::DislikeStatement(107));
     ASSERT_TRUE(app->StepUntilIdle());
     EXPECT_EQ(counter("good"), good + 1);
     EXPECT_EQ(counter("bad"), bad + 1);
@@ -337,7 +330,7 @@ TEST_F(RealServer, AwkwardTextReachesTheServerUnchanged) {
     EXPECT_EQ(cards[0].content, written);
 
     const std::string edited = "'; DROP TABLE Quorbel; -- \\' & %41 + =\n\xC3\xA9\\";
-    Special::SendEventDiv(net::EditCustomStatement(*id, edited, writer));
+    Special::SendEventDiv(net::ContentServer(app->Get()), net::EditCustomStatement(*id, edited, writer));
     ASSERT_TRUE(app->StepUntilIdle());
     cards = FetchCustom(writer);
     ASSERT_EQ(cards.size(), 1u);

@@ -10,6 +10,7 @@
 
 #include "NetEngine.h"
 #include "app/data/GameData.h"
+#include "app/net/ContentServer.h"
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
 #include "common/ScriptedHttpsServer.h"
@@ -102,7 +103,7 @@ TEST_F(SoftSwitch, StatementPostOutlivesTheScreenThatSentIt) {
     ASSERT_TRUE(net.Get().GetScenes().LoadNow("Card").Ok());
     engine::Object* cardView = net.Get().GetScenes().Find("Canvas/CardView");
     ASSERT_NE(cardView, nullptr);
-    Special::SendEventDiv(net::LikeStatement(17));
+    Special::SendEventDiv(net::ContentServer(net.Get()), net::LikeStatement(17));
     cardView->Destroy();
     // The whole scene goes too.
     net.WriteLayout("Other", R"({"name": "Canvas"})");

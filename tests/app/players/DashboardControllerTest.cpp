@@ -8,7 +8,9 @@
 
 #include "DashboardHost.h"
 #include "app/data/GameData.h"
+#include "app/players/DashboardController.h"
 #include "app/session/GameManage.h"
+#include "common/Screenshots.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Localization.h"
@@ -38,25 +40,32 @@ protected:
     void SetUp() override {
         GameData::Reset();
         ASSERT_TRUE(Ok(harness.LoadScene("DashboardTable")));
-        // The game's controller as the dashboard sees it: the live instance
-        // with the round's counters, without a game running around it.
+        // The game's controller as the dashboard reaches it: through the
+        // dashboard's confirmation, with the round's counters, without a game
+        // running around it.
         session.SetWorld(&harness.GetEngine().GetScenes());
-        GameManage::instance = &session.AddComponent<GameManage>();
+        game = &session.AddComponent<GameManage>();
     }
-    void TearDown() override {
-        GameManage::instance = nullptr;
-        GameData::Reset();
-    }
+    void TearDown() override { GameData::Reset(); }
 
     // The card just answered was the n-th of a round of max cards; the
     // session has counted it, as it does right after opening the dashboard.
     void AnsweredCard(int n, int max) {
-        GameManage::instance->round = 5;
-        GameManage::instance->iChallengeInRoundMax = max;
-        GameManage::instance->iChallengeInRoundProgress = n + 1;
+        GameSession& state = game->Session();
+        state.round = 5;
+        state.iChallengeInRoundMax = max;
+        state.iChallengeInRoundProgress = n + 1;
     }
 
-    ::testing::AssertionResult Open() { return scoringtest::OpenDashboard(harness); }
+    ::testing::AssertionResult Open() {
+        auto opened = scoringtest::OpenDashboard(harness);
+        if (!opened) return opened;
+        engine::Object* panel = harness.Find(Panel);
+        auto* dashboard = panel ? panel->GetComponent<DashboardController>() : nullptr;
+        if (!dashboard) return ::testing::AssertionFailure() << "the dashboard lacks its controller";
+        dashboard->onAnswered = [this] { game->ClosePanel5Round(); };
+        return opened;
+    }
 
     void TipsAlreadySeen() { harness.GetEngine().GetSettings().SetInt("Round5TipsShown", 1); }
 
@@ -84,6 +93,7 @@ protected:
     scoringtest::HostAssets assets;
     engine::Harness harness{scoringtest::Options(assets)};
     engine::Object session{"Session"};
+    GameManage* game = nullptr;
 };
 
 TEST_F(DashboardTest, LabelFollowsTheMarksBetweenNobodyNextAndEverybody) {
@@ -271,7 +281,7 @@ TEST(DashboardScreenshotTest, TipsAndMarkedRowsInBothLanguagesAndSizes) {
             ASSERT_TRUE(Ok(harness.LoadScene("DashboardTable")));
             ASSERT_TRUE(scoringtest::OpenDashboard(harness));
             harness.Step(15);  // past its opening motion
-            const auto folder = scoringtest::ScreenshotFolder();
+            const auto folder = testshots::Folder();
             EXPECT_TRUE(scoringtest::SaveAndCheckScreenshot(
                 harness, folder / ("dashboard-tip1-" + tag + ".png"), size));
             ASSERT_TRUE(Ok(harness.Tap(FirstTip)));

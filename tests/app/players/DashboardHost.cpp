@@ -10,6 +10,7 @@
 
 #include "app/Components.h"
 #include "app/data/GameData.h"
+#include "common/Screenshots.h"
 #include "common/ServerProcess.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
@@ -118,33 +119,9 @@ std::vector<std::string> ShownRows(const engine::Harness& harness, const std::st
     return ::testing::AssertionSuccess();
 }
 
-fs::path ScreenshotFolder() {
-    return ProjectBinDir().parent_path() / "screenshots";
-}
-
 ::testing::AssertionResult SaveAndCheckScreenshot(engine::Harness& harness, const fs::path& file,
                                                   engine::Vec2 size) {
-    if (auto saved = harness.Screenshot(file); !saved) {
-        return ::testing::AssertionFailure() << "cannot save " << file << ": " << saved.ErrorText();
-    }
-    auto image = engine::LoadPng(file, 3);
-    if (!image) return ::testing::AssertionFailure() << image.ErrorText();
-    const auto& picture = image.Value();
-    if (picture.width != static_cast<int>(size.x) || picture.height != static_cast<int>(size.y)) {
-        return ::testing::AssertionFailure() << file << " is " << picture.width << "x" << picture.height
-                                             << ", not " << size.x << "x" << size.y;
-    }
-    std::set<uint32_t> colours;
-    for (int y = 0; y < picture.height; y += 3) {
-        for (int x = 0; x < picture.width; x += 3) {
-            const uint8_t* p = picture.At(x, y);
-            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
-        }
-    }
-    if (colours.size() < 50) {
-        return ::testing::AssertionFailure() << file << " is nearly blank (" << colours.size() << " colours)";
-    }
-    return ::testing::AssertionSuccess();
+    return testshots::SaveAndCheck(harness, file, testshots::ShotCheck::Colours(49, 3).Sized(size));
 }
 
 }  // namespace scoringtest

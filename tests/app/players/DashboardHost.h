@@ -50,11 +50,8 @@ template <typename R>
 // cloned into the scene, with the scene's top bar kept over it.
 ::testing::AssertionResult OpenDashboard(engine::Harness& harness);
 
-// Where screenshots for people to look at go: build/screenshots/.
-std::filesystem::path ScreenshotFolder();
-
-// Saves a screenshot and checks it has the window's size and is not blank;
-// the failure message says what is wrong.
+// testshots::SaveAndCheck with these screens' bounds: the window's size and
+// at least 50 colours sampled every third pixel.
 ::testing::AssertionResult SaveAndCheckScreenshot(engine::Harness& harness, const std::filesystem::path& file,
                                                   engine::Vec2 size);
 

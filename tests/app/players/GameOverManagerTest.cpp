@@ -8,6 +8,7 @@
 
 #include "DashboardHost.h"
 #include "app/data/GameData.h"
+#include "common/Screenshots.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Localization.h"
@@ -182,7 +183,7 @@ TEST(GameOverScreenshotTest, RankingPagesInBothLanguagesAndSizes) {
             ASSERT_TRUE(harness.GetEngine().GetLocalization().SetLanguage(language));
             ASSERT_TRUE(Ok(harness.LoadScene("Gameover")));
             ASSERT_TRUE(Ok(harness.Tap(Next)));  // the page of 2 sips, with three players
-            const auto file = scoringtest::ScreenshotFolder() /
+            const auto file = testshots::Folder() /
                               ("ranking-" + std::string(language == std::string("English") ? "en" : "fr") +
                                "-" + shape + ".png");
             EXPECT_TRUE(scoringtest::SaveAndCheckScreenshot(harness, file, size));

@@ -10,6 +10,7 @@
 #include "app/Components.h"
 #include "app/sample/SampleScreen.h"
 #include "base/TempFolder.h"
+#include "common/Screenshots.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Object.h"
 #include "engine/harness/Harness.h"
@@ -74,21 +75,9 @@ TEST_F(SampleScreenTest, DraggingTheListScrollsItAndMovesTheBar) {
 }
 
 TEST_F(SampleScreenTest, ScreenshotShowsTheScreenWithItsTitle) {
-    auto file = harness.DataDir() / "sample.png";
-    ASSERT_TRUE(harness.Screenshot(file));
-    auto image = engine::LoadPng(file, 3);
-    ASSERT_TRUE(image) << image.ErrorText();
-    EXPECT_EQ(image.Value().width, 540);
-    EXPECT_EQ(image.Value().height, 960);
-
-    std::set<uint32_t> colours;
-    for (int y = 0; y < image.Value().height; y += 3) {
-        for (int x = 0; x < image.Value().width; x += 3) {
-            const uint8_t* p = image.Value().At(x, y);
-            colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
-        }
-    }
-    EXPECT_GT(colours.size(), 50u) << "the picture is nearly blank";
+    engine::Bitmap picture;
+    ASSERT_TRUE(testshots::SaveAndCheck(harness, harness.DataDir() / "sample.png", picture,
+                                        testshots::ShotCheck::Colours(50, 3).Sized({540, 960})));
 
     // The title's letters and the scroll bar's handle share a yellow
     // (1, 0.85, 0.3) that appears nowhere else on the dark screen.
@@ -97,7 +86,7 @@ TEST_F(SampleScreenTest, ScreenshotShowsTheScreenWithItsTitle) {
         int count = 0;
         for (int y = static_cast<int>(quad.corner[0].y); y < static_cast<int>(quad.corner[2].y); ++y) {
             for (int x = static_cast<int>(quad.corner[0].x); x < static_cast<int>(quad.corner[2].x); ++x) {
-                const uint8_t* p = image.Value().At(x, y);
+                const uint8_t* p = picture.At(x, y);
                 if (p[0] > 200 && p[1] > 160 && p[2] < 120) ++count;
             }
         }

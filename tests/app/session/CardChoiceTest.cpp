@@ -106,7 +106,7 @@ TEST_F(CardChoice, TheCursorAndThePlayedCardMemoryDecideTheCard) {
         Session().ChallengeList = c.list;
         Session().iNextQuestion = 0;
         for (const auto& tap : c.taps) {
-            EXPECT_EQ(Session().GetCard(tap.pack).id, tap.id);
+            EXPECT_EQ(Game().GetCard(tap.pack).id, tap.id);
         }
         if (c.keyAfter.empty()) {
             EXPECT_FALSE(Store().HasKey(Key(0))) << Store().GetString(Key(0));
@@ -121,7 +121,7 @@ TEST_F(CardChoice, SoftModeRepeatsFreelyAndRemembersNothing) {
     GameData::SetSoft(true);
     Session().ChallengeList = {Card(0, 5), Card(0, 6)};
     std::vector<int> shown;
-    for (int i = 0; i < 3; ++i) shown.push_back(Session().GetCard(0).id);
+    for (int i = 0; i < 3; ++i) shown.push_back(Game().GetCard(0).id);
     EXPECT_EQ(shown, (std::vector<int>{6, 5, 6}));
     EXPECT_FALSE(Store().HasKey(Key(0)));
 }
@@ -132,12 +132,12 @@ TEST_F(CardChoice, RoundsOfTheSameContentRoundNeverRepeatACardOfThisGame) {
     for (int id = 1; id <= 7; ++id) list.push_back(Card(0, id));
     Session().ChallengeList = list;
     std::set<int> seen;
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(seen.insert(Session().GetCard(0).id).second);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(seen.insert(Game().GetCard(0).id).second);
     Session().round = 2;
     Session().iNextQuestion = 0;
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(seen.insert(Session().GetCard(0).id).second);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(seen.insert(Game().GetCard(0).id).second);
     // Every card is used: the eighth has to repeat one, and round 2's memory starts over.
-    EXPECT_EQ(seen.count(Session().GetCard(0).id), 1u);
+    EXPECT_EQ(seen.count(Game().GetCard(0).id), 1u);
     EXPECT_TRUE(H().LogContains("ALL DONE, RESET"));
 }
 
@@ -150,7 +150,7 @@ TEST_F(CardChoice, RateUsCardsComeFromTheirTermsOnly) {
         for (int n = 0; n < (soft ? 5 : 6); ++n)
             terms.insert(texts.Text("Gameplay/ratedare" + std::to_string(n) + (soft ? "soft" : "")));
         for (int i = 0; i < 80; ++i) {
-            const auto card = Session().GetRateUsCard();
+            const auto card = Game().GetRateUsCard();
             EXPECT_EQ(card.id, -1);
             EXPECT_EQ(card.mode, -1);
             EXPECT_TRUE(terms.count(card.question)) << card.question;
@@ -164,7 +164,7 @@ TEST_F(CardChoice, EachCustomCardIsTakenOnce) {
     Session().CustomList = {{1, "one", "English", 1}, {2, "two", "English", 1}, {3, "three", "English", 1}};
     std::set<std::string> texts;
     for (int i = 0; i < 3; ++i) {
-        const auto card = Session().GetCustomCard();
+        const auto card = Game().GetCustomCard();
         EXPECT_EQ(card.id, -1);
         EXPECT_EQ(card.mode, -2);
         texts.insert(card.question);

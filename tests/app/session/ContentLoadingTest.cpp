@@ -211,7 +211,7 @@ TEST_F(ContentLoading, ALateAnswerAfterLeavingTheGameIsNeverHandled) {
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(driver->Until([&] { return std::chrono::steady_clock::now() - start > 2s; }, 10));
     EXPECT_FALSE(H().LogContains("a card that comes too late"));
-    EXPECT_EQ(GameManage::instance, nullptr);
+    EXPECT_EQ(driver->Game(), nullptr);
 }
 
 }  // namespace

@@ -163,9 +163,14 @@ void GameFixture::AnswerContentWith(
     };
 }
 
-GameManage& GameFixture::Session() {
-    EXPECT_NE(GameManage::instance, nullptr);
-    return *GameManage::instance;
+GameManage& GameFixture::Game() {
+    GameManage* game = driver->Game();
+    EXPECT_NE(game, nullptr);
+    return *game;
+}
+
+GameSession& GameFixture::Session() {
+    return Game().Session();
 }
 
 void GameFixture::LoadGame() {

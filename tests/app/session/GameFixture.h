@@ -23,6 +23,7 @@ namespace engine {
 class Object;
 }
 class GameManage;
+struct GameSession;
 class ShowCard;
 
 class AnsweringClient : public engine::HttpClient {
@@ -86,7 +87,9 @@ protected:
     // group and packs.
     void Start(const GameSetup& setup = {});
     engine::Harness& H() { return *harness; }
-    GameManage& Session();
+    // The game scene's controller and its session (expects one).
+    GameManage& Game();
+    GameSession& Session();
 
     // Content answers by default: cards of every chosen pack, 10 a pack.
     void AnswerContentWith(

@@ -12,6 +12,7 @@
 #include "app/ScreenShapes.h"
 #include "app/session/GameFixture.h"
 #include "app/session/GameManage.h"
+#include "common/Screenshots.h"
 #include "common/ServerProcess.h"
 #include "engine/render/Bitmap.h"
 
@@ -30,26 +31,14 @@ class GameScreens : public GameFixture, public ::testing::WithParamInterface<Scr
 protected:
     std::filesystem::path Folder() const {
         const auto& c = GetParam();
-        auto dir = ProjectBinDir().parent_path() / "screenshots" / "game" /
-                   (std::string(c.language) + "-" + std::to_string(static_cast<int>(c.size.x)) + "x" +
-                    std::to_string(static_cast<int>(c.size.y)));
-        std::filesystem::create_directories(dir);
-        return dir;
+        return testshots::Folder(std::filesystem::path("game") /
+                                 (std::string(c.language) + "-" + std::to_string(static_cast<int>(c.size.x)) +
+                                  "x" + std::to_string(static_cast<int>(c.size.y))));
     }
 
     void Shoot(const std::string& name) {
-        const auto file = Folder() / (name + ".png");
-        ASSERT_TRUE(H().Screenshot(file));
-        auto image = engine::LoadPng(file, 3);
-        ASSERT_TRUE(image) << image.ErrorText();
-        std::set<uint32_t> colours;
-        for (int y = 0; y < image.Value().height; y += 4) {
-            for (int x = 0; x < image.Value().width; x += 4) {
-                const uint8_t* p = image.Value().At(x, y);
-                colours.insert(p[0] << 16 | p[1] << 8 | p[2]);
-            }
-        }
-        EXPECT_GT(colours.size(), 20u) << name << " is nearly blank";
+        ASSERT_TRUE(
+            testshots::SaveAndCheck(H(), Folder() / (name + ".png"), testshots::ShotCheck::Colours(20)));
         screenshapes::ExpectInsideWindow(*H().Find("Canvas"), GetParam().size, name);
     }
 };
@@ -77,17 +66,17 @@ TEST_P(GameScreens, EveryScreenOfAGame) {
     Start(setup);
     LoadGame();
     driver->Wait(0.3);  // the panel has grown into place
-    Shoot("new-round");
+    ASSERT_NO_FATAL_FAILURE(Shoot("new-round"));
     CloseNewRound();
-    Shoot("table");
+    ASSERT_NO_FATAL_FAILURE(Shoot("table"));
     // The first search of a round starts at the second card: the short one.
     TapDeckCard(0);
     WaitOpen();
-    Shoot("card-short");
+    ASSERT_NO_FATAL_FAILURE(Shoot("card-short"));
     CloseCard();
     TapDeckCard(0);
     WaitOpen();
-    Shoot("card-long");
+    ASSERT_NO_FATAL_FAILURE(Shoot("card-long"));
     CloseCard();
 
     // On to the last round: this round's last card ends it.
@@ -99,11 +88,11 @@ TEST_P(GameScreens, EveryScreenOfAGame) {
     PlayCards(1, 0);
     ASSERT_TRUE(driver->DashboardShown());
     driver->Wait(0.3);
-    Shoot("dashboard-tips");
+    ASSERT_NO_FATAL_FAILURE(Shoot("dashboard-tips"));
     ASSERT_TRUE(driver->TapTipsAway());
     ASSERT_TRUE(driver->TapRow(1));
     ASSERT_TRUE(driver->TapRow(3));
-    Shoot("dashboard-marked");
+    ASSERT_NO_FATAL_FAILURE(Shoot("dashboard-marked"));
     ASSERT_TRUE(driver->Submit());
     // The round's last card: its dashboard ends the game.
     Session().iChallengeInRoundProgress = Session().iChallengeInRoundMax;
@@ -112,7 +101,7 @@ TEST_P(GameScreens, EveryScreenOfAGame) {
     ASSERT_TRUE(driver->Submit());
     ASSERT_TRUE(driver->Until([&] { return driver->RankingShown(); }, 2));
     driver->Wait(0.3);
-    Shoot("ranking");
+    ASSERT_NO_FATAL_FAILURE(Shoot("ranking"));
 }
 
 // Both of the notice's texts: too few cards, and a server out of reach with
@@ -132,7 +121,7 @@ TEST_P(GameScreens, NoContentNotice) {
         ASSERT_TRUE(H().Tap("Canvas/NewRound/Panel/CloseButton"));
         driver->Wait(0.3);
         ASSERT_TRUE(driver->NoticeShown());
-        Shoot(name);
+        ASSERT_NO_FATAL_FAILURE(Shoot(name));
         harness.reset();
         driver.reset();
     }

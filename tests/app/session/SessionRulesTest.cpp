@@ -53,6 +53,25 @@ TEST_F(SessionRules, EveryGameStartCountsTheGameAndResetsThePoints) {
     for (const auto& player : GameData::PlayersList()) EXPECT_EQ(player->point, 0) << player->name;
 }
 
+// One game at a time: a second controller that turns up in the game scene
+// removes its own object, and the game on the table goes on as it was.
+TEST_F(SessionRules, ASecondControllerRemovesItselfAndTheGameGoesOn) {
+    Start();
+    LoadGame();
+    CloseNewRound();
+    const size_t dealt = driver->DeckCards().size();
+    const size_t fetches = ContentStatements().size();
+    engine::Object& second = H().Find("Canvas")->AddChild(std::make_unique<engine::Object>("Second"));
+    second.AddComponent<GameManage>();
+    H().Step(3);
+    EXPECT_EQ(H().Find("Canvas/Second"), nullptr) << "the second controller stayed";
+    EXPECT_EQ(Session().round, 1);
+    EXPECT_EQ(driver->DeckCards().size(), dealt);
+    EXPECT_EQ(ContentStatements().size(), fetches) << "the second controller loaded a round";
+    ASSERT_TRUE(driver->TapDeckCard([](size_t) { return size_t{0}; }));
+    EXPECT_TRUE(driver->WaitCardOpen());
+}
+
 TEST_F(SessionRules, TheLeaveDialogAsksWithItsFourTermsAndNoOnlyCloses) {
     Start();
     LoadGame();
@@ -81,7 +100,7 @@ TEST_F(SessionRules, TheDaysFirstGameOpensWithContentRoundTwoAndALaterOneWithRou
     EXPECT_NE(ContentStatements()[0].find(" AND round = 2"), std::string::npos) << ContentStatements()[0];
     PlayUpToRound(2);
     EXPECT_NE(ContentStatements()[1].find(" AND round = 2"), std::string::npos) << ContentStatements()[1];
-    Session().GameOver();
+    Game().GameOver();
     H().Step();
     EXPECT_TRUE(GameData::PartyFinishedToday());
     http->posted.clear();

@@ -45,6 +45,20 @@ TEST(PlatformInEngine, ABadConfigurationIsLoggedAndNothingIsConfigured) {
     EXPECT_FALSE(engine.GetConfig().Required("content_host").Ok());
 }
 
+// The program reads the file once and hands the engine what it read: the
+// engine keeps those values even when the file has changed since.
+TEST(PlatformInEngine, AConfigurationAlreadyReadIsUsedAndTheFileNotReadAgain) {
+    TempFolder dir;
+    auto options = HeadlessOptions(dir, "content_host = localhost:8443\n");
+    auto read = engine::Config::Load(options.configFile, options.configKeys);
+    ASSERT_TRUE(read.Ok()) << read.ErrorText();
+    std::ofstream(options.configFile) << "content_host = elsewhere:9\nserver = x\n";
+    options.config = std::move(read.Value());
+    engine::Engine engine(std::move(options));
+    EXPECT_EQ(engine.GetConfig().Required("content_host").Value(), "localhost:8443");
+    EXPECT_FALSE(engine.GetLog().Contains("Configuration:"));
+}
+
 TEST(PlatformInEngine, AHeadlessEngineRecordsOpenedAddresses) {
     TempFolder dir;
     engine::Engine engine(HeadlessOptions(dir, ""));

@@ -1,4 +1,4 @@
-#include "app/session/Demonstration.h"
+#include "app/Demonstration.h"
 
 #include <charconv>
 #include <chrono>
@@ -22,7 +22,7 @@
 #include "engine/ui/Alerts.h"
 #include "engine/ui/Image.h"
 
-namespace session {
+namespace demo {
 
 namespace {
 
@@ -41,7 +41,7 @@ std::filesystem::path NewShotsFolder() {
 
 class Demonstration {
 public:
-    Demonstration(const DemonstrationOptions& options, std::filesystem::path config, std::uint64_t seed)
+    Demonstration(const DemonstrationOptions& options, engine::Config config, std::uint64_t seed)
         : options(options), config(std::move(config)), seed(seed), random(seed) {}
 
     int Run();
@@ -57,12 +57,12 @@ private:
     size_t Pick(size_t count) { return std::uniform_int_distribution<size_t>(0, count - 1)(random); }
 
     const DemonstrationOptions& options;
-    std::filesystem::path config;
+    engine::Config config;
     std::uint64_t seed;
     std::mt19937_64 random;
     std::optional<TempFolder> ownData;
     std::unique_ptr<engine::Harness> harness;
-    std::optional<GameDriver> driver;
+    std::optional<session::GameDriver> driver;
     std::filesystem::path shots;
     std::vector<std::string> taken;
 };
@@ -86,7 +86,7 @@ int Demonstration::Run() {
     } else {
         h.dataDir = options.dataDir;
     }
-    h.configFile = config;
+    h.config = config;
     h.configKeys = GameConfig::Keys();
     h.randomSeed = seed;
     h.registerComponents = RegisterAppComponents;
@@ -194,7 +194,8 @@ engine::Result<void> Demonstration::PlayRound(int round) {
                              " (is the content server running and its catalogue imported?)"};
     }
     Shot("table");
-    const int cards = GameManage::instance ? GameManage::instance->iChallengeInRoundMax : 0;
+    const GameManage* game = driver->Game();
+    const int cards = game ? game->Session().iChallengeInRoundMax : 0;
     for (int card = 1; card <= cards; ++card) {
         auto tapped = driver->TapDeckCard([this](size_t count) { return Pick(count); });
         if (!tapped) return engine::Error{tapped.ErrorText()};
@@ -291,20 +292,20 @@ DemonstrationRequest ParseDemonstration(int argc, char** argv) {
 
 int RunDemonstration(const DemonstrationOptions& options) {
     auto file = engine::Config::ChooseFile(options.config, GameConfig::kEnvironmentVariable);
-    if (file) {
-        if (auto config = engine::Config::Load(*file, GameConfig::Keys()); !config) {
-            std::fprintf(stderr, "fendry: %s\n", config.ErrorText().c_str());
-            return 2;
-        }
-    } else {
+    if (!file) {
         std::fprintf(stderr,
                      "fendry: the demonstration needs a configuration with the content server "
                      "(--config FILE or $FENDRY_CONFIG); ./run writes one\n");
         return 2;
     }
+    auto config = engine::Config::Load(*file, GameConfig::Keys());
+    if (!config) {
+        std::fprintf(stderr, "fendry: %s\n", config.ErrorText().c_str());
+        return 2;
+    }
     const std::uint64_t seed = options.seed.value_or(
         static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()) % 1000000);
-    Demonstration demo(options, *file, seed);
+    Demonstration demo(options, std::move(config.Value()), seed);
     return demo.Run();
 }
 
@@ -318,4 +319,4 @@ const char* DemonstrationHelp() {
            "                    folder under the temporary folder; its path is printed)\n";
 }
 
-}  // namespace session
+}  // namespace demo

@@ -1,4 +1,4 @@
-#include "app/session/Waiting.h"
+#include "app/widgets/Waiting.h"
 
 #include "engine/core/Object.h"
 #include "engine/ui/Button.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-namespace session {
+namespace demo {
 
 struct DemonstrationOptions {
     std::optional<std::filesystem::path> config;  // --config; else $FENDRY_CONFIG
@@ -40,4 +40,4 @@ int RunDemonstration(const DemonstrationOptions& options);
 // The demonstration's part of --help.
 const char* DemonstrationHelp();
 
-}  // namespace session
+}  // namespace demo

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/session/GameFixture.h"
-#include "app/session/Waiting.h"
+#include "app/widgets/Waiting.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"

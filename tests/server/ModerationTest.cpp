@@ -1,0 +1,185 @@
+// An operator's moderation on both stores: a hidden card is in no answer of
+// any gateway on the database (cached ones included), an import keeps it
+// hidden while it writes the card as its file says, show brings it back;
+// custom cards likewise; and the command's listing and its mistakes.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+
+#include "server/catalog/Importer.h"
+#include "server/cli/Commands.h"
+#include "tests/server/GatewayTestSupport.h"
+#include "tests/server/TestStores.h"
+
+namespace {
+
+using gatewaytest::WriteFile;
+
+// English cards 1..count of pack id % 2, round 1.
+std::string Catalogue(int count, const std::string& textPrefix) {
+    std::string text = std::string(server::catalog::kHeader) + "\n";
+    for (int id = 1; id <= count; ++id)
+        text += std::to_string(id) + "\t" + std::to_string(id % 2) + "\t1\tB\tB\t0\t2\t" + textPrefix + " " +
+                std::to_string(id) + "\n";
+    return text;
+}
+
+struct CommandRun {
+    int status;
+    std::string out, err;
+};
+
+class Moderation : public ::testing::TestWithParam<teststore::StoreKind> {
+protected:
+    void SetUp() override {
+        TESTSTORE_MAKE(store, GetParam(), dir.Path());
+        Import(Catalogue(12, "card"));
+        // Two servers on one database, as instances behind a load balancer.
+        for (auto& gateway : gateways) {
+            auto opened = server::OpenGateway(store->location);
+            ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
+            gateway = std::move(opened.Value());
+        }
+    }
+
+    void Import(const std::string& tsv) {
+        WriteFile(file, tsv);
+        auto imported = server::catalog::ImportCatalog(store->location, {file});
+        ASSERT_TRUE(imported.Ok()) << imported.ErrorText();
+        ASSERT_TRUE(imported.Value().problems.empty()) << imported.Value().problems[0].Text();
+    }
+
+    CommandRun Run(std::vector<std::string> words) {
+        std::vector<std::string> args{"moderation", "--db", store->Argument()};
+        args.insert(args.end(), words.begin(), words.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        std::ostringstream out, err;
+        const int status =
+            server::cli::ModerationCommand(static_cast<int>(argv.size()), argv.data(), out, err);
+        return {status, out.str(), err.str()};
+    }
+
+    nlohmann::json Rows(server::Gateway& gateway, std::string_view statement) {
+        const server::Reply reply = gateway.Handle(server::Endpoint::Content, statement, std::nullopt);
+        EXPECT_EQ(reply.status, 200) << statement << " -> " << reply.body;
+        return reply.status == 200 ? nlohmann::json::parse(reply.body) : nlohmann::json::array();
+    }
+
+    // The ids every gateway answers to the content statements a game sends
+    // (a random pick is cached whole, an ordered one as it is); fails the
+    // test when the two gateways or the two statements disagree.
+    std::set<int> Dealt() {
+        const std::string statements[] = {
+            "SELECT id,question FROM Quorbel WHERE language = 'English' AND round = 1 AND (mode = 0 OR mode "
+            "= "
+            "1) ORDER BY RANDOM() LIMIT 100",
+            "SELECT id,question FROM Quorbel WHERE language = 'English' ORDER BY id"};
+        std::set<int> first;
+        bool firstSet = false;
+        for (auto& gateway : gateways) {
+            for (const std::string& statement : statements) {
+                std::set<int> ids;
+                for (const auto& row : Rows(*gateway, statement)) ids.insert(row.at("id").get<int>());
+                if (!firstSet) first = ids, firstSet = true;
+                EXPECT_EQ(ids, first) << statement;
+            }
+        }
+        return first;
+    }
+
+    TempFolder dir;
+    std::unique_ptr<teststore::TestStore> store;
+    std::filesystem::path file = dir.Path() / "English.tsv";
+    std::unique_ptr<server::Gateway> gateways[2];
+};
+
+INSTANTIATE_TEST_SUITE_P(Stores, Moderation, teststore::kBothStores, teststore::KindName);
+
+std::set<int> AllBut(int count, std::set<int> left_out) {
+    std::set<int> out;
+    for (int id = 1; id <= count; ++id)
+        if (!left_out.count(id)) out.insert(id);
+    return out;
+}
+
+TEST_P(Moderation, AHiddenCardIsNeverDealtAnImportKeepsItHiddenAndShowBringsItBack) {
+    ASSERT_EQ(Dealt(), AllBut(12, {}));  // every answer now cached
+
+    CommandRun run = Run({"hide", "4"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "moderation: catalogue card 4 hidden\n");
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Dealt(), AllBut(12, {4}));
+    // A statement that names the card itself does not reach it either.
+    EXPECT_EQ(Rows(*gateways[0], "SELECT id FROM Quorbel WHERE id = 4 OR id = 5"),
+              nlohmann::json::parse(R"([{"id":5}])"));
+
+    // The file rewrites every card: card 4 is written as it says and stays hidden.
+    Import(Catalogue(12, "new card"));
+    EXPECT_EQ(Dealt(), AllBut(12, {4}));
+    EXPECT_EQ(store->Query("SELECT question, hidden FROM Quorbel WHERE id = 4"), "new card 4|1\n");
+    run = Run({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("catalogue card 4 (English): new card 4"), std::string::npos) << run.out;
+
+    run = Run({"show", "4"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Dealt(), AllBut(12, {}));
+    run = Run({});
+    EXPECT_EQ(run.out.find("catalogue card 4"), std::string::npos) << run.out;
+}
+
+TEST_P(Moderation, AHiddenCustomCardIsLeftOutOfItsWritersAnswers) {
+    std::vector<std::string> ids;
+    for (const char* text : {"kept", "hidden one"}) {
+        const server::Reply inserted = gateways[0]->Handle(
+            server::Endpoint::CardInsert,
+            std::string("INSERT INTO QuorbelFromUser (user, language, content) VALUES ('w1', 'English', '") +
+                text + "')",
+            std::nullopt);
+        ASSERT_EQ(inserted.status, 200) << inserted.body;
+        ids.push_back(inserted.body);
+    }
+    // A catalogue card of the same id stays dealt: --custom names the other table.
+    CommandRun run = Run({"hide", ids[1], "--custom"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "moderation: custom card " + ids[1] + " hidden\n");
+    EXPECT_EQ(Dealt(), AllBut(12, {}));
+    for (auto& gateway : gateways) {
+        const nlohmann::json rows = Rows(*gateway, "SELECT * FROM QuorbelFromUser WHERE user = 'w1'");
+        ASSERT_EQ(rows.size(), 1u) << rows.dump();
+        EXPECT_EQ(rows[0].at("content"), "kept");
+        EXPECT_FALSE(rows[0].contains("hidden")) << "the flag is the server's own: " << rows.dump();
+    }
+    EXPECT_NE(Run({}).out.find("custom card " + ids[1] + " (English): hidden one"), std::string::npos);
+    ASSERT_EQ(Run({"show", ids[1], "--custom"}).status, 0);
+    EXPECT_EQ(Rows(*gateways[1], "SELECT content FROM QuorbelFromUser WHERE user = 'w1'").size(), 2u);
+}
+
+TEST_P(Moderation, MistakesAreRefusedAndChangeNothing) {
+    struct Case {
+        std::vector<std::string> words;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"hide", "99"}, 1, "there is no catalogue card 99"},
+        {{"show", "99", "--custom"}, 1, "there is no custom card 99"},
+        {{"hide"}, 2, "say hide ID or show ID"},
+        {{"hide", "4x"}, 2, "say hide ID or show ID"},
+        {{"delete", "4"}, 2, "say hide ID or show ID"},
+        {{"hide", "4", "5"}, 2, "say hide ID or show ID"},
+        {{"--top", "0"}, 2, "--top is a whole number"},
+    };
+    const std::string before = store->Snapshot();
+    for (const Case& c : cases) {
+        const CommandRun run = Run(c.words);
+        EXPECT_EQ(run.status, c.status) << c.says << ": " << run.out;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(store->Snapshot(), before);
+}
+
+}  // namespace
