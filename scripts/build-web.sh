@@ -7,19 +7,22 @@
 #
 # The first run installs Debian's emscripten and the tools it needs, fetches
 # the Debian sources of SDL2, FreeType, SDL2_ttf and SDL2_image and builds
-# them static for the browser into build-web/deps. Later runs reuse that
-# folder; it is built again only when it is missing or when the recipe below
-# (build_deps) changes. Run it as root on Debian, or with the packages already
-# installed.
-set -euo pipefail
+# them static for the browser. Those libraries, and the staged assets (fonts
+# cut to the shipped texts, sprites as palette images), are kept in a cache
+# folder of the machine ($FENDRY_WEB_CACHE, else ~/.cache/fendry-web) that
+# every checkout shares: each is made again only when its inputs change (the
+# recipe below and emscripten's version; the assets, texts and cards and the
+# tools that cut them). Run it as root on Debian, or with the packages
+# already installed.
+set -Eeuo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
 out="$root/build-web"
-deps="$out/deps"
+cache="${FENDRY_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/fendry-web}"
 jobs="$(nproc)"
 
 usage() {
-  sed -n '2,13p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -30,6 +33,8 @@ while [[ $# -gt 0 ]]; do
 done
 
 step() { printf '\n== build-web: %s\n' "$*"; }
+# A command that fails outside quiet() says where, rather than end the script silently.
+trap 'printf "build-web: stopped at line %s (exit status %s)\n" "$LINENO" "$?" >&2' ERR
 fail() { printf 'build-web: %s\n' "$*" >&2; exit 1; }
 # Runs a noisy command with its output in a log file; on failure shows the
 # end of the log and where the whole of it is.
@@ -126,53 +131,97 @@ build_deps() {
     "-DCMAKE_C_FLAGS=-I$prefix/include/SDL2"
 }
 
-recipe="$(declare -f build_deps | sha256sum | cut -d' ' -f1)"
-stamp="$deps/prefix/.recipe"
-if [[ ! -f "$stamp" || "$(cat "$stamp")" != "$recipe" ]]; then
-  step "building the libraries once into $deps (about two minutes on four cores)"
-  rm -rf "$deps/build" "$deps/prefix"
-  build_deps
-  echo "$recipe" >"$stamp"
-else
-  step "libraries up to date in $deps"
-fi
-
 # --- The page's files --------------------------------------------------------
 # The assets as the game reads them, with each font cut to the characters the
 # shipped texts use (both languages' terms, the catalogue's cards) plus what a
-# player may type in a Western European name.
-stage="$out/files"
-step "staging the assets in $stage"
-rm -rf "$stage"
-mkdir -p "$stage"
-cp -a "$root/assets" "$stage/assets"
-chars="$out/font-characters.txt"
-cat "$root"/assets/localization/*.json "$root"/assets/localization/*/*.json "$root"/content/cards/*.tsv \
-  2>/dev/null >"$chars" || true
-typing="U+0020-007E,U+00A0-017F,U+2010-2027,U+2030-203A,U+20AC,U+2122,U+FFFD"
-if /usr/bin/python3 -c "import fontTools.subset" 2>/dev/null; then
-  for font in "$stage"/assets/fonts/*.ttf; do
-    before=$(stat -c %s "$font")
-    quiet "$out/font-subset.log" /usr/bin/python3 -m fontTools.subset "$font" --text-file="$chars" --unicodes="$typing" \
-      --layout-features='*' --output-file="$font.cut"
-    mv "$font.cut" "$font"
-    echo "build-web: $(basename "$font"): $((before / 1024)) KB -> $(($(stat -c %s "$font") / 1024)) KB"
-  done
-else
-  echo "build-web: fontTools missing (python3-fonttools): the whole fonts are shipped" >&2
-fi
+# player may type in a Western European name, and the sprites as palette
+# images where that keeps them close to the drawn ones (pngquant leaves a
+# file alone when it cannot reach the quality or would make it larger): they
+# are most of the download. Changing this function stages them again.
+stage_files() {
+  local stage="$1"
+  cp -a "$root/assets" "$stage/assets"
+  local chars="$stage/font-characters.txt"
+  cat "$root"/assets/localization/*.json "$root"/assets/localization/*/*.json "$root"/content/cards/*.tsv \
+    2>/dev/null >"$chars" || true
+  local typing="U+0020-007E,U+00A0-017F,U+2010-2027,U+2030-203A,U+20AC,U+2122,U+FFFD"
+  if /usr/bin/python3 -c "import fontTools.subset" 2>/dev/null; then
+    local font before
+    for font in "$stage"/assets/fonts/*.ttf; do
+      before=$(stat -c %s "$font")
+      quiet "$stage/font-subset.log" /usr/bin/python3 -m fontTools.subset "$font" --text-file="$chars" \
+        --unicodes="$typing" --layout-features='*' --output-file="$font.cut"
+      mv "$font.cut" "$font"
+      echo "build-web: $(basename "$font"): $((before / 1024)) KB -> $(($(stat -c %s "$font") / 1024)) KB"
+    done
+  else
+    echo "build-web: fontTools missing (python3-fonttools): the whole fonts are shipped" >&2
+  fi
+  if command -v pngquant >/dev/null; then
+    local before
+    before=$(du -sk "$stage/assets/sprites" | cut -f1)
+    find "$stage/assets/sprites" -name '*.png' -print0 |
+      xargs -0 -r -n 8 -P "$jobs" pngquant --quality=70-95 --skip-if-larger --strip --force --ext .png 2>/dev/null || true
+    echo "build-web: sprites: $before KB -> $(du -sk "$stage/assets/sprites" | cut -f1) KB"
+  else
+    echo "build-web: pngquant missing: the sprites are shipped as they are" >&2
+  fi
+}
 
-# The sprites as palette images where that keeps them close to the drawn
-# ones (pngquant leaves a file alone when it cannot reach the quality or
-# would make it larger): they are most of the download.
-if command -v pngquant >/dev/null; then
-  before=$(du -sk "$stage/assets/sprites" | cut -f1)
-  find "$stage/assets/sprites" -name '*.png' -print0 |
-    xargs -0 -r -n 8 -P "$jobs" pngquant --quality=70-95 --skip-if-larger --strip --force --ext .png 2>/dev/null || true
-  echo "build-web: sprites: $before KB -> $(du -sk "$stage/assets/sprites" | cut -f1) KB"
+# --- The cache ---------------------------------------------------------------
+# One folder per key, complete once it holds its marker. One lock for the
+# cache, so that two checkouts building at once wait for each other rather
+# than build the same entry twice; the three entries of each kind used last
+# are kept.
+mkdir -p "$cache"
+exec {cache_lock}>"$cache/.lock"
+flock "$cache_lock"
+keep_newest() {
+  local kind="$1"
+  ls -1dt "$cache/$kind"-*/ 2>/dev/null | tail -n +4 | xargs -r rm -rf
+}
+tool_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo none; }
+
+# The whole of em++'s banner, read to its end: a reader that stopped at the
+# first line could end the writer with SIGPIPE, which pipefail makes fatal.
+emscripten_version="$(em++ --version)"
+recipe="$( { declare -f build_deps; echo "${emscripten_version%%$'\n'*}"; } | sha256sum | cut -c1-16)"
+deps="$cache/deps-$recipe"
+if [[ ! -f "$deps/.complete" ]]; then
+  step "building the libraries once into $deps (about two minutes on four cores)"
+  rm -rf "$deps"
+  build_deps
+  touch "$deps/.complete"
 else
-  echo "build-web: pngquant missing: the sprites are shipped as they are" >&2
+  step "libraries up to date in $deps"
 fi
+touch "$deps"
+
+inputs="$( { declare -f stage_files; tool_version python3-fonttools; tool_version pngquant
+  find assets content/cards -type f -print0 | sort -z | xargs -0 sha256sum; } | sha256sum | cut -c1-16)"
+staged="$cache/files-$inputs"
+if [[ ! -f "$staged/.complete" ]]; then
+  step "staging the assets into $staged"
+  rm -rf "$staged"
+  mkdir -p "$staged"
+  stage_files "$staged"
+  touch "$staged/.complete"
+else
+  step "staged assets up to date in $staged"
+fi
+touch "$staged"
+keep_newest deps
+keep_newest files
+# The game's build reads a copy of its own: a cache entry may go while the
+# build folder stays. Times are kept, so an unchanged copy relinks nothing.
+stage="$out/files"
+if [[ "$(cat "$stage/.inputs" 2>/dev/null)" != "$inputs" ]]; then
+  rm -rf "$stage"
+  mkdir -p "$out"
+  cp -a "$staged" "$stage"
+  echo "$inputs" >"$stage/.inputs"
+fi
+flock -u "$cache_lock"
 
 # --- The game ----------------------------------------------------------------
 step "building the game for the browser"
