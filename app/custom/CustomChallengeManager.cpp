@@ -1,7 +1,7 @@
 // The editor's operations. Every write goes out through the statement
 // builders with the owner condition, so the server changes only this
-// writer's rows; the screen shows the new state at once and never learns
-// whether the server ran a switch, an edit or a delete.
+// writer's rows. The screen shows a switch, an edit or a delete at once and
+// takes it back when the server's answer says it did not happen.
 #include "app/custom/CustomChallengeManager.h"
 
 #include <algorithm>
@@ -19,6 +19,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
+#include "engine/net/HttpClient.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Log.h"
 #include "engine/ui/Button.h"
@@ -147,11 +148,28 @@ void CustomChallengeManager::ShowState(Object& entry, bool on) const {
     if (auto* face = entry.GetComponent<engine::Image>()) face->SetColor(on ? kFaceOn : kFaceOff);
 }
 
+engine::Object* CustomChallengeManager::EntryOf(int id) const {
+    Object* entry = parent ? parent->Find(EntryName(id)) : nullptr;
+    return entry && !entry->IsDestroyPending() ? entry : nullptr;
+}
+
 void CustomChallengeManager::SwitchOnOff(const Record& q, Object& entry) {
-    q->ison = q->ison == 1 ? 0 : 1;
-    ShowState(entry, q->ison == 1);
-    Special::SendEventDiv(net::ContentServer(GetEngine()),
-                          net::SwitchCustomStatement(q->id, q->ison == 1, GameData::WriterId()));
+    const int wanted = q->ison == 1 ? 0 : 1;
+    q->ison = wanted;
+    ShowState(entry, wanted == 1);
+    std::weak_ptr<const bool> here = alive;
+    Special::SendWrite(net::ContentServer(GetEngine()),
+                       net::SwitchCustomStatement(q->id, wanted == 1, GameData::WriterId()),
+                       [this, here, q, wanted](const engine::HttpResult& result) {
+                           const auto failure = net::WriteFailureOf(result);
+                           if (here.expired() || failure == net::WriteFailure::None) return;
+                           // A later switch of the same card stands on its own.
+                           if (q->ison == wanted) {
+                               q->ison = wanted == 1 ? 0 : 1;
+                               if (Object* shown = EntryOf(q->id)) ShowState(*shown, q->ison == 1);
+                           }
+                           ShowWriteFailure(failure);
+                       });
 }
 
 void CustomChallengeManager::EditCustomChallenge(const Record& q, Object& r) {
@@ -188,12 +206,33 @@ void CustomChallengeManager::FinishEditing(const Record& q, Object& r) {
         ShowNotice("Editor/BlankKept");
         return;
     }
+    const std::string before = q->content;
     q->content = text;
-    Special::SendEventDiv(net::ContentServer(GetEngine()),
-                          net::EditCustomStatement(q->id, text, GameData::WriterId()));
-    if (Object* label = r.Find(kEntryText)) {
-        if (auto* shown = label->GetComponent<engine::Text>()) shown->SetText(text);
-    }
+    const auto showText = [](Object& entry, const std::string& shownText) {
+        if (Object* label = entry.Find(kEntryText)) {
+            if (auto* shown = label->GetComponent<engine::Text>()) shown->SetText(shownText);
+        }
+    };
+    showText(r, text);
+    std::weak_ptr<const bool> here = alive;
+    Special::SendWrite(net::ContentServer(GetEngine()),
+                       net::EditCustomStatement(q->id, text, GameData::WriterId()),
+                       [this, here, q, before, text, showText](const engine::HttpResult& result) {
+                           const auto failure = net::WriteFailureOf(result);
+                           if (here.expired() || failure == net::WriteFailure::None) return;
+                           Object* entry = EntryOf(q->id);
+                           if (q->content == text) {
+                               q->content = before;
+                               if (entry) showText(*entry, before);
+                           }
+                           ShowWriteFailure(failure);
+                           // The typed text is not lost: the field opens again with it, unless
+                           // the player is already editing something else.
+                           if (entry && !editing) {
+                               EditCustomChallenge(q, *entry);
+                               if (auto* input = Field(editField)) input->SetText(text);
+                           }
+                       });
 }
 
 void CustomChallengeManager::StopEditing() {
@@ -208,11 +247,23 @@ void CustomChallengeManager::StopEditing() {
 }
 
 void CustomChallengeManager::RemoveChallenge(const Record& q) {
-    Special::SendEventDiv(net::ContentServer(GetEngine()),
-                          net::DeleteCustomStatement(q->id, GameData::WriterId()));
-    // The card being edited is gone: its edit has nothing left to change.
+    // The card being edited is going: its edit has nothing left to change.
     if (editing == q) StopEditing();
-    if (Object* entry = parent ? parent->Find(EntryName(q->id)) : nullptr) entry->Destroy();
+    if (Object* entry = EntryOf(q->id)) entry->SetActive(false);
+    std::weak_ptr<const bool> here = alive;
+    Special::SendWrite(net::ContentServer(GetEngine()),
+                       net::DeleteCustomStatement(q->id, GameData::WriterId()),
+                       [this, here, q](const engine::HttpResult& result) {
+                           if (here.expired()) return;
+                           Object* entry = EntryOf(q->id);
+                           const auto failure = net::WriteFailureOf(result);
+                           if (failure == net::WriteFailure::None) {
+                               if (entry) entry->Destroy();
+                               return;
+                           }
+                           if (entry) entry->SetActive(true);
+                           ShowWriteFailure(failure);
+                       });
 }
 
 void CustomChallengeManager::ClickAddChallenge() {
@@ -245,16 +296,19 @@ engine::Task CustomChallengeManager::ValidQuestion() {
                                                  net::InsertCustomStatement(writer, language, text));
     Waiting::HideWaiting();
     inserting = false;
-    if (answer.answered && !answer.id) co_return;  // not an id: the text stays for another try
-    if (answer.id) {
-        ShowChalenge(std::make_shared<CustomChallenge>(
-            CustomChallenge{.id = *answer.id, .content = text, .language = language, .ison = 1}));
-        // The new card is the last entry: bring it into view.
-        for (Object* up = parent ? parent->Parent() : nullptr; up; up = up->Parent()) {
-            if (auto* scroll = up->GetComponent<engine::ScrollView>()) {
-                scroll->SetPosition(0);
-                break;
-            }
+    if (!answer.id) {
+        // Not stored: the add screen stays open with the typed text for
+        // another try, and the notice says why.
+        ShowWriteFailure(answer.answered ? net::WriteFailure::Refused : answer.failure);
+        co_return;
+    }
+    ShowChalenge(std::make_shared<CustomChallenge>(
+        CustomChallenge{.id = *answer.id, .content = text, .language = language, .ison = 1}));
+    // The new card is the last entry: bring it into view.
+    for (Object* up = parent ? parent->Parent() : nullptr; up; up = up->Parent()) {
+        if (auto* scroll = up->GetComponent<engine::ScrollView>()) {
+            scroll->SetPosition(0);
+            break;
         }
     }
     DiscardNew();
@@ -274,12 +328,40 @@ void CustomChallengeManager::Back() {
     Owner().Destroy();
 }
 
-void CustomChallengeManager::ShowNotice(std::string_view term) {
+void CustomChallengeManager::ShowNotice(std::string_view term, float seconds) {
     engine::Text* label = notice ? notice->GetComponentInChildren<engine::Text>() : nullptr;
     if (!label) return;
     label->SetText(GetEngine().GetLocalization().Text(term));
     SetActive(notice, true);
-    noticeLeft = noticeSeconds;
+    noticeLeft = seconds > 0 ? seconds : noticeSeconds;
+}
+
+void CustomChallengeManager::ShowWriteFailure(net::WriteFailure failure) {
+    std::string_view term;
+    switch (failure) {
+        case net::WriteFailure::None:
+            return;
+        case net::WriteFailure::NoConnection:
+            term = "Editor/WriteOffline";
+            break;
+        case net::WriteFailure::TimedOut:
+            term = "Editor/WriteTimeout";
+            break;
+        case net::WriteFailure::Refused:
+            term = "Editor/WriteRefused";
+            break;
+        case net::WriteFailure::CardLimit:
+            term = "Editor/WriteLimit";
+            break;
+        case net::WriteFailure::TooFast:
+            term = "Editor/WriteTooFast";
+            break;
+        case net::WriteFailure::Full:
+            term = "Editor/WriteFull";
+            break;
+    }
+    // Longer than a hint: the player reads what went wrong, and what to do.
+    ShowNotice(term, 2 * noticeSeconds);
 }
 
 // "n/240" under a field, and the limit said in words once it is reached.
@@ -351,4 +433,6 @@ void CustomChallengeManager::OnDestroyed() {
     // stay over the pack screen.
     if (inserting) Waiting::HideWaiting();
     inserting = false;
+    // Answers of writes still on their way find the editor gone.
+    alive.reset();
 }

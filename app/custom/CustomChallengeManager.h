@@ -14,6 +14,7 @@
 #include <string_view>
 
 #include "app/data/CustomChallenge.h"
+#include "app/net/Answers.h"
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 #include "engine/task/Task.h"
@@ -55,20 +56,25 @@ public:
     engine::Task Loading();
     // Adds the entry of q as the last one in the list.
     void ShowChalenge(Record q);
-    // Flips q between on and off on its entry and posts the change.
+    // Flips q between on and off on its entry and posts the change; a
+    // change the server did not take flips back, with a notice saying why.
     void SwitchOnOff(const Record& q, engine::Object& entry);
     // Starts editing q's text in the shared edit field (ending any other edit).
     void EditCustomChallenge(const Record& q, engine::Object& r);
     // Ends the edit: posts the new text and shows it on r. A blank text is
-    // not posted: the card keeps its text and a hint says so.
+    // not posted: the card keeps its text and a hint says so. When the server
+    // does not take the text, the entry shows its old text again and the
+    // edit field opens once more with the typed one, with a notice.
     void FinishEditing(const Record& q, engine::Object& r);
-    // Posts the delete and removes the entry at once.
+    // Posts the delete and hides the entry at once; the entry goes once the
+    // server took the delete and comes back (with a notice) when it did not.
     void RemoveChallenge(const Record& q);
     // Opens the add screen with the new-card field focused.
     void ClickAddChallenge();
     // Inserts the typed card; the add screen closes when the server answered
-    // with the new id or failed, and stays open with the text when the
-    // answer is not an id. An empty or blank field sends nothing.
+    // with the new id. Otherwise it stays open with the typed text and a
+    // notice says why (no connection, a time-out, a refusal and its reason).
+    // An empty or blank field sends nothing.
     engine::Task ValidQuestion();
     // Clears and closes the add screen.
     void DiscardNew();
@@ -88,7 +94,10 @@ private:
     engine::InputField* Field(const engine::ObjectRef& ref) const;
     engine::Text* Label(const engine::ObjectRef& ref) const;
     void ShowState(engine::Object& entry, bool on) const;
-    void ShowNotice(std::string_view term);
+    void ShowNotice(std::string_view term, float seconds = 0);
+    void ShowWriteFailure(net::WriteFailure failure);
+    // The card's entry, hidden or not; none once it is being removed.
+    engine::Object* EntryOf(int id) const;
     void ShowCounter(const engine::ObjectRef& counter, const engine::InputField* input, size_t& shown);
     void StopEditing();
     void FitToWindow();
@@ -117,6 +126,9 @@ private:
     engine::Object* editingEntry = nullptr;
     bool inserting = false;
     float noticeLeft = 0;
+    // Answers of writes arrive from posts that belong to no screen; they
+    // look through this whether the editor is still there.
+    std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
     engine::Vec2 fittedFor{-1, -1};
     // Characters the counters last showed (npos: not yet shown).
     size_t addShown = static_cast<size_t>(-1);

@@ -56,35 +56,148 @@ engine::Settings& TheSettings() {
     return *Services().settings;
 }
 
-// Reads a list file the way the stored lists have always been read: strip
-// the wrapper prefix everywhere and one closing brace at the end, then read
-// what is left as a bare list.
-template <typename T>
-std::vector<T> ReadListFile(std::string_view fileName) {
+// The text of a list file as the stored lists have always been read: the
+// wrapper prefix stripped everywhere and one closing brace at the end cut,
+// leaving a bare list. None (and a log line when it exists) when the file
+// cannot be read.
+std::optional<std::string> ReadBareList(const std::string& path) {
     auto& files = Files();
-    const std::string path = files.PathText() + std::string(fileName);
-    if (!files.Exists(path)) return {};
+    if (!files.Exists(path)) return std::nullopt;
     auto text = files.ReadText(path);
     if (!text) {
         TheLog().Write("GameData: cannot read " + path + ": " + text.ErrorText() + "; using an empty list");
-        return {};
+        return std::nullopt;
     }
-    std::string bare = text.Value();
+    std::string bare = std::move(text.Value());
     constexpr std::string_view prefix = "{\"array\":";
     for (size_t at = bare.find(prefix); at != std::string::npos; at = bare.find(prefix, at))
         bare.erase(at, prefix.size());
     if (!bare.empty() && bare.back() == '}') bare.pop_back();
+    return bare;
+}
+
+// The bare list text read as a list; a file that does not hold one is kept
+// aside, out of the next start's way, and gives none.
+template <typename T>
+std::optional<std::vector<T>> ParseBareList(const std::string& path, std::string_view bare) {
     auto list = JsonHelper::getJsonArray<T>(bare);
     if (!list) {
         // Kept aside rather than left in place: a file that failed once fails
         // at every start, and the rename keeps it for whoever can mend it.
-        auto aside = files.KeepAside(path);
+        auto aside = Files().KeepAside(path);
         TheLog().Write("GameData: " + path + " does not hold a list (" + list.ErrorText() + "); " +
                        (aside ? "kept as " + aside.Value().string() : aside.ErrorText()) +
                        "; using an empty list");
-        return {};
+        return std::nullopt;
     }
     return std::move(list.Value());
+}
+
+template <typename T>
+std::vector<T> ReadListFile(std::string_view fileName) {
+    const std::string path = Files().PathText() + std::string(fileName);
+    auto bare = ReadBareList(path);
+    if (!bare) return {};
+    return ParseBareList<T>(path, *bare).value_or(std::vector<T>{});
+}
+
+// Where the bare list's element number `count` (from 1) ends: the offset of
+// the comma after it, or npos when the list holds no more than count
+// elements. One pass over the text that builds nothing, so a very long file
+// costs no more than reading it.
+size_t CommaAfterElement(std::string_view list, size_t count) {
+    size_t depth = 0;
+    size_t seen = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const char c = list[i];
+        if (inString) {
+            if (escaped) {
+                escaped = false;
+            } else if (c == '\\') {
+                escaped = true;
+            } else if (c == '"') {
+                inString = false;
+            }
+            continue;
+        }
+        switch (c) {
+            case '"':
+                inString = true;
+                break;
+            case '[':
+            case '{':
+                ++depth;
+                break;
+            case ']':
+            case '}':
+                if (depth == 0) return std::string_view::npos;
+                --depth;
+                break;
+            case ',':
+                if (depth == 1 && ++seen == count) return i;
+                break;
+            default:
+                break;
+        }
+    }
+    return std::string_view::npos;
+}
+
+std::string_view Trimmed(std::string_view text) {
+    constexpr std::string_view spaces = " \t\r\n";
+    const size_t begin = text.find_first_not_of(spaces);
+    if (begin == std::string_view::npos) return {};
+    return text.substr(begin, text.find_last_not_of(spaces) - begin + 1);
+}
+
+// The elements of a bare list without its brackets, or none when the text
+// is not bracketed.
+std::optional<std::string_view> Inner(std::string_view list) {
+    list = Trimmed(list);
+    if (list.size() < 2 || list.front() != '[' || list.back() != ']') return std::nullopt;
+    return Trimmed(list.substr(1, list.size() - 2));
+}
+
+// Kept aside as an unreadable list file is (".bad" added), with a log line.
+void KeepListAside(const std::string& path, std::string_view why) {
+    auto aside = Files().KeepAside(path);
+    TheLog().Write("GameData: " + path + " " + std::string(why) + "; " +
+                   (aside ? "kept as " + aside.Value().string() : aside.ErrorText()));
+}
+
+// Appends the elements of a bare list to the side file of further players,
+// unless the side file already ends with them (a start that stopped before
+// cutting the players file). A side file that is not a list is kept aside
+// and a new one begun. False, with a log line, when they could not be
+// written.
+bool KeepFurtherPlayers(std::string_view added) {
+    auto& files = Files();
+    const std::string path = files.PathText() + std::string(GameData::MorePlayersFileName);
+    std::string kept;
+    if (files.Exists(path)) {
+        auto before = ReadBareList(path);
+        const auto elements = before ? Inner(*before) : std::nullopt;
+        if (elements && elements->ends_with(added)) return true;
+        if (elements) {
+            kept = std::string(*elements);
+        } else {
+            KeepListAside(path, "is not a list");
+        }
+    }
+    std::string text = "{\"array\":[";
+    text.reserve(kept.size() + added.size() + 16);
+    text += kept;
+    if (!kept.empty() && !added.empty()) text += ',';
+    text += added;
+    text += "]}";
+    if (auto written = files.WriteText(path, text); !written) {
+        TheLog().Write("GameData: " + written.ErrorText() + "; the players beyond " +
+                       std::to_string(GameData::MaxPlayers) + " stay in the players file");
+        return false;
+    }
+    return true;
 }
 
 void WriteListFile(std::string_view fileName, const std::string& json) {
@@ -157,13 +270,49 @@ void GameData::SavePackSelected() {
 }
 
 void GameData::LoadPlayer() {
-    PlayerList players;
-    for (auto& player : ReadListFile<PlayerClass::Player>(PlayersFileName))
-        players.push_back(std::make_shared<PlayerClass::Player>(std::move(player)));
-    TheState().playersList = std::move(players);
+    auto& state = TheState();
+    state.playersFileKept = false;
+    state.playersList.clear();
+    const std::string path = Files().PathText() + std::string(PlayersFileName);
+    auto bare = ReadBareList(path);
+    if (!bare) return;
+    // Only the first entries are read: the rest is never parsed, only moved.
+    const size_t cut = CommaAfterElement(*bare, MaxPlayers);
+    std::string further;
+    if (cut != std::string::npos) {
+        further = "[" + bare->substr(cut + 1);
+        bare->resize(cut);
+        *bare += ']';
+    }
+    auto first = ParseBareList<PlayerClass::Player>(path, *bare);
+    if (!first) return;
+    if (!further.empty()) {
+        const std::string cutFile = "{\"array\":" + *bare + "}";
+        if (const auto added = Inner(further)) {
+            if (KeepFurtherPlayers(*added)) {
+                WriteListFile(PlayersFileName, cutFile);
+            } else {
+                state.playersFileKept = true;
+            }
+        } else {
+            // The players after the first ones do not end as a list does (a
+            // torn write): the whole file goes aside as it was, and the
+            // players file keeps the first ones.
+            KeepListAside(path,
+                          "ends in a torn list after its first " + std::to_string(MaxPlayers) + " players");
+            WriteListFile(PlayersFileName, cutFile);
+        }
+    }
+    for (auto& player : *first)
+        state.playersList.push_back(std::make_shared<PlayerClass::Player>(std::move(player)));
 }
 
 void GameData::SavePlayers() {
+    if (TheState().playersFileKept) {
+        TheLog().Write(
+            "GameData: the players file is not saved: it holds players that could not be moved aside");
+        return;
+    }
     std::vector<PlayerClass::Player> players;
     players.reserve(PlayersList().size());
     for (const auto& player : PlayersList()) {
@@ -232,4 +381,5 @@ void GameData::Reset() {
     state.adultOn = false;
     state.writerId.clear();
     state.soft = false;
+    state.playersFileKept = false;
 }

@@ -52,6 +52,9 @@ public:
         bool adultOn = false;
         std::string writerId;
         bool soft = false;
+        // The players file holds entries the roster does not, and they could
+        // not be moved aside: a save would drop them.
+        bool playersFileKept = false;
         std::optional<GameDataServices> services;
         Clock clock;
     };
@@ -64,6 +67,10 @@ public:
     static constexpr std::string_view AppVersion = "1.3";
     static constexpr std::string_view PackFileName = "/PackSelected.json";
     static constexpr std::string_view PlayersFileName = "/PlayersInfo.json";
+    // The roster holds at most what a party can play with; a longer players
+    // file keeps its further entries, as they were written, in this side file.
+    static constexpr size_t MaxPlayers = 50;
+    static constexpr std::string_view MorePlayersFileName = "/PlayersInfo.more.json";
 
     // The chosen packs in ascending order; never empty after LoadPackSelected.
     static std::vector<int>& PackSelected();
@@ -86,6 +93,12 @@ public:
     // and is renamed with ".bad" added, out of the next start's way.
     static void LoadPackSelected();
     static void SavePackSelected();
+    // The players file's first MaxPlayers entries. Entries beyond them are
+    // moved, untouched, to the end of MorePlayersFileName, and the players
+    // file is cut to the first ones, so no later save can drop them. A side
+    // file that is not a list, or a players file torn after its first
+    // entries, is kept aside whole (".bad" added). While the side file cannot
+    // be written, saves leave the players file alone.
     static void LoadPlayer();
     static void SavePlayers();
 

@@ -21,6 +21,23 @@ std::string FailureText(const engine::HttpResult& result) {
     return "HTTP status " + std::to_string(result.status);
 }
 
+WriteFailure WriteFailureOf(const engine::HttpResult& result) {
+    if (result.status >= 400) {
+        switch (result.status) {
+            case 403:
+                return WriteFailure::CardLimit;
+            case 429:
+                return WriteFailure::TooFast;
+            case 507:
+                return WriteFailure::Full;
+            default:
+                return WriteFailure::Refused;
+        }
+    }
+    if (result.transportError.empty()) return WriteFailure::None;
+    return result.timedOut ? WriteFailure::TimedOut : WriteFailure::NoConnection;
+}
+
 std::optional<int> ReadIdAnswer(std::string_view body) {
     while (!body.empty() && IsSpace(body.front())) body.remove_prefix(1);
     while (!body.empty() && IsSpace(body.back())) body.remove_suffix(1);

@@ -93,8 +93,9 @@ ExchangeAwaiter<FetchOutcome> FetchCustomCards(const ContentServer& server, std:
 ExchangeAwaiter<std::vector<CustomChallengeClass::CustomChallenge>> FetchEditorList(
     const ContentServer& server, std::string statement);
 
-// Card insert (statement: InsertCustomStatement): whether it was answered and
-// the id the body holds.
+// Card insert (statement: InsertCustomStatement): whether it was answered,
+// the id the body holds, or why it failed. It has the content fetch's
+// time-out: the editor waits for it behind the overlay.
 ExchangeAwaiter<InsertAnswer> InsertCard(const ContentServer& server, std::string statement);
 
 // Soft fetch with the soft statement: true when soft mode is on. Logs the

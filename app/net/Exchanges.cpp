@@ -69,7 +69,8 @@ engine::HttpRequest MakeRequest(Exchange exchange, std::string_view host, std::s
     request.url += PathOf(exchange);
     request.form.emplace_back("query", std::move(statement));
     if (exchange == Exchange::SoftFetch) request.form.emplace_back("rownbr", "1");
-    request.timeoutSeconds = exchange == Exchange::ContentFetch ? timeouts.content : timeouts.other;
+    const bool waitedFor = exchange == Exchange::ContentFetch || exchange == Exchange::CardInsert;
+    request.timeoutSeconds = waitedFor ? timeouts.content : timeouts.other;
     request.maxBodyBytes = MaxBodyBytes(exchange);
     return request;
 }
@@ -117,7 +118,9 @@ std::vector<CustomChallengeClass::CustomChallenge> ReadEditorListAnswer(const en
 }
 
 InsertAnswer ReadInsertAnswer(const engine::HttpResult& result, engine::Log& log) {
-    if (IsFailed(result)) return {};
+    if (IsFailed(result)) {
+        return {.answered = false, .id = std::nullopt, .failure = WriteFailureOf(result)};
+    }
     log.Write("New question id = " + result.body);
     return {.answered = true, .id = ReadIdAnswer(result.body)};
 }

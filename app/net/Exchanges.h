@@ -13,6 +13,7 @@
 
 #include "app/data/CustomChallenge.h"
 #include "app/data/TamskChallenge.h"
+#include "app/net/Answers.h"
 #include "engine/net/HttpClient.h"
 
 namespace engine {
@@ -25,7 +26,8 @@ enum class Exchange { ContentFetch, CustomFetch, EditorListFetch, StatementPost,
 
 // Every exchange ends within its time-out and takes at most its body cap;
 // beyond either it fails as an exchange without an answer does.
-//   The content fetch holds up the start of a round.
+//   The content fetch holds up the start of a round, and the card insert
+//   holds up the editor behind the waiting overlay.
 inline constexpr double kContentTimeoutSeconds = 6;
 //   The others are waited for longer, but never for ever.
 inline constexpr double kExchangeTimeoutSeconds = 15;
@@ -84,8 +86,9 @@ std::vector<CustomChallengeClass::CustomChallenge> ReadEditorListAnswer(const en
 
 // Card insert answer.
 struct InsertAnswer {
-    bool answered = false;  // false: the exchange failed
-    std::optional<int> id;  // set when the body reads as an integer
+    bool answered = false;                      // false: the exchange failed
+    std::optional<int> id;                      // set when the body reads as an integer
+    WriteFailure failure = WriteFailure::None;  // why it failed
 };
 // Logs "New question id = " followed by the body when answered.
 InsertAnswer ReadInsertAnswer(const engine::HttpResult& result, engine::Log& log);

@@ -1,15 +1,19 @@
 // Special: every change the app makes on the content server goes through
 // here. Two builders turn a table and ordered field/value pairs into an insert
 // or an update statement, WithOwner adds the owner condition that the server
-// demands of custom-card updates and deletes, and SendEventDiv posts a
-// statement and forgets it.
+// demands of custom-card updates and deletes, SendEventDiv posts a statement
+// and forgets it, and SendWrite posts one and reports how it ended.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+namespace engine {
+struct HttpResult;
+}
 namespace net {
 struct ContentServer;
 }
@@ -38,4 +42,10 @@ public:
     // post belongs to no screen: it completes even if the screen that sent it
     // is removed in the same frame, and its answer is never looked at.
     static void SendEventDiv(const net::ContentServer& server, const std::string& str);
+    // Posts the statement like SendEventDiv and hands its answer to done
+    // (from a later frame; at once when no host is configured). The post
+    // still belongs to no screen: a done that outlives its screen must check
+    // for itself that the screen is still there.
+    static void SendWrite(const net::ContentServer& server, const std::string& str,
+                          std::function<void(const engine::HttpResult&)> done);
 };

@@ -1,6 +1,6 @@
 // The statement post. It is handed to the HTTP client with a completion that
-// drops the answer, so it belongs to no screen and no task: removing the
-// screen that posted it, even in the same frame, does not stop it.
+// drops the answer or hands it on, so it belongs to no screen and no task:
+// removing the screen that posted it, even in the same frame, does not stop it.
 #include "app/data/GameData.h"
 #include "app/net/ContentServer.h"
 #include "app/net/Exchanges.h"
@@ -10,14 +10,23 @@
 #include "engine/platform/Log.h"
 
 void Special::SendEventDiv(const net::ContentServer& server, const std::string& str) {
+    SendWrite(server, str, nullptr);
+}
+
+void Special::SendWrite(const net::ContentServer& server, const std::string& str,
+                        std::function<void(const engine::HttpResult&)> done) {
     // The owner condition carries the writer id; the log gets a tag instead.
     server.log->Write(net::LoggedStatement(str, GameData::WriterId()));
     if (!server.host) {
         // Not sent: nothing else reports it, so say why once.
-        server.log->Write(net::NoHostResult(server.host.ErrorText()).transportError);
+        const engine::HttpResult unsent = net::NoHostResult(server.host.ErrorText());
+        server.log->Write(unsent.transportError);
+        if (done) done(unsent);
         return;
     }
     (void)server.http->Post(
         net::MakeRequest(net::Exchange::StatementPost, server.host.Value(), str, server.timeouts),
-        [](const engine::HttpResult&) {});
+        [done = std::move(done)](const engine::HttpResult& result) {
+            if (done) done(result);
+        });
 }

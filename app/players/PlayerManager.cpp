@@ -21,6 +21,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Localize.h"
 #include "engine/ui/Text.h"
 
 using engine::Object;
@@ -182,6 +183,23 @@ void PlayerManager::WriterId() {
 
 void PlayerManager::InstantPlayer() {
     for (const auto& p : GameData::PlayersList()) ShowPlayer(p);
+    ShowRoom();
+}
+
+void PlayerManager::ShowRoom() {
+    if (!fieldNewPlayer) return;
+    const bool full = GameData::PlayersList().size() >= GameData::MaxPlayers;
+    if (full) {
+        fieldNewPlayer->SetText("");
+        fieldNewPlayer->EndEdit();
+    }
+    fieldNewPlayer->SetInteractable(!full);
+    if (auto* hint = PartOf<engine::Localize>(fieldNewPlayer->Owner(), "Placeholder"))
+        hint->SetTerm(full ? "MainMenu/rosterfull" : "MainMenu/namehint");
+    // Nothing invites another name while there is no room for one.
+    if (Object* plus = fieldNewPlayer->Owner().Find("Icon")) plus->SetActive(!full);
+    if (Object* add = rectPlayerContainer ? rectPlayerContainer->Find("addplayer_btn") : nullptr)
+        add->SetActive(!full);
 }
 
 Object* PlayerManager::RowOf(const PlayerClass::Player* p) const {
@@ -249,15 +267,24 @@ void PlayerManager::Delete(const PlayerRef& p) {
     auto& list = GameData::PlayersList();
     list.erase(std::remove(list.begin(), list.end(), p), list.end());
     SavePlayerListFunction();
+    ShowRoom();
 }
 
 void PlayerManager::AddPlayer() {
     if (!fieldNewPlayer || fieldNewPlayer->GetText().empty()) return;
     auto& list = GameData::PlayersList();
+    if (list.size() >= GameData::MaxPlayers) {
+        ShowRoom();
+        return;
+    }
     list.push_back(std::make_shared<PlayerClass::Player>(fieldNewPlayer->GetText(), "", 0));
     ShowPlayer(list.back());
     SavePlayerListFunction();
     fieldNewPlayer->SetText("");
+    if (list.size() >= GameData::MaxPlayers) {
+        ShowRoom();
+        return;
+    }
     // Enter keeps the field open for the next name, so a group types its
     // players one after another; leaving the field by a tap closes it. The
     // focus comes back in Update: the field is still ending its edit here.

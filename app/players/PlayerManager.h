@@ -48,6 +48,7 @@ public:
     void SetPlayerSexColor(const PlayerRef& p);
     void SelectSex(const PlayerRef& p, bool bMale);
     void Delete(const PlayerRef& p);
+    // Adds the typed name; a full roster (GameData::MaxPlayers) takes no more.
     void AddPlayer();
     void SavePlayerListFunction();
     void ClickPlay();
@@ -65,6 +66,9 @@ public:
 
 private:
     engine::Object* RowOf(const PlayerClass::Player* p) const;
+    // The name field takes names while there is room, and says the roster
+    // is full once there is none.
+    void ShowRoom();
 
     engine::TemplateRef rowTemplate;
     engine::Object* rectPlayerContainer = nullptr;

@@ -28,6 +28,7 @@
 #include "engine/platform/Settings.h"
 #include "engine/ui/Alerts.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Localize.h"
 #include "engine/ui/Text.h"
 
 using namespace engine;
@@ -63,6 +64,9 @@ void GameManage::Created() {
             Object* button = NoContent_obj->Find(path);
             auto* tap = button ? button->GetComponent<Button>() : nullptr;
             if (tap) tap->AddListener([this, scene = std::string(scene)] { ChangeScene(scene); });
+        }
+        if (Object* retry = NoContent_obj->Find("Panel/Retry")) {
+            if (auto* tap = retry->GetComponent<Button>()) tap->AddListener([this] { RetryContent(); });
         }
     }
 }
@@ -273,11 +277,31 @@ Task GameManage::WaitForRoundCards() {
     waitingShownByUs = false;
 }
 
-void GameManage::ShowNoContent() {
+void GameManage::ShowNoContent(session::NoContentCause cause) {
     noContentShown = true;
-    if (NoContent_obj) NoContent_obj->SetActive(true);
     Waiting::HideWaiting();
     waitingShownByUs = false;
+    if (!NoContent_obj) return;
+    const auto& text = session::NoContentTextOf(cause);
+    if (Object* message = NoContent_obj->Find("Panel/Message")) {
+        if (auto* label = message->GetComponent<Localize>()) label->SetTerm(std::string(text.messageTerm));
+    }
+    if (Object* retry = NoContent_obj->Find("Panel/Retry")) retry->SetActive(text.offersRetry);
+    // The panel grows by the retry button's row when it has one.
+    if (Object* panel = NoContent_obj->Find("Panel"))
+        panel->GetTransform().sizeDelta.y = text.offersRetry ? 740.0f : 680.0f;
+    NoContent_obj->SetActive(true);
+}
+
+void GameManage::RetryContent() {
+    if (!noContentShown) return;
+    noContentShown = false;
+    if (NoContent_obj) NoContent_obj->SetActive(false);
+    // The wait that began when the round's opening closed is still waiting
+    // for the cards; it hides the overlay once they are there.
+    Waiting::ShowWaiting([this](bool) { GoBackToMainMenu(); });
+    waitingShownByUs = true;
+    StartTask(ieLoadContent(session.round));
 }
 
 Object* GameManage::CloneCover(const TemplateRef& layout) {
@@ -391,7 +415,7 @@ Task GameManage::ieLoadContent(int) {
     if (outcome == net::FetchOutcome::Unparsable) session.ChallengeList.clear();
     if (outcome == net::FetchOutcome::Unparsable ||
         net::NeedsNoContentNotice(outcome, session.ChallengeList.size()))
-        ShowNoContent();
+        ShowNoContent(session::NoContentCauseOf(outcome));
 }
 
 Task GameManage::LoadingCustomChallenge() {

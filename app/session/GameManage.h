@@ -9,6 +9,7 @@
 #include <string>
 
 #include "app/session/GameSession.h"
+#include "app/session/NoContentNotice.h"
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 #include "engine/task/Task.h"
@@ -55,6 +56,8 @@ public:
     void ClosePanel5Round();
     // Loads the named scene (the no-content notice's buttons).
     void ChangeScene(const std::string& scenename);
+    // The notice's "Try again": hides it and fetches the round's cards again.
+    void RetryContent();
     // The leave dialog.
     void GoBackToMainMenu();
     void ShowRound5PlayerPanel();
@@ -101,7 +104,7 @@ private:
     void InstantiateCards();
     void InstantiateCardWithValue(int val);
     engine::Task WaitForRoundCards();
-    void ShowNoContent();
+    void ShowNoContent(session::NoContentCause cause);
     // Clones a covering screen into the scene, under the top bar.
     engine::Object* CloneCover(const engine::TemplateRef& layout);
     // Whether ChallengeList[i] may be shown for pack mode; records it when so.

@@ -108,6 +108,7 @@ public:
                 } else if (message->data.result != CURLE_OK) {
                     result.transportError = transfer->errorText[0] ? transfer->errorText
                                                                    : curl_easy_strerror(message->data.result);
+                    result.timedOut = message->data.result == CURLE_OPERATION_TIMEDOUT;
                 }
                 if (!transfer->tooLarge) result.body = std::move(transfer->body);
                 curl_multi_remove_handle(multi.get(), message->easy_handle);

@@ -35,6 +35,7 @@ struct HttpResult {
     std::string transportError;  // empty when an answer arrived
     long status = 0;             // HTTP status of the answer, 0 without one
     std::string body;
+    bool timedOut = false;  // the transport error is the request's time-out
 };
 
 using HttpRequestId = std::uint64_t;

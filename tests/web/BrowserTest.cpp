@@ -695,7 +695,7 @@ TEST_F(BrowserGame, WithoutTheServerTheNoContentNoticeShows) {
     auto scene = page->Scene();
     ASSERT_OK(scene);
     EXPECT_EQ(webtest::GamePage::TextOf(scene.Value(), std::string(webtest::kNoContent) + "/Panel/Message"),
-              english.at("Gameplay/NoContentMessage"));
+              english.at("Gameplay/NoContentUnreachable"));
     EXPECT_GT(SaveShot(page->GetBrowser(), "no-content", 1071), 10u);
 }
 

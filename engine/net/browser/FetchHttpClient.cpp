@@ -131,6 +131,7 @@ public:
                 HttpResult result;
                 result.transportError = transfer.tooLarge ? BodyTooLargeText(*transfer.maxBodyBytes)
                                                           : TimeoutText(*transfer.timeoutSeconds);
+                result.timedOut = !transfer.tooLarge;
                 completed.push_back({transfer.id, std::move(transfer.done), std::move(result)});
                 it = transfers.erase(it);
             } else {

@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,7 +17,10 @@
 #include "app/net/Statements.h"
 #include "app/widgets/Waiting.h"
 #include "base/Protocol.h"
+#include "base/TempFolder.h"
 #include "common/FakeHttpClient.h"
+#include "common/ScriptedHttpsServer.h"
+#include "common/TestCertificate.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/input/Input.h"
@@ -44,6 +49,13 @@ engine::HttpResult Answer(long status, std::string body) {
 engine::HttpResult NoConnection() {
     engine::HttpResult result;
     result.transportError = "Could not connect to server";
+    return result;
+}
+
+engine::HttpResult TimedOut() {
+    engine::HttpResult result;
+    result.transportError = "Operation timed out after 6000 milliseconds with 0 bytes received";
+    result.timedOut = true;
     return result;
 }
 
@@ -85,6 +97,18 @@ protected:
         ASSERT_TRUE(screen->H().Tap(EditorScreen::kValid));
     }
 
+    // The notice shows the term's text, or no notice shows.
+    void ExpectNotice(const char* term) {
+        if (!term) {
+            EXPECT_FALSE(screen->H().IsActive(EditorScreen::kNotice));
+            return;
+        }
+        ASSERT_TRUE(screen->H().IsActive(EditorScreen::kNotice)) << "no notice for " << term;
+        const std::string expected = screen->H().GetEngine().GetLocalization().Text(term);
+        EXPECT_NE(expected, term) << "the term has no text";
+        EXPECT_EQ(screen->H().TextOf(std::string(EditorScreen::kNotice) + "/Label").Value(), expected);
+    }
+
     std::vector<std::string> Posts() const {
         std::vector<std::string> statements;
         for (const auto& request : http->posted) {
@@ -104,12 +128,27 @@ TEST_F(EditorAnswers, EachInsertAnswerLeavesTheAddScreenAsThePlayerExpects) {
         std::vector<std::string> entries;
         bool addScreenOpen;
         std::string fieldText;
+        const char* notice;  // the notice's term, or none
     };
     const Case cases[] = {
-        {"the new id", Answer(200, " 42\n"), {"Own_42"}, false, ""},
-        {"a body that is not an id", Answer(200, "<html>oops</html>"), {}, true, "my card"},
-        {"an error status", Answer(500, "42"), {}, false, ""},
-        {"no connection", NoConnection(), {}, false, ""},
+        {"the new id", Answer(200, " 42\n"), {"Own_42"}, false, "", nullptr},
+        {"a body that is not an id",
+         Answer(200, "<html>oops</html>"),
+         {},
+         true,
+         "my card",
+         "Editor/WriteRefused"},
+        {"an error status", Answer(500, "42"), {}, true, "my card", "Editor/WriteRefused"},
+        {"the card limit",
+         Answer(403, "refused: a writer keeps at most 500 cards"),
+         {},
+         true,
+         "my card",
+         "Editor/WriteLimit"},
+        {"too fast", Answer(429, "refused"), {}, true, "my card", "Editor/WriteTooFast"},
+        {"the server is full", Answer(507, "refused"), {}, true, "my card", "Editor/WriteFull"},
+        {"no connection", NoConnection(), {}, true, "my card", "Editor/WriteOffline"},
+        {"a time-out", TimedOut(), {}, true, "my card", "Editor/WriteTimeout"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,6 +172,82 @@ TEST_F(EditorAnswers, EachInsertAnswerLeavesTheAddScreenAsThePlayerExpects) {
         }
         EXPECT_EQ(screen->H().IsActive(EditorScreen::kAddScreen), c.addScreenOpen);
         EXPECT_EQ(screen->FieldAt(EditorScreen::kNewField).GetText(), c.fieldText);
+        ExpectNotice(c.notice);
+        if (c.addScreenOpen) {
+            // The kept text goes out again with a second tap.
+            ASSERT_TRUE(screen->H().Tap(EditorScreen::kValid));
+            EXPECT_EQ(http->Waiting(), 1u) << "the second try was not sent";
+        }
+    }
+}
+
+// A switch, an edit or a delete the server did not take goes back to what
+// the server holds, the notice says why, and an edit's typed text waits in
+// the field for another try; one the server took stays.
+TEST_F(EditorAnswers, AWriteTheServerDidNotTakeGoesBackAndSaysWhy) {
+    const std::string list = R"([{"id":3,"content":"stored text","ison":1}])";
+    struct Write {
+        const char* name;
+        std::function<void(EditorScreen&)> act;
+    };
+    const Write writes[] = {
+        {"switch off",
+         [](EditorScreen& s) {
+             ASSERT_TRUE(s.H().Tap(s.EntryPath(3) + "/OnOffButton_container/on_button"));
+         }},
+        {"edit",
+         [](EditorScreen& s) {
+             ASSERT_TRUE(s.H().Tap(s.EntryPath(3) + "/EditButton"));
+             ASSERT_TRUE(s.H().Type(EditorScreen::kEditField, " typed"));  // return ends the edit
+         }},
+        {"delete", [](EditorScreen& s) { ASSERT_TRUE(s.H().Tap(s.EntryPath(3) + "/DeleteButton")); }},
+    };
+    struct Outcome {
+        const char* name;
+        engine::HttpResult answer;
+        const char* notice;  // none: the server took the write
+    };
+    const Outcome outcomes[] = {
+        {"taken", Answer(200, ""), nullptr},
+        {"no connection", NoConnection(), "Editor/WriteOffline"},
+        {"an error status", Answer(500, "database error"), "Editor/WriteRefused"},
+        {"too fast", Answer(429, "refused"), "Editor/WriteTooFast"},
+        {"a time-out", TimedOut(), "Editor/WriteTimeout"},
+    };
+    for (const auto& write : writes) {
+        for (const auto& outcome : outcomes) {
+            SCOPED_TRACE(std::string(write.name) + ", " + outcome.name);
+            SetUp();
+            OpenWithList(list);
+            const size_t before = Posts().size();
+            write.act(*screen);
+            ASSERT_EQ(Posts().size(), before + 1) << "the write was not posted";
+            ASSERT_EQ(http->Waiting(), 1u);
+            http->AnswerNext(outcome.answer);
+            screen->H().Step(2);
+            ExpectNotice(outcome.notice);
+            const bool taken = outcome.notice == nullptr;
+            const std::string name = write.name;
+            if (name == "delete") {
+                EXPECT_EQ(screen->EntryNames(),
+                          taken ? std::vector<std::string>{} : std::vector<std::string>{"Own_3"});
+                if (!taken) {
+                    EXPECT_TRUE(screen->H().Tap(screen->EntryPath(3) + "/EditButton"));
+                }
+            } else if (name == "switch off") {
+                EXPECT_EQ(screen->EntryState(3), taken ? "off" : "on");
+            } else {
+                EXPECT_EQ(screen->EntryText(3), taken ? "stored text typed" : "stored text");
+                EXPECT_EQ(screen->H().IsActive(EditorScreen::kEditScreen), !taken);
+                if (!taken) {
+                    EXPECT_EQ(screen->FieldAt(EditorScreen::kEditField).GetText(), "stored text typed");
+                    // Return sends the kept text again.
+                    screen->H().GetEngine().GetInput().KeyDown("return");
+                    screen->H().Step();
+                    EXPECT_EQ(Posts().back(), net::EditCustomStatement(3, "stored text typed", kWriter));
+                }
+            }
+        }
     }
 }
 
@@ -294,6 +409,34 @@ TEST(EditorWithoutNetwork, OpensWithAnEmptyListAndNoMessage) {
     EXPECT_FALSE(screen.H().IsActive(EditorScreen::kAddScreen));
     EXPECT_FALSE(Waiting::IsShown());
     EXPECT_TRUE(screen.H().IsActive(EditorScreen::kAdd)) << "the player can still write a card";
+}
+
+// A server that takes the new card and does not answer: the overlay ends at
+// the content fetch's time-out (not the longer one of the other exchanges),
+// and the add screen keeps the text, saying why, for another tap.
+TEST(EditorWithASilentServer, ASaveEndsAtTheContentTimeOutWithTheTextKept) {
+    TempFolder certificates{"fendry-editor-cert"};
+    const TestCertificate certificate = MakeTestCertificate(certificates.Path());
+    ScriptedHttpsServer server(certificate);
+    server.ScriptFor(std::string(base::kInsertPath),
+                     {200, "5", "text/plain", std::chrono::milliseconds(1500)});
+    EditorScreen screen(ScreenOptions("content_host = localhost:" + std::to_string(server.Port()) +
+                                          "\nca_file = " + certificate.certFile.string() +
+                                          "\ncontent_timeout = 0.3\nexchange_timeout = 5\n",
+                                      nullptr));
+    screen.Open();
+    ASSERT_TRUE(screen.H().Tap(EditorScreen::kAdd));
+    ASSERT_TRUE(screen.H().Type(EditorScreen::kNewField, "a card for nobody"));
+    ASSERT_TRUE(screen.H().Tap(EditorScreen::kValid));
+    EXPECT_TRUE(Waiting::IsShown());
+    screen.Settle();
+    EXPECT_FALSE(Waiting::IsShown());
+    EXPECT_TRUE(screen.EntryNames().empty()) << "the late answer was taken";
+    EXPECT_TRUE(screen.H().IsActive(EditorScreen::kAddScreen));
+    EXPECT_EQ(screen.FieldAt(EditorScreen::kNewField).GetText(), "a card for nobody");
+    ASSERT_TRUE(screen.H().IsActive(EditorScreen::kNotice));
+    EXPECT_EQ(screen.H().TextOf(std::string(EditorScreen::kNotice) + "/Label").Value(),
+              screen.H().GetEngine().GetLocalization().Text("Editor/WriteTimeout"));
 }
 
 TEST(CardText, BlankIsWhiteSpaceOnlyInAnyScript) {

@@ -197,3 +197,79 @@ TEST(EditorScreenshots, ALandscapeWindowKeepsEveryControlInside) {
 }
 
 }  // namespace
+
+namespace {
+
+// The notices of writes the server did not take, over the add screen (a new
+// card refused for the card limit: the longest text) and over the reopened
+// edit screen (an edit without a connection), at the phone shapes and a
+// landscape window; the notice and the kept text stay on screen.
+TEST(EditorScreenshots, AWriteThatFailedKeepsTheTextAndSaysWhy) {
+    const fs::path folder = ProjectBinDir().parent_path() / "screenshots" / "editor";
+    fs::create_directories(folder);
+    for (const Shape shape : {Shape{540, 960}, Shape{1000, 2100}, Shape{1280, 720}}) {
+        for (const auto& language : kLanguages) {
+            const std::string tag = std::string(language.name) + "-" + std::to_string(shape.width) + "x" +
+                                    std::to_string(shape.height);
+            SCOPED_TRACE(tag);
+            auto http = std::make_shared<FakeHttpClient>();
+            EditorScreen::Options options;
+            options.configText = "content_host = content.invalid:443\n";
+            options.http = http;
+            options.screenSize = {static_cast<float>(shape.width), static_cast<float>(shape.height)};
+            options.language = language.name;
+            options.writerId = "1234567812345678123";
+            EditorScreen screen(std::move(options));
+            screen.Open(EditorScreen::Wait::OneFrame);
+            http->AnswerNext(Answer(language.list));
+            screen.H().Step(3);
+            const auto shoot = [&](const std::string& what, const std::string& kept) {
+                const fs::path file = folder / (tag + "-" + what + ".png");
+                ASSERT_TRUE(screen.H().Screenshot(file));
+                auto image = engine::LoadPng(file, 3);
+                ASSERT_TRUE(image) << image.ErrorText();
+                EXPECT_GT(Colours(image.Value()), 60u) << file << " is nearly blank";
+                ASSERT_TRUE(screen.H().IsActive(EditorScreen::kNotice)) << what;
+                EXPECT_TRUE(Inside(*screen.H().Find(EditorScreen::kNotice), shape.width, shape.height))
+                    << what;
+                EXPECT_GT(FacePixels(image.Value(), *screen.H().Find(kept)), 2000) << kept << " in " << file;
+            };
+
+            ASSERT_TRUE(screen.H().Tap(EditorScreen::kAdd));
+            ASSERT_TRUE(screen.H().Type(EditorScreen::kNewField, language.newCard));
+            ASSERT_TRUE(screen.H().Tap(EditorScreen::kValid));
+            engine::HttpResult limit;
+            limit.status = 403;
+            limit.body = "refused: a writer keeps at most 500 cards";
+            http->AnswerNext(limit);
+            screen.H().Step(2);
+            EXPECT_EQ(screen.FieldAt(EditorScreen::kNewField).GetText(), language.newCard);
+            shoot("save-refused", EditorScreen::kNewField);
+            ASSERT_TRUE(screen.H().Tap(EditorScreen::kCancel));
+
+            ASSERT_TRUE(screen.H().Tap(screen.EntryPath(language.firstId) + "/EditButton"));
+            ASSERT_TRUE(screen.H().Type(EditorScreen::kEditField, " !"));
+            engine::HttpResult offline;
+            offline.transportError = "Could not connect to server";
+            http->AnswerNext(offline);
+            screen.H().Step(2);
+            shoot("edit-offline", EditorScreen::kEditField);
+            // The player gives up on the edit: a blank field posts nothing.
+            screen.FieldAt(EditorScreen::kEditField).SetText("");
+            ASSERT_TRUE(screen.H().Tap(EditorScreen::kDone));
+            ASSERT_EQ(http->Waiting(), 0u);
+
+            // A switch the server refused for going too fast: the card is on again.
+            ASSERT_TRUE(
+                screen.H().Tap(screen.EntryPath(language.firstId) + "/OnOffButton_container/on_button"));
+            engine::HttpResult busy;
+            busy.status = 429;
+            http->AnswerNext(busy);
+            screen.H().Step(2);
+            EXPECT_EQ(screen.EntryState(language.firstId), "on");
+            shoot("switch-too-fast", screen.EntryPath(language.firstId));
+        }
+    }
+}
+
+}  // namespace

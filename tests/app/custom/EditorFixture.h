@@ -37,7 +37,7 @@ public:
     static constexpr const char* kList = "Canvas/CustomEditor/Frame/safearea/List/Viewport/Content";
     static constexpr const char* kAdd = "Canvas/CustomEditor/Frame/safearea/add_btn";
     static constexpr const char* kBack = "Canvas/CustomEditor/Frame/safearea/Header/back_btn";
-    static constexpr const char* kNotice = "Canvas/CustomEditor/Frame/safearea/Notice";
+    static constexpr const char* kNotice = "Canvas/CustomEditor/Frame/Notice";
     static constexpr const char* kAddScreen = "Canvas/CustomEditor/Frame/ScreenAdd";
     static constexpr const char* kNewField = "Canvas/CustomEditor/Frame/ScreenAdd/Panel/NewField";
     static constexpr const char* kValid = "Canvas/CustomEditor/Frame/ScreenAdd/Panel/ValidButton";

@@ -144,6 +144,116 @@ TEST_F(GameDataTest, PlayersRoundTripThroughTheFile) {
         EXPECT_EQ(*GameData::PlayersList()[i], group[i]) << "player " << i;
 }
 
+// A players file longer than a party loads its first players; the others
+// move, as they were written, to the side file, where no save can drop them.
+TEST_F(GameDataTest, ALongPlayersFileLoadsItsFirstPlayersAndKeepsTheRestAside) {
+    const size_t max = GameData::MaxPlayers;
+    // Names with the characters a careless split would cut at, on both sides
+    // of the cut, and a member this version does not know.
+    const auto entry = [max](size_t i) -> std::string {
+        if (i == 3 || i == max + 2) return R"({"name":"a, \"b\" ]}{[ \\","gender":"male","point":2})";
+        if (i == max + 5) return R"({"name":"later","gender":"","point":0,"extra":[1,{"x":","}]})";
+        return R"({"name":"P)" + std::to_string(i) + R"(","gender":"female","point":0})";
+    };
+    const auto listOf = [&](size_t from, size_t to) {
+        std::string text;
+        for (size_t i = from; i < to; ++i) text += (i > from ? "," : "") + entry(i);
+        return text;
+    };
+    const std::string more(GameData::MorePlayersFileName);
+    const auto names = [](const std::vector<Player>& players) {
+        std::vector<std::string> out;
+        for (const auto& p : players) out.push_back(p.name);
+        return out;
+    };
+    const auto namesIn = [&](std::string_view name) {
+        auto list = JsonHelper::FromJson<Player>(ReadFile(name));
+        EXPECT_TRUE(list) << name << ": " << list.ErrorText();
+        return list ? names(list.Value()) : std::vector<std::string>{};
+    };
+    const auto expectedNames = [&](size_t from, size_t to) {
+        auto list = JsonHelper::getJsonArray<Player>("[" + listOf(from, to) + "]");
+        EXPECT_TRUE(list);
+        return names(list.Value());
+    };
+
+    WriteFile(GameData::PlayersFileName, "{\"array\":[" + listOf(0, max + 70) + "]}");
+    GameData::LoadPlayer();
+    std::vector<Player> loaded;
+    for (const auto& p : GameData::PlayersList()) loaded.push_back(*p);
+    EXPECT_EQ(names(loaded), expectedNames(0, max));
+    EXPECT_EQ(loaded[3].name, "a, \"b\" ]}{[ \\");
+    EXPECT_EQ(namesIn(GameData::PlayersFileName), expectedNames(0, max)) << "the players file is not cut";
+    ASSERT_TRUE(files.Exists(more)) << "the further players were not kept";
+    const std::string aside = ReadFile(more);
+    EXPECT_EQ(aside, "{\"array\":[" + listOf(max, max + 70) + "]}") << "the further players were changed";
+
+    // A save after a delete, and the next start, leave the side file alone.
+    GameData::PlayersList().erase(GameData::PlayersList().begin());
+    GameData::SavePlayers();
+    GameData::LoadPlayer();
+    EXPECT_EQ(GameData::PlayersList().size(), max - 1);
+    EXPECT_EQ(ReadFile(more), aside);
+
+    // A start that stopped after keeping them aside but before cutting the
+    // players file keeps them once.
+    WriteFile(GameData::PlayersFileName, "{\"array\":[" + listOf(0, max + 70) + "]}");
+    GameData::LoadPlayer();
+    EXPECT_EQ(ReadFile(more), aside) << "the further players were kept twice";
+
+    // Another long file adds its further players after the ones kept before.
+    WriteFile(GameData::PlayersFileName, "{\"array\":[" + listOf(200, 200 + max + 5) + "]}");
+    GameData::LoadPlayer();
+    auto both = expectedNames(max, max + 70);
+    for (const auto& name : expectedNames(200 + max, 200 + max + 5)) both.push_back(name);
+    EXPECT_EQ(namesIn(more), both);
+    EXPECT_EQ(GameData::PlayersList().size(), max);
+}
+
+// What cannot be read around a long players file is kept aside as it was,
+// never dropped, and the roster still gets its first players.
+TEST_F(GameDataTest, AnUnreadableSideFileOrATornTailIsKeptAsideAndTheFirstPlayersLoad) {
+    const size_t max = GameData::MaxPlayers;
+    std::vector<Player> group;
+    for (size_t i = 0; i < max + 3; ++i) group.push_back({"P" + std::to_string(i), "", 0});
+    const std::string whole = JsonHelper::ToJson(group);
+    const std::vector<Player> first(group.begin(), group.begin() + max);
+    const std::vector<Player> rest(group.begin() + max, group.end());
+    const std::string more(GameData::MorePlayersFileName);
+    struct Case {
+        const char* name;
+        std::string file;
+        std::optional<std::string> side;  // the side file before the start
+        std::string keptAside;            // the file renamed with ".bad"
+        std::string keptText;
+        std::optional<std::string> sideAfter;
+    };
+    const std::string torn = whole.substr(0, whole.size() - 12);
+    const Case cases[] = {
+        {"a side file that is not a list", whole, "not a list", more, "not a list", JsonHelper::ToJson(rest)},
+        {"a torn tail", torn, std::nullopt, std::string(GameData::PlayersFileName), torn, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& name : {std::string(GameData::PlayersFileName), more, c.keptAside + ".bad"})
+            ASSERT_TRUE(files.Remove(name).Ok());
+        WriteFile(GameData::PlayersFileName, c.file);
+        if (c.side) WriteFile(more, *c.side);
+        log.Clear();
+        GameData::LoadPlayer();
+        ASSERT_EQ(GameData::PlayersList().size(), max);
+        EXPECT_EQ(*GameData::PlayersList().back(), first.back());
+        EXPECT_EQ(ReadFile(c.keptAside + ".bad"), c.keptText);
+        EXPECT_EQ(ReadFile(GameData::PlayersFileName), JsonHelper::ToJson(first));
+        if (c.sideAfter) {
+            EXPECT_EQ(ReadFile(more), *c.sideAfter);
+        } else {
+            EXPECT_FALSE(files.Exists(more));
+        }
+        EXPECT_EQ(log.Count(".bad"), 1u);
+    }
+}
+
 TEST_F(GameDataTest, ABadPlayersFileGivesAnEmptyGroupAndIsKeptAside) {
     for (const char* text : {"", "{\"array\":[{\"name\":\"Ann\",\"point\":\"many\"}]}", "\xFF\xFE"}) {
         log.Clear();

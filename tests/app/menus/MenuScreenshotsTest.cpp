@@ -7,6 +7,7 @@
 #include <set>
 
 #include "app/ScreenShapes.h"
+#include "app/data/JsonHelper.h"
 #include "app/menus/MenuWorld.h"
 #include "common/Screenshots.h"
 #include "common/ServerProcess.h"
@@ -73,6 +74,25 @@ TEST(MenuScreenshots, EveryScreenInEnglishAndFrench) {
     // French texts run longest: the smallest portrait and landscape shapes.
     for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{960, 540}})
         ShootEveryMenuScreen(size, "French");
+}
+
+TEST(MenuScreenshots, AFullRosterInEnglishAndFrench) {
+    std::vector<PlayerClass::Player> party;
+    for (size_t i = 0; i < GameData::MaxPlayers; ++i)
+        party.push_back({"Player " + std::to_string(i + 1), "", 0});
+    for (const char* language : {"English", "French"}) {
+        for (engine::Vec2 size :
+             {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{1280, 720}}) {
+            MenuWorld world(size);
+            world.E().GetLocalization().SetLanguage(language);
+            world.Restart([&] { world.WriteFile("PlayersInfo.json", JsonHelper::ToJson(party)); });
+            ASSERT_TRUE(world.H().LoadScene("MainMenu"));
+            Shoot(world,
+                  std::string("main_menu_full_") + language + "_" + std::to_string(int(size.x)) + "x" +
+                      std::to_string(int(size.y)),
+                  "Canvas/safearea/Title");
+        }
+    }
 }
 
 TEST(MenuScreenshots, ThePackScreenAtEachShapeItFits) {

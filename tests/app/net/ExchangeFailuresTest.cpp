@@ -334,6 +334,42 @@ TEST_F(ExchangeFailures, CardInsertTellsAnIdFromAnAnswerWithoutOneAndFromAFailur
     }
 }
 
+// A failed insert says why, for the editor to tell the player: the reason the
+// server gave by its status, no connection, or the insert's time-out, which
+// is the content fetch's (the editor waits behind the overlay as a round does).
+TEST_F(ExchangeFailures, AFailedCardInsertSaysWhy) {
+    using net::WriteFailure;
+    ScriptedResponse closed;
+    closed.fault = ScriptedResponse::Fault::CloseWithoutAnswer;
+    struct FailureCase {
+        const char* name;
+        ScriptedResponse response;
+        WriteFailure failure;
+    };
+    const FailureCase cases[] = {
+        {"the card limit", Answer(403, "refused: a writer keeps at most 500 cards"), WriteFailure::CardLimit},
+        {"too fast", Answer(429, "refused: an address stores at most 300 new cards a day"),
+         WriteFailure::TooFast},
+        {"the server is full", Answer(507, "refused: the server keeps no more custom cards for now"),
+         WriteFailure::Full},
+        {"another refusal", Answer(500, "database error"), WriteFailure::Refused},
+        {"a closed connection", closed, WriteFailure::NoConnection},
+        {"past the content time-out", Answer(200, "42", kPastContentTimeout), WriteFailure::TimedOut},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.Script(c.response);
+        NetEngine net(ServerOptions(server.Port()));
+        Probe probe;
+        net.Get().StartDetached(RunExchange(net::ContentServer(net.Get()), Kind::Insert,
+                                            net::InsertCustomStatement("1", "English", "x"), probe));
+        ASSERT_TRUE(net.StepUntil([&] { return probe.done; }, 3000));
+        EXPECT_FALSE(probe.insert.answered);
+        EXPECT_EQ(probe.insert.id, std::nullopt);
+        EXPECT_EQ(probe.insert.failure, c.failure);
+    }
+}
+
 TEST_F(ExchangeFailures, EachExchangePostsItsFormToItsEndpoint) {
     NetEngine net(ServerOptions(server.Port()));
     // A statement that a careless encoder or a quoting layer would change.

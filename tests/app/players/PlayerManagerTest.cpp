@@ -6,8 +6,10 @@
 #include <optional>
 #include <set>
 
+#include "app/data/JsonHelper.h"
 #include "app/menus/MenuWorld.h"
 #include "app/players/PlayerManager.h"
+#include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
@@ -92,6 +94,39 @@ TEST_F(RosterTest, PlayersGendersAndDeletionsSurviveARestart) {
     world.Restart();
     ASSERT_TRUE(world.H().LoadScene("MainMenu"));
     expectRoster("after the restart");
+}
+
+// A roster holds what a party can use: a longer players file shows its
+// first players, and the name field says the roster is full and takes no
+// more until a player leaves.
+TEST_F(RosterTest, AFullRosterTakesNoMoreAndTheNameFieldSaysSo) {
+    const size_t max = GameData::MaxPlayers;
+    std::vector<PlayerClass::Player> stored;
+    for (size_t i = 0; i < max + 20; ++i) stored.push_back({"Player " + std::to_string(i), "", 0});
+    world.Restart([&] { world.WriteFile("PlayersInfo.json", JsonHelper::ToJson(stored)); });
+    auto& h = world.H();
+    ASSERT_TRUE(h.LoadScene("MainMenu"));
+    auto& texts = world.E().GetLocalization();
+    const auto hint = [&] { return h.TextOf("Canvas/FieldNewPlayer/Placeholder").Value(); };
+    ASSERT_EQ(world.Rows().size(), max);
+    EXPECT_EQ(world.Rows().back()->Find("Text")->GetComponent<engine::Text>()->GetText(),
+              "Player " + std::to_string(max - 1));
+    EXPECT_EQ(hint(), texts.Text("MainMenu/rosterfull"));
+    EXPECT_NE(hint().find(std::to_string(max)), std::string::npos) << "the limit is not said: " << hint();
+    (void)h.Type("Canvas/FieldNewPlayer", "One too many");
+    EXPECT_EQ(world.Rows().size(), max);
+    EXPECT_EQ(GameData::PlayersList().size(), max);
+    EXPECT_FALSE(world.File("PlayersInfo.more.json").empty()) << "the players beyond were not kept";
+
+    world.TapObject(*world.Rows().front()->Find("DeleteButton"));
+    h.Step();
+    EXPECT_EQ(hint(), texts.Text("MainMenu/namehint"));
+    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Newcomer"));
+    ASSERT_EQ(world.Rows().size(), max);
+    EXPECT_EQ(world.Rows().back()->Find("Text")->GetComponent<engine::Text>()->GetText(), "Newcomer");
+    EXPECT_EQ(hint(), texts.Text("MainMenu/rosterfull"));
+    EXPECT_FALSE(h.Find("Canvas/FieldNewPlayer")->GetComponent<engine::InputField>()->IsFocused())
+        << "a full roster left the field open for typing";
 }
 
 TEST_F(RosterTest, AnEmptyNameAddsNobody) {

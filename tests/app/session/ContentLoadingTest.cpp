@@ -5,7 +5,10 @@
 // screen; a late answer after leaving the game is never handled.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <memory>
 #include <optional>
 
 #include "app/session/GameFixture.h"
@@ -14,6 +17,7 @@
 #include "common/TestCertificate.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
+#include "engine/platform/Localization.h"
 #include "engine/task/Time.h"
 
 namespace {
@@ -104,6 +108,79 @@ TEST_F(ContentLoading, PoorAnswersShowTheNoticeAndNeverLeaveTheOverlayOverIt) {
             harness.reset();
             driver.reset();
         }
+    }
+}
+
+// The notice tells a server the game cannot get cards from (no answer, an
+// untrusted certificate, an error status, an answer that is not a card list)
+// from packs that hold too few cards, and offers another try for the first:
+// the try fetches the round again, and cards then put the table in play.
+TEST_F(ContentLoading, TheNoticeSaysWhyAndOffersAnotherTryWhenTheServerFailed) {
+    ScriptedResponse closed;
+    closed.fault = ScriptedResponse::Fault::CloseWithoutAnswer;
+    struct Case {
+        const char* name;
+        ScriptedResponse answer;
+        bool untrusted;  // the game trusts another certificate than the server's
+        const char* message;
+        bool retry;
+    };
+    const Case cases[] = {
+        {"a server error", {500, "database error"}, false, "Gameplay/NoContentUnreachable", true},
+        {"a closed connection", closed, false, "Gameplay/NoContentUnreachable", true},
+        {"an untrusted certificate",
+         {200, CardsJson(MakeCards(0, 1, 8))},
+         true,
+         "Gameplay/NoContentUnreachable",
+         true},
+        {"garbage", {200, "<html>captive portal</html>"}, false, "Gameplay/NoContentUnreachable", true},
+        {"an empty list", {200, "[]"}, false, "Gameplay/NoContentTooFew", false},
+        {"four cards", {200, CardsJson(MakeCards(0, 1, 4))}, false, "Gameplay/NoContentTooFew", false},
+    };
+    std::filesystem::create_directories(folder->Path() / "other");
+    const TestCertificate other = MakeTestCertificate(folder->Path() / "other");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The first content fetch gets the case's answer, later ones cards.
+        auto fetches = std::make_shared<std::atomic<int>>(0);
+        server->SetResponder([answer = c.answer, fetches](const ReceivedRequest& request) {
+            for (const auto& [name, value] : request.form) {
+                if (name == "query" && value.find("FROM QuorbelFromUser") != std::string::npos)
+                    return ScriptedResponse{200, "[]"};
+            }
+            return (*fetches)++ == 0 ? answer : ScriptedResponse{200, CardsJson(MakeCards(0, 1, 8))};
+        });
+        GameSetup setup;
+        setup.host = "localhost:" + std::to_string(server->Port());
+        setup.caFile = c.untrusted ? other.certFile : certificate.certFile;
+        Start(setup);
+        LoadGame();
+        ASSERT_TRUE(H().Tap("Canvas/NewRound/Panel/CloseButton"));
+        ASSERT_TRUE(driver->Until([&] { return driver->NoticeShown(); }, 10));
+        H().Step(2);
+        const std::string expected = H().GetEngine().GetLocalization().Text(c.message);
+        EXPECT_NE(expected, c.message) << "the term has no text";
+        EXPECT_EQ(TextAt("Canvas/NoContent/Panel/Message"), expected);
+        EXPECT_EQ(H().IsActive("Canvas/NoContent/Panel/Retry"), c.retry);
+        EXPECT_TRUE(H().IsActive("Canvas/NoContent/Panel/ToLevel")) << "the other packs are always offered";
+        if (c.retry && !c.untrusted) {
+            ASSERT_TRUE(H().Tap("Canvas/NoContent/Panel/Retry"));
+            EXPECT_FALSE(driver->NoticeShown());
+            ASSERT_TRUE(driver->Until([&] { return Settled(); }, 10));
+            H().Step(2);
+            EXPECT_FALSE(driver->NoticeShown());
+            EXPECT_FALSE(driver->WaitingShown());
+            EXPECT_EQ(Session().ChallengeList.size(), 8u);
+            EXPECT_FALSE(driver->TappableDeckCards().empty()) << "the table is not in play after the try";
+        } else if (c.retry) {
+            // Still untrusted: the try fails the same way and says so again.
+            ASSERT_TRUE(H().Tap("Canvas/NoContent/Panel/Retry"));
+            ASSERT_TRUE(driver->Until([&] { return driver->NoticeShown(); }, 10));
+            EXPECT_FALSE(driver->WaitingShown());
+            EXPECT_EQ(TextAt("Canvas/NoContent/Panel/Message"), expected);
+        }
+        harness.reset();
+        driver.reset();
     }
 }
 

@@ -104,23 +104,35 @@ TEST_P(GameScreens, EveryScreenOfAGame) {
     ASSERT_NO_FATAL_FAILURE(Shoot("ranking"));
 }
 
+// Both of the notice's texts: too few cards, and a server out of reach with
+// its retry button.
 TEST_P(GameScreens, NoContentNotice) {
-    GameSetup setup;
-    setup.language = GetParam().language;
-    setup.screen = GetParam().size;
-    AnswerContentWith([](const engine::HttpRequest&) { return Ok("[]"); });
-    Start(setup);
-    LoadGame();
-    ASSERT_TRUE(H().Tap("Canvas/NewRound/Panel/CloseButton"));
-    driver->Wait(0.3);
-    ASSERT_NO_FATAL_FAILURE(Shoot("no-content"));
+    engine::HttpResult unreachable;
+    unreachable.transportError = "Could not connect to server";
+    for (const auto& [name, answer] :
+         {std::pair{"no-content", Ok("[]")}, std::pair{"no-content-unreachable", unreachable}}) {
+        SCOPED_TRACE(name);
+        GameSetup setup;
+        setup.language = GetParam().language;
+        setup.screen = GetParam().size;
+        AnswerContentWith([answer](const engine::HttpRequest&) { return answer; });
+        Start(setup);
+        LoadGame();
+        ASSERT_TRUE(H().Tap("Canvas/NewRound/Panel/CloseButton"));
+        driver->Wait(0.3);
+        ASSERT_TRUE(driver->NoticeShown());
+        ASSERT_NO_FATAL_FAILURE(Shoot(name));
+        harness.reset();
+        driver.reset();
+    }
 }
 
 std::vector<ScreenCase> Cases() {
     std::vector<ScreenCase> cases;
     for (const auto& shape : screenshapes::All()) cases.push_back({"English", shape.size});
     // French texts run longest: the smallest portrait and landscape shapes.
-    for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{960, 540}})
+    for (engine::Vec2 size :
+         {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{960, 540}, engine::Vec2{1280, 720}})
         cases.push_back({"French", size});
     return cases;
 }

@@ -243,7 +243,7 @@ TEST_F(SessionRules, TheNoticesButtonsLeadToThePackScreenAndTheMainMenu) {
         LoadGame();
         H().Step(2);
         ASSERT_TRUE(driver->NoticeShown());
-        EXPECT_EQ(TextAt("Canvas/NoContent/Panel/Message"), Texts("Gameplay/NoContentMessage"));
+        EXPECT_EQ(TextAt("Canvas/NoContent/Panel/Message"), Texts("Gameplay/NoContentTooFew"));
         // The round's opening lies over it until the group closes it.
         ASSERT_TRUE(H().Tap("Canvas/NewRound/Panel/CloseButton"));
         EXPECT_FALSE(driver->WaitingShown());

@@ -1,0 +1,47 @@
+// What the no-content notice tells the group, by why the round has no cards:
+// one table of its texts, and which of them offers to try the fetch again.
+#pragma once
+
+#include <array>
+#include <string_view>
+
+#include "app/net/Exchanges.h"
+
+namespace session {
+
+enum class NoContentCause {
+    Unreachable,  // no answer, an error status, or an answer that is not a card list
+    TooFewCards,  // the server answered, with too few cards for the chosen packs
+};
+
+struct NoContentText {
+    NoContentCause cause;
+    std::string_view messageTerm;
+    bool offersRetry;  // a second fetch may well succeed
+};
+
+inline constexpr std::array<NoContentText, 2> kNoContentTexts{{
+    {NoContentCause::Unreachable, "Gameplay/NoContentUnreachable", true},
+    {NoContentCause::TooFewCards, "Gameplay/NoContentTooFew", false},
+}};
+
+constexpr const NoContentText& NoContentTextOf(NoContentCause cause) {
+    for (const auto& text : kNoContentTexts) {
+        if (text.cause == cause) return text;
+    }
+    return kNoContentTexts.back();
+}
+
+constexpr NoContentCause NoContentCauseOf(net::FetchOutcome outcome) {
+    switch (outcome) {
+        case net::FetchOutcome::Failed:
+        case net::FetchOutcome::Unparsable:
+            return NoContentCause::Unreachable;
+        case net::FetchOutcome::EmptyBody:
+        case net::FetchOutcome::Filled:
+            return NoContentCause::TooFewCards;
+    }
+    return NoContentCause::Unreachable;
+}
+
+}  // namespace session
