@@ -9,6 +9,7 @@
 #include "app/GameConfig.h"
 #include "app/data/CardKind.h"
 #include "app/data/JsonHelper.h"
+#include "base/JsonDepth.h"
 #include "engine/Engine.h"
 #include "engine/platform/Config.h"
 #include "engine/platform/DataFolder.h"
@@ -108,41 +109,20 @@ std::vector<T> ReadListFile(std::string_view fileName) {
 size_t CommaAfterElement(std::string_view list, size_t count) {
     size_t depth = 0;
     size_t seen = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (size_t i = 0; i < list.size(); ++i) {
-        const char c = list[i];
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
+    size_t found = std::string_view::npos;
+    base::ForEachJsonStructure(list, [&](size_t i, char c) {
+        if (c == '[' || c == '{') {
+            ++depth;
+        } else if (c == ']' || c == '}') {
+            if (depth == 0) return false;
+            --depth;
+        } else if (c == ',' && depth == 1 && ++seen == count) {
+            found = i;
+            return false;
         }
-        switch (c) {
-            case '"':
-                inString = true;
-                break;
-            case '[':
-            case '{':
-                ++depth;
-                break;
-            case ']':
-            case '}':
-                if (depth == 0) return std::string_view::npos;
-                --depth;
-                break;
-            case ',':
-                if (depth == 1 && ++seen == count) return i;
-                break;
-            default:
-                break;
-        }
-    }
-    return std::string_view::npos;
+        return true;
+    });
+    return found;
 }
 
 std::string_view Trimmed(std::string_view text) {
