@@ -146,11 +146,12 @@ protected:
         }
     }
 
+    // The log before the gateways, so it outlives their listener threads.
+    std::mutex logMutex;
+    std::string log;
     TempFolder dir;
     std::unique_ptr<teststore::TestStore> store;
     std::unique_ptr<server::Gateway> gateways[2];
-    std::mutex logMutex;
-    std::string log;
     std::string name;  // of the database
 };
 

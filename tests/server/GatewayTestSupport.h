@@ -111,12 +111,14 @@ protected:
     }
 
     server::GatewayOptions options;  // a derived fixture may set limits before SetUp
+    // Before the gateway, so they outlive it: its threads (PostgreSQL's
+    // listener among them) may log until it is destroyed.
+    std::mutex logMutex;
+    std::vector<std::string> logLines;
     TempFolder dir;
     std::unique_ptr<teststore::TestStore> store;
     std::filesystem::path db;  // SQLite: the file
     std::unique_ptr<server::Gateway> gateway;
-    std::mutex logMutex;
-    std::vector<std::string> logLines;
 };
 
 class GatewayFixture : public StoreGatewayFixture,

@@ -103,11 +103,13 @@ public:
         }
     }
 
-    std::unique_ptr<server::Gateway> gateway;
-
 private:
+    // Before the gateway, so they outlive its threads, which may log until it is destroyed.
     std::mutex mutex;
     std::vector<std::string> lines;
+
+public:
+    std::unique_ptr<server::Gateway> gateway;
 };
 
 // Retries `request` until it is answered 200, for a few seconds at most.
