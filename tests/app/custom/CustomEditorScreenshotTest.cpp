@@ -85,6 +85,18 @@ int FacePixels(const engine::Bitmap& image, const engine::Object& object) {
     return count;
 }
 
+// The editor at the shape, in the language, on the given fake server.
+EditorScreen::Options ShapedOptions(Shape shape, const Language& language,
+                                    std::shared_ptr<FakeHttpClient> http) {
+    EditorScreen::Options options;
+    options.configText = "content_host = content.invalid:443\n";
+    options.http = std::move(http);
+    options.screenSize = {static_cast<float>(shape.width), static_cast<float>(shape.height)};
+    options.language = language.name;
+    options.writerId = "1234567812345678123";
+    return options;
+}
+
 TEST(EditorScreenshots, ListAddAndEditScreensInEveryLanguageAndShape) {
     const fs::path folder = ProjectBinDir().parent_path() / "screenshots" / "editor";
     fs::create_directories(folder);
@@ -94,13 +106,7 @@ TEST(EditorScreenshots, ListAddAndEditScreensInEveryLanguageAndShape) {
                                     std::to_string(shape.height);
             SCOPED_TRACE(tag);
             auto http = std::make_shared<FakeHttpClient>();
-            EditorScreen::Options options;
-            options.configText = "content_host = content.invalid:443\n";
-            options.http = http;
-            options.screenSize = {static_cast<float>(shape.width), static_cast<float>(shape.height)};
-            options.language = language.name;
-            options.writerId = "1234567812345678123";
-            EditorScreen screen(std::move(options));
+            EditorScreen screen(ShapedOptions(shape, language, http));
             screen.Open(EditorScreen::Wait::OneFrame);
             http->AnswerNext(Answer(language.list));
             screen.H().Step(3);
@@ -213,13 +219,7 @@ TEST(EditorScreenshots, AWriteThatFailedKeepsTheTextAndSaysWhy) {
                                     std::to_string(shape.height);
             SCOPED_TRACE(tag);
             auto http = std::make_shared<FakeHttpClient>();
-            EditorScreen::Options options;
-            options.configText = "content_host = content.invalid:443\n";
-            options.http = http;
-            options.screenSize = {static_cast<float>(shape.width), static_cast<float>(shape.height)};
-            options.language = language.name;
-            options.writerId = "1234567812345678123";
-            EditorScreen screen(std::move(options));
+            EditorScreen screen(ShapedOptions(shape, language, http));
             screen.Open(EditorScreen::Wait::OneFrame);
             http->AnswerNext(Answer(language.list));
             screen.H().Step(3);
