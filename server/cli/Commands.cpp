@@ -66,9 +66,9 @@ constexpr const char* kStatsHelp =
     "Shows the cards per language, pack and round; how many of them a game gets in\n"
     "each setting (an adult group with both genders, and with no gender chosen:\n"
     "adult, teen, soft adult, soft teen) against the least each needs; the N most\n"
-    "liked, most disliked and most reported cards (default 10), the custom cards, the\n"
-    "soft switches and the result of SQLite's integrity check (on PostgreSQL, which\n"
-    "checks its own pages: whether it answers).\n";
+    "liked, most disliked, most skipped and most reported cards (default 10), the\n"
+    "custom cards, the soft switches and the result of SQLite's integrity check (on\n"
+    "PostgreSQL, which checks its own pages: whether it answers).\n";
 
 constexpr const char* kMigrateHelp =
     "usage: contentserver migrate --db DB\n"
@@ -389,6 +389,17 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
                  "SELECT id, good, bad, language, question FROM \"Quorbel\" WHERE bad > 0 "
                  "ORDER BY bad DESC, id LIMIT $1"))
         return 1;
+    out << "Most skipped cards\n";
+    bool anySkipped = false;
+    if (!query("SELECT id, skipped, language, question FROM \"Quorbel\" WHERE skipped > 0 "
+               "ORDER BY skipped DESC, id LIMIT $1",
+               [&](auto& s) {
+                   anySkipped = true;
+                   out << "  " << std::right << std::setw(8) << s.Int(0) << "  skipped " << std::setw(6)
+                       << s.Int(1) << "  " << std::left << s.Text(2) << "  " << Cut(s.Text(3), 60) << "\n";
+               }))
+        return 1;
+    if (!anySkipped) out << "  (none yet)\n";
     if (auto r = ListReported(db, top, out, "Most reported cards", "(none yet)"); !r) {
         err << "stats: " << r.ErrorText() << "\n";
         return 1;

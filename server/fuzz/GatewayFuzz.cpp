@@ -44,8 +44,9 @@ bool Contains(const std::set<std::string_view>& set, std::string_view name) {
     return set.count(name) > 0;
 }
 
-const std::set<std::string_view> kCardReadable = {
-    "id", "question", "gender", "age", "round", "minplayer", "mode", "soft", "language", "good", "bad"};
+const std::set<std::string_view> kCardReadable = {"id",       "question",  "gender", "age",
+                                                  "round",    "minplayer", "mode",   "soft",
+                                                  "language", "good",      "bad",    "skipped"};
 const std::set<std::string_view> kCustomReadable = {"id", "user", "language", "content", "ison"};
 const std::set<std::string_view> kSoftReadable = {"id", "soft", "app", "version", "platform"};
 const std::set<std::string_view> kReportReadable = {"user", "cardtable", "card", "reason", "day"};
@@ -214,7 +215,8 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
     }
     if (c.kind == CompiledStatement::Kind::Update && table == "Quorbel") {
         Require(
-            c.writtenColumns.size() == 1 && (c.writtenColumns[0] == "good" || c.writtenColumns[0] == "bad"),
+            c.writtenColumns.size() == 1 && (c.writtenColumns[0] == "good" || c.writtenColumns[0] == "bad" ||
+                                             c.writtenColumns[0] == "skipped"),
             "a card update besides a counter", sql);
         Require(sql.find(std::string(" + 1 WHERE \"id\" = ") + mark + "1") != std::string::npos &&
                     c.params.size() == 1 && c.params[0].kind == Literal::Kind::Integer,

@@ -25,6 +25,7 @@ constexpr Grant kReadable[] = {
     {"Quorbel", "language"},
     {"Quorbel", "good"},
     {"Quorbel", "bad"},
+    {"Quorbel", "skipped"},
     {"Quorbel", "hidden"},
     {"QuorbelFromUser", "id"},
     {"QuorbelFromUser", "user"},
@@ -43,8 +44,11 @@ constexpr Grant kReadable[] = {
 };
 
 constexpr Grant kWritable[] = {
+    // The counters players raise.
     {"Quorbel", "good"},
     {"Quorbel", "bad"},
+    {"Quorbel", "skipped"},
+    // A writer's own cards.
     {"QuorbelFromUser", "content"},
     {"QuorbelFromUser", "ison"},
 };

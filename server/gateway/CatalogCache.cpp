@@ -13,7 +13,7 @@ bool CatalogCache::Cacheable(const CompiledStatement& compiled) {
         compiled.answer != CompiledStatement::Answer::Rows || compiled.table != &CardTable())
         return false;
     for (std::string_view column : compiled.readColumns)
-        if (column == "good" || column == "bad") return false;
+        if (IsCardCounter(column)) return false;
     return !compiled.params.empty() && compiled.params.back().kind == sql::Literal::Kind::Integer;
 }
 

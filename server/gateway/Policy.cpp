@@ -35,8 +35,13 @@ const TableDef& CardTable() {
                                  {"soft", ColumnType::Boolean},
                                  {"language", ColumnType::Text},
                                  {"good", ColumnType::Integer},
-                                 {"bad", ColumnType::Integer}}};
+                                 {"bad", ColumnType::Integer},
+                                 {"skipped", ColumnType::Integer}}};
     return table;
+}
+
+bool IsCardCounter(std::string_view column) {
+    return column == "good" || column == "bad" || column == "skipped";
 }
 
 const TableDef& CustomTable() {
@@ -613,13 +618,13 @@ base::Result<CompiledStatement> CompileUpdate(Endpoint endpoint, const sql::Upda
     Emitter emit(out, dialect);
 
     if (IsTable(s.table, CardTable())) {
-        // Likes and dislikes: one counter up by one, for one card.
+        // Likes, dislikes and skips: one counter up by one, for one card.
         if (s.assignments.size() != 1) return Refusal{"a card update raises one counter"};
         const sql::Assignment& a = s.assignments[0];
         const ColumnDef* c = CardTable().Find(a.column);
-        if (!c || (c->name != "good" && c->name != "bad") || a.value ||
-            !base::EqualsIgnoringCase(a.sourceColumn, c->name) || a.delta != 1)
-            return Refusal{"a card update is only good = good+1 or bad = bad+1"};
+        if (!c || !IsCardCounter(c->name) || a.value || !base::EqualsIgnoringCase(a.sourceColumn, c->name) ||
+            a.delta != 1)
+            return Refusal{"a card update is only good = good+1, bad = bad+1 or skipped = skipped+1"};
         if (!s.where || !IsEquals(*s.where, "id", Literal::Kind::Integer))
             return Refusal{"a card update names one card: WHERE id = <number>"};
         out.table = &CardTable();

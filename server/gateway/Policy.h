@@ -41,6 +41,10 @@ const TableDef& CustomTable();  // QuorbelFromUser
 const TableDef& SoftTable();    // Soft_manager
 const TableDef& ReportTable();  // Card_report: written by reports, read by no statement
 
+// The card's counters that players raise (likes, dislikes, skips): the only
+// columns of a card a statement may write, and never answered from the cache.
+bool IsCardCounter(std::string_view column);
+
 struct CompiledStatement {
     enum class Kind { Select, Insert, Update, Delete, Report };
     // How the answer body is made.

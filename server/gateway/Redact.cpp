@@ -83,7 +83,7 @@ bool IsSchemaName(std::string_view name) {
     static constexpr std::string_view names[] = {
         "Quorbel", "QuorbelFromUser", "Soft_manager", "question", "gender",   "age",      "id",
         "round",   "minplayer",       "mode",         "soft",     "language", "good",     "bad",
-        "user",    "content",         "ison",         "app",      "version",  "platform",
+        "user",    "content",         "ison",         "app",      "version",  "platform", "skipped",
     };
     for (std::string_view known : names)
         if (base::EqualsIgnoringCase(known, name)) return true;

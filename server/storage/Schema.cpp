@@ -134,6 +134,15 @@ constexpr const char* kPostgresSchema3[] = {
     R"(CREATE INDEX Card_report_card ON "Card_report" (cardtable, card))",
 };
 
+// Version 4: how often a card was skipped, a counter beside likes and
+// dislikes.
+constexpr const char* kSchema4[] = {
+    "ALTER TABLE Quorbel ADD COLUMN skipped INTEGER NOT NULL DEFAULT 0",
+};
+constexpr const char* kPostgresSchema4[] = {
+    R"(ALTER TABLE "Quorbel" ADD COLUMN skipped bigint NOT NULL DEFAULT 0)",
+};
+
 struct Migration {
     int version;
     const char* const* begin;
@@ -146,8 +155,9 @@ constexpr Migration Step(int version, const char* const (&statements)[N]) {
 
 // Every version past 1, in order; each is applied in the transaction of the
 // migration that reaches it.
-constexpr Migration kMigrations[] = {Step(2, kSchema2), Step(3, kSchema3)};
-constexpr Migration kPostgresMigrations[] = {Step(2, kPostgresSchema2), Step(3, kPostgresSchema3)};
+constexpr Migration kMigrations[] = {Step(2, kSchema2), Step(3, kSchema3), Step(4, kSchema4)};
+constexpr Migration kPostgresMigrations[] = {Step(2, kPostgresSchema2), Step(3, kPostgresSchema3),
+                                             Step(4, kPostgresSchema4)};
 static_assert(std::size(kMigrations) == kSchemaVersion - 1 &&
                   std::size(kPostgresMigrations) == kSchemaVersion - 1,
               "one migration per version on each store");

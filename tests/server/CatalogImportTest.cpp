@@ -231,6 +231,12 @@ TEST_P(CatalogImport, CommandsDoTheirWorkAndRefuseBadArguments) {
                            std::nullopt)
                   .body,
               "1");
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(gateway.Value()
+                      ->Handle(server::Endpoint::StatementPost,
+                               "UPDATE Quorbel SET skipped = skipped+1 WHERE id=1", std::nullopt)
+                      .body,
+                  "1");
     r = Command(server::cli::StatsCommand, {"stats", "--db", d});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("English     0     2        0        0        0        2"), std::string::npos)
@@ -243,9 +249,15 @@ TEST_P(CatalogImport, CommandsDoTheirWorkAndRefuseBadArguments) {
         r.out.substr(liked, disliked - liked).find("2  good      3  bad      0  English  has ever danced"),
         std::string::npos)
         << r.out;
-    EXPECT_NE(r.out.substr(disliked).find("1  good      0  bad      1  English  has ever sung"),
-              std::string::npos)
+    const auto skipped = r.out.find("Most skipped cards\n");
+    ASSERT_NE(skipped, std::string::npos) << r.out;
+    EXPECT_NE(
+        r.out.substr(disliked, skipped - disliked).find("1  good      0  bad      1  English  has ever sung"),
+        std::string::npos)
         << r.out;
+    EXPECT_NE(r.out.substr(skipped).find("1  skipped      2  English  has ever sung"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.substr(skipped).find("has ever danced"), std::string::npos) << "a card nobody skipped";
     EXPECT_NE(r.out.find("app Fendry2020, version 1.3, platform 1: off"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("Integrity check: ok"), std::string::npos) << r.out;
 

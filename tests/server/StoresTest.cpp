@@ -135,9 +135,9 @@ TEST_P(SchemaVersion, MigrateMakesTheSchemaOnceAndANewerOneIsRefused) {
     EXPECT_EQ(store->Snapshot(), before);
 }
 
-// Version 1 had no hidden flags and no reports: a database of it gains them,
-// every card shown, and keeps its rows.
-TEST_P(SchemaVersion, AVersionOneDatabaseGainsHiddenFlagsAndReportsAndKeepsItsRows) {
+// Version 1 had no hidden flags, reports or skip counts: a database of it
+// gains them, every card shown and skipped by nobody, and keeps its rows.
+TEST_P(SchemaVersion, AVersionOneDatabaseGainsHiddenFlagsReportsAndSkipsAndKeepsItsRows) {
     ASSERT_EQ(Migrate(store->Argument()).status, 0);
     ASSERT_EQ(
         store->Query("INSERT INTO Quorbel (id, language, question, gender, age, round, minplayer, mode) "
@@ -148,13 +148,14 @@ TEST_P(SchemaVersion, AVersionOneDatabaseGainsHiddenFlagsAndReportsAndKeepsItsRo
         "");
     for (const char* table : {"Quorbel", "QuorbelFromUser"})
         ASSERT_EQ(store->Query(std::string("ALTER TABLE ") + table + " DROP COLUMN hidden"), "");
+    ASSERT_EQ(store->Query("ALTER TABLE Quorbel DROP COLUMN skipped"), "");
     ASSERT_EQ(store->Query("DROP TABLE Card_report"), "");
     SetVersion(1);
 
     const CommandRun run = Migrate(store->Argument());
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("went from schema version 1 to " + kVersion), std::string::npos) << run.out;
-    EXPECT_EQ(store->Query("SELECT id, question, hidden FROM Quorbel"), "7|kept card|0\n");
+    EXPECT_EQ(store->Query("SELECT id, question, hidden, skipped FROM Quorbel"), "7|kept card|0|0\n");
     EXPECT_EQ(store->Query("SELECT content, hidden FROM QuorbelFromUser"), "kept|0\n");
     EXPECT_EQ(store->Query("SELECT count(*) FROM Card_report"), "0\n");
 }
@@ -178,6 +179,7 @@ TEST(SchemaVersionSqlite, AFileMadeBeforeVersionsIsVersionOneAndKeepsItsData) {
     // Back to what version 1 made, then to a file of it made before versions were kept.
     for (const char* table : {"Quorbel", "QuorbelFromUser"})
         ASSERT_EQ(store->Query(std::string("ALTER TABLE ") + table + " DROP COLUMN hidden"), "");
+    ASSERT_EQ(store->Query("ALTER TABLE Quorbel DROP COLUMN skipped"), "");
     ASSERT_EQ(store->Query("DROP TABLE Card_report"), "");
     ASSERT_EQ(store->Query("PRAGMA user_version = 0"), "");
 
