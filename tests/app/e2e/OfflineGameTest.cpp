@@ -40,8 +40,8 @@ std::unique_ptr<ServerProcess> StartServer() {
             for (const auto& [gender, audience, count] :
                  {std::tuple{"B", "everyone", 10}, std::tuple{"M", "men", 10}, std::tuple{"W", "women", 5}}) {
                 for (int i = 1; i <= count; ++i) {
-                    out << id++ << "\t0\t" << round << "\tB\t" << gender << "\t0\t2\tround " << round << ", for "
-                        << audience << ", card " << i << "\n";
+                    out << id++ << "\t0\t" << round << "\tB\t" << gender << "\t0\t2\tround " << round
+                        << ", for " << audience << ", card " << i << "\n";
                 }
             }
         }
@@ -55,7 +55,8 @@ std::unique_ptr<ServerProcess> StartServer() {
 
 GameData::PlayerList Group(const std::vector<std::pair<std::string, std::string>>& players) {
     GameData::PlayerList group;
-    for (const auto& [name, gender] : players) group.push_back(std::make_shared<PlayerClass::Player>(name, gender, 0));
+    for (const auto& [name, gender] : players)
+        group.push_back(std::make_shared<PlayerClass::Player>(name, gender, 0));
     return group;
 }
 
@@ -73,7 +74,8 @@ protected:
         const int counts[] = {3, 4, 5, 5, 8};
         for (int round = 1; round <= 5; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
-            EXPECT_TRUE(driver->Until([&] { return !Session().ChallengeList.empty() || driver->NoticeShown(); }, 10));
+            EXPECT_TRUE(
+                driver->Until([&] { return !Session().ChallengeList.empty() || driver->NoticeShown(); }, 10));
             EXPECT_FALSE(driver->NoticeShown());
             EXPECT_EQ(H().IsActive(kMark), offline);
             if (offline) {

@@ -32,7 +32,12 @@ TamskChallenge Card(int id, int pack, int round, const char* gender, const char*
 ContentAsk Ask(std::vector<int> packs, bool male, bool female, bool adult = true, int round = 2,
                bool soft = false, const char* language = "English") {
     return {language,
-            {.packs = std::move(packs), .male = male, .female = female, .adult = adult, .round = round, .soft = soft}};
+            {.packs = std::move(packs),
+             .male = male,
+             .female = female,
+             .adult = adult,
+             .round = round,
+             .soft = soft}};
 }
 
 std::set<int> Ids(const std::vector<TamskChallenge>& cards) {
@@ -52,8 +57,9 @@ protected:
 // later query gets the kept cards its own clauses select.
 TEST_F(ContentCacheTest, ALaterQueryGetsTheKeptCardsItsClausesSelect) {
     ContentCache cache(files, log);
-    cache.Keep(Ask({0, 1}, true, true), {Card(1, 0, 2, "B", "B"), Card(2, 0, 2, "M", "A"), Card(3, 0, 2, "W", "B"),
-                                          Card(4, 1, 2, "B", "A"), Card(5, 0, 2, "B", "B", true)});
+    cache.Keep(Ask({0, 1}, true, true),
+               {Card(1, 0, 2, "B", "B"), Card(2, 0, 2, "M", "A"), Card(3, 0, 2, "W", "B"),
+                Card(4, 1, 2, "B", "A"), Card(5, 0, 2, "B", "B", true)});
     const struct {
         const char* name;
         ContentAsk ask;
@@ -75,7 +81,8 @@ TEST_F(ContentCacheTest, ALaterQueryGetsTheKeptCardsItsClausesSelect) {
 
 TEST_F(ContentCacheTest, AnAnswerReplacesOnlyTheCardsItsQuerySelects) {
     ContentCache cache(files, log);
-    cache.Keep(Ask({0}, true, true), {Card(1, 0, 2, "B", "B"), Card(2, 0, 2, "M", "B"), Card(3, 0, 2, "W", "B")});
+    cache.Keep(Ask({0}, true, true),
+               {Card(1, 0, 2, "B", "B"), Card(2, 0, 2, "M", "B"), Card(3, 0, 2, "W", "B")});
     cache.Keep(Ask({0}, true, true, true, 3), {Card(9, 0, 3, "B", "B")});
     // A group of men asks again: card 2 is gone from the server, 4 is new;
     // the women's card 3 and round 3's card are not theirs to judge.
