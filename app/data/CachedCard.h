@@ -13,10 +13,10 @@ namespace CachedCardClass {
 
 class CachedCard {
 public:
-    std::string language;      // the language name of the query that fetched it
-    bool adult = false;        // the adult setting of that query
-    bool softGame = false;     // soft mode of that query
-    std::int32_t stamp = 0;    // which answer brought it last: higher is newer
+    std::string language;    // the language name of the query that fetched it
+    bool adult = false;      // the adult setting of that query
+    bool softGame = false;   // soft mode of that query
+    std::int32_t stamp = 0;  // which answer brought it last: higher is newer
     ChallengeClass::TamskChallenge card;
 
     friend bool operator==(const CachedCard&, const CachedCard&) = default;

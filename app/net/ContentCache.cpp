@@ -20,8 +20,8 @@ bool Selects(const ContentAsk& ask, const CachedCard& kept) {
     if (kept.language != ask.language || kept.adult != ask.game.adult || kept.softGame != ask.game.soft)
         return false;
     const TamskChallenge& c = kept.card;
-    return base::GameGets(ask.game,
-                          {.pack = c.mode, .round = c.round, .age = c.age, .gender = c.gender, .soft = c.soft});
+    return base::GameGets(
+        ask.game, {.pack = c.mode, .round = c.round, .age = c.age, .gender = c.gender, .soft = c.soft});
 }
 
 bool SameQuery(const ContentAsk& ask, const CachedCard& kept) {
