@@ -2,10 +2,15 @@
 #include "app/GameConfig.h"
 
 const std::vector<engine::ConfigKey>& GameConfig::Keys() {
+    // The support page is a form the player fills in about their device: it
+    // is only ever opened over HTTPS.
     static const std::vector<engine::ConfigKey> keys = {
-        {"content_host", engine::ConfigValue::HostPort},   {"store_url", engine::ConfigValue::WebAddress},
-        {"support_base", engine::ConfigValue::WebAddress}, {"developer", engine::ConfigValue::Flag},
-        {"content_timeout", engine::ConfigValue::Seconds}, {"exchange_timeout", engine::ConfigValue::Seconds},
+        {"content_host", engine::ConfigValue::HostPort},
+        {"store_url", engine::ConfigValue::WebAddress},
+        {"support_base", engine::ConfigValue::SecureWebAddress},
+        {"developer", engine::ConfigValue::Flag},
+        {"content_timeout", engine::ConfigValue::Seconds},
+        {"exchange_timeout", engine::ConfigValue::Seconds},
     };
     return keys;
 }

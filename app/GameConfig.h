@@ -4,7 +4,7 @@
 //
 //   content_host = localhost:8443
 //   store_url    = https://store.example/fendry
-//   support_base = https://support.example/
+//   support_base = https://support.example   (https only; the ticket path is added)
 //   ca_file      = cert.pem      (relative to the configuration file's folder)
 //   developer    = 1
 //   content_timeout  = 6     (seconds; optional, the content fetch's limit)

@@ -61,7 +61,7 @@ start_local_server() {
 content_host = localhost:$server_port
 ca_file = $cert
 store_url = https://store.example.invalid/fendry
-support_base = https://support.example.invalid/
+support_base = https://support.example.invalid
 developer = 1
 CONF
 }

@@ -185,6 +185,26 @@ OrderedJson Write(const CustomChallengeClass::CustomChallenge& c) {
     return json;
 }
 
+bool Read(const Json& value, CachedCardClass::CachedCard& out, std::string& error) {
+    if (!RequireObject(value, error) || !ReadMember(value, "language", out.language, error) ||
+        !ReadMember(value, "adult", out.adult, error) ||
+        !ReadMember(value, "softGame", out.softGame, error) || !ReadMember(value, "stamp", out.stamp, error))
+        return false;
+    const auto card = value.find("card");
+    if (card == value.end() || Read(*card, out.card, error)) return true;
+    error = "member \"card\": " + error;
+    return false;
+}
+OrderedJson Write(const CachedCardClass::CachedCard& c) {
+    OrderedJson json = OrderedJson::object();
+    json["language"] = c.language;
+    json["adult"] = c.adult;
+    json["softGame"] = c.softGame;
+    json["stamp"] = c.stamp;
+    json["card"] = Write(c.card);
+    return json;
+}
+
 // Bytes that are not well-formed UTF-8 are read as this noncharacter
 // (U+FFFF, never in a card or a name), so the parser takes the rest of the
 // text and the records that held them can be told apart and dropped.
@@ -204,6 +224,9 @@ bool HoldsIllFormedText(const ChallengeClass::TamskChallenge& c) {
 }
 bool HoldsIllFormedText(const CustomChallengeClass::CustomChallenge& c) {
     return IllFormed(c.content) || IllFormed(c.language);
+}
+bool HoldsIllFormedText(const CachedCardClass::CachedCard& c) {
+    return IllFormed(c.language) || HoldsIllFormedText(c.card);
 }
 
 template <typename T>
@@ -291,3 +314,4 @@ FENDRY_JSON_HELPER_FOR(std::int32_t)
 FENDRY_JSON_HELPER_FOR(PlayerClass::Player)
 FENDRY_JSON_HELPER_FOR(ChallengeClass::TamskChallenge)
 FENDRY_JSON_HELPER_FOR(CustomChallengeClass::CustomChallenge)
+FENDRY_JSON_HELPER_FOR(CachedCardClass::CachedCard)

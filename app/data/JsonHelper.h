@@ -2,11 +2,12 @@
 // ([0,2], the content server's answers); the wrapped form is an object whose
 // one member "array" holds it ({"array":[0,2]}, the stored list files).
 //
-// Element types: std::int32_t, PlayerClass::Player, ChallengeClass::TamskChallenge
-// and CustomChallengeClass::CustomChallenge. Reading is forgiving where
-// servers differ and strict where data would be lost: members are matched by
-// name, unknown members are ignored, missing or null members keep the
-// record's default; integers may come as JSON numbers or quoted digits
+// Element types: std::int32_t, PlayerClass::Player, ChallengeClass::TamskChallenge,
+// CustomChallengeClass::CustomChallenge and CachedCardClass::CachedCard (its
+// card an object of its own). Reading is forgiving where servers differ and
+// strict where data would be lost: members are matched by name, unknown
+// members are ignored, missing or null members keep the record's default;
+// integers may come as JSON numbers or quoted digits
 // ("12"), soft as a boolean, 0/1 or "0"/"1". A record whose text is not
 // well-formed UTF-8 is left out and the others are kept. Anything else fails
 // the whole list: no partial list is ever returned.
@@ -16,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/data/CachedCard.h"
 #include "app/data/CustomChallenge.h"
 #include "app/data/Player.h"
 #include "app/data/TamskChallenge.h"

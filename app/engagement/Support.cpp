@@ -89,9 +89,20 @@ std::string DeviceDescription(std::string_view model, std::string_view operating
     return kept;
 }
 
+std::string SupportTicketBase(std::string_view supportBase) {
+    // The setting may name the site alone or the ticket page itself, with or
+    // without its last "/".
+    while (supportBase.ends_with('/')) supportBase.remove_suffix(1);
+    std::string base(supportBase);
+    const std::string_view path = kSupportTicketPath.substr(0, kSupportTicketPath.size() - 1);
+    if (!supportBase.ends_with(path)) base += path;
+    base += '/';
+    return base;
+}
+
 std::string SupportAddress(std::string_view supportBase, std::string_view lang, std::string_view model,
                            std::string_view operatingSystem) {
-    return std::string(supportBase) + std::string(lang) + "/18/" +
+    return SupportTicketBase(supportBase) + std::string(lang) + "/18/" +
            MyEscapeURL(DeviceDescription(model, operatingSystem));
 }
 

@@ -14,6 +14,7 @@ class Engine;
 namespace engagement {
 
 inline constexpr std::string_view kSupportTitle = "Pelmora Support";
+inline constexpr std::string_view kSupportTicketPath = "/support/new_ticket/";
 
 // Escapes text for an address: ASCII letters, digits and ( ) * - . _ ~ stay,
 // every other UTF-8 byte becomes "%" and two lowercase hex digits, and a
@@ -24,7 +25,13 @@ std::string MyEscapeURL(std::string_view url);
 // system, with every character but letters, digits, "_", "." and spaces removed.
 std::string DeviceDescription(std::string_view model, std::string_view operatingSystem);
 
-// supportBase + lang + "/18/" + the escaped device description.
+// The support site's ticket page: supportBase followed by
+// "/support/new_ticket/", with one "/" between them, unless supportBase
+// already ends with that path.
+std::string SupportTicketBase(std::string_view supportBase);
+
+// The ticket page of supportBase + lang + "/18/" + the escaped device
+// description.
 std::string SupportAddress(std::string_view supportBase, std::string_view lang, std::string_view model,
                            std::string_view operatingSystem);
 

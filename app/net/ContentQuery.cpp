@@ -3,8 +3,6 @@
 
 #include <cassert>
 
-#include "base/ContentQuery.h"
-
 namespace net {
 namespace {
 
@@ -30,15 +28,19 @@ std::string InitGenderStrForQuery(std::span<const std::shared_ptr<PlayerClass::P
     return base::GenderCondition(g.male, g.female);
 }
 
-std::string FillContentQuery(const ContentQueryInputs& in) {
+base::ContentGame ContentGameOf(const ContentQueryInputs& in) {
     assert(in.round >= 1 && in.round <= 5 && "the content query is built for game rounds 1 to 5");
     const Genders g = GendersOf(in.players);
-    return base::FillContentQuery(in.templateText, {.packs = {in.modes.begin(), in.modes.end()},
-                                                    .male = g.male,
-                                                    .female = g.female,
-                                                    .adult = in.adultIsOn,
-                                                    .round = in.roundTable[static_cast<size_t>(in.round)],
-                                                    .soft = in.soft});
+    return {.packs = {in.modes.begin(), in.modes.end()},
+            .male = g.male,
+            .female = g.female,
+            .adult = in.adultIsOn,
+            .round = in.roundTable[static_cast<size_t>(in.round)],
+            .soft = in.soft};
+}
+
+std::string FillContentQuery(const ContentQueryInputs& in) {
+    return base::FillContentQuery(in.templateText, ContentGameOf(in));
 }
 
 }  // namespace net

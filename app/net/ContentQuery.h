@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/data/Player.h"
+#include "base/ContentQuery.h"
 
 namespace engine {
 class Localization;
@@ -35,6 +36,11 @@ struct ContentQueryInputs {
 // {gender}, {age}, {round}, {soft}.
 std::string FillContentQuery(const ContentQueryInputs& in);
 
+// What the query is filled from: the packs, whether the group holds a male
+// and a female player, the age setting, the game round's content round and
+// soft mode. base::GameGets tells the cards this game's query selects.
+base::ContentGame ContentGameOf(const ContentQueryInputs& in);
+
 // "gender='B'", then " OR gender='M'" if a player is "male", then
 // " OR gender='W'" if a player is "female".
 std::string InitGenderStrForQuery(std::span<const std::shared_ptr<PlayerClass::Player>> players);
@@ -47,5 +53,8 @@ std::string InitGenderStrForQuery();
 std::string InitQueryString(engine::Localization& texts, std::string_view strLoc,
                             const std::vector<int>& modes, const std::array<int, 6>& currentRoundList,
                             int round);
+// The game InitQueryString fills the query for, from the same inputs.
+base::ContentGame CurrentContentGame(const std::vector<int>& modes,
+                                     const std::array<int, 6>& currentRoundList, int round);
 
 }  // namespace net

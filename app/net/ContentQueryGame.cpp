@@ -11,18 +11,31 @@ std::string InitGenderStrForQuery() {
     return InitGenderStrForQuery(GameData::PlayersList());
 }
 
+namespace {
+
+ContentQueryInputs InputsNow(std::string_view templateText, const std::vector<int>& modes,
+                             const std::array<int, 6>& currentRoundList, int round) {
+    return {.templateText = templateText,
+            .modes = modes,
+            .players = GameData::PlayersList(),
+            .adultIsOn = GameData::AdultIsOn(),
+            .roundTable = currentRoundList,
+            .round = round,
+            .soft = GameData::Soft()};
+}
+
+}  // namespace
+
 std::string InitQueryString(engine::Localization& texts, std::string_view strLoc,
                             const std::vector<int>& modes, const std::array<int, 6>& currentRoundList,
                             int round) {
     const std::string templateText = texts.Text(strLoc);
-    const auto& players = GameData::PlayersList();
-    return FillContentQuery({.templateText = templateText,
-                             .modes = modes,
-                             .players = players,
-                             .adultIsOn = GameData::AdultIsOn(),
-                             .roundTable = currentRoundList,
-                             .round = round,
-                             .soft = GameData::Soft()});
+    return FillContentQuery(InputsNow(templateText, modes, currentRoundList, round));
+}
+
+base::ContentGame CurrentContentGame(const std::vector<int>& modes,
+                                     const std::array<int, 6>& currentRoundList, int round) {
+    return ContentGameOf(InputsNow({}, modes, currentRoundList, round));
 }
 
 }  // namespace net

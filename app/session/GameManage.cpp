@@ -4,6 +4,7 @@
 #include <cassert>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <utility>
 
@@ -193,6 +194,9 @@ bool GameManage::ClickOnCard(const Transform& t, int mode) {
     // Until the round's cards are there (after a cancelled wait) the table
     // is not in play.
     if (session.ChallengeList.empty()) return false;
+    // The card view shows the card's own back and colours: a pack card may
+    // come from another pack than the deck card's.
+    int shownMode = mode;
     switch (KindOf(mode)) {
         case CardKind::Custom:
             if (session.CustomList.empty()) return false;
@@ -201,15 +205,24 @@ bool GameManage::ClickOnCard(const Transform& t, int mode) {
         case CardKind::RateUs:
             session.currentChallenge = GetRateUsCard();
             break;
-        case CardKind::Pack:
-            session.currentChallenge = GetCard(mode);
+        case CardKind::Pack: {
+            auto card = GetCard(mode);
+            if (!card) {
+                // Nothing of the chosen packs to give: the same way out as a
+                // round without cards.
+                ShowNoContent(session::NoContentCause::TooFewCards);
+                return false;
+            }
+            session.currentChallenge = std::move(*card);
+            shownMode = session.currentChallenge.mode;
             break;
+        }
     }
     Object* view = CloneCover(cardUpTemplate);
     if (!view) return false;
     if (auto* card = view->GetComponent<ShowCard>()) {
         card->onClosed = [this] { CardShowOver(); };
-        card->InitCard(mode, t, session.currentChallenge,
+        card->InitCard(shownMode, t, session.currentChallenge,
                        std::to_string(session.iChallengeInRoundProgress) + "/" +
                            std::to_string(session.iChallengeInRoundMax));
     }
@@ -313,23 +326,40 @@ Object* GameManage::CloneCover(const TemplateRef& layout) {
 
 // ---- Card choice ----
 
+std::string GameManage::MemoryKey(std::string_view pack, int gameRound) {
+    return CHALLENGEDONE_PPREF + std::string(pack) + std::to_string(gameRound);
+}
+
+bool GameManage::Remembered(std::string_view m, std::string_view id) const {
+    auto& settings = GetEngine().GetSettings();
+    for (int gameRound : session.RoundsOfTheContentRound()) {
+        const std::string key = MemoryKey(m, gameRound);
+        if (!settings.HasKey(key)) continue;
+        std::stringstream pieces(settings.GetString(key));
+        for (std::string piece; std::getline(pieces, piece, ',');) {
+            if (piece == id) return true;
+        }
+    }
+    return false;
+}
+
+bool GameManage::Played(const TamskChallenge& card) const {
+    if (GameData::Soft() || card.id == -1) return false;
+    return session.shownThisGame.count(card.id) ||
+           Remembered(std::to_string(card.mode), std::to_string(card.id));
+}
+
 bool GameManage::QuestionIsOk(const std::string& m) {
     if (GameData::Soft()) return true;
     const TamskChallenge& c = session.ChallengeList[static_cast<size_t>(session.iNextQuestion)];
     const std::string id = std::to_string(c.id);
     if (id == "-1") return true;
+    // Game rounds that ask for the same content round deal the same cards:
+    // a card played in any of them is played, whichever key holds it.
+    if (Remembered(m, id)) return false;
     auto& settings = GetEngine().GetSettings();
-    const std::string key = CHALLENGEDONE_PPREF + m + std::to_string(session.round);
-    if (!settings.HasKey(key)) {
-        settings.SetString(key, id);
-        return true;
-    }
-    const std::string played = settings.GetString(key);
-    std::stringstream pieces(played);
-    for (std::string piece; std::getline(pieces, piece, ',');) {
-        if (piece == id) return false;
-    }
-    settings.SetString(key, played + "," + id);
+    const std::string key = MemoryKey(m, session.round);
+    settings.SetString(key, settings.HasKey(key) ? settings.GetString(key) + "," + id : id);
     return true;
 }
 
@@ -340,8 +370,25 @@ bool GameManage::Admit(size_t i, int mode) {
     return QuestionIsOk(std::to_string(mode));
 }
 
-TamskChallenge GameManage::GetCard(int mode) {
+bool GameManage::ListHoldsPack(int mode) const {
+    return std::any_of(session.ChallengeList.begin(), session.ChallengeList.end(),
+                       [mode](const TamskChallenge& c) { return c.mode == mode; });
+}
+
+std::optional<TamskChallenge> GameManage::GetCard(int mode) {
     assert(!session.ChallengeList.empty());
+    if (!ListHoldsPack(mode)) {
+        // The round has no card of this pack (soft mode has few): the next
+        // chosen pack that has one deals it, under that pack's own memory.
+        const auto& packs = GameData::PackSelected();
+        const auto at = std::find(packs.begin(), packs.end(), mode);
+        const size_t after = at == packs.end() ? 0 : static_cast<size_t>(at - packs.begin()) + 1;
+        for (size_t k = 0; k < packs.size(); ++k) {
+            const int other = packs[(after + k) % packs.size()];
+            if (other != mode && ListHoldsPack(other)) return GetCard(other);
+        }
+        return std::nullopt;
+    }
     const size_t count = session.ChallengeList.size();
     const auto chosen = [&](size_t i) {
         if (!GameData::Soft()) session.shownThisGame.insert(session.ChallengeList[i].id);
@@ -366,18 +413,40 @@ TamskChallenge GameManage::GetCard(int mode) {
         if (!first) first = i;
         if (!fresh && !session.shownThisGame.count(session.ChallengeList[i].id)) fresh = i;
     }
-    if (const auto pick = fresh ? fresh : first) {
-        session.iNextQuestion = static_cast<int>(*pick);
-        QuestionIsOk(std::to_string(mode));
-        return chosen(*pick);
-    }
-    return session.ChallengeList[0];
+    assert(first && "the list holds a card of the pack");
+    const size_t pick = fresh ? *fresh : *first;
+    session.iNextQuestion = static_cast<int>(pick);
+    QuestionIsOk(std::to_string(mode));
+    return chosen(pick);
 }
 
 void GameManage::ResetIdDone(int mode) {
     GetEngine().GetLog().Write("ALL DONE, RESET");
-    GetEngine().GetSettings().DeleteKey(CHALLENGEDONE_PPREF + std::to_string(mode) +
-                                        std::to_string(session.round));
+    // Only the cards this round could deal are forgotten: a key shared with
+    // another content round (game round 1 asks for round 1 or 2) keeps that
+    // round's cards, and cards this group's query does not select stay
+    // played for the groups that get them.
+    std::set<std::string> dealt;
+    for (const auto& c : session.ChallengeList) {
+        if (c.mode == mode) dealt.insert(std::to_string(c.id));
+    }
+    auto& settings = GetEngine().GetSettings();
+    const std::string pack = std::to_string(mode);
+    for (int gameRound : session.RoundsOfTheContentRound()) {
+        const std::string key = MemoryKey(pack, gameRound);
+        if (!settings.HasKey(key)) continue;
+        std::string kept;
+        std::stringstream pieces(settings.GetString(key));
+        for (std::string piece; std::getline(pieces, piece, ',');) {
+            if (dealt.count(piece)) continue;
+            kept += (kept.empty() ? "" : ",") + piece;
+        }
+        if (kept.empty()) {
+            settings.DeleteKey(key);
+        } else {
+            settings.SetString(key, kept);
+        }
+    }
 }
 
 TamskChallenge GameManage::GetRateUsCard() {
@@ -405,17 +474,67 @@ TamskChallenge GameManage::GetCustomCard() {
 // ---- Content loading ----
 
 Task GameManage::ieLoadContent(int) {
+    session.dealtOffline = false;
+    const net::ContentAsk ask{
+        GetEngine().GetLocalization().LanguageName(),
+        net::CurrentContentGame(GameData::PackSelected(), session.currentRoundList, session.round)};
     const auto outcome = co_await net::FetchContent(
         net::ContentServer(GetEngine()),
         net::InitQueryString(GetEngine().GetLocalization(), "Settings/query", GameData::PackSelected(),
                              session.currentRoundList, session.round),
         session.ChallengeList);
-    // An answer that cannot be read is a failed fetch too: the group must see
-    // the notice rather than an overlay that never ends.
-    if (outcome == net::FetchOutcome::Unparsable) session.ChallengeList.clear();
-    if (outcome == net::FetchOutcome::Unparsable ||
-        net::NeedsNoContentNotice(outcome, session.ChallengeList.size()))
+    switch (outcome) {
+        case net::FetchOutcome::Filled:
+            Cache().Keep(ask, session.ChallengeList);
+            break;
+        case net::FetchOutcome::Failed:
+        case net::FetchOutcome::Unparsable:
+            // No cards came (an answer that cannot be read is a failed fetch
+            // too: the group must see the notice rather than an overlay
+            // that never ends). Cards received before may deal the round.
+            session.ChallengeList.clear();
+            if (DealOffline(ask)) co_return;
+            ShowNoContent(Cache().HoldsLanguage(ask.language) ? session::NoContentCauseOf(outcome)
+                                                              : session::NoContentCause::NeedsConnection);
+            co_return;
+        case net::FetchOutcome::EmptyBody:
+            break;
+    }
+    if (net::NeedsNoContentNotice(outcome, session.ChallengeList.size()))
         ShowNoContent(session::NoContentCauseOf(outcome));
+}
+
+net::ContentCache& GameManage::Cache() {
+    if (!contentCache) contentCache.emplace(GetEngine().GetFiles(), GetEngine().GetLog());
+    return *contentCache;
+}
+
+bool GameManage::DealOffline(const net::ContentAsk& ask) {
+    auto cards = Cache().CardsFor(ask);
+    const size_t fresh = static_cast<size_t>(
+        std::count_if(cards.begin(), cards.end(), [this](const TamskChallenge& c) { return !Played(c); }));
+    // As many new cards as the round shows, and never fewer than a live
+    // answer needs to be played.
+    const size_t needed =
+        std::max(net::kNoContentMaxCards + 1,
+                 static_cast<size_t>(GameSession::kCardsPerRound[static_cast<size_t>(session.round)]));
+    auto& log = GetEngine().GetLog();
+    if (fresh < needed) {
+        log.Write("Offline: " + std::to_string(fresh) + " kept cards not yet played for this round, " +
+                  std::to_string(needed) + " needed");
+        return false;
+    }
+    // The server shuffles every answer; so does the offline deal.
+    auto& random = GetEngine().GetRandom();
+    for (size_t i = cards.size(); i > 1; --i)
+        std::swap(cards[i - 1], cards[static_cast<size_t>(random.Range(0, static_cast<int>(i)))]);
+    log.Write("Offline: the round is dealt from " + std::to_string(cards.size()) + " kept cards");
+    session.ChallengeList = std::move(cards);
+    session.dealtOffline = true;
+    if (Object* screen = Owner().Find("NewRound"); screen && !screen->IsDestroyPending()) {
+        if (auto* opening = screen->GetComponent<RoundObjManage>()) opening->ShowOffline();
+    }
+    return true;
 }
 
 Task GameManage::LoadingCustomChallenge() {

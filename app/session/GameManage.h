@@ -6,8 +6,10 @@
 // dashboard after every card of the last round and ends the game.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "app/net/ContentCache.h"
 #include "app/session/GameSession.h"
 #include "app/session/NoContentNotice.h"
 #include "engine/core/Component.h"
@@ -62,11 +64,15 @@ public:
     void GoBackToMainMenu();
     void ShowRound5PlayerPanel();
 
-    // Card choice.
-    ChallengeClass::TamskChallenge GetCard(int mode);
+    // Card choice. A pack card of pack mode, or, when the round has no card
+    // of that pack, the next card of the next chosen pack that has one;
+    // none when no chosen pack has a card in the round.
+    std::optional<ChallengeClass::TamskChallenge> GetCard(int mode);
     ChallengeClass::TamskChallenge GetRateUsCard();
     ChallengeClass::TamskChallenge GetCustomCard();
     bool QuestionIsOk(const std::string& m);
+    // Forgets the played cards of pack mode that the round's list holds, in
+    // the memory of every game round asking for this content round.
     void ResetIdDone(int mode);
 
     // Content loading (step-wise tasks).
@@ -109,6 +115,21 @@ private:
     engine::Object* CloneCover(const engine::TemplateRef& layout);
     // Whether ChallengeList[i] may be shown for pack mode; records it when so.
     bool Admit(size_t i, int mode);
+    bool ListHoldsPack(int mode) const;
+    // "listchallengedone" + pack + game round.
+    static std::string MemoryKey(std::string_view pack, int gameRound);
+    // Whether the memory of a game round asking for this content round
+    // holds the card id of pack m.
+    bool Remembered(std::string_view m, std::string_view id) const;
+    // Whether the group has played the card: in this game, or in an earlier
+    // one as the memory remembers. Nothing counts as played in soft mode.
+    bool Played(const ChallengeClass::TamskChallenge& card) const;
+
+    // The round's cards from those kept on the device, when they hold
+    // enough cards the round's query selects that the group has not played.
+    bool DealOffline(const net::ContentAsk& ask);
+    net::ContentCache& Cache();
+    std::optional<net::ContentCache> contentCache;
 
     bool noContentShown = false;
     bool waitingShownByUs = false;

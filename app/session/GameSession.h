@@ -30,4 +30,22 @@ struct GameSession {
     // Ids shown in this game: rounds that ask for the same content round
     // never show a card twice.
     std::set<int> shownThisGame;
+    // The round's cards were dealt from the cards kept on the device, the
+    // server being out of reach.
+    bool dealtOffline = false;
+
+    // The content round the current game round asks for.
+    int ContentRound() const { return currentRoundList[static_cast<size_t>(round)]; }
+    // The game rounds that ask for the current content round in either
+    // table (the day's first game or a later one): a card played in any of
+    // them counts as played, wherever it was recorded.
+    std::vector<int> RoundsOfTheContentRound() const {
+        std::vector<int> rounds;
+        for (int r = 1; r <= 5; ++r) {
+            const auto at = static_cast<size_t>(r);
+            if (kRoundsFirstGameToday[at] == ContentRound() || kRoundsAfterAGameToday[at] == ContentRound())
+                rounds.push_back(r);
+        }
+        return rounds;
+    }
 };

@@ -1,5 +1,7 @@
 // What the no-content notice tells the group, by why the round has no cards:
 // one table of its texts, and which of them offers to try the fetch again.
+// (When the server cannot be reached the round is dealt from the cards kept
+// on the device if they suffice; the notice comes only when they do not.)
 #pragma once
 
 #include <array>
@@ -10,8 +12,10 @@
 namespace session {
 
 enum class NoContentCause {
-    Unreachable,  // no answer, an error status, or an answer that is not a card list
-    TooFewCards,  // the server answered, with too few cards for the chosen packs
+    Unreachable,      // no answer, an error status, or an answer that is not a card list,
+                      // and too few new cards kept on the device for the round
+    NeedsConnection,  // the same, on a device that has no cards of this language kept
+    TooFewCards,      // the server answered, with too few cards for the chosen packs
 };
 
 struct NoContentText {
@@ -20,8 +24,9 @@ struct NoContentText {
     bool offersRetry;  // a second fetch may well succeed
 };
 
-inline constexpr std::array<NoContentText, 2> kNoContentTexts{{
+inline constexpr std::array<NoContentText, 3> kNoContentTexts{{
     {NoContentCause::Unreachable, "Gameplay/NoContentUnreachable", true},
+    {NoContentCause::NeedsConnection, "Gameplay/NoContentNeedsConnection", true},
     {NoContentCause::TooFewCards, "Gameplay/NoContentTooFew", false},
 }};
 

@@ -5,7 +5,9 @@
 
 #include "app/data/SoftTerm.h"
 #include "engine/Engine.h"
+#include "engine/core/Fields.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneManager.h"
 #include "engine/platform/Localization.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
@@ -43,6 +45,13 @@ void RoundObjManage::ShowNewRound(int roundNumber) {
     if (number) {
         if (auto* label = number->GetComponent<Text>()) label->SetText(n);
     }
+}
+
+void RoundObjManage::ShowOffline() {
+    if (offlineMark) return;
+    Object* panel = Named(Owner(), "Panel");
+    offlineMark =
+        GetEngine().GetScenes().Clone(TemplateRef{"templates/OfflineMark"}, panel ? panel : &Owner());
 }
 
 void RoundObjManage::DestroyObj() {

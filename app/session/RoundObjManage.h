@@ -1,5 +1,6 @@
 // The new-round screen: names the round and its sips, and tells the session
-// to wait for the round's cards when the group closes it.
+// to wait for the round's cards when the group closes it. A small mark of its
+// own (templates/OfflineMark) says when the round was dealt offline.
 #pragma once
 
 #include <functional>
@@ -21,6 +22,9 @@ public:
     void ShowNewRound(int roundNumber);
     // The close button: hands over to the session once and removes the screen.
     void DestroyObj();
+    // Marks the round as dealt without the server, from the cards kept on
+    // the device (once, however often it is called).
+    void ShowOffline();
 
     // What closing hands over to: the session that opened the screen.
     std::function<void()> onClosed;
@@ -30,5 +34,6 @@ public:
 
 private:
     engine::Object* number = nullptr;
+    engine::Object* offlineMark = nullptr;
     bool closed = false;
 };

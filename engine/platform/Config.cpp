@@ -33,9 +33,12 @@ bool IsHostPort(std::string_view value) {
            number <= 65535;
 }
 
+bool IsSecureWebAddress(std::string_view value) {
+    return value.starts_with("https://") && value.size() > 8;
+}
+
 bool IsWebAddress(std::string_view value) {
-    return (value.starts_with("https://") && value.size() > 8) ||
-           (value.starts_with("http://") && value.size() > 7);
+    return IsSecureWebAddress(value) || (value.starts_with("http://") && value.size() > 7);
 }
 
 std::filesystem::path Resolved(const std::filesystem::path& configFile, std::string_view value) {
@@ -81,6 +84,9 @@ std::string Check(const std::string& key, ConfigValue kind, std::string_view val
         case ConfigValue::WebAddress:
             return IsWebAddress(value) ? std::string()
                                        : key + " must be an http:// or https:// address, not " + quoted;
+        case ConfigValue::SecureWebAddress:
+            return IsSecureWebAddress(value) ? std::string()
+                                             : key + " must be an https:// address, not " + quoted;
         case ConfigValue::Flag:
             return value == "0" || value == "1" || value == "true" || value == "false"
                        ? std::string()

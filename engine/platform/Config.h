@@ -21,12 +21,13 @@ namespace engine {
 
 // How a value is checked when the file is read.
 enum class ConfigValue {
-    Text,        // any text
-    HostPort,    // "host:port", the port 1 to 65535
-    WebAddress,  // an http:// or https:// address
-    Flag,        // 0, 1, true or false
-    File,        // an existing file, relative to the configuration's folder
-    Seconds,     // a duration in seconds, more than 0 and at most a day: "6", "0.25"
+    Text,              // any text
+    HostPort,          // "host:port", the port 1 to 65535
+    WebAddress,        // an http:// or https:// address
+    SecureWebAddress,  // an https:// address: a page that must not travel in the clear
+    Flag,              // 0, 1, true or false
+    File,              // an existing file, relative to the configuration's folder
+    Seconds,           // a duration in seconds, more than 0 and at most a day: "6", "0.25"
 };
 
 struct ConfigKey {

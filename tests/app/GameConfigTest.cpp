@@ -56,6 +56,10 @@ TEST(Config, RejectsBadLinesNamingFileAndLine) {
         {"address with a path in host", "content_host = https://h:1\n",
          "f.conf:1: content_host must be host:port"},
         {"store not an address", "store_url = store.example\n", "f.conf:1: store_url must be an http"},
+        {"support page in the clear", "support_base = http://support.example/\n",
+         "f.conf:1: support_base must be an https:// address"},
+        {"support page without a site", "support_base = https://\n",
+         "f.conf:1: support_base must be an https:// address"},
         {"bad developer flag", "developer = yes\n", "f.conf:1: developer must be 0, 1"},
         {"missing CA file", "ca_file = nothere.pem\n", "f.conf:1: ca_file"},
         {"time-out of zero", "content_timeout = 0\n",
@@ -73,6 +77,10 @@ TEST(Config, RejectsBadLinesNamingFileAndLine) {
     }
     EXPECT_FALSE(engine::Config::Load(dir.Path() / "absent.conf", GameConfig::Keys()).Ok());
     EXPECT_TRUE(engine::Config::Parse("ca_file = ca.pem\n", dir.Path() / "f.conf", GameConfig::Keys()).Ok());
+    // The store page is the platform's own address, whatever its scheme.
+    EXPECT_TRUE(engine::Config::Parse("store_url = http://store.example/\n", dir.Path() / "f.conf",
+                                      GameConfig::Keys())
+                    .Ok());
 }
 
 TEST(Config, AMissingValueIsReportedWhereItIsUsed) {

@@ -53,6 +53,28 @@ TEST(SupportAddress, FiltersAndEscapesTheDeviceDescription) {
     }
 }
 
+// The setting names the site; the ticket page's path is added once, with
+// one "/" before it, unless the setting already ends with it.
+TEST(SupportAddress, AddsTheTicketPathToTheSiteOnce) {
+    const struct {
+        const char* base;
+        const char* page;
+    } cases[] = {
+        {"https://support.example", "https://support.example/support/new_ticket/"},
+        {"https://support.example/", "https://support.example/support/new_ticket/"},
+        {"https://support.example//", "https://support.example/support/new_ticket/"},
+        {"https://support.example/support/new_ticket/", "https://support.example/support/new_ticket/"},
+        {"https://support.example/support/new_ticket", "https://support.example/support/new_ticket/"},
+        {"https://example.org/help", "https://example.org/help/support/new_ticket/"},
+        {"https://example.org/support/new_tickets",
+         "https://example.org/support/new_tickets/support/new_ticket/"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(engagement::SupportAddress(c.base, "fr", "M", "S"), std::string(c.page) + "fr/18/M%20%20S")
+            << c.base;
+    }
+}
+
 class FooterTest : public ::testing::Test {
 protected:
     std::filesystem::path Config(const std::string& text) {
@@ -68,8 +90,9 @@ protected:
 };
 
 TEST_F(FooterTest, ContactOpensTheSupportPageInTheLanguageWithTheDevice) {
+    // The site alone, as ./run writes it.
     menutest::MenuWorld world({540, 960}, menutest::MenuWorld::FirstLanguage::English, nullptr,
-                              Config("support_base = https://support.example/support/new_ticket/\n"
+                              Config("support_base = https://support.example\n"
                                      "store_url = https://store.example/fendry\n"));
     System(world).SetDevice({"Model X-1", "Android OS 12 / API-31 (AB1.230)"});
     world.E().GetLocalization().SetLanguage("French");

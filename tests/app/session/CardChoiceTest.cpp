@@ -3,14 +3,21 @@
 // session makes itself.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <optional>
 #include <set>
 
+#include "app/cards/CardArt.h"
 #include "app/data/GameData.h"
 #include "app/session/GameFixture.h"
 #include "app/session/GameManage.h"
+#include "engine/core/Object.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/Resources.h"
+#include "engine/ui/Image.h"
 
 namespace {
 
@@ -22,6 +29,11 @@ TamskChallenge Card(int mode, int id) {
     c.id = id;
     c.question = "card " + std::to_string(id);
     return c;
+}
+
+// The id of the card chosen; -100 when there was none.
+int IdOf(const std::optional<TamskChallenge>& card) {
+    return card ? card->id : -100;
 }
 
 class CardChoice : public GameFixture {
@@ -77,12 +89,6 @@ TEST_F(CardChoice, TheCursorAndThePlayedCardMemoryDecideTheCard) {
          {{1, 2}, {1, 4}, {0, 1}},
          "3,1",
          false},
-        {"a pack with no card in the list gets the list's first card",
-         {Card(1, 7), Card(1, 8)},
-         "9",
-         {{0, 7}},
-         "",
-         true},
         {"a card the session made itself is never recorded",
          {Card(0, 5), Card(0, -1)},
          "",
@@ -106,7 +112,7 @@ TEST_F(CardChoice, TheCursorAndThePlayedCardMemoryDecideTheCard) {
         Session().ChallengeList = c.list;
         Session().iNextQuestion = 0;
         for (const auto& tap : c.taps) {
-            EXPECT_EQ(Game().GetCard(tap.pack).id, tap.id);
+            EXPECT_EQ(IdOf(Game().GetCard(tap.pack)), tap.id);
         }
         if (c.keyAfter.empty()) {
             EXPECT_FALSE(Store().HasKey(Key(0))) << Store().GetString(Key(0));
@@ -117,11 +123,78 @@ TEST_F(CardChoice, TheCursorAndThePlayedCardMemoryDecideTheCard) {
     }
 }
 
+// Game rounds 3 and 4 ask for content round 3; rounds 1 and 2 for content
+// round 2 in the day's first game, while a later game's round 1 asks for
+// content round 1. A card in the memory of any game round of the same
+// content round is played; a used-up pack forgets, in all of them, the cards
+// this round could deal, and only those.
+TEST_F(CardChoice, GameRoundsOfOneContentRoundShareTheirMemory) {
+    struct Case {
+        const char* name;
+        bool dayFinished;  // a later game of the day
+        int round;
+        std::map<int, std::string> stored;  // pack 0's memory by game round
+        std::vector<int> taps;              // ids expected, pack 0
+        std::map<int, std::string> after;   // "" absent
+    };
+    const std::vector<TamskChallenge> list{Card(0, 5), Card(0, 6), Card(0, 7)};
+    const Case cases[] = {
+        {"round 3 passes over a card played in round 4", false, 3, {{4, "6"}}, {7}, {{3, "7"}, {4, "6"}}},
+        {"round 4 passes over a card played in round 3", false, 4, {{3, "6,7"}}, {5}, {{3, "6,7"}, {4, "5"}}},
+        {"the day's first round passes over a card of round 2",
+         false,
+         1,
+         {{2, "6"}},
+         {7, 5},
+         {{1, "7,5"}, {2, "6"}}},
+        {"round 5 has a content round of its own", false, 5, {{4, "6"}}, {6}, {{4, "6"}, {5, "6"}}},
+        {"a later game's round 1 asks for another content round than round 2",
+         true,
+         1,
+         {{2, "6"}},
+         {6},
+         {{1, "6"}, {2, "6"}}},
+        {"used up across rounds 3 and 4, both forget it",
+         false,
+         4,
+         {{3, "5,6"}, {4, "7"}},
+         {5},
+         {{3, ""}, {4, "5"}}},
+        {"a key shared with another content round keeps that round's cards",
+         true,
+         1,
+         {{1, "201,5,6,7"}},
+         {5},
+         {{1, "201,5"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LoadGame();
+        Store().DeleteAll();
+        Session().currentRoundList =
+            c.dayFinished ? GameSession::kRoundsAfterAGameToday : GameSession::kRoundsFirstGameToday;
+        Session().round = c.round;
+        Session().iNextQuestion = 0;
+        Session().ChallengeList = list;
+        for (const auto& [round, value] : c.stored)
+            Store().SetString("listchallengedone0" + std::to_string(round), value);
+        for (int id : c.taps) EXPECT_EQ(IdOf(Game().GetCard(0)), id);
+        for (const auto& [round, value] : c.after) {
+            const std::string key = "listchallengedone0" + std::to_string(round);
+            if (value.empty()) {
+                EXPECT_FALSE(Store().HasKey(key)) << key << " = " << Store().GetString(key);
+            } else {
+                EXPECT_EQ(Store().GetString(key), value) << key;
+            }
+        }
+    }
+}
+
 TEST_F(CardChoice, SoftModeRepeatsFreelyAndRemembersNothing) {
     GameData::SetSoft(true);
     Session().ChallengeList = {Card(0, 5), Card(0, 6)};
     std::vector<int> shown;
-    for (int i = 0; i < 3; ++i) shown.push_back(Game().GetCard(0).id);
+    for (int i = 0; i < 3; ++i) shown.push_back(IdOf(Game().GetCard(0)));
     EXPECT_EQ(shown, (std::vector<int>{6, 5, 6}));
     EXPECT_FALSE(Store().HasKey(Key(0)));
 }
@@ -132,12 +205,12 @@ TEST_F(CardChoice, RoundsOfTheSameContentRoundNeverRepeatACardOfThisGame) {
     for (int id = 1; id <= 7; ++id) list.push_back(Card(0, id));
     Session().ChallengeList = list;
     std::set<int> seen;
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(seen.insert(Game().GetCard(0).id).second);
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(seen.insert(IdOf(Game().GetCard(0))).second);
     Session().round = 2;
     Session().iNextQuestion = 0;
-    for (int i = 0; i < 4; ++i) EXPECT_TRUE(seen.insert(Game().GetCard(0).id).second);
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(seen.insert(IdOf(Game().GetCard(0))).second);
     // Every card is used: the eighth has to repeat one, and round 2's memory starts over.
-    EXPECT_EQ(seen.count(Game().GetCard(0).id), 1u);
+    EXPECT_EQ(seen.count(IdOf(Game().GetCard(0))), 1u);
     EXPECT_TRUE(H().LogContains("ALL DONE, RESET"));
 }
 
@@ -171,6 +244,58 @@ TEST_F(CardChoice, EachCustomCardIsTakenOnce) {
     }
     EXPECT_EQ(texts, (std::set<std::string>{"one", "two", "three"}));
     EXPECT_TRUE(Session().CustomList.empty());
+}
+
+// A deck card of a pack the round has no card of (soft mode leaves packs
+// empty) turns into the next chosen pack's card, shown as that pack's card and
+// remembered under that pack; with nothing of any chosen pack, the group gets
+// the no-content notice instead of a card.
+class PackWithoutCards : public GameFixture {
+protected:
+    void StartWith(std::vector<TamskChallenge> cards) {
+        harness.reset();
+        driver.reset();
+        AnswerContentWith([cards](const engine::HttpRequest&) -> std::optional<engine::HttpResult> {
+            return Ok(CardsJson(cards));
+        });
+        GameSetup setup;
+        setup.packs = {0, 1};
+        Start(setup);
+        LoadGame();
+        CloseNewRound();
+    }
+};
+
+TEST_F(PackWithoutCards, DealsTheNextChosenPacksCardUnderItsOwnBack) {
+    StartWith(MakeCards(1, 100, 8));
+    std::set<std::string> shown;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(TapDeckCard(0), 0);
+        WaitOpen();
+        EXPECT_EQ(
+            H().Find("Canvas/CardView/CardChallenge/CardDown")->GetComponent<engine::Image>()->GetSprite(),
+            cards::CardBackPath(1));
+        EXPECT_EQ(H().Find("Canvas/CardView/TitleCard/Icon")->GetComponent<engine::Image>()->GetSprite(),
+                  cards::PackIconPath(1, H().GetEngine().GetResources()));
+        EXPECT_TRUE(Statement().ends_with("of pack 1")) << Statement();
+        shown.insert(Statement());
+        CloseCard();
+    }
+    EXPECT_EQ(shown.size(), 3u) << "the same card came again";
+    auto& settings = H().GetEngine().GetSettings();
+    EXPECT_FALSE(settings.HasKey("listchallengedone01"));
+    const std::string remembered = settings.GetString("listchallengedone11");
+    EXPECT_EQ(std::count(remembered.begin(), remembered.end(), ','), 2) << remembered;
+}
+
+TEST_F(PackWithoutCards, NoCardOfAnyChosenPackShowsTheNotice) {
+    StartWith(MakeCards(3, 200, 8));
+    ASSERT_EQ(TapDeckCard(0), 0);
+    H().Step(3);
+    EXPECT_FALSE(driver->CardViewShown());
+    ASSERT_TRUE(driver->NoticeShown());
+    EXPECT_EQ(TextAt("Canvas/NoContent/Panel/Message"),
+              H().GetEngine().GetLocalization().Text("Gameplay/NoContentTooFew"));
 }
 
 }  // namespace

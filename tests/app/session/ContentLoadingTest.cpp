@@ -5,6 +5,7 @@
 // screen; a late answer after leaving the game is never handled.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -114,7 +115,8 @@ TEST_F(ContentLoading, PoorAnswersShowTheNoticeAndNeverLeaveTheOverlayOverIt) {
 // The notice tells a server the game cannot get cards from (no answer, an
 // untrusted certificate, an error status, an answer that is not a card list)
 // from packs that hold too few cards, and offers another try for the first:
-// the try fetches the round again, and cards then put the table in play.
+// the try fetches the round again, and cards then put the table in play. A
+// new device keeps no cards yet, so it says that the cards need a connection.
 TEST_F(ContentLoading, TheNoticeSaysWhyAndOffersAnotherTryWhenTheServerFailed) {
     ScriptedResponse closed;
     closed.fault = ScriptedResponse::Fault::CloseWithoutAnswer;
@@ -126,14 +128,14 @@ TEST_F(ContentLoading, TheNoticeSaysWhyAndOffersAnotherTryWhenTheServerFailed) {
         bool retry;
     };
     const Case cases[] = {
-        {"a server error", {500, "database error"}, false, "Gameplay/NoContentUnreachable", true},
-        {"a closed connection", closed, false, "Gameplay/NoContentUnreachable", true},
+        {"a server error", {500, "database error"}, false, "Gameplay/NoContentNeedsConnection", true},
+        {"a closed connection", closed, false, "Gameplay/NoContentNeedsConnection", true},
         {"an untrusted certificate",
          {200, CardsJson(MakeCards(0, 1, 8))},
          true,
-         "Gameplay/NoContentUnreachable",
+         "Gameplay/NoContentNeedsConnection",
          true},
-        {"garbage", {200, "<html>captive portal</html>"}, false, "Gameplay/NoContentUnreachable", true},
+        {"garbage", {200, "<html>captive portal</html>"}, false, "Gameplay/NoContentNeedsConnection", true},
         {"an empty list", {200, "[]"}, false, "Gameplay/NoContentTooFew", false},
         {"four cards", {200, CardsJson(MakeCards(0, 1, 4))}, false, "Gameplay/NoContentTooFew", false},
     };
@@ -212,6 +214,48 @@ TEST_F(ContentLoading, ALateAnswerAfterLeavingTheGameIsNeverHandled) {
     ASSERT_TRUE(driver->Until([&] { return std::chrono::steady_clock::now() - start > 2s; }, 10));
     EXPECT_FALSE(H().LogContains("a card that comes too late"));
     EXPECT_EQ(driver->Game(), nullptr);
+}
+
+// A device that received cards before deals a round from them whichever way
+// the fetch fails, with the cards its group has not played; a server that
+// answers, even with nothing, is taken at its word.
+class OfflineDeal : public GameFixture {};
+
+TEST_F(OfflineDeal, EveryFailedFetchDealsTheKeptCardsAndAnAnswerNever) {
+    struct Case {
+        const char* name;
+        engine::HttpResult answer;
+        bool offline;
+    };
+    const Case cases[] = {
+        {"no connection", {"Could not connect to server", 0, "", false}, true},
+        {"a time-out", {"Timeout was reached", 0, "", true}, true},
+        {"a server error", {"", 503, "busy", false}, true},
+        {"a captive portal", {"", 200, "<html>log in</html>", false}, true},
+        {"an empty list", {"", 200, "[]", false}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        harness.reset();
+        driver.reset();
+        auto answer = std::make_shared<engine::HttpResult>(Ok(CardsJson(MakeCards(0, 1, 10))));
+        AnswerContentWith([answer](const engine::HttpRequest&) { return std::optional(*answer); });
+        Start();
+        LoadGame();
+        CloseNewRound();
+        const auto first = PlayCards(3);
+        ASSERT_EQ(Session().round, 2);
+        *answer = c.answer;
+        LoadGame();
+        H().Step(3);
+        EXPECT_EQ(driver->NoticeShown(), !c.offline);
+        EXPECT_EQ(H().IsActive("Canvas/NewRound/Panel/OfflineMark"), c.offline);
+        if (!c.offline) continue;
+        ASSERT_EQ(Session().ChallengeList.size(), 10u);
+        CloseNewRound();
+        for (const auto& statement : PlayCards(3))
+            EXPECT_EQ(std::count(first.begin(), first.end(), statement), 0) << statement << " came again";
+    }
 }
 
 }  // namespace

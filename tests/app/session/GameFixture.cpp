@@ -129,7 +129,9 @@ void GameFixture::Start(const GameSetup& setup) {
     options.configFile = config;
     options.configKeys = GameConfig::Keys();
     options.screenSize = setup.screen;
+    // Every start is a new device: nothing kept from an earlier one.
     options.dataDir = folder->Path() / "data";
+    std::filesystem::remove_all(options.dataDir);
     std::filesystem::create_directories(options.dataDir);
     harness = std::make_unique<engine::Harness>(options);
     driver.emplace(*harness, !setup.host.empty());

@@ -83,8 +83,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Makes the harness (before it the test may change setup); stores the
-    // group and packs.
+    // Makes the harness on a new data folder (before it the test may change
+    // setup); stores the group and packs.
     void Start(const GameSetup& setup = {});
     engine::Harness& H() { return *harness; }
     // The game scene's controller and its session (expects one).

@@ -104,13 +104,13 @@ TEST_P(GameScreens, EveryScreenOfAGame) {
     ASSERT_NO_FATAL_FAILURE(Shoot("ranking"));
 }
 
-// Both of the notice's texts: too few cards, and a server out of reach with
-// its retry button.
+// The notice's texts: too few cards, and a server out of reach with its
+// retry button (on a new device, which keeps no cards yet).
 TEST_P(GameScreens, NoContentNotice) {
     engine::HttpResult unreachable;
     unreachable.transportError = "Could not connect to server";
     for (const auto& [name, answer] :
-         {std::pair{"no-content", Ok("[]")}, std::pair{"no-content-unreachable", unreachable}}) {
+         {std::pair{"no-content", Ok("[]")}, std::pair{"no-content-needs-connection", unreachable}}) {
         SCOPED_TRACE(name);
         GameSetup setup;
         setup.language = GetParam().language;
@@ -125,6 +125,22 @@ TEST_P(GameScreens, NoContentNotice) {
         harness.reset();
         driver.reset();
     }
+}
+
+// A round dealt from the cards kept from an earlier game: its opening marks it.
+TEST_P(GameScreens, OfflineNewRound) {
+    GameSetup setup;
+    setup.language = GetParam().language;
+    setup.screen = GetParam().size;
+    auto answer = std::make_shared<engine::HttpResult>(Ok(CardsJson(MakeCards(0, 1, 10))));
+    AnswerContentWith([answer](const engine::HttpRequest&) { return std::optional(*answer); });
+    Start(setup);
+    LoadGame();
+    answer->transportError = "Could not connect to server";
+    LoadGame();
+    driver->Wait(0.3);
+    ASSERT_TRUE(H().IsActive("Canvas/NewRound/Panel/OfflineMark"));
+    ASSERT_NO_FATAL_FAILURE(Shoot("new-round-offline"));
 }
 
 std::vector<ScreenCase> Cases() {
