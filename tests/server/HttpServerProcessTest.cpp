@@ -306,9 +306,9 @@ TEST_P(ServerOnStore, NoAnsweredInsertOrLikeIsLostToSigkill) {
     }
 }
 
-// The operator imports a changed catalogue while the server runs: the next
-// content request answers the new cards, though the old answer was cached.
-TEST_P(ServerOnStore, AnImportWhileServingIsAnsweredByTheNextRequest) {
+// The operator imports a changed catalogue while the server runs: content
+// requests answer the new cards, though the old answer was cached.
+TEST_P(ServerOnStore, AnImportWhileServingReplacesTheCachedAnswer) {
     TempFolder dir;
     const auto catalogue = dir.Path() / "English.tsv";
     auto write = [&](const std::string& prefix, int count) {
@@ -351,6 +351,15 @@ TEST_P(ServerOnStore, AnImportWhileServingIsAnsweredByTheNextRequest) {
               0)
         << output;
     std::set<std::string> after = questions();
+    // PostgreSQL tells the server by a notification, a moment after the
+    // import's commit; on SQLite the next request sees it, and is checked so.
+    if (store->Postgres()) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (after.size() != 10u && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            after = questions();
+        }
+    }
     EXPECT_EQ(after.size(), 10u) << "cards removed by the import are still served";
     for (int id = 1; id <= 10; ++id) EXPECT_TRUE(after.count("has never " + std::to_string(id))) << id;
     EXPECT_EQ(server->Terminate(), 0) << server->Errors();
