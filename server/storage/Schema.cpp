@@ -134,6 +134,16 @@ constexpr const char* kPostgresSchema3[] = {
     R"(CREATE INDEX Card_report_card ON "Card_report" (cardtable, card))",
 };
 
+// Version 4: an operator dismisses a card's reports (the card stays as it
+// was) without losing them: they stay as the writers' one report each, and
+// the queue shows the card again only when a report comes after.
+constexpr const char* kSchema4[] = {
+    "ALTER TABLE Card_report ADD COLUMN dismissed INTEGER NOT NULL DEFAULT 0 CHECK (dismissed IN (0, 1))",
+};
+constexpr const char* kPostgresSchema4[] = {
+    R"(ALTER TABLE "Card_report" ADD COLUMN dismissed bigint NOT NULL DEFAULT 0 CHECK (dismissed IN (0, 1)))",
+};
+
 struct Migration {
     int version;
     const char* const* begin;
@@ -146,8 +156,9 @@ constexpr Migration Step(int version, const char* const (&statements)[N]) {
 
 // Every version past 1, in order; each is applied in the transaction of the
 // migration that reaches it.
-constexpr Migration kMigrations[] = {Step(2, kSchema2), Step(3, kSchema3)};
-constexpr Migration kPostgresMigrations[] = {Step(2, kPostgresSchema2), Step(3, kPostgresSchema3)};
+constexpr Migration kMigrations[] = {Step(2, kSchema2), Step(3, kSchema3), Step(4, kSchema4)};
+constexpr Migration kPostgresMigrations[] = {Step(2, kPostgresSchema2), Step(3, kPostgresSchema3),
+                                             Step(4, kPostgresSchema4)};
 static_assert(std::size(kMigrations) == kSchemaVersion - 1 &&
                   std::size(kPostgresMigrations) == kSchemaVersion - 1,
               "one migration per version on each store");
