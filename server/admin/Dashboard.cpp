@@ -37,8 +37,8 @@ std::string_view CookieValue(std::string_view header, std::string_view name) {
 }
 
 std::string SetCookie(std::string_view name, std::string_view value, std::int64_t maxAgeSeconds) {
-    return std::string(name) + "=" + std::string(value) + "; Path=/; Secure; HttpOnly; SameSite=Strict; Max-Age=" +
-           std::to_string(maxAgeSeconds);
+    return std::string(name) + "=" + std::string(value) +
+           "; Path=/; Secure; HttpOnly; SameSite=Strict; Max-Age=" + std::to_string(maxAgeSeconds);
 }
 
 Reply Html(int status, std::string body) {
@@ -76,9 +76,10 @@ std::string Hidden(std::string_view name, std::string_view value) {
 std::string Document(std::string_view title, std::string_view body) {
     return "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">"
            "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-           "<meta name=\"referrer\" content=\"no-referrer\">"
+           "<meta name=\"referrer\" content=\"same-origin\">"
            "<title>" +
-           Escape(title) + " · Fendry operators</title><link rel=\"stylesheet\" href=\"/admin.css\"></head><body>" +
+           Escape(title) +
+           " · Fendry operators</title><link rel=\"stylesheet\" href=\"/admin.css\"></head><body>" +
            std::string(body) + "</body></html>\n";
 }
 
@@ -89,14 +90,16 @@ struct NavItem {
 constexpr NavItem kNav[] = {
     {"/", "Coverage"}, {"/cards", "Cards"}, {"/reports", "Report queue"}, {"/soft", "Soft mode"}};
 
-std::string Frame(std::string_view path, std::string_view title, std::string_view csrf, std::string_view body) {
+std::string Frame(std::string_view path, std::string_view title, std::string_view csrf,
+                  std::string_view body) {
     std::string out = "<header><span class=\"brand\">Fendry operators</span><nav>";
     for (const NavItem& item : kNav) {
         out += "<a href=\"" + Escape(item.path) + "\"";
         if (item.path == path) out += " aria-current=\"page\"";
         out += ">" + Escape(item.label) + "</a>";
     }
-    out += "</nav>" + FormStart("/logout", csrf) + "<button class=\"secondary\" type=\"submit\">Log out</button></form>";
+    out += "</nav>" + FormStart("/logout", csrf) +
+           "<button class=\"secondary\" type=\"submit\">Log out</button></form>";
     out += "</header><main><h1>" + Escape(title) + "</h1>" + std::string(body) + "</main>";
     return Document(title, out);
 }
@@ -133,10 +136,11 @@ std::string Chart(const std::vector<catalog::PackCount>& counts, std::string_vie
             out += "<rect x=\"" + Number(x) + "\" y=\"" + Number(base - h) + "\" width=\"" + Number(kBar) +
                    "\" height=\"" + Number(h) + "\" rx=\"3\" fill=\"" +
                    std::string(kPackHues[static_cast<std::size_t>(line.pack)]) + "\"><title>Pack " +
-                   Number(line.pack) + ", round " + Number(round) + ": " + Number(n) + " cards</title></rect>";
+                   Number(line.pack) + ", round " + Number(round) + ": " + Number(n) +
+                   " cards</title></rect>";
         }
-        out += "<text x=\"" + Number(groupX + 36) + "\" y=\"" + Number(base + 20) + "\">Round " + Number(round) +
-               "</text>";
+        out += "<text x=\"" + Number(groupX + 36) + "\" y=\"" + Number(base + 20) + "\">Round " +
+               Number(round) + "</text>";
     }
     return out + "</svg>";
 }
@@ -161,7 +165,9 @@ struct Dashboard::Request {
     std::optional<SessionStore::Session> session;
     http::FormFields form;
     Clock::time_point now;
-    std::string_view Field(std::string_view name) const { return form.Find(name).value_or(std::string_view{}); }
+    std::string_view Field(std::string_view name) const {
+        return form.Find(name).value_or(std::string_view{});
+    }
 };
 
 void AddSecurityHeaders(Reply& reply) {
@@ -172,7 +178,9 @@ void AddSecurityHeaders(Reply& reply) {
                                "frame-ancestors 'none'; base-uri 'none'");
     reply.headers.emplace_back("X-Content-Type-Options", "nosniff");
     reply.headers.emplace_back("X-Frame-Options", "DENY");
-    reply.headers.emplace_back("Referrer-Policy", "no-referrer");
+    // same-origin, not no-referrer: with no referrer at all a browser
+    // posts its forms with "Origin: null", which the origin check refuses.
+    reply.headers.emplace_back("Referrer-Policy", "same-origin");
     reply.headers.emplace_back("Cross-Origin-Opener-Policy", "same-origin");
     reply.headers.emplace_back("Cross-Origin-Resource-Policy", "same-origin");
 }
@@ -232,7 +240,10 @@ Reply Dashboard::Answer(const http::HttpExchange& exchange) {
         AddSecurityHeaders(reply);
         return reply;
     }
-    Request request{exchange, path, sessions.Find(CookieValue(exchange.cookie, kSessionCookie), options.now()), {},
+    Request request{exchange,
+                    path,
+                    sessions.Find(CookieValue(exchange.cookie, kSessionCookie), options.now()),
+                    {},
                     options.now()};
     const bool post = exchange.method == "POST";
     static constexpr std::string_view kPages[] = {"/", "/cards", "/reports", "/soft", "/login"};
@@ -240,7 +251,8 @@ Reply Dashboard::Answer(const http::HttpExchange& exchange) {
     const bool page = std::find(std::begin(kPages), std::end(kPages), path) != std::end(kPages);
     const bool form = std::find(std::begin(kForms), std::end(kForms), path) != std::end(kForms);
     if (!page && !form) {
-        reply = Html(404, Document("Not found", "<main><h1>Not found</h1><p><a href=\"/\">The dashboard</a></p></main>"));
+        reply = Html(404, Document("Not found",
+                                   "<main><h1>Not found</h1><p><a href=\"/\">The dashboard</a></p></main>"));
     } else if (post && form) {
         reply = Post(request);
     } else if (exchange.method == "GET" && page) {
@@ -261,8 +273,9 @@ Reply Dashboard::Login(const Request& request) {
     const bool fresh = token.size() != 64;
     if (fresh) token = RandomToken();
     const std::string_view error = request.Field("error");
-    std::string body = "<main><form class=\"login\" method=\"post\" action=\"/login\"><h1>Fendry operators</h1>" +
-                       Hidden("csrf", token);
+    std::string body =
+        "<main><form class=\"login\" method=\"post\" action=\"/login\"><h1>Fendry operators</h1>" +
+        Hidden("csrf", token);
     if (!error.empty()) body += "<p class=\"message\" role=\"alert\">" + Escape(error) + "</p>";
     body +=
         "<label for=\"password\">Password</label><input id=\"password\" name=\"password\" type=\"password\" "
@@ -276,8 +289,9 @@ Reply Dashboard::Login(const Request& request) {
 Reply Dashboard::Post(const Request& incoming) {
     Request request{incoming.exchange, incoming.path, incoming.session, {}, incoming.now};
     auto refuse = [](int status, std::string_view why) {
-        return Html(status, Document("Refused", "<main><h1>Refused</h1><p class=\"message\">" + Escape(why) +
-                                                    "</p><p><a href=\"/\">Back to the dashboard</a></p></main>"));
+        return Html(status,
+                    Document("Refused", "<main><h1>Refused</h1><p class=\"message\">" + Escape(why) +
+                                            "</p><p><a href=\"/\">Back to the dashboard</a></p></main>"));
     };
     // A browser names the page a form came from; another site's form is
     // refused whatever it carries. (A client that sends no Origin still
@@ -296,8 +310,8 @@ Reply Dashboard::Post(const Request& incoming) {
         std::chrono::seconds retry{0};
         if (!logins.TryAttempt(request.exchange.client, request.now, retry)) {
             if (options.log) options.log("admin: a login was refused: too many attempts");
-            Reply reply = refuse(429, "Too many login attempts. Try again in " + std::to_string(retry.count()) +
-                                          " seconds.");
+            Reply reply = refuse(
+                429, "Too many login attempts. Try again in " + std::to_string(retry.count()) + " seconds.");
             reply.retryAfterSeconds = static_cast<int>(retry.count());
             return reply;
         }
@@ -311,8 +325,8 @@ Reply Dashboard::Post(const Request& incoming) {
         }
         const SessionStore::Session session = sessions.Create(request.now);
         Reply reply = Redirect("/");
-        reply.headers.emplace_back("Set-Cookie", SetCookie(kSessionCookie, session.token,
-                                                           options.sessions.lifetime.count()));
+        reply.headers.emplace_back(
+            "Set-Cookie", SetCookie(kSessionCookie, session.token, options.sessions.lifetime.count()));
         reply.headers.emplace_back("Set-Cookie", SetCookie(kLoginCookie, "", 0));
         return reply;
     }
@@ -340,7 +354,8 @@ Reply Dashboard::Post(const Request& incoming) {
         auto [end, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
         const std::string_view action = request.Field("action");
         if (!catalog::TableNamed(request.Field("table"), table) || idText.empty() || ec != std::errc{} ||
-            end != idText.data() + idText.size() || (action != "hide" && action != "show" && action != "dismiss"))
+            end != idText.data() + idText.size() ||
+            (action != "hide" && action != "show" && action != "dismiss"))
             return refuse(400, "The form does not name a card and an action.");
         if (action == "dismiss") {
             auto dismissed = catalog::DismissReports(d, table, id);
@@ -351,12 +366,14 @@ Reply Dashboard::Post(const Request& incoming) {
     } else {
         const std::string_view platformText = request.Field("platform");
         std::int64_t platform = 0;
-        auto [end, ec] = std::from_chars(platformText.data(), platformText.data() + platformText.size(), platform);
+        auto [end, ec] =
+            std::from_chars(platformText.data(), platformText.data() + platformText.size(), platform);
         const std::string_view state = request.Field("state");
         const std::string_view app = request.Field("app");
         const std::string_view version = request.Field("version");
-        if (app.empty() || version.empty() || app.size() > 200 || version.size() > 200 || platformText.empty() ||
-            ec != std::errc{} || end != platformText.data() + platformText.size() || (state != "on" && state != "off"))
+        if (app.empty() || version.empty() || app.size() > 200 || version.size() > 200 ||
+            platformText.empty() || ec != std::errc{} || end != platformText.data() + platformText.size() ||
+            (state != "on" && state != "off"))
             return refuse(400, "Give an app, a version, a whole platform number and on or off.");
         done = catalog::SetSoftSwitch(d, {std::string(app), std::string(version), platform, state == "on"});
     }
@@ -391,8 +408,9 @@ Reply Dashboard::Page(const Request& request) {
         for (const auto& line : counts.Value())
             if (std::find(languages.begin(), languages.end(), line.language) == languages.end())
                 languages.push_back(line.language);
-        body += "<p class=\"note\">Cards of the catalogue per language, pack and round, and how many a game gets "
-                "in each setting against the least it needs (marked ! where short).</p>";
+        body +=
+            "<p class=\"note\">Cards of the catalogue per language, pack and round, and how many a game gets "
+            "in each setting against the least it needs (marked ! where short).</p>";
         if (languages.empty()) body += Empty("No cards yet: import the catalogue.");
         for (const std::string& language : languages) {
             body += "<section><h2>" + Escape(language) + "</h2>" + Legend() + Chart(counts.Value(), language);
@@ -407,19 +425,21 @@ Reply Dashboard::Page(const Request& request) {
                 for (std::int64_t n : line.rounds) body += "<td class=\"n\">" + Number(n) + "</td>";
                 body += "<td class=\"n\">" + Number(line.total) + "</td></tr>";
             }
-            body += "</table><table><caption class=\"note\">Cards a game gets (no gender chosen: gender B only)"
-                    "</caption><tr><th>Pack</th><th class=\"n\">Round</th>";
+            body +=
+                "</table><table><caption class=\"note\">Cards a game gets (no gender chosen: gender B only)"
+                "</caption><tr><th>Pack</th><th class=\"n\">Round</th>";
             for (const auto& setting : catalog::kCoverageSettings)
                 body += "<th class=\"n\">" + Escape(setting.column) + "</th>";
             body += "</tr>";
             for (const auto& row : coverage.Value()) {
                 if (row.language != language) continue;
-                body += "<tr><td>Pack " + Number(row.pack) + "</td><td class=\"n\">" + Number(row.round) + "</td>";
+                body += "<tr><td>Pack " + Number(row.pack) + "</td><td class=\"n\">" + Number(row.round) +
+                        "</td>";
                 for (const auto& setting : catalog::kCoverageSettings) {
                     const int n = row.have.*setting.cell;
                     const int need = row.least.*setting.cell;
-                    body += std::string("<td class=\"n") + (n < need ? " short" : "") + "\">" + Number(n) + " / " +
-                            Number(need) + (n < need ? " !" : "") + "</td>";
+                    body += std::string("<td class=\"n") + (n < need ? " short" : "") + "\">" + Number(n) +
+                            " / " + Number(need) + (n < need ? " !" : "") + "</td>";
                 }
                 body += "</tr>";
             }
@@ -436,28 +456,32 @@ Reply Dashboard::Page(const Request& request) {
                 body += Empty("None yet.");
                 continue;
             }
-            body += "<table><tr><th class=\"n\">Card</th><th>Language</th><th class=\"n\">Likes</th>"
-                    "<th class=\"n\">Dislikes</th><th>Text</th></tr>";
+            body +=
+                "<table><tr><th class=\"n\">Card</th><th>Language</th><th class=\"n\">Likes</th>"
+                "<th class=\"n\">Dislikes</th><th>Text</th></tr>";
             for (const auto& card : ranked.Value())
                 body += "<tr><td class=\"n\">" + Number(card.id) + "</td><td>" + Escape(card.language) +
-                        "</td><td class=\"n\">" + Number(card.good) + "</td><td class=\"n\">" + Number(card.bad) +
-                        "</td>" + CardCell(card.text) + "</tr>";
+                        "</td><td class=\"n\">" + Number(card.good) + "</td><td class=\"n\">" +
+                        Number(card.bad) + "</td>" + CardCell(card.text) + "</tr>";
             body += "</table>";
         }
         // Skips are not counted yet; their ranking joins these when they are.
         auto reported = catalog::ReportedCards(d, catalog::Reports::All, options.top);
         if (!reported) return failed(reported.ErrorText());
         body += "<h2>Most reported</h2>";
-        if (reported.Value().empty()) body += Empty("None yet.");
+        if (reported.Value().empty())
+            body += Empty("None yet.");
         else {
             body += "<table><tr><th class=\"n\">Reports</th><th>Card</th><th>Text</th><th>Reasons</th></tr>";
             for (const auto& card : reported.Value()) {
-                body += "<tr><td class=\"n\">" + Number(card.reports) + "</td><td>" + Escape(catalog::TableWhat(card.table)) +
-                        " " + Number(card.id) + (card.hidden ? " <span class=\"tag hidden\">hidden</span>" : "") + "</td>";
+                body += "<tr><td class=\"n\">" + Number(card.reports) + "</td><td>" +
+                        Escape(catalog::TableWhat(card.table)) + " " + Number(card.id) +
+                        (card.hidden ? " <span class=\"tag hidden\">hidden</span>" : "") + "</td>";
                 body += card.present ? CardCell(card.text) : "<td class=\"empty\">no longer there</td>";
                 body += "<td class=\"reasons\">";
                 for (std::size_t r = 0; r < card.reasons.size(); ++r)
-                    body += (r ? ", " : "") + Escape(card.reasons[r].first) + " " + Number(card.reasons[r].second);
+                    body += (r ? ", " : "") + Escape(card.reasons[r].first) + " " +
+                            Number(card.reasons[r].second);
                 body += "</td></tr>";
             }
             body += "</table>";
@@ -466,28 +490,35 @@ Reply Dashboard::Page(const Request& request) {
         title = "Report queue";
         auto reported = catalog::ReportedCards(d, catalog::Reports::Open, options.top);
         if (!reported) return failed(reported.ErrorText());
-        body += "<p class=\"note\">Cards with reports no operator has dismissed, most reports first. Hide takes a "
-                "card out of every game at once; Dismiss closes its reports and leaves the card as it is.</p>";
-        if (reported.Value().empty()) body += Empty("No open reports.");
+        body +=
+            "<p class=\"note\">Cards with reports no operator has dismissed, most reports first. Hide takes "
+            "a "
+            "card out of every game at once; Dismiss closes its reports and leaves the card as it is.</p>";
+        if (reported.Value().empty())
+            body += Empty("No open reports.");
         else {
-            body += "<table><tr><th class=\"n\">Reports</th><th>Card</th><th>Text</th><th>Reasons</th>"
-                    "<th>Action</th></tr>";
+            body +=
+                "<table><tr><th class=\"n\">Reports</th><th>Card</th><th>Text</th><th>Reasons</th>"
+                "<th>Action</th></tr>";
             for (const auto& card : reported.Value()) {
                 const std::string table = catalog::TableName(card.table);
                 const std::string id = Number(card.id);
-                body += "<tr data-card=\"" + Escape(table) + "-" + id + "\"><td class=\"n\">" + Number(card.reports) +
-                        "</td><td>" + Escape(catalog::TableWhat(card.table)) + " " + id;
+                body += "<tr data-card=\"" + Escape(table) + "-" + id + "\"><td class=\"n\">" +
+                        Number(card.reports) + "</td><td>" + Escape(catalog::TableWhat(card.table)) + " " +
+                        id;
                 if (card.present) body += "<br>" + Escape(card.language);
                 if (card.hidden) body += " <span class=\"tag hidden\">hidden</span>";
                 body += "</td>";
                 body += card.present ? CardCell(card.text) : "<td class=\"empty\">no longer there</td>";
                 body += "<td class=\"reasons\">";
                 for (std::size_t r = 0; r < card.reasons.size(); ++r)
-                    body += (r ? ", " : "") + Escape(card.reasons[r].first) + " " + Number(card.reasons[r].second);
+                    body += (r ? ", " : "") + Escape(card.reasons[r].first) + " " +
+                            Number(card.reasons[r].second);
                 body += "</td><td>";
                 auto action = [&](std::string_view name, std::string_view label) {
                     body += FormStart("/reports", csrf) + Hidden("table", table) + Hidden("id", id) +
-                            Hidden("action", name) + "<button class=\"secondary\" type=\"submit\" name=\"do\" value=\"" +
+                            Hidden("action", name) +
+                            "<button class=\"secondary\" type=\"submit\" name=\"do\" value=\"" +
                             Escape(name) + "\">" + Escape(label) + "</button></form>";
                 };
                 if (card.present) {
@@ -505,29 +536,34 @@ Reply Dashboard::Page(const Request& request) {
         title = "Soft mode";
         auto switches = catalog::SoftSwitches(d);
         if (!switches) return failed(switches.ErrorText());
-        body += "<p class=\"note\">An app, version and platform whose switch is on gets soft cards only. No row: "
-                "off.</p>";
-        if (switches.Value().empty()) body += Empty("No switches: soft mode is off everywhere.");
+        body +=
+            "<p class=\"note\">An app, version and platform whose switch is on gets soft cards only. No row: "
+            "off.</p>";
+        if (switches.Value().empty())
+            body += Empty("No switches: soft mode is off everywhere.");
         else {
-            body += "<table><tr><th>App</th><th>Version</th><th class=\"n\">Platform</th><th>Soft mode</th>"
-                    "<th>Action</th></tr>";
+            body +=
+                "<table><tr><th>App</th><th>Version</th><th class=\"n\">Platform</th><th>Soft mode</th>"
+                "<th>Action</th></tr>";
             for (const auto& soft : switches.Value()) {
-                body += "<tr><td>" + Escape(soft.app) + "</td><td>" + Escape(soft.version) + "</td><td class=\"n\">" +
-                        Number(soft.platform) + "</td><td><span class=\"tag " + (soft.on ? "on\">on" : "off\">off") +
-                        "</span></td><td>" + FormStart("/soft", csrf) + Hidden("app", soft.app) +
-                        Hidden("version", soft.version) + Hidden("platform", Number(soft.platform)) +
-                        Hidden("state", soft.on ? "off" : "on") + "<button class=\"secondary\" type=\"submit\">" +
+                body += "<tr><td>" + Escape(soft.app) + "</td><td>" + Escape(soft.version) +
+                        "</td><td class=\"n\">" + Number(soft.platform) + "</td><td><span class=\"tag " +
+                        (soft.on ? "on\">on" : "off\">off") + "</span></td><td>" + FormStart("/soft", csrf) +
+                        Hidden("app", soft.app) + Hidden("version", soft.version) +
+                        Hidden("platform", Number(soft.platform)) + Hidden("state", soft.on ? "off" : "on") +
+                        "<button class=\"secondary\" type=\"submit\">" +
                         (soft.on ? "Switch off" : "Switch on") + "</button></form></td></tr>";
             }
             body += "</table>";
         }
-        body += "<h2>Set a switch</h2>" + FormStart("/soft", csrf, "inline-form") +
-                "<label>App<input name=\"app\" required maxlength=\"200\" value=\"Fendry2020\"></label>"
-                "<label>Version<input name=\"version\" required maxlength=\"200\" value=\"1.3\"></label>"
-                "<label>Platform<input name=\"platform\" required inputmode=\"numeric\" pattern=\"-?[0-9]+\" "
-                "value=\"1\"></label>"
-                "<label>Soft mode<select name=\"state\"><option value=\"on\">on</option><option value=\"off\">off"
-                "</option></select></label><button class=\"primary\" type=\"submit\">Set</button></form>";
+        body +=
+            "<h2>Set a switch</h2>" + FormStart("/soft", csrf, "inline-form") +
+            "<label>App<input name=\"app\" required maxlength=\"200\" value=\"Fendry2020\"></label>"
+            "<label>Version<input name=\"version\" required maxlength=\"200\" value=\"1.3\"></label>"
+            "<label>Platform<input name=\"platform\" required inputmode=\"numeric\" pattern=\"-?[0-9]+\" "
+            "value=\"1\"></label>"
+            "<label>Soft mode<select name=\"state\"><option value=\"on\">on</option><option value=\"off\">off"
+            "</option></select></label><button class=\"primary\" type=\"submit\">Set</button></form>";
     }
     return Html(200, Frame(request.path, title, csrf, body));
 }

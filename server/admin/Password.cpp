@@ -89,8 +89,8 @@ base::Result<void> WritePasswordFile(const std::filesystem::path& file, const st
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) return base::Error{Errno("cannot write " + temporary.string())};
     const std::string line = hash + "\n";
-    bool ok = ::fchmod(fd, 0600) == 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
-              ::fsync(fd) == 0;
+    bool ok = ::fchmod(fd, 0600) == 0 &&
+              ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && ::fsync(fd) == 0;
     const std::string failure = ok ? std::string() : Errno("cannot write " + temporary.string());
     ok = ::close(fd) == 0 && ok;
     if (!ok || ::rename(temporary.c_str(), file.c_str()) != 0) {
@@ -104,7 +104,7 @@ base::Result<void> WritePasswordFile(const std::filesystem::path& file, const st
 base::Result<std::string> ReadPasswordFile(const std::filesystem::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return base::Error{Errno("cannot read the admin password file " + file.string())};
-    struct stat st{};
+    struct stat st {};
     if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return base::Error{Errno("cannot read the admin password file " + file.string())};

@@ -23,7 +23,8 @@ std::string Digest(std::string_view token) {
 
 std::string RandomToken() {
     unsigned char bytes[32];
-    if (RAND_bytes(bytes, sizeof bytes) != 1) throw std::runtime_error("the system's random generator failed");
+    if (RAND_bytes(bytes, sizeof bytes) != 1)
+        throw std::runtime_error("the system's random generator failed");
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text;
     for (unsigned char b : bytes) {
@@ -44,7 +45,8 @@ SessionStore::Session SessionStore::Create(Clock::time_point now) {
     Session session{RandomToken(), RandomToken(), now, now};
     std::lock_guard lock(mutex);
     std::erase_if(sessions, [&](const auto& entry) {
-        return now - entry.second.lastSeen >= settings.idle || now - entry.second.started >= settings.lifetime;
+        return now - entry.second.lastSeen >= settings.idle ||
+               now - entry.second.started >= settings.lifetime;
     });
     while (sessions.size() >= settings.maxSessions) {
         auto oldest = std::min_element(sessions.begin(), sessions.end(), [](const auto& a, const auto& b) {
@@ -79,14 +81,16 @@ void SessionStore::End(std::string_view token) {
     sessions.erase(Digest(token));
 }
 
-void LoginLimiter::Refill(Bucket& bucket, double burst, std::chrono::seconds interval, Clock::time_point now) {
+void LoginLimiter::Refill(Bucket& bucket, double burst, std::chrono::seconds interval,
+                          Clock::time_point now) {
     const double elapsed = std::chrono::duration<double>(now - bucket.updated).count();
     const double seconds = std::chrono::duration<double>(interval).count();
     if (elapsed > 0) bucket.tokens = std::min(burst, bucket.tokens + elapsed / seconds);
     bucket.updated = std::max(bucket.updated, now);
 }
 
-bool LoginLimiter::TryAttempt(const ClientKey& client, Clock::time_point now, std::chrono::seconds& retryAfter) {
+bool LoginLimiter::TryAttempt(const ClientKey& client, Clock::time_point now,
+                              std::chrono::seconds& retryAfter) {
     std::lock_guard lock(mutex);
     // Full buckets hold nothing worth keeping: dropping them bounds the map
     // by the addresses that tried lately.
@@ -99,12 +103,14 @@ bool LoginLimiter::TryAttempt(const ClientKey& client, Clock::time_point now, st
     auto [mine, added] = perAddress.try_emplace(client, Bucket{settings.perAddressBurst, now});
     auto wait = [](const Bucket& bucket, std::chrono::seconds interval) {
         const double missing = 1.0 - bucket.tokens;
-        return std::chrono::seconds(static_cast<std::int64_t>(std::ceil(missing * static_cast<double>(interval.count()))));
+        return std::chrono::seconds(
+            static_cast<std::int64_t>(std::ceil(missing * static_cast<double>(interval.count()))));
     };
     if (mine->second.tokens < 1.0 || overall->tokens < 1.0) {
-        retryAfter = std::max(mine->second.tokens < 1.0 ? wait(mine->second, settings.perAddressInterval)
-                                                        : std::chrono::seconds(0),
-                              overall->tokens < 1.0 ? wait(*overall, settings.overallInterval) : std::chrono::seconds(0));
+        retryAfter = std::max(
+            mine->second.tokens < 1.0 ? wait(mine->second, settings.perAddressInterval)
+                                      : std::chrono::seconds(0),
+            overall->tokens < 1.0 ? wait(*overall, settings.overallInterval) : std::chrono::seconds(0));
         retryAfter = std::max(retryAfter, std::chrono::seconds(1));
         if (added) perAddress.erase(mine);
         return false;

@@ -27,7 +27,7 @@ std::string RandomToken();
 bool SameSecret(std::string_view a, std::string_view b);
 
 struct SessionSettings {
-    std::chrono::seconds idle{30 * 60};      // ends without a request this long
+    std::chrono::seconds idle{30 * 60};        // ends without a request this long
     std::chrono::seconds lifetime{12 * 3600};  // ends this long after the login, whatever happens
     std::size_t maxSessions = 32;              // beyond it, a login ends the oldest
 };

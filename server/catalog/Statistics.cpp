@@ -49,7 +49,8 @@ bool CoverageRow::Short() const {
 }
 
 base::Result<std::vector<PackCount>> CountCards(storage::Database& db) {
-    auto rows = db.Query("SELECT language, mode, round, count(*) FROM \"Quorbel\" GROUP BY language, mode, round");
+    auto rows =
+        db.Query("SELECT language, mode, round, count(*) FROM \"Quorbel\" GROUP BY language, mode, round");
     if (!rows) return base::Error{rows.ErrorText()};
     std::map<std::pair<std::string, std::int64_t>, PackCount> counts;
     for (std::size_t i = 0; i < rows.Value().Count(); ++i) {
@@ -103,17 +104,18 @@ base::Result<std::vector<RankedCard>> RankCards(storage::Database& db, Ranking r
     std::vector<RankedCard> out;
     for (std::size_t i = 0; i < rows.Value().Count(); ++i) {
         const storage::Rows& r = rows.Value();
-        out.push_back({r.Int(i, 0), r.Int(i, 1), r.Int(i, 2), std::string(r.Text(i, 3)), std::string(r.Text(i, 4))});
+        out.push_back(
+            {r.Int(i, 0), r.Int(i, 1), r.Int(i, 2), std::string(r.Text(i, 3)), std::string(r.Text(i, 4))});
     }
     return out;
 }
 
-base::Result<std::vector<ReportedCard>> ReportedCards(storage::Database& db, Reports which, std::int64_t top) {
+base::Result<std::vector<ReportedCard>> ReportedCards(storage::Database& db, Reports which,
+                                                      std::int64_t top) {
     const std::string open = which == Reports::Open ? " WHERE dismissed = 0" : "";
-    auto reported = db.Query(
-        "SELECT cardtable, card, count(*) AS reports FROM \"Card_report\"" + open +
-            " GROUP BY cardtable, card ORDER BY reports DESC, cardtable, card LIMIT $1",
-        {top});
+    auto reported = db.Query("SELECT cardtable, card, count(*) AS reports FROM \"Card_report\"" + open +
+                                 " GROUP BY cardtable, card ORDER BY reports DESC, cardtable, card LIMIT $1",
+                             {top});
     if (!reported) return base::Error{reported.ErrorText()};
     std::vector<ReportedCard> out;
     for (std::size_t i = 0; i < reported.Value().Count(); ++i) {
@@ -122,15 +124,16 @@ base::Result<std::vector<ReportedCard>> ReportedCards(storage::Database& db, Rep
         if (!TableNamed(r.Text(i, 0), card.table)) continue;
         card.id = r.Int(i, 1);
         card.reports = r.Int(i, 2);
-        auto reasons = db.Query("SELECT reason, count(*) FROM \"Card_report\" WHERE cardtable = $1 AND card = $2" +
-                                    (which == Reports::Open ? std::string(" AND dismissed = 0") : std::string()) +
-                                    " GROUP BY reason ORDER BY count(*) DESC, reason",
-                                {std::string(TableName(card.table)), card.id});
+        auto reasons =
+            db.Query("SELECT reason, count(*) FROM \"Card_report\" WHERE cardtable = $1 AND card = $2" +
+                         (which == Reports::Open ? std::string(" AND dismissed = 0") : std::string()) +
+                         " GROUP BY reason ORDER BY count(*) DESC, reason",
+                     {std::string(TableName(card.table)), card.id});
         if (!reasons) return base::Error{reasons.ErrorText()};
         for (std::size_t k = 0; k < reasons.Value().Count(); ++k)
             card.reasons.emplace_back(reasons.Value().Text(k, 0), reasons.Value().Int(k, 1));
-        auto row = db.Query(std::string("SELECT language, ") + kTextColumn[Index(card.table)] + ", hidden FROM " +
-                                Quoted(card.table) + " WHERE id = $1",
+        auto row = db.Query(std::string("SELECT language, ") + kTextColumn[Index(card.table)] +
+                                ", hidden FROM " + Quoted(card.table) + " WHERE id = $1",
                             {card.id});
         if (!row) return base::Error{row.ErrorText()};
         if (row.Value().Count() > 0) {
@@ -145,7 +148,8 @@ base::Result<std::vector<ReportedCard>> ReportedCards(storage::Database& db, Rep
 }
 
 base::Result<std::vector<SoftSwitch>> SoftSwitches(storage::Database& db) {
-    auto rows = db.Query("SELECT app, version, platform, soft FROM \"Soft_manager\" ORDER BY app, version, platform");
+    auto rows =
+        db.Query("SELECT app, version, platform, soft FROM \"Soft_manager\" ORDER BY app, version, platform");
     if (!rows) return base::Error{rows.ErrorText()};
     std::vector<SoftSwitch> out;
     for (std::size_t i = 0; i < rows.Value().Count(); ++i) {
@@ -168,8 +172,9 @@ base::Result<void> SetHidden(storage::Database& db, CardTable table, std::int64_
     if (auto r = db.Begin(); !r) return r;
     auto changed = db.Change("UPDATE " + Quoted(table) + " SET hidden = $1 WHERE id = $2",
                              {static_cast<std::int64_t>(hide ? 1 : 0), id});
-    base::Result<std::int64_t> raised =
-        changed ? storage::RaiseCatalogGeneration(db) : base::Result<std::int64_t>(base::Error{changed.ErrorText()});
+    base::Result<std::int64_t> raised = changed
+                                            ? storage::RaiseCatalogGeneration(db)
+                                            : base::Result<std::int64_t>(base::Error{changed.ErrorText()});
     if (!raised) {
         db.Rollback();
         return base::Error{raised.ErrorText()};
@@ -186,8 +191,9 @@ base::Result<void> SetHidden(storage::Database& db, CardTable table, std::int64_
 }
 
 base::Result<std::int64_t> DismissReports(storage::Database& db, CardTable table, std::int64_t id) {
-    return db.Change("UPDATE \"Card_report\" SET dismissed = 1 WHERE cardtable = $1 AND card = $2 AND dismissed = 0",
-                     {std::string(TableName(table)), id});
+    return db.Change(
+        "UPDATE \"Card_report\" SET dismissed = 1 WHERE cardtable = $1 AND card = $2 AND dismissed = 0",
+        {std::string(TableName(table)), id});
 }
 
 }  // namespace server::catalog

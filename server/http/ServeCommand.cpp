@@ -581,8 +581,8 @@ int ServeCommand(int argc, char** argv, const AdminHandlerMaker& admin) {
         }
     }
     AccessLogSink out = StandardOutputAccessLog();
-    out("listening on " + FormatUrl("https", httpServer.HttpsAddress()) + "\n");
-    if (auto plain = httpServer.HttpAddress()) out("listening on " + FormatUrl("http", *plain) + "\n");
+    // The dashboard's line first: whoever reads the public listening line
+    // finds it there already.
     if (adminServer) {
         const ListenAddress bound = adminServer->HttpsAddress();
         out("operators' dashboard on " + FormatUrl("https", bound) + "\n");
@@ -590,6 +590,8 @@ int ServeCommand(int argc, char** argv, const AdminHandlerMaker& admin) {
             error("contentserver serve: the operators' dashboard listens on " + bound.host +
                   ", beyond this machine; keep it behind a firewall or a tunnel");
     }
+    out("listening on " + FormatUrl("https", httpServer.HttpsAddress()) + "\n");
+    if (auto plain = httpServer.HttpAddress()) out("listening on " + FormatUrl("http", *plain) + "\n");
 
     int received = 0;
     for (;;) {
