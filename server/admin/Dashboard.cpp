@@ -156,6 +156,21 @@ std::string CardCell(std::string_view text) {
     return "<td class=\"card\">" + Escape(text) + "</td>";
 }
 
+// A reported card's count, name, text and reasons, as table cells.
+std::string ReportCells(const server::catalog::ReportedCard& card) {
+    std::string out = "<td class=\"n\">" + Number(card.reports) + "</td><td class=\"nowrap\">" +
+                      Escape(server::catalog::TableWhat(card.table)) + " " + Number(card.id);
+    if (card.present) out += "<br>" + Escape(card.language);
+    if (card.hidden) out += " <span class=\"tag hidden\">hidden</span>";
+    out += "</td>";
+    out += card.present ? CardCell(card.text) : "<td class=\"empty\">no longer there</td>";
+    out += "<td class=\"reasons\">";
+    for (std::size_t r = 0; r < card.reasons.size(); ++r)
+        out += std::string(r ? ", " : "") + "<span>" + Escape(card.reasons[r].first) + " " +
+               Number(card.reasons[r].second) + "</span>";
+    return out + "</td>";
+}
+
 }  // namespace
 
 // One request as the dashboard reads it.
@@ -361,7 +376,12 @@ Reply Dashboard::Post(const Request& incoming) {
             auto dismissed = catalog::DismissReports(d, table, id);
             if (!dismissed) done = base::Error{dismissed.ErrorText()};
         } else {
-            done = catalog::SetHidden(d, table, id, action == "hide");
+            auto changed = catalog::SetHidden(d, table, id, action == "hide");
+            if (!changed)
+                done = base::Error{changed.ErrorText()};
+            else if (!changed.Value())
+                return refuse(404, std::string("There is no ") + catalog::TableWhat(table) + " " +
+                                       std::to_string(id) + ".");
         }
     } else {
         const std::string_view platformText = request.Field("platform");
@@ -473,17 +493,7 @@ Reply Dashboard::Page(const Request& request) {
             body += Empty("None yet.");
         else {
             body += "<table><tr><th class=\"n\">Reports</th><th>Card</th><th>Text</th><th>Reasons</th></tr>";
-            for (const auto& card : reported.Value()) {
-                body += "<tr><td class=\"n\">" + Number(card.reports) + "</td><td>" +
-                        Escape(catalog::TableWhat(card.table)) + " " + Number(card.id) +
-                        (card.hidden ? " <span class=\"tag hidden\">hidden</span>" : "") + "</td>";
-                body += card.present ? CardCell(card.text) : "<td class=\"empty\">no longer there</td>";
-                body += "<td class=\"reasons\">";
-                for (std::size_t r = 0; r < card.reasons.size(); ++r)
-                    body += (r ? ", " : "") + Escape(card.reasons[r].first) + " " +
-                            Number(card.reasons[r].second);
-                body += "</td></tr>";
-            }
+            for (const auto& card : reported.Value()) body += "<tr>" + ReportCells(card) + "</tr>";
             body += "</table>";
         }
     } else if (request.path == "/reports") {
@@ -503,18 +513,8 @@ Reply Dashboard::Page(const Request& request) {
             for (const auto& card : reported.Value()) {
                 const std::string table = catalog::TableName(card.table);
                 const std::string id = Number(card.id);
-                body += "<tr data-card=\"" + Escape(table) + "-" + id + "\"><td class=\"n\">" +
-                        Number(card.reports) + "</td><td>" + Escape(catalog::TableWhat(card.table)) + " " +
-                        id;
-                if (card.present) body += "<br>" + Escape(card.language);
-                if (card.hidden) body += " <span class=\"tag hidden\">hidden</span>";
-                body += "</td>";
-                body += card.present ? CardCell(card.text) : "<td class=\"empty\">no longer there</td>";
-                body += "<td class=\"reasons\">";
-                for (std::size_t r = 0; r < card.reasons.size(); ++r)
-                    body += (r ? ", " : "") + Escape(card.reasons[r].first) + " " +
-                            Number(card.reasons[r].second);
-                body += "</td><td>";
+                body += "<tr data-card=\"" + Escape(table) + "-" + id + "\">" + ReportCells(card) +
+                        "<td class=\"actions\">";
                 auto action = [&](std::string_view name, std::string_view label) {
                     body += FormStart("/reports", csrf) + Hidden("table", table) + Hidden("id", id) +
                             Hidden("action", name) +

@@ -51,7 +51,12 @@ h2 { color: #ffc94a; font-size: 18px; margin: 28px 0 8px; }
 p.note { color: #d9cff0; margin: 4px 0 12px; }
 table { border-collapse: collapse; width: 100%; margin: 8px 0 16px; background: #1e1a2e;
   border-radius: 8px; overflow: hidden; }
-th, td { padding: 6px 10px; text-align: left; border-bottom: 1px solid #3b2d5c; vertical-align: top; }
+th, td { padding: 6px 10px; text-align: left; border-bottom: 1px solid #3b2d5c; vertical-align: middle; }
+caption { text-align: left; padding: 4px 0; }
+a { color: #ffc94a; }
+td.nowrap { white-space: nowrap; }
+td.actions { white-space: nowrap; }
+.reasons span { white-space: nowrap; }
 th { color: #d9cff0; font-weight: 600; background: #2a2142; }
 td.n, th.n { text-align: right; font-variant-numeric: tabular-nums; }
 td.short { color: #ff9f8a; font-weight: 700; }
@@ -69,6 +74,7 @@ button:focus-visible, input:focus-visible, select:focus-visible { outline: 2px s
 td form { display: inline; margin: 0 6px 0 0; }
 input, select { font: inherit; color: #17132b; background: #fff8ec; border: 1px solid #d9cff0;
   border-radius: 6px; padding: 6px 8px; }
+.login h1 { margin-top: 0; }
 .login { max-width: 380px; margin: 12vh auto 0; padding: 28px; background: #1e1a2e; border-radius: 14px;
   border: 1px solid #3b2d5c; }
 .login label { display: block; margin: 16px 0 6px; color: #d9cff0; }
@@ -78,6 +84,7 @@ input, select { font: inherit; color: #17132b; background: #fff8ec; border: 1px 
 .inline-form { display: flex; flex-wrap: wrap; gap: 10px; align-items: end; padding: 14px;
   background: #1e1a2e; border-radius: 8px; }
 .inline-form label { display: flex; flex-direction: column; gap: 4px; color: #d9cff0; font-size: 13px; }
+.inline-form input, .inline-form select, .inline-form button { height: 36px; }
 .chart { background: #1e1a2e; border-radius: 8px; padding: 8px; margin: 8px 0; }
 .chart text { fill: #d9cff0; font-size: 12px; }
 .legend { display: flex; flex-wrap: wrap; gap: 14px; margin: 6px 0; color: #d9cff0; font-size: 13px; }

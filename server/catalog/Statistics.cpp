@@ -168,8 +168,8 @@ base::Result<void> SetSoftSwitch(storage::Database& db, const SoftSwitch& soft) 
     return {};
 }
 
-base::Result<void> SetHidden(storage::Database& db, CardTable table, std::int64_t id, bool hide) {
-    if (auto r = db.Begin(); !r) return r;
+base::Result<bool> SetHidden(storage::Database& db, CardTable table, std::int64_t id, bool hide) {
+    if (auto r = db.Begin(); !r) return base::Error{r.ErrorText()};
     auto changed = db.Change("UPDATE " + Quoted(table) + " SET hidden = $1 WHERE id = $2",
                              {static_cast<std::int64_t>(hide ? 1 : 0), id});
     base::Result<std::int64_t> raised = changed
@@ -181,13 +181,13 @@ base::Result<void> SetHidden(storage::Database& db, CardTable table, std::int64_
     }
     if (changed.Value() == 0) {
         db.Rollback();
-        return base::Error{std::string("there is no ") + TableWhat(table) + " " + std::to_string(id)};
+        return false;
     }
     if (auto r = db.Commit(); !r) {
         db.Rollback();
-        return r;
+        return base::Error{r.ErrorText()};
     }
-    return {};
+    return true;
 }
 
 base::Result<std::int64_t> DismissReports(storage::Database& db, CardTable table, std::int64_t id) {

@@ -82,8 +82,8 @@ base::Result<void> SetSoftSwitch(storage::Database& db, const SoftSwitch& soft);
 
 // Takes a card out of every answer, or puts it back, in the transaction that
 // raises the catalogue's generation, so every running server drops what it
-// cached. Fails when there is no such card.
-base::Result<void> SetHidden(storage::Database& db, CardTable table, std::int64_t id, bool hide);
+// cached. Answers false, changing nothing, when there is no such card.
+base::Result<bool> SetHidden(storage::Database& db, CardTable table, std::int64_t id, bool hide);
 
 // Closes a card's open reports without changing the card: the queue shows it
 // again when a report comes after. Answers how many reports were closed.

@@ -403,8 +403,13 @@ int ModerationCommand(int argc, char** argv, std::ostream& out, std::ostream& er
     const bool hide = a.words[0] == "hide";
     const catalog::CardTable table =
         a.Flag("custom") ? catalog::CardTable::Custom : catalog::CardTable::Catalogue;
-    if (auto r = catalog::SetHidden(*db.Value(), table, id, hide); !r) {
-        err << "moderation: " << r.ErrorText() << "\n";
+    auto changed = catalog::SetHidden(*db.Value(), table, id, hide);
+    if (!changed) {
+        err << "moderation: " << changed.ErrorText() << "\n";
+        return 1;
+    }
+    if (!changed.Value()) {
+        err << "moderation: there is no " << catalog::TableWhat(table) << " " << id << "\n";
         return 1;
     }
     out << "moderation: " << catalog::TableWhat(table) << " " << id << (hide ? " hidden" : " shown") << "\n";

@@ -33,7 +33,7 @@ const std::string& PasswordHash() {
 }
 
 mode_t ModeOf(const fs::path& file) {
-    struct stat st{};
+    struct stat st {};
     ::stat(file.c_str(), &st);
     return st.st_mode & 0777;
 }
@@ -67,7 +67,8 @@ TEST(AdminPassword, TheCommandWritesAHashThatOnlyItsPasswordOpens) {
     ASSERT_TRUE(hash.Ok()) << hash.ErrorText();
     EXPECT_TRUE(hash.Value().starts_with("$argon2id$")) << hash.Value();
     EXPECT_TRUE(server::admin::VerifyPassword(hash.Value(), kPassword));
-    for (const char* wrong : {"", "a long dashboard passwor", "a long dashboard password ", "A long dashboard password"})
+    for (const char* wrong :
+         {"", "a long dashboard passwor", "a long dashboard password ", "A long dashboard password"})
         EXPECT_FALSE(server::admin::VerifyPassword(hash.Value(), wrong)) << '"' << wrong << '"';
 
     // Writing it again replaces it, with a salt of its own.
@@ -111,7 +112,8 @@ TEST(AdminPassword, AFileOthersMayReadOrWithoutAHashIsRefused) {
         EXPECT_NE(read.ErrorText().find("0600"), std::string::npos) << read.ErrorText();
     }
     ::chmod(file.c_str(), 0600);
-    for (const char* content : {"", "correct horse battery staple\n", "$argon2i$v=19$m=4096,t=3,p=1$abc$def\n"}) {
+    for (const char* content :
+         {"", "correct horse battery staple\n", "$argon2i$v=19$m=4096,t=3,p=1$abc$def\n"}) {
         std::ofstream(file, std::ios::binary | std::ios::trunc) << content;
         EXPECT_FALSE(server::admin::ReadPasswordFile(file).Ok()) << content;
     }
@@ -146,7 +148,8 @@ TEST(AdminSessions, ATokenOpensItsSessionUntilItIdlesOrGrowsOld) {
     std::vector<server::admin::SessionStore::Session> many;
     for (int i = 0; i < 5; ++i) many.push_back(store.Create(t0 + std::chrono::minutes(i)));
     EXPECT_FALSE(store.Find(many[0].token, t0 + 5min).has_value());
-    for (int i = 1; i < 5; ++i) EXPECT_TRUE(store.Find(many[static_cast<std::size_t>(i)].token, t0 + 5min).has_value());
+    for (int i = 1; i < 5; ++i)
+        EXPECT_TRUE(store.Find(many[static_cast<std::size_t>(i)].token, t0 + 5min).has_value());
     store.End(many[4].token);
     EXPECT_FALSE(store.Find(many[4].token, t0 + 5min).has_value());
 }
@@ -156,7 +159,8 @@ TEST(AdminSessions, AFormCarriesItsOwnSessionsToken) {
     const auto mine = store.Create({});
     const auto other = store.Create({});
     EXPECT_TRUE(server::admin::SessionStore::CsrfMatches(mine, mine.csrf));
-    for (const std::string& wrong : {other.csrf, std::string(), mine.csrf.substr(0, 32), mine.csrf + "0", mine.token})
+    for (const std::string& wrong :
+         {other.csrf, std::string(), mine.csrf.substr(0, 32), mine.csrf + "0", mine.token})
         EXPECT_FALSE(server::admin::SessionStore::CsrfMatches(mine, wrong)) << wrong;
     EXPECT_NE(mine.csrf, other.csrf);
 }
@@ -221,9 +225,11 @@ protected:
               "(11, 'English', 'Who has ever sung in the rain?', 'B', 'B', 1, 0, 4, 1)",
               "INSERT INTO Quorbel (id, language, question, gender, age, round, mode, bad) VALUES "
               "(12, 'English', $1, 'B', 'A', 2, 3, 7)",
-              "INSERT INTO QuorbelFromUser (id, user, language, content) VALUES (5, 'w1', 'French', 'une carte')",
+              "INSERT INTO QuorbelFromUser (id, user, language, content) VALUES (5, 'w1', 'French', 'une "
+              "carte')",
               "INSERT INTO Card_report (user, cardtable, card, reason, day) VALUES ('w1', 'Quorbel', 12, "
-              "'offensive', 1), ('w2', 'Quorbel', 12, 'other', 1), ('w3', 'QuorbelFromUser', 5, 'nonsense', 1)"}) {
+              "'offensive', 1), ('w2', 'Quorbel', 12, 'other', 1), ('w3', 'QuorbelFromUser', 5, 'nonsense', "
+              "1)"}) {
             const bool withText = std::string_view(sql).find("$1") != std::string_view::npos;
             auto changed = db->Change(sql, withText ? std::vector<server::storage::Value>{kScriptCard}
                                                     : std::vector<server::storage::Value>{});
@@ -241,8 +247,9 @@ protected:
                        std::string origin = "https://127.0.0.1:9443") {
         std::string cookie;
         for (const auto& [name, value] : cookies) cookie += (cookie.empty() ? "" : "; ") + name + "=" + value;
-        server::http::HttpExchange exchange{method, target, "application/x-www-form-urlencoded", body,
-                                            server::ClientKey{}, cookie, kHost, origin};
+        server::http::HttpExchange exchange{
+            method, target, "application/x-www-form-urlencoded", body, server::ClientKey{}, cookie,
+            kHost,  origin};
         server::Reply reply = dashboard->Answer(exchange);
         for (const auto& [name, value] : reply.headers) {
             if (name != "Set-Cookie") continue;
@@ -309,8 +316,9 @@ TEST_F(AdminDashboardPages, ALoginOpensThePagesAndNothingElseDoes) {
 
     // The login form needs the token of its own cookie.
     EXPECT_EQ(Send("POST", "/login", "password=a+long+dashboard+password").status, 403);
-    EXPECT_EQ(Send("POST", "/login", "csrf=" + std::string(64, '0') + "&password=a+long+dashboard+password").status,
-              403);
+    EXPECT_EQ(
+        Send("POST", "/login", "csrf=" + std::string(64, '0') + "&password=a+long+dashboard+password").status,
+        403);
     server::Reply wrong = Send("POST", "/login", "csrf=" + loginToken + "&password=not+the+password");
     EXPECT_EQ(wrong.status, 403);
     EXPECT_NE(wrong.body.find("That password is not right."), std::string::npos);
@@ -319,10 +327,12 @@ TEST_F(AdminDashboardPages, ALoginOpensThePagesAndNothingElseDoes) {
     EXPECT_EQ(logged.find("not the password"), std::string::npos) << "a password reached the log: " << logged;
     EXPECT_EQ(Send("GET", "/").status, 303);
 
-    server::Reply right = Send("POST", "/login", "csrf=" + loginToken + "&password=a+long+dashboard+password");
+    server::Reply right =
+        Send("POST", "/login", "csrf=" + loginToken + "&password=a+long+dashboard+password");
     ASSERT_EQ(right.status, 303);
     const std::string cookie = Header(right, "Set-Cookie");
-    for (const char* attribute : {"__Host-fendry-admin=", "Secure", "HttpOnly", "SameSite=Strict", "Path=/", "Max-Age="})
+    for (const char* attribute :
+         {"__Host-fendry-admin=", "Secure", "HttpOnly", "SameSite=Strict", "Path=/", "Max-Age="})
         EXPECT_NE(cookie.find(attribute), std::string::npos) << attribute << " in " << cookie;
     for (const char* page : {"/", "/cards", "/reports", "/soft"}) {
         server::Reply reply = Send("GET", page);
@@ -345,7 +355,8 @@ TEST_F(AdminDashboardPages, PagesShowWhatPlayersWroteAsTextNeverAsMarkup) {
     const std::string queue = Send("GET", "/reports").body;
     for (const std::string* page : {&cards, &queue}) {
         EXPECT_EQ(page->find("<script"), std::string::npos);
-        EXPECT_NE(page->find("&lt;script&gt;alert(&#39;card&#39;)&lt;/script&gt; &amp; friends"), std::string::npos);
+        EXPECT_NE(page->find("&lt;script&gt;alert(&#39;card&#39;)&lt;/script&gt; &amp; friends"),
+                  std::string::npos);
     }
     EXPECT_NE(cards.find("Who has ever sung in the rain?"), std::string::npos);  // most liked
     EXPECT_NE(queue.find("une carte"), std::string::npos);                       // a custom card's report
@@ -365,7 +376,8 @@ TEST_F(AdminDashboardPages, ChangesNeedAPostWithTheSessionsTokenFromThisOrigin) 
         int status;
     } refused[] = {
         {"no token", "POST", "/reports", hide, "https://127.0.0.1:9443", 403},
-        {"another session's token", "POST", "/reports", hide + "&csrf=" + std::string(64, 'a'), "https://127.0.0.1:9443", 403},
+        {"another session's token", "POST", "/reports", hide + "&csrf=" + std::string(64, 'a'),
+         "https://127.0.0.1:9443", 403},
         {"another site's form", "POST", "/reports", hide + "&csrf=" + csrf, "https://evil.example", 403},
         {"a GET", "GET", "/reports?" + hide + "&csrf=" + csrf, "", "", 200},
         {"a PUT", "PUT", "/reports", hide + "&csrf=" + csrf, "", 405},
@@ -387,7 +399,7 @@ TEST_F(AdminDashboardPages, ChangesNeedAPostWithTheSessionsTokenFromThisOrigin) 
     EXPECT_EQ(Send("POST", "/reports", "table=Quorbel&id=12&action=show&csrf=" + csrf).status, 303);
     EXPECT_EQ(Int("SELECT hidden FROM Quorbel WHERE id = 12"), 0);
     // A card that is not there is said so, and nothing changes.
-    EXPECT_EQ(Send("POST", "/reports", "table=Quorbel&id=999&action=hide&csrf=" + csrf).status, 500);
+    EXPECT_EQ(Send("POST", "/reports", "table=Quorbel&id=999&action=hide&csrf=" + csrf).status, 404);
 
     // Dismiss closes the card's reports; the card stays as it is, and a new
     // report brings it back to the queue.
@@ -405,10 +417,15 @@ TEST_F(AdminDashboardPages, ChangesNeedAPostWithTheSessionsTokenFromThisOrigin) 
 
     // The soft switch, set and turned.
     EXPECT_EQ(Send("POST", "/soft", "app=Fendry2020&version=1.3&platform=1&state=on").status, 403);
-    EXPECT_EQ(Send("POST", "/soft", "app=Fendry2020&version=1.3&platform=x&state=on&csrf=" + csrf).status, 400);
-    EXPECT_EQ(Send("POST", "/soft", "app=Fendry2020&version=1.3&platform=1&state=on&csrf=" + csrf).status, 303);
-    EXPECT_EQ(Int("SELECT soft FROM Soft_manager WHERE app = 'Fendry2020' AND version = '1.3' AND platform = 1"), 1);
-    EXPECT_EQ(Send("POST", "/soft", "app=Fendry2020&version=1.3&platform=1&state=off&csrf=" + csrf).status, 303);
+    EXPECT_EQ(Send("POST", "/soft", "app=Fendry2020&version=1.3&platform=x&state=on&csrf=" + csrf).status,
+              400);
+    EXPECT_EQ(Send("POST", "/soft", "app=Fendry2020&version=1.3&platform=1&state=on&csrf=" + csrf).status,
+              303);
+    EXPECT_EQ(
+        Int("SELECT soft FROM Soft_manager WHERE app = 'Fendry2020' AND version = '1.3' AND platform = 1"),
+        1);
+    EXPECT_EQ(Send("POST", "/soft", "app=Fendry2020&version=1.3&platform=1&state=off&csrf=" + csrf).status,
+              303);
     EXPECT_EQ(Int("SELECT soft FROM Soft_manager WHERE app = 'Fendry2020'"), 0);
 
     // After logging out the old token opens nothing.
@@ -419,7 +436,8 @@ TEST_F(AdminDashboardPages, ChangesNeedAPostWithTheSessionsTokenFromThisOrigin) 
 
 TEST_F(AdminDashboardPages, LoginAttemptsBeyondTheLimitAreRefusedEvenWithTheRightPassword) {
     const std::string token = Token(Send("GET", "/login").body);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(Send("POST", "/login", "csrf=" + token + "&password=guess").status, 403) << i;
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(Send("POST", "/login", "csrf=" + token + "&password=guess").status, 403) << i;
     server::Reply refused = Send("POST", "/login", "csrf=" + token + "&password=a+long+dashboard+password");
     EXPECT_EQ(refused.status, 429);
     EXPECT_GT(refused.retryAfterSeconds, 0);

@@ -42,8 +42,8 @@ Answer Exchange(std::uint16_t port, const fs::path& ca, const std::string& metho
                           "\r\nConnection: close\r\n";
     if (!cookie.empty()) request += "Cookie: " + cookie + "\r\n";
     if (method == "POST")
-        request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " + std::to_string(body.size()) +
-                   "\r\n";
+        request += "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: " +
+                   std::to_string(body.size()) + "\r\n";
     connection.Write(request + "\r\n" + body);
     const std::string raw = connection.ReadAll(5000);
     Answer answer;
@@ -64,7 +64,9 @@ class AdminListener : public ::testing::Test {
 protected:
     void SetUp() override {
         passwordFile = folder.Path() / "admin-password";
-        ASSERT_TRUE(server::admin::WritePasswordFile(passwordFile, server::admin::HashPassword(kPassword).Value()).Ok());
+        ASSERT_TRUE(
+            server::admin::WritePasswordFile(passwordFile, server::admin::HashPassword(kPassword).Value())
+                .Ok());
         ServerProcessOptions options;
         options.catalogueFiles = {kSource / "content/cards/English.tsv"};
         options.threads = 2;
@@ -116,17 +118,20 @@ TEST_F(AdminListener, TheDashboardAnswersOnItsOwnListenerOnly) {
     Answer login = Exchange(adminPort, ca, "GET", "/login");
     EXPECT_EQ(login.status, 200);
     EXPECT_NE(login.body.find("type=\"password\""), std::string::npos);
-    EXPECT_NE(login.head.find("Content-Security-Policy: default-src 'none'"), std::string::npos) << login.head;
+    EXPECT_NE(login.head.find("Content-Security-Policy: default-src 'none'"), std::string::npos)
+        << login.head;
     // ... and the game's endpoints are not on the dashboard's.
-    EXPECT_EQ(Exchange(adminPort, ca, "POST", "/Welbo/getcontentjson.php", {}, "query=SELECT%20id%20FROM%20Quorbel")
-                  .status,
-              404);
+    EXPECT_EQ(
+        Exchange(adminPort, ca, "POST", "/Welbo/getcontentjson.php", {}, "query=SELECT%20id%20FROM%20Quorbel")
+            .status,
+        404);
 }
 
 TEST_F(AdminListener, AFormWithoutItsTokenChangesNothingAGameSees) {
     Answer login = Exchange(adminPort, ca, "GET", "/login");
     const std::string loginCookie = "__Host-fendry-login=" + login.Cookie("__Host-fendry-login");
-    Answer wrong = Exchange(adminPort, ca, "POST", "/login", loginCookie, "csrf=" + CsrfOf(login.body) + "&password=guess");
+    Answer wrong = Exchange(adminPort, ca, "POST", "/login", loginCookie,
+                            "csrf=" + CsrfOf(login.body) + "&password=guess");
     EXPECT_EQ(wrong.status, 403);
     EXPECT_TRUE(wrong.Cookie("__Host-fendry-admin").empty());
     Answer in = Exchange(adminPort, ca, "POST", "/login", loginCookie,
@@ -136,11 +141,13 @@ TEST_F(AdminListener, AFormWithoutItsTokenChangesNothingAGameSees) {
     const std::string csrf = CsrfOf(Exchange(adminPort, ca, "GET", "/reports", session).body);
     ASSERT_EQ(csrf.size(), 64u);
 
-    auto db = server::storage::OpenDatabase({server::storage::DbLocation::Kind::Sqlite, server->DatabasePath(), {}},
-                                            server::storage::SchemaAction::Check);
+    auto db =
+        server::storage::OpenDatabase({server::storage::DbLocation::Kind::Sqlite, server->DatabasePath(), {}},
+                                      server::storage::SchemaAction::Check);
     ASSERT_TRUE(db.Ok()) << db.ErrorText();
     auto card = db.Value()->Query(
-        "SELECT id, mode, round FROM Quorbel WHERE gender = 'B' AND age = 'B' AND soft = 0 ORDER BY id LIMIT 1");
+        "SELECT id, mode, round FROM Quorbel WHERE gender = 'B' AND age = 'B' AND soft = 0 ORDER BY id LIMIT "
+        "1");
     ASSERT_TRUE(card.Ok() && card.Value().Count() == 1);
     const std::int64_t id = card.Value().Int(0, 0);
     const int pack = static_cast<int>(card.Value().Int(0, 1));
@@ -168,9 +175,11 @@ TEST(AdminListenerStart, ServeRefusesADashboardWithoutAUsablePasswordFile) {
     ::chmod(file.c_str(), 0644);
     const TestCertificate certificate = MakeTestCertificate(folder.Path());
     const std::string bin = (ProjectBinDir() / "contentserver").string();
-    const std::vector<std::string> serve = {bin, "serve", "--db", (folder.Path() / "c.db").string(), "--listen",
-                                            "127.0.0.1:0", "--cert", certificate.certFile.string(), "--key",
-                                            certificate.keyFile.string()};
+    const std::vector<std::string> serve = {bin,        "serve",
+                                            "--db",     (folder.Path() / "c.db").string(),
+                                            "--listen", "127.0.0.1:0",
+                                            "--cert",   certificate.certFile.string(),
+                                            "--key",    certificate.keyFile.string()};
     const struct {
         std::vector<std::string> more;
         int status;
@@ -179,7 +188,9 @@ TEST(AdminListenerStart, ServeRefusesADashboardWithoutAUsablePasswordFile) {
         {{"--admin-listen", "0"}, 2, "go together"},
         {{"--admin-password-file", file.string()}, 2, "go together"},
         {{"--admin-listen", "0", "--admin-password-file", file.string()}, 1, "0600"},
-        {{"--admin-listen", "0", "--admin-password-file", (folder.Path() / "none").string()}, 1, "cannot read"},
+        {{"--admin-listen", "0", "--admin-password-file", (folder.Path() / "none").string()},
+         1,
+         "cannot read"},
         {{"--admin-listen", "nowhere", "--admin-password-file", file.string()}, 2, "admin-listen"},
     };
     for (const auto& c : cases) {

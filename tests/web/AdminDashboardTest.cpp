@@ -98,17 +98,18 @@ public:
     json Deal(int round, bool soft) {
         const base::ContentGame game{{0, 3}, true, true, true, round, soft};
         long status = 0;
-        const std::string body = PostForm(baseUrl + "/Welbo/getcontentjson.php",
-                                          "query=" + Encode(base::FillContentQuery(EnglishTemplate(), game)), ca,
-                                          status);
+        const std::string body =
+            PostForm(baseUrl + "/Welbo/getcontentjson.php",
+                     "query=" + Encode(base::FillContentQuery(EnglishTemplate(), game)), ca, status);
         EXPECT_EQ(status, 200) << body;
         json cards = json::parse(body, nullptr, false);
         return cards.is_array() ? cards : json::array();
     }
     void Report(std::int64_t card, const std::string& writer, const std::string& reason) {
         long status = 0;
-        const std::string statement = "INSERT INTO Card_report (user, cardtable, card, reason) VALUES ('" + writer +
-                                      "', 'Quorbel', " + std::to_string(card) + ", '" + reason + "')";
+        const std::string statement = "INSERT INTO Card_report (user, cardtable, card, reason) VALUES ('" +
+                                      writer + "', 'Quorbel', " + std::to_string(card) + ", '" + reason +
+                                      "')";
         const std::string body =
             PostForm(baseUrl + "/Haldo/querypost.php", "query=" + Encode(statement), ca, status);
         EXPECT_EQ(status, 200) << body;
@@ -143,8 +144,9 @@ void Submit(webtest::Browser& browser, const std::string& selector) {
 }
 
 std::string Text(webtest::Browser& browser, const std::string& selector = "body") {
-    auto text = browser.Execute("const e = document.querySelector(arguments[0]); return e ? e.innerText : '';",
-                                json::array({selector}));
+    auto text =
+        browser.Execute("const e = document.querySelector(arguments[0]); return e ? e.innerText : '';",
+                        json::array({selector}));
     EXPECT_TRUE(text.Ok()) << text.ErrorText();
     return text.Ok() ? text.Value().get<std::string>() : "";
 }
@@ -160,11 +162,13 @@ TEST(AdminDashboard, AnOperatorHidesAReportedCardAndSwitchesSoftModeForTheGames)
 
     TempFolder folder("fendry-admin");
     const fs::path passwordFile = folder.Path() / "admin-password";
-    ASSERT_TRUE(server::admin::WritePasswordFile(passwordFile, server::admin::HashPassword(kPassword).Value()).Ok());
+    ASSERT_TRUE(
+        server::admin::WritePasswordFile(passwordFile, server::admin::HashPassword(kPassword).Value()).Ok());
     ServerProcessOptions options;
     options.catalogueFiles = server::catalog::CatalogueFiles(FENDRY_SOURCE_DIR "/content/cards");
     options.threads = 2;
-    options.extraArguments = {"--admin-listen", "127.0.0.1:0", "--admin-password-file", passwordFile.string()};
+    options.extraArguments = {"--admin-listen", "127.0.0.1:0", "--admin-password-file",
+                              passwordFile.string()};
     auto started = ServerProcess::Start(options);
     ASSERT_TRUE(started.Ok()) << started.ErrorText();
     ServerProcess& server = *started.Value();
@@ -199,7 +203,8 @@ TEST(AdminDashboard, AnOperatorHidesAReportedCardAndSwitchesSoftModeForTheGames)
                                  json::array({"not the password at all"}));
     ASSERT_TRUE(typed.Ok());
     Submit(browser, "button[type=submit]");
-    EXPECT_NE(Text(browser, ".message").find("That password is not right."), std::string::npos) << Text(browser);
+    EXPECT_NE(Text(browser, ".message").find("That password is not right."), std::string::npos)
+        << Text(browser);
     Shot(browser, "login-refused");
 
     typed = browser.Execute("document.getElementById('password').value = arguments[0]; return true;",
@@ -248,15 +253,18 @@ TEST(AdminDashboard, AnOperatorHidesAReportedCardAndSwitchesSoftModeForTheGames)
     ASSERT_TRUE(browser.Navigate(admin + "/soft").Ok());
     Submit(browser, "form.inline-form button[type=submit]");
     EXPECT_EQ(Path(browser), "/soft");
-    EXPECT_NE(Text(browser, "table").find("Fendry2020\t1.3\t1\ton"), std::string::npos) << Text(browser, "table");
+    EXPECT_NE(Text(browser, "table").find("Fendry2020\t1.3\t1\ton"), std::string::npos)
+        << Text(browser, "table");
     Shot(browser, "soft");
     ASSERT_TRUE(game.SoftMode());
     const json soft = game.Deal(2, game.SoftMode());
     ASSERT_FALSE(soft.empty());
-    EXPECT_TRUE(std::all_of(soft.begin(), soft.end(), [](const json& c) { return c["soft"] == true; })) << soft;
+    EXPECT_TRUE(std::all_of(soft.begin(), soft.end(), [](const json& c) { return c["soft"] == true; }))
+        << soft;
 
     // A form whose token was taken out is refused and changes nothing.
-    auto stripped = browser.Execute("document.querySelector('td form input[name=csrf]').remove(); return true;");
+    auto stripped =
+        browser.Execute("document.querySelector('td form input[name=csrf]').remove(); return true;");
     ASSERT_TRUE(stripped.Ok());
     Submit(browser, "td form button[type=submit]");
     EXPECT_NE(Text(browser).find("The form was stale"), std::string::npos) << Text(browser);
