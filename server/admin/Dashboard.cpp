@@ -158,8 +158,9 @@ std::string CardCell(std::string_view text) {
 
 // A reported card's count, name, text and reasons, as table cells.
 std::string ReportCells(const server::catalog::ReportedCard& card) {
-    std::string out = "<td class=\"n\">" + Number(card.reports) + "</td><td class=\"nowrap\">" +
-                      Escape(server::catalog::TableWhat(card.table)) + " " + Number(card.id);
+    std::string out = "<td class=\"n\" data-label=\"Reports\">" + Number(card.reports) +
+                      "</td><td class=\"nowrap\">" + Escape(server::catalog::TableWhat(card.table)) + " " +
+                      Number(card.id);
     if (card.present) out += "<br>" + Escape(card.language);
     if (card.hidden) out += " <span class=\"tag hidden\">hidden</span>";
     out += "</td>";
@@ -434,7 +435,9 @@ Reply Dashboard::Page(const Request& request) {
         if (languages.empty()) body += Empty("No cards yet: import the catalogue.");
         for (const std::string& language : languages) {
             body += "<section><h2>" + Escape(language) + "</h2>" + Legend() + Chart(counts.Value(), language);
-            body += "<table><caption class=\"note\">Cards per pack and round</caption><tr><th>Pack</th>";
+            body +=
+                "<div class=\"wide\"><table><caption class=\"note\">Cards per pack and "
+                "round</caption><tr><th>Pack</th>";
             for (int round = 1; round <= catalog::kMaxRound; ++round)
                 body += "<th class=\"n\">Round " + Number(round) + "</th>";
             body += "<th class=\"n\">Total</th></tr>";
@@ -446,7 +449,8 @@ Reply Dashboard::Page(const Request& request) {
                 body += "<td class=\"n\">" + Number(line.total) + "</td></tr>";
             }
             body +=
-                "</table><table><caption class=\"note\">Cards a game gets (no gender chosen: gender B only)"
+                "</table></div><div class=\"wide\"><table><caption class=\"note\">Cards a game gets (no "
+                "gender chosen: gender B only)"
                 "</caption><tr><th>Pack</th><th class=\"n\">Round</th>";
             for (const auto& setting : catalog::kCoverageSettings)
                 body += "<th class=\"n\">" + Escape(setting.column) + "</th>";
@@ -463,7 +467,7 @@ Reply Dashboard::Page(const Request& request) {
                 }
                 body += "</tr>";
             }
-            body += "</table></section>";
+            body += "</table></div></section>";
         }
     } else if (request.path == "/cards") {
         title = "Cards players like, dislike and report";
@@ -477,11 +481,13 @@ Reply Dashboard::Page(const Request& request) {
                 continue;
             }
             body +=
-                "<table><tr><th class=\"n\">Card</th><th>Language</th><th class=\"n\">Likes</th>"
+                "<table class=\"rows\"><tr><th class=\"n\">Card</th><th>Language</th><th "
+                "class=\"n\">Likes</th>"
                 "<th class=\"n\">Dislikes</th><th>Text</th></tr>";
             for (const auto& card : ranked.Value())
-                body += "<tr><td class=\"n\">" + Number(card.id) + "</td><td>" + Escape(card.language) +
-                        "</td><td class=\"n\">" + Number(card.good) + "</td><td class=\"n\">" +
+                body += "<tr><td class=\"n\" data-label=\"Card\">" + Number(card.id) + "</td><td>" +
+                        Escape(card.language) + "</td><td class=\"n\" data-label=\"Likes\">" +
+                        Number(card.good) + "</td><td class=\"n\" data-label=\"Dislikes\">" +
                         Number(card.bad) + "</td>" + CardCell(card.text) + "</tr>";
             body += "</table>";
         }
@@ -492,7 +498,9 @@ Reply Dashboard::Page(const Request& request) {
         if (reported.Value().empty())
             body += Empty("None yet.");
         else {
-            body += "<table><tr><th class=\"n\">Reports</th><th>Card</th><th>Text</th><th>Reasons</th></tr>";
+            body +=
+                "<table class=\"rows\"><tr><th "
+                "class=\"n\">Reports</th><th>Card</th><th>Text</th><th>Reasons</th></tr>";
             for (const auto& card : reported.Value()) body += "<tr>" + ReportCells(card) + "</tr>";
             body += "</table>";
         }
@@ -508,7 +516,8 @@ Reply Dashboard::Page(const Request& request) {
             body += Empty("No open reports.");
         else {
             body +=
-                "<table><tr><th class=\"n\">Reports</th><th>Card</th><th>Text</th><th>Reasons</th>"
+                "<table class=\"rows\"><tr><th "
+                "class=\"n\">Reports</th><th>Card</th><th>Text</th><th>Reasons</th>"
                 "<th>Action</th></tr>";
             for (const auto& card : reported.Value()) {
                 const std::string table = catalog::TableName(card.table);
@@ -543,14 +552,17 @@ Reply Dashboard::Page(const Request& request) {
             body += Empty("No switches: soft mode is off everywhere.");
         else {
             body +=
-                "<table><tr><th>App</th><th>Version</th><th class=\"n\">Platform</th><th>Soft mode</th>"
+                "<table class=\"rows\"><tr><th>App</th><th>Version</th><th class=\"n\">Platform</th><th>Soft "
+                "mode</th>"
                 "<th>Action</th></tr>";
             for (const auto& soft : switches.Value()) {
-                body += "<tr><td>" + Escape(soft.app) + "</td><td>" + Escape(soft.version) +
-                        "</td><td class=\"n\">" + Number(soft.platform) + "</td><td><span class=\"tag " +
-                        (soft.on ? "on\">on" : "off\">off") + "</span></td><td>" + FormStart("/soft", csrf) +
-                        Hidden("app", soft.app) + Hidden("version", soft.version) +
-                        Hidden("platform", Number(soft.platform)) + Hidden("state", soft.on ? "off" : "on") +
+                body += "<tr><td data-label=\"App\">" + Escape(soft.app) +
+                        "</td><td data-label=\"Version\">" + Escape(soft.version) +
+                        "</td><td class=\"n\" data-label=\"Platform\">" + Number(soft.platform) +
+                        "</td><td><span class=\"tag " + (soft.on ? "on\">on" : "off\">off") +
+                        "</span></td><td>" + FormStart("/soft", csrf) + Hidden("app", soft.app) +
+                        Hidden("version", soft.version) + Hidden("platform", Number(soft.platform)) +
+                        Hidden("state", soft.on ? "off" : "on") +
                         "<button class=\"secondary\" type=\"submit\">" +
                         (soft.on ? "Switch off" : "Switch on") + "</button></form></td></tr>";
             }

@@ -93,6 +93,21 @@ input, select { font: inherit; color: #17132b; background: #fff8ec; border: 1px 
 .p0 { background: #f26b5b; } .p1 { background: #f2a93b; } .p2 { background: #2bb3a3; }
 .p3 { background: #8e6cef; } .p4 { background: #cbef84; }
 .empty { color: #d9cff0; font-style: italic; }
+.wide { overflow-x: auto; }
+/* A phone's width: each row of a card table becomes a block of its own,
+   the coverage's tables scroll sideways, the chart shrinks to fit. */
+@media (max-width: 760px) {
+  header { padding: 10px 12px; }
+  header form { margin-left: 0; }
+  main { padding: 4px 12px 32px; }
+  svg.chart { width: 100%; height: auto; }
+  table.rows, table.rows tbody, table.rows tr, table.rows td { display: block; width: 100%; }
+  table.rows tr:first-child { display: none; }
+  table.rows tr { border-bottom: 6px solid #17132b; }
+  table.rows td { border-bottom: none; text-align: left; max-width: none; }
+  table.rows td[data-label]::before { content: attr(data-label) " "; color: #d9cff0; }
+  td.nowrap { white-space: normal; }
+}
 )";
 }
 

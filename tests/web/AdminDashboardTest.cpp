@@ -243,6 +243,22 @@ TEST(AdminDashboard, AnOperatorHidesAReportedCardAndSwitchesSoftModeForTheGames)
     EXPECT_EQ(Path(browser), "/reports");
     EXPECT_NE(Text(browser, row).find("hidden"), std::string::npos) << Text(browser, row);
     Shot(browser, "reports-hidden");
+    // The queue on a phone's width: the same rows, wrapped, nothing cut off.
+    ASSERT_TRUE(browser
+                    .DevTools("Emulation.setDeviceMetricsOverride",
+                              {{"width", 412}, {"height", 915}, {"deviceScaleFactor", 1}, {"mobile", true}})
+                    .Ok());
+    auto fit = browser.Execute(
+        "const r = document.querySelector(arguments[0]).getBoundingClientRect();"
+        "return {page: document.documentElement.scrollWidth, width: innerWidth, row: r.right, rowHeight: "
+        "r.height};",
+        json::array({row}));
+    ASSERT_TRUE(fit.Ok()) << fit.ErrorText();
+    EXPECT_LE(fit.Value()["page"].get<double>(), fit.Value()["width"].get<double>()) << fit.Value();
+    EXPECT_LE(fit.Value()["row"].get<double>(), fit.Value()["width"].get<double>()) << fit.Value();
+    EXPECT_LT(fit.Value()["rowHeight"].get<double>(), 600) << "the card's text is squeezed: " << fit.Value();
+    Shot(browser, "reports-phone");
+    ASSERT_TRUE(browser.DevTools("Emulation.clearDeviceMetricsOverride").Ok());
     for (bool soft : {false, true}) EXPECT_FALSE(Deals(game.Deal(1, soft), reported)) << "soft " << soft;
 
     // Soft mode: off until the operator switches it on; then the game's
