@@ -79,12 +79,14 @@ constexpr const char* kMigrateHelp =
 
 constexpr const char* kModerationHelp =
     "usage: contentserver moderation --db DB [--top N]\n"
-    "       contentserver moderation --db DB hide|show ID [--custom]\n"
+    "       contentserver moderation --db DB hide|show|dismiss ID [--custom]\n"
     "Without a word: lists the N cards players reported most (default 20), with\n"
     "their reasons, and every hidden card. hide ID takes a catalogue card out of\n"
     "every answer the server gives (--custom: a custom card, by its row id); show\n"
     "ID puts it back. A running server answers the change at its next request; a\n"
-    "catalogue import keeps the card hidden.\n";
+    "catalogue import keeps the card hidden. dismiss ID closes the card's open\n"
+    "reports and leaves the card as it is (the dashboard's report queue shows it\n"
+    "again when another writer reports it).\n";
 
 std::string Cut(std::string_view text, std::size_t chars) {
     std::string out;
@@ -383,9 +385,11 @@ int ModerationCommand(int argc, char** argv, std::ostream& out, std::ostream& er
     if (!listing) {
         const std::string& idText = a.words.size() == 2 ? a.words[1] : std::string();
         auto [end, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
-        if (a.words.size() != 2 || (a.words[0] != "hide" && a.words[0] != "show") || idText.empty() ||
+        if (a.words.size() != 2 ||
+            (a.words[0] != "hide" && a.words[0] != "show" && a.words[0] != "dismiss") || idText.empty() ||
             ec != std::errc() || end != idText.data() + idText.size()) {
-            err << "moderation: say hide ID or show ID, or nothing to list (see moderation --help)\n";
+            err << "moderation: say hide ID, show ID or dismiss ID, or nothing to list (see moderation "
+                   "--help)\n";
             return 2;
         }
     }
@@ -403,6 +407,20 @@ int ModerationCommand(int argc, char** argv, std::ostream& out, std::ostream& er
     const bool hide = a.words[0] == "hide";
     const catalog::CardTable table =
         a.Flag("custom") ? catalog::CardTable::Custom : catalog::CardTable::Catalogue;
+    if (a.words[0] == "dismiss") {
+        auto dismissed = catalog::DismissReports(*db.Value(), table, id);
+        if (!dismissed) {
+            err << "moderation: " << dismissed.ErrorText() << "\n";
+            return 1;
+        }
+        if (dismissed.Value() == 0) {
+            err << "moderation: " << catalog::TableWhat(table) << " " << id << " has no open reports\n";
+            return 1;
+        }
+        out << "moderation: dismissed " << dismissed.Value() << " report(s) of " << catalog::TableWhat(table)
+            << " " << id << "\n";
+        return 0;
+    }
     auto changed = catalog::SetHidden(*db.Value(), table, id, hide);
     if (!changed) {
         err << "moderation: " << changed.ErrorText() << "\n";

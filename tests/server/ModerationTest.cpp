@@ -201,10 +201,10 @@ TEST_P(Moderation, MistakesAreRefusedAndChangeNothing) {
     const Case cases[] = {
         {{"hide", "99"}, 1, "there is no catalogue card 99"},
         {{"show", "99", "--custom"}, 1, "there is no custom card 99"},
-        {{"hide"}, 2, "say hide ID or show ID"},
-        {{"hide", "4x"}, 2, "say hide ID or show ID"},
-        {{"delete", "4"}, 2, "say hide ID or show ID"},
-        {{"hide", "4", "5"}, 2, "say hide ID or show ID"},
+        {{"hide"}, 2, "say hide ID, show ID or dismiss ID"},
+        {{"hide", "4x"}, 2, "say hide ID, show ID or dismiss ID"},
+        {{"delete", "4"}, 2, "say hide ID, show ID or dismiss ID"},
+        {{"hide", "4", "5"}, 2, "say hide ID, show ID or dismiss ID"},
         {{"--top", "0"}, 2, "--top is a whole number"},
     };
     const std::string before = store->Snapshot();
@@ -258,9 +258,18 @@ TEST_P(Moderation, DismissedReportsLeaveTheQueueUntilAnotherWriterReports) {
     ASSERT_EQ(all.Value().size(), 2u);
     EXPECT_EQ(all.Value()[0].reports, 2);
 
+    // The command does the same; a card with no open report is said so.
+    const CommandRun dismissCommand = Run({"dismiss", "4"});
+    EXPECT_EQ(dismissCommand.status, 0) << dismissCommand.err;
+    EXPECT_EQ(dismissCommand.out, "moderation: dismissed 1 report(s) of catalogue card 4\n");
+    EXPECT_EQ(Run({"dismiss", "4"}).status, 1);
+    EXPECT_EQ(Run({"dismiss", "4", "--custom"}).status, 1);
+    EXPECT_TRUE(queue().empty());
+
     EXPECT_EQ(report("w1", 3, "other"), 409) << "one report per writer and card, dismissed or not";
-    EXPECT_EQ(queue(), (Queue{{4, 1}}));
+    EXPECT_TRUE(queue().empty());
     ASSERT_EQ(report("w3", 3, "wrong-language"), 200);
+    ASSERT_EQ(report("w3", 4, "offensive"), 200);
     EXPECT_EQ(queue(), (Queue{{3, 1}, {4, 1}}));  // ties in card order
     auto reasons = server::catalog::ReportedCards(*db.Value(), server::catalog::Reports::Open, 10);
     ASSERT_TRUE(reasons.Ok());
