@@ -70,7 +70,11 @@ protected:
         ServerProcessOptions options;
         options.catalogueFiles = {kSource / "content/cards/English.tsv"};
         options.threads = 2;
-        options.extraArguments = {"--admin-listen", "0", "--admin-password-file", passwordFile.string()};
+        // From the config file's keys, its path beside the file (the browser
+        // test gives them as flags).
+        const fs::path config = folder.Path() / "serve.conf";
+        std::ofstream(config) << "admin-listen = 0\nadmin-password-file = admin-password\n";
+        options.extraArguments = {"--config", config.string()};
         auto started = ServerProcess::Start(options);
         ASSERT_TRUE(started.Ok()) << started.ErrorText();
         server = std::move(started.Value());
