@@ -54,7 +54,10 @@ SessionStore::Session SessionStore::Create(Clock::time_point now) {
         });
         sessions.erase(oldest);
     }
-    sessions.emplace(Digest(session.token), session);
+    // Kept without its token: the map's key is the token's digest.
+    Session kept = session;
+    kept.token.clear();
+    sessions.emplace(Digest(session.token), kept);
     return session;
 }
 
@@ -69,7 +72,9 @@ std::optional<SessionStore::Session> SessionStore::Find(std::string_view token, 
         return std::nullopt;
     }
     session.lastSeen = now;
-    return session;
+    Session found = session;
+    found.token = token;
+    return found;
 }
 
 bool SessionStore::CsrfMatches(const Session& session, std::string_view formToken) {
