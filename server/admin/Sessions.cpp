@@ -72,9 +72,9 @@ std::optional<SessionStore::Session> SessionStore::Find(std::string_view token, 
         return std::nullopt;
     }
     session.lastSeen = now;
-    Session found = session;
-    found.token = token;
-    return found;
+    Session answer = session;
+    answer.token = token;
+    return answer;
 }
 
 bool SessionStore::CsrfMatches(const Session& session, std::string_view formToken) {
