@@ -7,6 +7,7 @@
 #include "server/admin/Html.h"
 #include "server/admin/Password.h"
 #include "server/admin/Sessions.h"
+#include "server/catalog/Coverage.h"
 #include "server/storage/Database.h"
 #include "server/storage/Schema.h"
 
@@ -351,6 +352,10 @@ TEST_F(AdminDashboardPages, PagesShowWhatPlayersWroteAsTextNeverAsMarkup) {
     const std::string coverage = Send("GET", "/").body;
     EXPECT_NE(coverage.find("<h2>English</h2>"), std::string::npos);
     EXPECT_NE(coverage.find("<svg"), std::string::npos);
+    // One card a cell is short everywhere, and says so in text, not only colour.
+    const std::string shortCell =
+        "<td class=\"n short\">1 / " + std::to_string(server::catalog::MinimumCoverage(1).adult) + " !</td>";
+    EXPECT_NE(coverage.find(shortCell), std::string::npos) << coverage;
     const std::string cards = Send("GET", "/cards").body;
     const std::string queue = Send("GET", "/reports").body;
     for (const std::string* page : {&cards, &queue}) {
