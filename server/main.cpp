@@ -6,6 +6,8 @@
 #include <iostream>
 #include <string_view>
 
+#include "server/admin/Dashboard.h"
+#include "server/admin/Password.h"
 #include "server/cli/Commands.h"
 
 #include "server/http/ServeCommand.h"
@@ -25,10 +27,12 @@ constexpr const char* kUsage =
     "  stats   --db DB [--top N]\n"
     "          cards per language, pack and round, what each setting gets of them;\n"
     "          most liked and disliked cards\n"
-    "  moderation --db DB [hide|show ID [--custom]]\n"
-    "          list reported and hidden cards; hide or show one\n"
+    "  moderation --db DB [hide|show|dismiss ID [--custom]]\n"
+    "          list reported and hidden cards; hide or show one, dismiss its reports\n"
     "  migrate --db DB\n"
     "          create the schema or bring it to this program's version\n"
+    "  admin-password [--file FILE]\n"
+    "          write the hash of the operators' dashboard password\n"
     "\n"
     "The card files and the localisation data that ship together are checked by\n"
     "validate-cards (build/bin/validate-cards --help), a program of its own.\n"
@@ -51,7 +55,10 @@ int main(int argc, char** argv) {
     // Each command sees its own name as argv[0].
     const int subArgc = argc - 1;
     char** subArgv = argv + 1;
-    if (command == "serve") return server::http::ServeCommand(subArgc, subArgv);
+    if (command == "serve")
+        return server::http::ServeCommand(subArgc, subArgv, server::admin::MakeDashboardHandler);
+    if (command == "admin-password")
+        return server::admin::AdminPasswordCommand(subArgc, subArgv, std::cin, std::cout, std::cerr);
     if (command == "import") return server::cli::ImportCommand(subArgc, subArgv, std::cout, std::cerr);
     if (command == "soft") return server::cli::SoftCommand(subArgc, subArgv, std::cout, std::cerr);
     if (command == "validate") {

@@ -13,6 +13,7 @@
 #include "base/CommandLine.h"
 #include "server/catalog/Coverage.h"
 #include "server/catalog/Importer.h"
+#include "server/catalog/Statistics.h"
 #include "server/storage/Database.h"
 #include "server/storage/Schema.h"
 
@@ -78,12 +79,14 @@ constexpr const char* kMigrateHelp =
 
 constexpr const char* kModerationHelp =
     "usage: contentserver moderation --db DB [--top N]\n"
-    "       contentserver moderation --db DB hide|show ID [--custom]\n"
+    "       contentserver moderation --db DB hide|show|dismiss ID [--custom]\n"
     "Without a word: lists the N cards players reported most (default 20), with\n"
     "their reasons, and every hidden card. hide ID takes a catalogue card out of\n"
     "every answer the server gives (--custom: a custom card, by its row id); show\n"
     "ID puts it back. A running server answers the change at its next request; a\n"
-    "catalogue import keeps the card hidden.\n";
+    "catalogue import keeps the card hidden. dismiss ID closes the card's open\n"
+    "reports and leaves the card as it is (the dashboard's report queue shows it\n"
+    "again when another writer reports it).\n";
 
 std::string Cut(std::string_view text, std::size_t chars) {
     std::string out;
@@ -113,55 +116,23 @@ std::optional<storage::DbLocation> Location(const std::string& text, const char*
     return location.Value();
 }
 
-// The card tables an operator moderates, as a report row names them.
-struct CardTableOf {
-    const char* table;  // the table, as the report rows name it
-    const char* what;   // as the operator reads it
-    const char* text;   // the column of the card's text
-};
-constexpr CardTableOf kCatalogueCards{"Quorbel", "catalogue card", "question"};
-constexpr CardTableOf kCustomCards{"QuorbelFromUser", "custom card", "content"};
-
-const CardTableOf* TableNamed(std::string_view name) {
-    for (const CardTableOf* cards : {&kCatalogueCards, &kCustomCards})
-        if (name == cards->table) return cards;
-    return nullptr;
-}
-
 // The most reported cards, with their reasons and whether they are hidden.
 base::Result<void> ListReported(storage::Database& db, std::int64_t top, std::ostream& out, const char* title,
                                 const char* none) {
-    auto reported = db.Query(
-        "SELECT cardtable, card, count(*) AS reports FROM \"Card_report\" GROUP BY cardtable, card "
-        "ORDER BY reports DESC, cardtable, card LIMIT $1",
-        {top});
+    auto reported = catalog::ReportedCards(db, catalog::Reports::All, top);
     if (!reported) return base::Error{reported.ErrorText()};
     out << title << "\n";
-    if (reported.Value().Count() == 0) out << "  " << none << "\n";
-    for (std::size_t i = 0; i < reported.Value().Count(); ++i) {
-        const Row row{reported.Value(), i};
-        const CardTableOf* cards = TableNamed(row.Text(0));
-        if (!cards) continue;
-        const std::int64_t id = row.Int(1);
-        auto reasons = db.Query(
-            "SELECT reason, count(*) FROM \"Card_report\" WHERE cardtable = $1 AND card = $2 GROUP BY reason "
-            "ORDER BY count(*) DESC, reason",
-            {std::string(cards->table), id});
-        if (!reasons) return base::Error{reasons.ErrorText()};
-        auto card = db.Query(std::string("SELECT language, ") + cards->text + ", hidden FROM \"" +
-                                 cards->table + "\" WHERE id = $1",
-                             {id});
-        if (!card) return base::Error{card.ErrorText()};
-        out << "  " << std::setw(5) << row.Int(2) << "  " << cards->what << " " << id;
-        if (card.Value().Count() == 0) {
+    if (reported.Value().empty()) out << "  " << none << "\n";
+    for (const catalog::ReportedCard& card : reported.Value()) {
+        out << "  " << std::setw(5) << card.reports << "  " << catalog::TableWhat(card.table) << " "
+            << card.id;
+        if (!card.present)
             out << ": no longer there";
-        } else {
-            const Row c{card.Value(), 0};
-            out << " (" << c.Text(0) << (c.Int(2) ? ", hidden" : "") << "): " << Cut(c.Text(1), 60);
-        }
+        else
+            out << " (" << card.language << (card.hidden ? ", hidden" : "") << "): " << Cut(card.text, 60);
         out << " [";
-        for (std::size_t r = 0; r < reasons.Value().Count(); ++r)
-            out << (r ? ", " : "") << reasons.Value().Text(r, 0) << " " << reasons.Value().Int(r, 1);
+        for (std::size_t r = 0; r < card.reasons.size(); ++r)
+            out << (r ? ", " : "") << card.reasons[r].first << " " << card.reasons[r].second;
         out << "]\n";
     }
     return {};
@@ -174,16 +145,17 @@ int ListModeration(storage::Database& db, std::int64_t top, std::ostream& out, s
     }
     out << "Hidden cards:\n";
     int hidden = 0;
-    for (const CardTableOf& cards : {kCatalogueCards, kCustomCards}) {
-        auto rows = db.Query(std::string("SELECT id, language, ") + cards.text + " FROM \"" + cards.table +
-                             "\" WHERE hidden = 1 ORDER BY id");
+    for (const catalog::CardTable table : {catalog::CardTable::Catalogue, catalog::CardTable::Custom}) {
+        const char* text = table == catalog::CardTable::Catalogue ? "question" : "content";
+        auto rows = db.Query(std::string("SELECT id, language, ") + text + " FROM \"" +
+                             catalog::TableName(table) + "\" WHERE hidden = 1 ORDER BY id");
         if (!rows) {
             err << "moderation: " << rows.ErrorText() << "\n";
             return 1;
         }
         for (std::size_t i = 0; i < rows.Value().Count(); ++i, ++hidden) {
             const Row row{rows.Value(), i};
-            out << "  " << cards.what << " " << row.Int(0) << " (" << row.Text(1)
+            out << "  " << catalog::TableWhat(table) << " " << row.Int(0) << " (" << row.Text(1)
                 << "): " << Cut(row.Text(2), 70) << "\n";
         }
     }
@@ -251,11 +223,9 @@ int SoftCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
         err << "soft: " << db.ErrorText() << "\n";
         return 1;
     }
-    auto changed = db.Value()->Change(
-        "INSERT INTO \"Soft_manager\" (app, version, platform, soft) VALUES ($1, $2, $3, $4) "
-        "ON CONFLICT (app, version, platform) DO UPDATE SET soft = excluded.soft",
-        {args->options["app"], args->options["version"], platform, static_cast<std::int64_t>(on ? 1 : 0)});
-    if (!changed) {
+    if (auto changed = catalog::SetSoftSwitch(*db.Value(),
+                                              {args->options["app"], args->options["version"], platform, on});
+        !changed) {
         err << "soft: " << changed.ErrorText() << "\n";
         return 1;
     }
@@ -313,93 +283,59 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
     for (int round = 1; round <= catalog::kMaxRound; ++round)
         out << std::setw(9) << ("round " + std::to_string(round));
     out << "total\n";
-    struct Line {
-        std::int64_t rounds[catalog::kMaxRound + 1] = {};
-        std::int64_t total = 0;
-    };
-    std::map<std::pair<std::string, std::int64_t>, Line> counts;
-    if (!query("SELECT language, mode, round, count(*) FROM \"Quorbel\" GROUP BY language, mode, round",
-               [&](auto& s) {
-                   Line& line = counts[{std::string(s.Text(0)), s.Int(1)}];
-                   const std::int64_t round = s.Int(2);
-                   if (round >= 1 && round <= catalog::kMaxRound) line.rounds[round] += s.Int(3);
-                   line.total += s.Int(3);
-               }))
+    auto failed = [&](const std::string& text) {
+        err << "stats: " << text << "\n";
         return 1;
-    for (const auto& [key, line] : counts) {
-        out << "  " << std::setw(12) << key.first << std::setw(6) << key.second;
-        for (int round = 1; round <= catalog::kMaxRound; ++round) out << std::setw(9) << line.rounds[round];
+    };
+    auto counts = catalog::CountCards(db);
+    if (!counts) return failed(counts.ErrorText());
+    for (const catalog::PackCount& line : counts.Value()) {
+        out << "  " << std::setw(12) << line.language << std::setw(6) << line.pack;
+        for (std::int64_t n : line.rounds) out << std::setw(9) << n;
         out << line.total << "\n";
     }
-    if (counts.empty()) out << "  (no cards)\n";
+    if (counts.Value().empty()) out << "  (no cards)\n";
 
-    // What a game gets of them: the content query picks a pack and round, the
-    // age setting and the players' genders; soft mode keeps soft cards only.
     out << "Cards a game can get, per language, pack and round (no gender chosen: gender B only), "
            "against the least each needs (! marks a cell short)\n";
     out << "  " << std::left << std::setw(12) << "language" << std::setw(6) << "pack" << std::setw(7)
         << "round" << std::right;
     for (const auto& setting : catalog::kCoverageSettings) out << std::setw(12) << setting.column;
     out << "\n";
-    bool anyCoverage = false;
-    if (!query("SELECT language, mode, round, "
-               "sum(CASE WHEN age <> 'T' THEN 1 ELSE 0 END), "
-               "sum(CASE WHEN age <> 'T' AND gender = 'B' THEN 1 ELSE 0 END), "
-               "sum(CASE WHEN age <> 'A' AND gender = 'B' THEN 1 ELSE 0 END), "
-               "sum(CASE WHEN age <> 'T' AND gender = 'B' AND soft = 1 THEN 1 ELSE 0 END), "
-               "sum(CASE WHEN age <> 'A' AND gender = 'B' AND soft = 1 THEN 1 ELSE 0 END) "
-               "FROM \"Quorbel\" GROUP BY language, mode, round ORDER BY language, mode, round",
-               [&](auto& s) {
-                   anyCoverage = true;
-                   const catalog::Coverage have{static_cast<int>(s.Int(3)), static_cast<int>(s.Int(4)),
-                                                static_cast<int>(s.Int(5)), static_cast<int>(s.Int(6)),
-                                                static_cast<int>(s.Int(7)), 0};
-                   const catalog::Coverage least = catalog::MinimumCoverage(static_cast<int>(s.Int(2)));
-                   out << "  " << std::left << std::setw(12) << s.Text(0) << std::setw(6) << s.Int(1)
-                       << std::setw(7) << s.Int(2) << std::right;
-                   for (const auto& setting : catalog::kCoverageSettings) {
-                       const int n = have.*setting.cell;
-                       const int need = least.*setting.cell;
-                       out << std::setw(12)
-                           << (std::to_string(n) + "/" + std::to_string(need) + (n < need ? "!" : " "));
-                   }
-                   out << "\n";
-               }))
-        return 1;
-    if (!anyCoverage) out << "  (no cards)\n";
+    auto coverage = catalog::GameCoverage(db);
+    if (!coverage) return failed(coverage.ErrorText());
+    for (const catalog::CoverageRow& row : coverage.Value()) {
+        out << "  " << std::left << std::setw(12) << row.language << std::setw(6) << row.pack << std::setw(7)
+            << row.round << std::right;
+        for (const auto& setting : catalog::kCoverageSettings) {
+            const int n = row.have.*setting.cell;
+            const int need = row.least.*setting.cell;
+            out << std::setw(12) << (std::to_string(n) + "/" + std::to_string(need) + (n < need ? "!" : " "));
+        }
+        out << "\n";
+    }
+    if (coverage.Value().empty()) out << "  (no cards)\n";
     out << std::left;
 
-    auto ranking = [&](const char* title, const char* sql) {
+    for (const auto& [title, ranking] : {std::pair{"Most liked cards", catalog::Ranking::MostLiked},
+                                         std::pair{"Most disliked cards", catalog::Ranking::MostDisliked}}) {
+        auto ranked = catalog::RankCards(db, ranking, top);
+        if (!ranked) return failed(ranked.ErrorText());
         out << title << "\n";
-        bool any = false;
-        const bool ok = query(sql, [&](auto& s) {
-            any = true;
-            out << "  " << std::right << std::setw(8) << s.Int(0) << "  good " << std::setw(6) << s.Int(1)
-                << "  bad " << std::setw(6) << s.Int(2) << "  " << std::left << s.Text(3) << "  "
-                << Cut(s.Text(4), 60) << "\n";
-        });
-        if (ok && !any) out << "  (none yet)\n";
-        return ok;
-    };
-    if (!ranking("Most liked cards",
-                 "SELECT id, good, bad, language, question FROM \"Quorbel\" WHERE good > 0 "
-                 "ORDER BY good DESC, id LIMIT $1"))
-        return 1;
-    if (!ranking("Most disliked cards",
-                 "SELECT id, good, bad, language, question FROM \"Quorbel\" WHERE bad > 0 "
-                 "ORDER BY bad DESC, id LIMIT $1"))
-        return 1;
+        for (const catalog::RankedCard& card : ranked.Value()) {
+            out << "  " << std::right << std::setw(8) << card.id << "  good " << std::setw(6) << card.good
+                << "  bad " << std::setw(6) << card.bad << "  " << std::left << card.language << "  "
+                << Cut(card.text, 60) << "\n";
+        }
+        if (ranked.Value().empty()) out << "  (none yet)\n";
+    }
+    auto skipped = catalog::RankCards(db, catalog::Ranking::MostSkipped, top);
+    if (!skipped) return failed(skipped.ErrorText());
     out << "Most skipped cards\n";
-    bool anySkipped = false;
-    if (!query("SELECT id, skipped, language, question FROM \"Quorbel\" WHERE skipped > 0 "
-               "ORDER BY skipped DESC, id LIMIT $1",
-               [&](auto& s) {
-                   anySkipped = true;
-                   out << "  " << std::right << std::setw(8) << s.Int(0) << "  skipped " << std::setw(6)
-                       << s.Int(1) << "  " << std::left << s.Text(2) << "  " << Cut(s.Text(3), 60) << "\n";
-               }))
-        return 1;
-    if (!anySkipped) out << "  (none yet)\n";
+    for (const catalog::RankedCard& card : skipped.Value())
+        out << "  " << std::right << std::setw(8) << card.id << "  skipped " << std::setw(6) << card.skipped
+            << "  " << std::left << card.language << "  " << Cut(card.text, 60) << "\n";
+    if (skipped.Value().empty()) out << "  (none yet)\n";
     if (auto r = ListReported(db, top, out, "Most reported cards", "(none yet)"); !r) {
         err << "stats: " << r.ErrorText() << "\n";
         return 1;
@@ -414,15 +350,13 @@ int StatsCommand(int argc, char** argv, std::ostream& out, std::ostream& err) {
                }))
         return 1;
     out << "Soft switches\n";
-    bool anySwitch = false;
-    if (!query("SELECT app, version, platform, soft FROM \"Soft_manager\" ORDER BY app, version, platform",
-               [&](auto& s) {
-                   anySwitch = true;
-                   out << "  app " << s.Text(0) << ", version " << s.Text(1) << ", platform " << s.Int(2)
-                       << ": " << (s.Int(3) ? "on" : "off") << "\n";
-               }))
-        return 1;
-    if (!anySwitch) out << "  (none: soft mode is off everywhere)\n";
+    auto switches = catalog::SoftSwitches(db);
+    if (!switches) return failed(switches.ErrorText());
+    for (const catalog::SoftSwitch& soft : switches.Value()) {
+        out << "  app " << soft.app << ", version " << soft.version << ", platform " << soft.platform << ": "
+            << (soft.on ? "on" : "off") << "\n";
+    }
+    if (switches.Value().empty()) out << "  (none: soft mode is off everywhere)\n";
 
     auto check = db.IntegrityCheck(true);
     if (!check) {
@@ -458,9 +392,11 @@ int ModerationCommand(int argc, char** argv, std::ostream& out, std::ostream& er
     if (!listing) {
         const std::string& idText = a.words.size() == 2 ? a.words[1] : std::string();
         auto [end, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
-        if (a.words.size() != 2 || (a.words[0] != "hide" && a.words[0] != "show") || idText.empty() ||
+        if (a.words.size() != 2 ||
+            (a.words[0] != "hide" && a.words[0] != "show" && a.words[0] != "dismiss") || idText.empty() ||
             ec != std::errc() || end != idText.data() + idText.size()) {
-            err << "moderation: say hide ID or show ID, or nothing to list (see moderation --help)\n";
+            err << "moderation: say hide ID, show ID or dismiss ID, or nothing to list (see moderation "
+                   "--help)\n";
             return 2;
         }
     }
@@ -476,36 +412,32 @@ int ModerationCommand(int argc, char** argv, std::ostream& out, std::ostream& er
     if (listing) return ListModeration(*db.Value(), top, out, err);
 
     const bool hide = a.words[0] == "hide";
-    const CardTableOf& cards = a.Flag("custom") ? kCustomCards : kCatalogueCards;
-    storage::Database& d = *db.Value();
-    // The flag and the catalogue generation change together, so every
-    // server, on this machine or sharing the PostgreSQL database (told by
-    // a notification there), drops the answers it cached, as after an import.
-    if (auto r = d.Begin(); !r) {
-        err << "moderation: " << r.ErrorText() << "\n";
+    const catalog::CardTable table =
+        a.Flag("custom") ? catalog::CardTable::Custom : catalog::CardTable::Catalogue;
+    if (a.words[0] == "dismiss") {
+        auto dismissed = catalog::DismissReports(*db.Value(), table, id);
+        if (!dismissed) {
+            err << "moderation: " << dismissed.ErrorText() << "\n";
+            return 1;
+        }
+        if (dismissed.Value() == 0) {
+            err << "moderation: " << catalog::TableWhat(table) << " " << id << " has no open reports\n";
+            return 1;
+        }
+        out << "moderation: dismissed " << dismissed.Value() << " report(s) of " << catalog::TableWhat(table)
+            << " " << id << "\n";
+        return 0;
+    }
+    auto changed = catalog::SetHidden(*db.Value(), table, id, hide);
+    if (!changed) {
+        err << "moderation: " << changed.ErrorText() << "\n";
         return 1;
     }
-    auto changed = d.Change(std::string("UPDATE \"") + cards.table + "\" SET hidden = $1 WHERE id = $2",
-                            {static_cast<std::int64_t>(hide ? 1 : 0), id});
-    base::Result<std::int64_t> raised = changed
-                                            ? storage::RaiseCatalogGeneration(d)
-                                            : base::Result<std::int64_t>(base::Error{changed.ErrorText()});
-    if (!raised) {
-        d.Rollback();
-        err << "moderation: " << raised.ErrorText() << "\n";
+    if (!changed.Value()) {
+        err << "moderation: there is no " << catalog::TableWhat(table) << " " << id << "\n";
         return 1;
     }
-    if (changed.Value() == 0) {
-        d.Rollback();
-        err << "moderation: there is no " << cards.what << " " << id << "\n";
-        return 1;
-    }
-    if (auto r = d.Commit(); !r) {
-        d.Rollback();
-        err << "moderation: " << r.ErrorText() << "\n";
-        return 1;
-    }
-    out << "moderation: " << cards.what << " " << id << (hide ? " hidden" : " shown") << "\n";
+    out << "moderation: " << catalog::TableWhat(table) << " " << id << (hide ? " hidden" : " shown") << "\n";
     return 0;
 }
 

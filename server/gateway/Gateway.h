@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace server {
 
@@ -32,6 +34,9 @@ struct Reply {
     std::string contentType = "text/plain; charset=utf-8";
     bool allowPost = false;     // a 405 names the one method the endpoints take
     int retryAfterSeconds = 0;  // sent as Retry-After when above 0 (a 503 of a busy database)
+    // More header fields, as they stand (the operators' dashboard: its
+    // cookies, redirects and content policy).
+    std::vector<std::pair<std::string, std::string>> headers;
 };
 
 // Who sent a request: an IPv4 address whole, an IPv6 address by its /64

@@ -8,6 +8,7 @@
 #include "server/gateway/Gateway.h"
 #include "server/http/AccessLog.h"
 #include "server/http/ClientLimits.h"
+#include "server/http/Router.h"
 
 #include <chrono>
 #include <cstddef>
@@ -71,6 +72,9 @@ struct ServerOptions {
     // File names the web root never serves, wherever they lie in it (the
     // server's key, certificate and database).
     std::vector<std::string> hiddenFileNames;
+    // When set, answers every request in place of the endpoints, /healthz
+    // and the web root (the operators' dashboard on a listener of its own).
+    RequestHandler handler;
 };
 
 class HttpServer {

@@ -270,10 +270,13 @@ private:
             bool keepAlive = request.keep_alive() && !stopping && !server.stopping.load();
             co_return co_await Respond(throttled, request.version(), keepAlive, method, target, started);
         }
-        auto contentType = request.find(bhttp::field::content_type);
-        Reply answer = co_await Route(
-            {method, target, contentType == request.end() ? std::string_view{} : View(contentType->value()),
-             request.body(), client});
+        auto field = [&request](bhttp::field name) {
+            auto found = request.find(name);
+            return found == request.end() ? std::string_view{} : View(found->value());
+        };
+        Reply answer = co_await Route({method, target, field(bhttp::field::content_type), request.body(),
+                                       client, field(bhttp::field::cookie), field(bhttp::field::host),
+                                       field(bhttp::field::origin)});
         bool keepAlive = request.keep_alive() && !stopping && !server.stopping.load();
         co_return co_await Respond(answer, request.version(), keepAlive, method, target, started);
     }
@@ -324,11 +327,15 @@ private:
         home.pending.fetch_add(1, std::memory_order_relaxed);
         auto initiate = [this, &exchange, &home](auto handler) {
             auto waiting = std::make_shared<decltype(handler)>(std::move(handler));
-            server.router.Answer(exchange, [waiting, executor = stream.get_executor(), &home](Reply answer) {
+            auto done = [waiting, executor = stream.get_executor(), &home](Reply answer) {
                 net::post(executor,
                           [waiting, answer = std::move(answer)]() mutable { (*waiting)(std::move(answer)); });
                 home.pending.fetch_sub(1, std::memory_order_release);
-            });
+            };
+            if (server.options.handler)
+                server.options.handler(exchange, std::move(done));
+            else
+                server.router.Answer(exchange, std::move(done));
         };
         co_return co_await net::async_initiate<decltype(net::use_awaitable), void(Reply)>(initiate,
                                                                                           net::use_awaitable);
@@ -343,6 +350,7 @@ private:
         if (answer.allowPost) response.set(bhttp::field::allow, "POST");
         if (answer.retryAfterSeconds > 0)
             response.set(bhttp::field::retry_after, std::to_string(answer.retryAfterSeconds));
+        for (const auto& [name, value] : answer.headers) response.insert(name, value);
         response.body() = std::move(answer.body);
         response.keep_alive(keepAlive);
         response.prepare_payload();

@@ -27,7 +27,16 @@ struct HttpExchange {
     std::string_view contentType;  // empty when the request has none
     std::string_view body;
     ClientKey client{};  // who sent it, for what the gateway counts per client
+    // Header fields the operators' dashboard reads; empty when not sent.
+    std::string_view cookie;
+    std::string_view host;
+    std::string_view origin;
 };
+
+// What answers every request of a listener in place of the Router (the
+// operators' dashboard): `done` is called once with the answer, from any
+// thread. The exchange's text is not used after it returns.
+using RequestHandler = std::function<void(const HttpExchange& exchange, std::function<void(Reply)> done)>;
 
 class Router {
 public:

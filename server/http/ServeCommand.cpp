@@ -47,7 +47,8 @@ constexpr const char* kUsage =
     "                           [--max-answer-bytes N] [--max-cards-per-writer N]\n"
     "                           [--new-cards-per-address N] [--max-custom-cards N]\n"
     "                           [--reports-per-writer N] [--reports-per-address N]\n"
-    "                           [--web-root DIR] [--config FILE]\n"
+    "                           [--web-root DIR] [--admin-listen [HOST:]PORT]\n"
+    "                           [--admin-password-file FILE] [--config FILE]\n"
     "\n"
     "Serves the content endpoints over HTTPS until SIGINT or SIGTERM, then answers\n"
     "the requests in flight and exits 0. SIGHUP loads the certificate and key files\n"
@@ -110,6 +111,12 @@ constexpr const char* kUsage =
     "  --web-root DIR          also serve this folder's files (the browser build of the game)\n"
     "                          to GET and HEAD on every other path; \"/\" is its index.html;\n"
     "                          refused when it holds the key, the certificate or the database\n"
+    "  --admin-listen [HOST:]PORT\n"
+    "                          also serve the operators' dashboard there, over HTTPS with the\n"
+    "                          same certificate (off by default; a bare PORT is 127.0.0.1)\n"
+    "  --admin-password-file FILE\n"
+    "                          the dashboard password's hash, as contentserver admin-password\n"
+    "                          writes it (mode 0600); needed with --admin-listen\n"
     "\n"
     "Once listening, prints \"listening on https://HOST:PORT\" (and \"listening on\n"
     "http://HOST:PORT\" for the plain listener) on standard output, then one access\n"
@@ -141,6 +148,8 @@ struct ServeArguments {
     std::int64_t reportsPerAddress = server::GatewayOptions{}.reportsPerAddress;
     std::optional<std::string> benchFixedAnswer;
     std::optional<std::string> webRoot;
+    std::optional<ListenAddress> adminListen;
+    std::optional<std::string> adminPasswordFile;
     bool help = false;
 };
 
@@ -186,6 +195,8 @@ const std::vector<std::string>& OptionNames() {
                                                 "reports-per-address",
                                                 "bench-fixed-answer",
                                                 "web-root",
+                                                "admin-listen",
+                                                "admin-password-file",
                                                 "config"};
     return names;
 }
@@ -215,7 +226,8 @@ std::string ResolvePath(const std::string& name, const std::string& value,
         if (!location || location.Value().kind != storage::DbLocation::Kind::Sqlite) return value;
         return "sqlite:" + beside(location.Value().file).string();
     }
-    if (name == "cert" || name == "key" || name == "web-root" || name == "bench-fixed-answer")
+    if (name == "cert" || name == "key" || name == "web-root" || name == "bench-fixed-answer" ||
+        name == "admin-password-file")
         return beside(value).string();
     return value;
 }
@@ -394,6 +406,18 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
             args.benchFixedAnswer = std::string(value);
         } else if (name == "web-root") {
             args.webRoot = std::string(value);
+        } else if (name == "admin-listen") {
+            // A bare port stays on loopback: the dashboard is for operators
+            // on this machine (or a tunnel to it) unless told otherwise.
+            const bool portOnly = value.find_first_not_of("0123456789") == std::string_view::npos;
+            auto parsed =
+                ParseListenAddress(portOnly ? "127.0.0.1:" + std::string(value) : std::string(value));
+            if (!parsed)
+                error = option + ": " + parsed.ErrorText();
+            else
+                args.adminListen = parsed.Value();
+        } else if (name == "admin-password-file") {
+            args.adminPasswordFile = std::string(value);
         }
         if (!error.empty()) return error;
     }
@@ -402,6 +426,8 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
           std::pair{"cert", args.cert.has_value()}, std::pair{"key", args.key.has_value()}}) {
         if (!given) return std::string("--") + name + " is required (as a flag or in the config file)";
     }
+    if (args.adminListen.has_value() != args.adminPasswordFile.has_value())
+        return "--admin-listen and --admin-password-file go together";
     return {};
 }
 
@@ -437,13 +463,14 @@ void RaiseDescriptorLimit() {
 
 }  // namespace
 
-int ServeCommand(int argc, char** argv) {
+int ServeCommand(int argc, char** argv, const AdminHandlerMaker& admin) {
     ServeArguments args;
     if (std::string error = ParseArguments(argc, argv, args); !error.empty()) return UsageError(error);
     if (args.help) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (args.adminListen && !admin) return UsageError("this program has no operators' dashboard");
 
     // Stop and reload signals are taken by sigwait() below; blocked before
     // any thread starts, so every thread inherits the mask and none is
@@ -522,12 +549,47 @@ int ServeCommand(int argc, char** argv) {
         std::fprintf(stderr, "contentserver serve: %s\n", gateway.ErrorText().c_str());
         return 1;
     }
+    // The dashboard's listener: its own port, one thread, the same
+    // certificate; nothing of it is reachable through the public one.
+    std::optional<HttpServer> adminServer;
+    if (args.adminListen) {
+        auto handler = admin({*args.adminPasswordFile, location.Value(), error});
+        if (!handler) {
+            std::fprintf(stderr, "contentserver serve: %s\n", handler.ErrorText().c_str());
+            return 1;
+        }
+        ServerOptions adminOptions;
+        adminOptions.httpsListen = *args.adminListen;
+        adminOptions.certFile = *args.cert;
+        adminOptions.keyFile = *args.key;
+        adminOptions.threads = 1;
+        adminOptions.limits.maxConnections = 256;
+        adminOptions.limits.perClient.connections = 64;
+        adminOptions.limits.perClient.handshakes = 16;
+        adminOptions.limits.handshakeTimeout = args.handshakeTimeout;
+        adminOptions.accessLog = options.accessLog;
+        adminOptions.errorLog = error;
+        adminOptions.handler = std::move(handler.Value());
+        adminServer.emplace(*gateway.Value(), std::move(adminOptions));
+    }
     HttpServer httpServer(*gateway.Value(), std::move(options));
-    if (auto started = httpServer.Start(); !started) {
-        std::fprintf(stderr, "contentserver serve: %s\n", started.ErrorText().c_str());
-        return 1;
+    for (HttpServer* server : {&httpServer, adminServer ? &*adminServer : nullptr}) {
+        if (!server) continue;
+        if (auto started = server->Start(); !started) {
+            std::fprintf(stderr, "contentserver serve: %s\n", started.ErrorText().c_str());
+            return 1;
+        }
     }
     AccessLogSink out = StandardOutputAccessLog();
+    // The dashboard's line first: whoever reads the public listening line
+    // finds it there already.
+    if (adminServer) {
+        const ListenAddress bound = adminServer->HttpsAddress();
+        out("operators' dashboard on " + FormatUrl("https", bound) + "\n");
+        if (bound.host != "127.0.0.1" && bound.host != "::1")
+            error("contentserver serve: the operators' dashboard listens on " + bound.host +
+                  ", beyond this machine; keep it behind a firewall or a tunnel");
+    }
     out("listening on " + FormatUrl("https", httpServer.HttpsAddress()) + "\n");
     if (auto plain = httpServer.HttpAddress()) out("listening on " + FormatUrl("http", *plain) + "\n");
 
@@ -536,6 +598,7 @@ int ServeCommand(int argc, char** argv) {
         if (sigwait(&signals, &received) != 0) continue;
         if (received != SIGHUP) break;
         // Renewed certificates arrive as new files under the same names.
+        if (adminServer) (void)adminServer->ReloadCertificate();
         if (auto reloaded = httpServer.ReloadCertificate())
             error("contentserver serve: SIGHUP received, new connections get the certificate " + *args.cert);
         else
@@ -545,7 +608,9 @@ int ServeCommand(int argc, char** argv) {
     error(std::string("contentserver serve: ") + (received == SIGINT ? "SIGINT" : "SIGTERM") +
           " received, stopping");
     httpServer.Stop();
+    if (adminServer) adminServer->Stop();
     httpServer.Wait();
+    if (adminServer) adminServer->Wait();
     error("contentserver serve: stopped");
     return 0;
 }

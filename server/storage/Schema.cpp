@@ -135,12 +135,16 @@ constexpr const char* kPostgresSchema3[] = {
 };
 
 // Version 4: how often a card was skipped, a counter beside likes and
-// dislikes.
+// dislikes; and an operator dismisses a card's reports (the card stays as it
+// was) without losing them: they stay as the writers' one report each, and
+// the queue shows the card again only when a report comes after.
 constexpr const char* kSchema4[] = {
     "ALTER TABLE Quorbel ADD COLUMN skipped INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE Card_report ADD COLUMN dismissed INTEGER NOT NULL DEFAULT 0 CHECK (dismissed IN (0, 1))",
 };
 constexpr const char* kPostgresSchema4[] = {
     R"(ALTER TABLE "Quorbel" ADD COLUMN skipped bigint NOT NULL DEFAULT 0)",
+    R"(ALTER TABLE "Card_report" ADD COLUMN dismissed bigint NOT NULL DEFAULT 0 CHECK (dismissed IN (0, 1)))",
 };
 
 struct Migration {

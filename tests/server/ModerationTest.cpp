@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "server/catalog/Importer.h"
+#include "server/catalog/Statistics.h"
 #include "server/cli/Commands.h"
+#include "server/storage/Database.h"
 #include "tests/server/GatewayTestSupport.h"
 #include "tests/server/TestStores.h"
 
@@ -199,10 +201,10 @@ TEST_P(Moderation, MistakesAreRefusedAndChangeNothing) {
     const Case cases[] = {
         {{"hide", "99"}, 1, "there is no catalogue card 99"},
         {{"show", "99", "--custom"}, 1, "there is no custom card 99"},
-        {{"hide"}, 2, "say hide ID or show ID"},
-        {{"hide", "4x"}, 2, "say hide ID or show ID"},
-        {{"delete", "4"}, 2, "say hide ID or show ID"},
-        {{"hide", "4", "5"}, 2, "say hide ID or show ID"},
+        {{"hide"}, 2, "say hide ID, show ID or dismiss ID"},
+        {{"hide", "4x"}, 2, "say hide ID, show ID or dismiss ID"},
+        {{"delete", "4"}, 2, "say hide ID, show ID or dismiss ID"},
+        {{"hide", "4", "5"}, 2, "say hide ID, show ID or dismiss ID"},
         {{"--top", "0"}, 2, "--top is a whole number"},
     };
     const std::string before = store->Snapshot();
@@ -215,3 +217,62 @@ TEST_P(Moderation, MistakesAreRefusedAndChangeNothing) {
 }
 
 }  // namespace
+
+// What the dashboard's queue does on both stores: dismissing closes a card's
+// open reports (kept, so the same writers cannot report it again), leaves
+// the card dealt, and a later report of another writer opens it again.
+TEST_P(Moderation, DismissedReportsLeaveTheQueueUntilAnotherWriterReports) {
+    auto report = [&](const std::string& writer, int card, const std::string& reason) {
+        return gateways[0]
+            ->Handle(server::Endpoint::StatementPost,
+                     "INSERT INTO Card_report (user, cardtable, card, reason) VALUES ('" + writer +
+                         "', 'Quorbel', " + std::to_string(card) + ", '" + reason + "')",
+                     std::nullopt)
+            .status;
+    };
+    ASSERT_EQ(report("w1", 3, "offensive"), 200);
+    ASSERT_EQ(report("w2", 3, "nonsense"), 200);
+    ASSERT_EQ(report("w1", 4, "other"), 200);
+    auto db = server::storage::OpenDatabase(store->location, server::storage::SchemaAction::Check);
+    ASSERT_TRUE(db.Ok()) << db.ErrorText();
+    auto queue = [&] {
+        std::vector<std::pair<int, std::int64_t>> cards;
+        auto reported = server::catalog::ReportedCards(*db.Value(), server::catalog::Reports::Open, 10);
+        EXPECT_TRUE(reported.Ok()) << reported.ErrorText();
+        if (reported.Ok())
+            for (const auto& card : reported.Value())
+                cards.emplace_back(static_cast<int>(card.id), card.reports);
+        return cards;
+    };
+    using Queue = std::vector<std::pair<int, std::int64_t>>;
+    EXPECT_EQ(queue(), (Queue{{3, 2}, {4, 1}}));
+
+    auto dismissed = server::catalog::DismissReports(*db.Value(), server::catalog::CardTable::Catalogue, 3);
+    ASSERT_TRUE(dismissed.Ok()) << dismissed.ErrorText();
+    EXPECT_EQ(dismissed.Value(), 2);
+    EXPECT_EQ(queue(), (Queue{{4, 1}}));
+    EXPECT_EQ(Dealt(), AllBut(12, {}));
+    // Every report is still counted where all of them are shown (stats).
+    auto all = server::catalog::ReportedCards(*db.Value(), server::catalog::Reports::All, 10);
+    ASSERT_TRUE(all.Ok());
+    ASSERT_EQ(all.Value().size(), 2u);
+    EXPECT_EQ(all.Value()[0].reports, 2);
+
+    // The command does the same; a card with no open report is said so.
+    const CommandRun dismissCommand = Run({"dismiss", "4"});
+    EXPECT_EQ(dismissCommand.status, 0) << dismissCommand.err;
+    EXPECT_EQ(dismissCommand.out, "moderation: dismissed 1 report(s) of catalogue card 4\n");
+    EXPECT_EQ(Run({"dismiss", "4"}).status, 1);
+    EXPECT_EQ(Run({"dismiss", "4", "--custom"}).status, 1);
+    EXPECT_TRUE(queue().empty());
+
+    EXPECT_EQ(report("w1", 3, "other"), 409) << "one report per writer and card, dismissed or not";
+    EXPECT_TRUE(queue().empty());
+    ASSERT_EQ(report("w3", 3, "wrong-language"), 200);
+    ASSERT_EQ(report("w3", 4, "offensive"), 200);
+    EXPECT_EQ(queue(), (Queue{{3, 1}, {4, 1}}));  // ties in card order
+    auto reasons = server::catalog::ReportedCards(*db.Value(), server::catalog::Reports::Open, 10);
+    ASSERT_TRUE(reasons.Ok());
+    EXPECT_EQ(reasons.Value()[0].reasons,
+              (std::vector<std::pair<std::string, std::int64_t>>{{"wrong-language", 1}}));
+}
