@@ -226,6 +226,8 @@ protected:
               "(11, 'English', 'Who has ever sung in the rain?', 'B', 'B', 1, 0, 4, 1)",
               "INSERT INTO Quorbel (id, language, question, gender, age, round, mode, bad) VALUES "
               "(12, 'English', $1, 'B', 'A', 2, 3, 7)",
+              "INSERT INTO Quorbel (id, language, question, gender, age, round, mode, skipped) VALUES "
+              "(13, 'English', 'Who can whistle with two fingers?', 'B', 'B', 3, 1, 2)",
               "INSERT INTO QuorbelFromUser (id, user, language, content) VALUES (5, 'w1', 'French', 'une "
               "carte')",
               "INSERT INTO Card_report (user, cardtable, card, reason, day) VALUES ('w1', 'Quorbel', 12, "
@@ -364,7 +366,12 @@ TEST_F(AdminDashboardPages, PagesShowWhatPlayersWroteAsTextNeverAsMarkup) {
                   std::string::npos);
     }
     EXPECT_NE(cards.find("Who has ever sung in the rain?"), std::string::npos);  // most liked
-    EXPECT_NE(queue.find("une carte"), std::string::npos);                       // a custom card's report
+    const std::size_t skipped = cards.find("<h2>Most skipped</h2>");
+    ASSERT_NE(skipped, std::string::npos) << cards;
+    EXPECT_NE(cards.find("Who can whistle with two fingers?", skipped), std::string::npos) << cards;
+    EXPECT_EQ(cards.find("Who can whistle with two fingers?"), cards.find("Who can whistle", skipped))
+        << "a card nobody liked or disliked is listed only as skipped";
+    EXPECT_NE(queue.find("une carte"), std::string::npos);  // a custom card's report
     EXPECT_NE(queue.find("offensive 1"), std::string::npos);
 }
 
