@@ -21,6 +21,11 @@
   var ready = false;
   var failed = false;
 
+  // The names the build's files are served under (they carry their content's
+  // hash); a file the build did not rename keeps its own.
+  var files = window.fendryPage.files || {};
+  function served(name) { return files[name] || name; }
+
   var query = new URLSearchParams(window.location.search);
   function storedFlag(key) {
     try { return window.localStorage.getItem(key) === "1"; } catch (e) { return false; }
@@ -298,6 +303,8 @@
       fendryTestHook: testHook,
       print: note,
       printErr: note,
+      // fendry.data, asked for by the loader under its plain name.
+      locateFile: function (path, prefix) { return (prefix || "") + served(path); },
       setStatus: function (status) {
         var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(status || "");
         if (m) {
@@ -309,7 +316,7 @@
         }
       },
       instantiateWasm: function (imports, done) {
-        fetchWithProgress("fendry.wasm", function (p) { parts.wasm = p; show(); })
+        fetchWithProgress(served("fendry.wasm"), function (p) { parts.wasm = p; show(); })
           .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); })
           .then(function (result) { done(result.instance, result.module); })
           .catch(function (e) { fail(e && e.download ? says.download : says.start, (e && e.message) || e); });
@@ -375,7 +382,7 @@
 
     text.textContent = "Loading…";
     var script = document.createElement("script");
-    script.src = "fendry.js";
+    script.src = served("fendry.js");
     script.async = true;
     script.onerror = function () { fail(says.download, "fendry.js could not be downloaded"); };
     document.body.appendChild(script);

@@ -51,6 +51,19 @@ fs::path WebDist() {
     return fs::path(FENDRY_SOURCE_DIR) / "build-web" / "dist";
 }
 
+// The game's program in a page folder, under the name the build gave it.
+fs::path ProgramIn(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("fendry.", 0) == 0 && entry.path().extension() == ".wasm") return entry.path();
+    }
+    return {};
+}
+
+// Whether a resource's address is one of the game's own files (fendry.js,
+// .wasm, .data), under its plain or its hashed name.
+const char* const kIsGameFile = "/\\/fendry(\\.[0-9a-f]+)?\\.(js|wasm|data)$/";
+
 fs::path ShotsFolder() {
     fs::path folder = ProjectBinDir().parent_path() / "web-screenshots";
     fs::create_directories(folder);
@@ -186,7 +199,7 @@ TEST(BrowserPage, TheServerServesAPageThatRunsWasmAndTakesTouches) {
 // replaced (or left out): how the page fails, as the player reads it.
 TEST(BrowserPage, WhenTheGameCannotStartThePageSaysSoInThePlayersWords) {
     REQUIRE_BROWSER(browser);
-    if (!fs::exists(WebDist() / "fendry.js")) GTEST_SKIP() << "no web build in " << WebDist();
+    if (!fs::exists(WebDist() / "index.html")) GTEST_SKIP() << "no web build in " << WebDist();
     TempFolder scratch("fendry-webfail");
     struct Case {
         const char* name;
@@ -198,10 +211,11 @@ TEST(BrowserPage, WhenTheGameCannotStartThePageSaysSoInThePlayersWords) {
                           Case{"no program", nullptr, "connection"}}) {
         SCOPED_TRACE(c.name);
         const fs::path root = scratch.Path() / (c.program ? "broken" : "missing");
-        fs::create_directories(root);
-        for (const char* name : {"index.html", "page.js", "page.css", "fendry.js", "fendry.data"})
-            fs::copy_file(WebDist() / name, root / name);
-        if (c.program) WriteFile(root / "fendry.wasm", c.program);
+        fs::copy(WebDist(), root, fs::copy_options::recursive);
+        const fs::path program = ProgramIn(root);
+        ASSERT_FALSE(program.empty()) << "no fendry*.wasm in " << WebDist();
+        fs::remove(program);
+        if (c.program) WriteFile(program, c.program);
         ServerProcessOptions options;
         options.extraArguments = {"--web-root", root.string()};
         auto server = ServerProcess::Start(options);
@@ -250,15 +264,14 @@ TEST(BrowserPage, WithoutWebGLThePageSaysTheBrowserCannotDrawTheGame) {
     auto facts = plain.Execute(
         "return {shown: !document.getElementById('failure').hidden,"
         " text: document.getElementById('failure-text').textContent,"
-        " fetched: performance.getEntriesByType('resource').map(e => e.name.split('/').pop())};");
+        " fetched: performance.getEntriesByType('resource').filter(e => " +
+        std::string(kIsGameFile) + ".test(e.name)).map(e => e.name)};");
     ASSERT_TRUE(facts.Ok()) << facts.ErrorText();
     EXPECT_EQ(facts.Value()["shown"], true);
     EXPECT_EQ(facts.Value()["text"], said.Value());
     EXPECT_NE(said.Value().get<std::string>().find("WebGL"), std::string::npos)
         << "the text names what is missing: " << said.Value();
-    for (const char* part : {"fendry.js", "fendry.wasm", "fendry.data"})
-        EXPECT_EQ(std::count(facts.Value()["fetched"].begin(), facts.Value()["fetched"].end(), part), 0)
-            << part << " was downloaded for nothing";
+    EXPECT_EQ(facts.Value()["fetched"], json::array()) << "downloaded for nothing";
     EXPECT_GT(SaveShot(plain, "no-webgl", 1071), 5u);
 }
 
@@ -622,7 +635,8 @@ TEST_F(BrowserGame, ASecondTabSaysTheGameIsOpenElsewhereAndCanTakeItOver) {
     ASSERT_OK(notice);
     auto quiet = browser.Execute(
         "return {ready: !!window.fendryReady, fetched: performance.getEntriesByType('resource')"
-        ".filter(e => /fendry\\.(js|wasm|data)$/.test(e.name)).length};");
+        ".filter(e => " +
+        std::string(kIsGameFile) + ".test(e.name)).length};");
     ASSERT_OK(quiet);
     EXPECT_EQ(quiet.Value()["ready"], false);
     EXPECT_EQ(quiet.Value()["fetched"], 0) << "the second tab downloaded the game";
