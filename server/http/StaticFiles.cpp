@@ -267,6 +267,9 @@ std::string_view StaticFiles::ContentTypeOf(std::string_view fileName) {
         Type{".woff2", "font/woff2"},
         Type{".txt", "text/plain; charset=utf-8"},
         Type{".gz", "application/gzip"},
+        // A certificate authority a phone is asked to trust (./run --web --lan).
+        Type{".crt", "application/x-x509-ca-cert"},
+        Type{".cer", "application/x-x509-ca-cert"},
     };
     std::size_t dot = fileName.rfind('.');
     if (dot != std::string_view::npos) {

@@ -17,6 +17,7 @@
 #include "engine/render/Bitmap.h"
 #include "server/catalog/Catalog.h"
 #include "web/GamePage.h"
+#include "web/TrustedSite.h"
 #include "web/WebDriver.h"
 
 #include <gtest/gtest.h>
@@ -71,21 +72,39 @@ fs::path ShotsFolder() {
 }
 
 // The one browser of the whole program, started at the first case that
-// needs it; null with the reason when it cannot run here.
+// needs it; null with the reason when it cannot run here. It trusts the
+// certificate authority ./run --web --lan makes, as a phone set up that way
+// does, and every server of the test presents a certificate that authority
+// signed; without certutil it accepts any certificate instead, and the cases
+// that need a trusted site say so.
 struct SharedBrowser {
     std::unique_ptr<webtest::Browser> browser;
+    std::unique_ptr<webtest::TrustedSite> site;
     std::string unavailable;
+    std::string untrusted;  // why the site is not trusted; empty: it is
     bool tried = false;
 };
 
-SharedBrowser& Shared() {
+SharedBrowser& SharedState() {
     static SharedBrowser shared;
+    return shared;
+}
+
+SharedBrowser& Shared() {
+    SharedBrowser& shared = SharedState();
     if (!shared.tried) {
         shared.tried = true;
+        auto site = webtest::MakeTrustedSite();
+        if (site)
+            shared.site = std::move(site.Value());
+        else
+            shared.untrusted = site.ErrorText();
         auto tools = webtest::FindBrowserTools();
         if (!tools) {
             shared.unavailable = tools.ErrorText();
-        } else if (auto started = webtest::Browser::Start(tools.Value()); !started) {
+        } else if (auto started = webtest::Browser::Start(tools.Value(), {}, {},
+                                                          shared.site ? shared.site->home : fs::path());
+                   !started) {
             shared.unavailable = "FAIL:" + started.ErrorText();
         } else {
             shared.browser = std::move(started.Value());
@@ -94,10 +113,24 @@ SharedBrowser& Shared() {
     return shared;
 }
 
+// A server of the page folder, with the trusted certificate when there is one.
+ServerProcessOptions PageServer(const fs::path& root, std::vector<fs::path> catalogue = {}) {
+    ServerProcessOptions options;
+    options.catalogueFiles = std::move(catalogue);
+    options.extraArguments = {"--web-root", root.string()};
+    if (const webtest::TrustedSite* site = Shared().site.get())
+        options.certificate = TestCertificate{site->certFile, site->keyFile};
+    return options;
+}
+
+#define REQUIRE_TRUSTED_SITE()       \
+    if (!Shared().untrusted.empty()) \
+    GTEST_SKIP() << "the browser does not trust the test site: " << Shared().untrusted
+
 // Ends the browser before static destruction, while curl and the folders are there.
 class BrowserEnvironment : public ::testing::Environment {
 public:
-    void TearDown() override { Shared().browser.reset(); }
+    void TearDown() override { SharedState().browser.reset(); }
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new BrowserEnvironment);
 
@@ -162,9 +195,7 @@ TEST(BrowserPage, TheServerServesAPageThatRunsWasmAndTakesTouches) {
     WriteFile(root / "page.js", script);
     WriteFile(root / "answer.wasm", kAnswerModule);
 
-    ServerProcessOptions options;
-    options.extraArguments = {"--web-root", root.string()};
-    auto server = ServerProcess::Start(options);
+    auto server = ServerProcess::Start(PageServer(root));
     ASSERT_TRUE(server.Ok()) << server.ErrorText();
 
     ASSERT_TRUE(browser->Navigate(server.Value()->BaseUrl() + "/").Ok());
@@ -216,9 +247,7 @@ TEST(BrowserPage, WhenTheGameCannotStartThePageSaysSoInThePlayersWords) {
         ASSERT_FALSE(program.empty()) << "no fendry*.wasm in " << WebDist();
         fs::remove(program);
         if (c.program) WriteFile(program, c.program);
-        ServerProcessOptions options;
-        options.extraArguments = {"--web-root", root.string()};
-        auto server = ServerProcess::Start(options);
+        auto server = ServerProcess::Start(PageServer(root));
         ASSERT_TRUE(server.Ok()) << server.ErrorText();
         ASSERT_TRUE(browser->Navigate(server.Value()->BaseUrl() + "/").Ok());
         auto failed = browser->WaitFor(
@@ -252,9 +281,7 @@ TEST(BrowserPage, WithoutWebGLThePageSaysTheBrowserCannotDrawTheGame) {
     auto started = webtest::Browser::Start(tools.Value(), {}, {"--disable-webgl", "--disable-3d-apis"});
     ASSERT_TRUE(started.Ok()) << started.ErrorText();
     webtest::Browser& plain = *started.Value();
-    ServerProcessOptions options;
-    options.extraArguments = {"--web-root", WebDist().string()};
-    auto server = ServerProcess::Start(options);
+    auto server = ServerProcess::Start(PageServer(WebDist()));
     ASSERT_TRUE(server.Ok()) << server.ErrorText();
     ASSERT_TRUE(plain.Navigate(webtest::GamePage::WithTestHook(server.Value()->BaseUrl() + "/")).Ok());
     auto said = plain.WaitFor("return window.fendryReady || window.fendryError;", json::array(), 20s,
@@ -310,10 +337,7 @@ public:
         if (!Shared().browser) return;
         if (const char* reason = std::getenv("FENDRY_SKIP_BROWSER_GAME"); reason && *reason) return;
         if (!fs::exists(WebDist() / "index.html")) return;
-        ServerProcessOptions options;
-        options.catalogueFiles = CatalogueFiles();
-        options.extraArguments = {"--web-root", WebDist().string()};
-        StartServer(options);
+        StartServer(PageServer(WebDist(), CatalogueFiles()));
     }
 
 protected:
@@ -453,8 +477,20 @@ TEST_F(BrowserGame, PlaysAWholeGameByTouchAndKeepsTheRosterAcrossAReload) {
     ASSERT_OK(page->AddPlayers(players));
 
     // The roster lives in the browser's storage: a reload brings it back.
+    // With the certificate trusted, the browser keeps the build's files and
+    // the repeat visit downloads a few KB of it.
     ASSERT_OK(page->Open(true));
     ASSERT_OK(page->WaitShown(std::string(webtest::kRosterContent) + "Player3/Text", 20s));
+    if (Shared().untrusted.empty()) {
+        auto transferred = page->GetBrowser().Execute(
+            "return [performance.getEntriesByType('navigation'), performance.getEntriesByType('resource')]"
+            ".flat().map(e => [e.name.replace(location.origin, ''), e.transferSize]);");
+        ASSERT_OK(transferred);
+        double bytes = 0;
+        for (const json& entry : transferred.Value()) bytes += entry[1].get<double>();
+        EXPECT_LT(bytes, 10 * 1024) << transferred.Value().dump();
+        EXPECT_GE(transferred.Value().size(), 4u) << "the page's files were not all asked for";
+    }
     auto roster = page->RosterNames();
     ASSERT_OK(roster);
     EXPECT_EQ(roster.Value(), players);
