@@ -264,6 +264,16 @@ sed -i -e "s|href=\"page.css\"|href=\"${named[page.css]}\"|" -e "s|src=\"page.js
 grep -q "${named[page.js]}" "$dist/index.html" && grep -q "${named[page.css]}" "$dist/index.html" &&
   grep -q "${named[fendry.wasm]}" "$dist/index.html" || fail "index.html does not name the hashed files"
 
+# The service worker keeps this build for a start without the network: the
+# page ("./"), the hashed files, the manifest and the icons, in a cache named
+# by the build (a hash of all of them), which a new build's worker replaces.
+kept=("./" "${named[@]}" manifest.webmanifest)
+while IFS= read -r icon; do kept+=("$icon"); done < <(cd "$dist" && find icons -type f | sort)
+build_id="$( (cd "$dist" && sha256sum index.html "${kept[@]:1}") | sha256sum | cut -c1-16)"
+kept_json="$(printf '"%s",' "${kept[@]}")"
+sed -i -e "s|@BUILD@|$build_id|" "$dist/index.html"
+sed -i -e "s|@BUILD@|$build_id|" -e "s|\"@KEPT@\"|[${kept_json%,}]|" "$dist/sw.js"
+grep -q "$build_id" "$dist/sw.js" && grep -q '"./",' "$dist/sw.js" || fail "sw.js does not name the build's files"
 
 total=0
 for f in fendry.wasm fendry.js fendry.data page.js index.html; do

@@ -722,14 +722,33 @@ TEST_F(BrowserGame, ASecondTabSaysTheGameIsOpenElsewhereAndCanTakeItOver) {
     EXPECT_EQ(kept.Value(), roster.Value());
 }
 
-TEST_F(BrowserGame, WithoutTheServerTheNoContentNoticeShows) {
+// The service worker keeps the build: with the server stopped, a reload
+// starts the game from it, players kept; without cards kept for a game away
+// from the network, the no-content notice says the server cannot be reached.
+TEST_F(BrowserGame, WithTheServerStoppedTheGameStartsAndTheNoContentNoticeShows) {
+    REQUIRE_TRUSTED_SITE();
     ASSERT_OK(page->Open());
     ASSERT_OK(page->DismissGreetings());
     auto roster = page->RosterNames();
     ASSERT_OK(roster);
     if (roster.Value().size() < 2) ASSERT_OK(page->AddPlayers({"Ann", "Ben"}));
-    // The page is loaded; from here on nothing answers.
+    roster = page->RosterNames();
+    ASSERT_OK(roster);
+    webtest::Browser& browser = page->GetBrowser();
+    auto kept = browser.WaitFor(
+        "return navigator.serviceWorker.controller && caches.keys().then(names =>"
+        " names.filter(n => n.startsWith('fendry-build-')));",
+        json::array(), 30s, "the service worker to keep the build");
+    ASSERT_OK(kept);
+    EXPECT_EQ(kept.Value().size(), 1u) << "one build kept: " << kept.Value();
+    // From here on nothing answers.
     ASSERT_EQ(server->Terminate(), 0);
+    ASSERT_OK(page->Open(true));
+    EXPECT_GT(SaveShot(browser, "offline-start", 1071), 20u) << "the offline start looks blank";
+    auto offline = page->RosterNames();
+    ASSERT_OK(offline);
+    EXPECT_EQ(offline.Value(), roster.Value());
+    ASSERT_OK(page->DismissGreetings());
     ASSERT_OK(page->StartGame());
     ASSERT_OK(page->Touch("Canvas/NewRound/Panel/CloseButton", 20s));
     const std::string title = std::string(webtest::kNoContent) + "/Panel/Title";
