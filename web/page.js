@@ -183,11 +183,39 @@
       typing.focus({ preventScroll: true });
     }
   }
+  // The browser's back (a phone's back gesture) is the game's back key, as a
+  // phone's back button is: while the game runs the page keeps a history
+  // entry of its own, and a back that leaves it hands the key to the game
+  // (which goes back from its topmost panel, or asks whether to leave the
+  // game) and puts the entry back. A browser may pass over an entry that a
+  // page added without a touch, so a tap puts it back too.
+  var backArmed = !!(window.history.state && window.history.state.fendryBack);  // a reload stays on it
+  function armBack() {
+    if (backArmed || !ready || lostFlag) return;
+    backArmed = true;
+    try { window.history.pushState({ fendryBack: true }, ""); } catch (e) { backArmed = false; }
+  }
+  window.addEventListener("popstate", function (e) {
+    if (e.state && e.state.fendryBack) {  // forward onto the entry again
+      backArmed = true;
+      return;
+    }
+    if (!backArmed) return;
+    backArmed = false;
+    if (!ready || lostFlag) return;
+    Module._fendry_back();
+    armBack();
+  });
+
   window.addEventListener("touchend", function (e) {
     var t = e.changedTouches && e.changedTouches[0];
     if (t) focusForTap(t.clientX, t.clientY);
+    armBack();
   });
-  window.addEventListener("mouseup", function (e) { focusForTap(e.clientX, e.clientY); });
+  window.addEventListener("mouseup", function (e) {
+    focusForTap(e.clientX, e.clientY);
+    armBack();
+  });
 
   // One tab plays: the others say so and offer to play there instead, which
   // takes the game over (the tab that played stops saving at once), so two
@@ -373,6 +401,7 @@
         ready = true;
         loading.hidden = true;
         canvas.focus();
+        armBack();
         window.fendryReady = true;
       },
       onAbort: function (what) {

@@ -515,6 +515,34 @@ TEST_F(BrowserGame, PlaysAWholeGameByTouchAndKeepsTheRosterAcrossAReload) {
     ASSERT_OK(page->StartGame());
     page->onRemindersQuestion = nullptr;
     ASSERT_TRUE(offered) << "no reminders question came";
+    {
+        // The browser's back during the game is the game's back: it asks
+        // whether to leave; a second back is that dialog's own back, and the
+        // game goes on. The page stays, on as many history entries.
+        webtest::Browser& browser = page->GetBrowser();
+        auto entries = browser.Execute("return history.length;");
+        ASSERT_OK(entries);
+        std::ifstream terms(FENDRY_SOURCE_DIR "/assets/localization/English/Gameplay.json");
+        const json english = json::parse(terms);
+        const std::string alertTitle = "Persistent/Alert/Title";
+        const std::string shownTitle =
+            webtest::kFindScript + "const o = shown(arguments[0]); return o && o.text;";
+        ASSERT_OK(browser.Execute("history.back();"));
+        auto asked = browser.WaitFor(shownTitle, json::array({alertTitle}), 10s, "the leave dialog");
+        ASSERT_OK(asked);
+        EXPECT_EQ(asked.Value(), english.at("quit"));
+        EXPECT_GT(SaveShot(browser, "back-leave-dialog", 1071), 20u);
+        ASSERT_OK(browser.Execute("history.back();"));
+        ASSERT_OK(browser.WaitFor("return !(() => {" + shownTitle + "})();", json::array({alertTitle}), 10s,
+                                  "the leave dialog to close"));
+        auto after = browser.Execute(webtest::kFindScript +
+                                     "return {scene: scene && scene.scene, entries: history.length,"
+                                     " page: location.pathname};");
+        ASSERT_OK(after);
+        EXPECT_NE(after.Value()["scene"], "MainMenu");
+        EXPECT_EQ(after.Value()["entries"], entries.Value());
+        EXPECT_EQ(after.Value()["page"], "/");
+    }
     auto saved = page->GetBrowser().WaitFor("return window.savedFiles.length && window.savedFiles;",
                                             json::array(), 5s, "the calendar file");
     ASSERT_OK(saved);
