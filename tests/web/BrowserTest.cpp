@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -268,6 +269,65 @@ TEST(BrowserPage, WhenTheGameCannotStartThePageSaysSoInThePlayersWords) {
         }
     }
     EXPECT_EQ(texts.size(), 2u) << "a download failure and a broken program read alike";
+}
+
+// The page's service worker with a small build of two files: it keeps the
+// build, a new build replaces it at once (one cache, the new one), and with
+// the server stopped the page and its script are the new build's.
+TEST(BrowserPage, TheServiceWorkerKeepsOneBuildAndANewOneReplacesIt) {
+    REQUIRE_BROWSER(browser);
+    REQUIRE_TRUSTED_SITE();
+    TempFolder scratch("fendry-webbuilds");
+    const fs::path root = scratch.Path() / "dist";
+    std::ifstream workerFile(FENDRY_SOURCE_DIR "/web/sw.js");
+    const std::string worker((std::istreambuf_iterator<char>(workerFile)), std::istreambuf_iterator<char>());
+    ASSERT_NE(worker.find("\"@KEPT@\""), std::string::npos);
+    // A build as scripts/build-web.sh writes one: a script named by a hash,
+    // the page naming it and the build, the worker naming both.
+    auto writeBuild = [&](const std::string& name, const std::string& hash) {
+        const std::string script = "app." + hash + ".js";
+        std::vector<fs::path> old;
+        for (const auto& entry : fs::directory_iterator(root)) old.push_back(entry.path());
+        for (const fs::path& file : old) fs::remove(file);
+        WriteFile(root / "index.html", "<!doctype html><meta name=\"fendry-build\" content=\"" + hash +
+                                           "\"><script src=\"" + script + "\"></script>");
+        WriteFile(root / script,
+                  "window.build = '" + name +
+                      "'; navigator.serviceWorker.register('sw.js'); window.fendryReady = true;");
+        std::string filled = worker;
+        filled.replace(filled.find("@BUILD@"), 7, hash);
+        filled.replace(filled.find("\"@KEPT@\""), 9, "[\"./\", \"" + script + "\"]");
+        WriteFile(root / "sw.js", filled);
+    };
+    fs::create_directories(root);
+    writeBuild("A", "aaaaaaaa11111111");
+    auto server = ServerProcess::Start(PageServer(root));
+    ASSERT_TRUE(server.Ok()) << server.ErrorText();
+    const std::string kept =
+        "return navigator.serviceWorker.controller && caches.keys().then(names => names.join(' ') === "
+        "arguments[0]"
+        " && caches.open(arguments[0]).then(c => c.keys()).then(r => r.map(q => q.url.split('/').pop())));";
+    ASSERT_TRUE(browser->Navigate(server.Value()->BaseUrl() + "/").Ok());
+    auto first = browser->WaitFor(kept, json::array({"fendry-build-aaaaaaaa11111111"}), 20s, "build A kept");
+    ASSERT_TRUE(first.Ok()) << first.ErrorText();
+    EXPECT_EQ(first.Value(), json::parse(R"(["", "app.aaaaaaaa11111111.js"])"));
+
+    writeBuild("B", "bbbbbbbb22222222");
+    ASSERT_TRUE(browser->Reload().Ok());
+    auto shown = browser->WaitFor("return window.build;", json::array(), 10s, "the page");
+    ASSERT_TRUE(shown.Ok()) << shown.ErrorText();
+    EXPECT_EQ(shown.Value(), "B") << "the server's new build shows at once";
+    auto second = browser->WaitFor(kept, json::array({"fendry-build-bbbbbbbb22222222"}), 20s,
+                                   "build B kept in place of A");
+    ASSERT_TRUE(second.Ok()) << second.ErrorText();
+    EXPECT_EQ(second.Value(), json::parse(R"(["", "app.bbbbbbbb22222222.js"])"));
+
+    ASSERT_EQ(server.Value()->Terminate(), 0);
+    ASSERT_TRUE(browser->Reload().Ok());
+    auto offline =
+        browser->WaitFor("return window.build;", json::array(), 10s, "the page without the server");
+    ASSERT_TRUE(offline.Ok()) << offline.ErrorText();
+    EXPECT_EQ(offline.Value(), "B");
 }
 
 // Chromium without WebGL: the page says plainly that the browser cannot
