@@ -43,7 +43,8 @@ std::string Rest(const std::string& output) {
 class LocalAuthority : public ::testing::Test {
 protected:
     TempFolder scratch{"fendry-authority"};
-    std::vector<std::string> files{(scratch.Path() / "authority").string(), (scratch.Path() / "cert.pem").string(),
+    std::vector<std::string> files{(scratch.Path() / "authority").string(),
+                                   (scratch.Path() / "cert.pem").string(),
                                    (scratch.Path() / "key.pem").string()};
 };
 
@@ -88,7 +89,8 @@ TEST_F(LocalAuthority, IsKeptUntilTheMachineHasANameItDoesNotCover) {
 
     // The machine on another network: a new authority, and the certificate
     // signed anew by it.
-    auto moved = webtest::RunWithLocalCa(Start(kMachine + " IP:10.1.2.3") + "; " + SignAndVerify(kMachine + " IP:10.1.2.3"), files);
+    auto moved = webtest::RunWithLocalCa(
+        Start(kMachine + " IP:10.1.2.3") + "; " + SignAndVerify(kMachine + " IP:10.1.2.3"), files);
     ASSERT_TRUE(moved.Ok()) << moved.ErrorText();
     EXPECT_EQ(moved.Value().rfind("made=1 replaced=1\n", 0), 0u) << moved.Value();
     EXPECT_NE(Rest(moved.Value()).substr(0, 40), Rest(first.Value()).substr(0, 40)) << "the same fingerprint";

@@ -40,11 +40,12 @@ std::string ReadFile(const std::filesystem::path& file) {
 
 }  // namespace
 
-engine::Result<std::string> RunWithLocalCa(const std::string& commands, const std::vector<std::string>& arguments) {
+engine::Result<std::string> RunWithLocalCa(const std::string& commands,
+                                           const std::vector<std::string>& arguments) {
     TempFolder scratch("fendry-local-ca");
     const std::filesystem::path log = scratch.Path() / "output.log";
-    std::vector<std::string> command{"bash", "-c", "set -e; source " FENDRY_SOURCE_DIR "/scripts/local-ca.sh; " + commands,
-                                     "local-ca"};
+    std::vector<std::string> command{
+        "bash", "-c", "set -e; source " FENDRY_SOURCE_DIR "/scripts/local-ca.sh; " + commands, "local-ca"};
     command.insert(command.end(), arguments.begin(), arguments.end());
     const int status = Run(command, log);
     if (status != 0) return engine::Error{"exit status " + std::to_string(status) + ": " + ReadFile(log)};
@@ -62,9 +63,10 @@ engine::Result<std::unique_ptr<TrustedSite>> MakeTrustedSite() {
     site->certFile = dir / "server-chain.pem";
     site->home = dir / "home";
 
-    auto made = RunWithLocalCa("local_authority \"$1\" DNS:localhost IP:127.0.0.1;"
-                               " local_server_certificate \"$1\" \"$2\" \"$3\" DNS:localhost IP:127.0.0.1",
-                               {authority.string(), leaf.string(), site->keyFile.string()});
+    auto made = RunWithLocalCa(
+        "local_authority \"$1\" DNS:localhost IP:127.0.0.1;"
+        " local_server_certificate \"$1\" \"$2\" \"$3\" DNS:localhost IP:127.0.0.1",
+        {authority.string(), leaf.string(), site->keyFile.string()});
     if (!made) return engine::Error{"scripts/local-ca.sh made no authority: " + made.ErrorText()};
     std::ofstream(site->certFile, std::ios::binary) << ReadFile(leaf) << ReadFile(site->authorityFile);
 

@@ -32,6 +32,7 @@ engine::Result<std::unique_ptr<TrustedSite>> MakeTrustedSite();
 // Runs bash commands with scripts/local-ca.sh sourced and `set -e`, the
 // arguments as $1...; answers what they printed, or that with the exit status
 // as the error.
-engine::Result<std::string> RunWithLocalCa(const std::string& commands, const std::vector<std::string>& arguments);
+engine::Result<std::string> RunWithLocalCa(const std::string& commands,
+                                           const std::vector<std::string>& arguments);
 
 }  // namespace webtest
