@@ -30,6 +30,20 @@ size_t CharacterLength(unsigned char lead) {
     return 1;
 }
 
+// A key pressed and released, queued as SDL's own events.
+void PushKey(SDL_Keycode key, SDL_Scancode scancode) {
+    SDL_Event event{};
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = scancode;
+    event.key.timestamp = SDL_GetTicks();
+    event.key.state = SDL_PRESSED;
+    event.type = SDL_KEYDOWN;
+    SDL_PushEvent(&event);
+    event.key.state = SDL_RELEASED;
+    event.type = SDL_KEYUP;
+    SDL_PushEvent(&event);
+}
+
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE void fendry_typed_text(const char* text) {
@@ -56,16 +70,14 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fendry_typed_text(const char* text) {
     }
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE void fendry_back() {
+    PushKey(SDLK_AC_BACK, SDL_SCANCODE_AC_BACK);
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void fendry_typed_key(int key) {
     if (!SDL_IsTextInputActive()) return;
-    SDL_Event event{};
-    event.key.keysym.sym = key == 0 ? SDLK_RETURN : SDLK_BACKSPACE;
-    event.key.keysym.scancode = key == 0 ? SDL_SCANCODE_RETURN : SDL_SCANCODE_BACKSPACE;
-    event.key.timestamp = SDL_GetTicks();
-    event.key.state = SDL_PRESSED;
-    event.type = SDL_KEYDOWN;
-    SDL_PushEvent(&event);
-    event.key.state = SDL_RELEASED;
-    event.type = SDL_KEYUP;
-    SDL_PushEvent(&event);
+    if (key == 0)
+        PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    else
+        PushKey(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
 }
