@@ -303,10 +303,13 @@ TEST(BrowserPage, TheServiceWorkerKeepsOneBuildAndANewOneReplacesIt) {
     writeBuild("A", "aaaaaaaa11111111");
     auto server = ServerProcess::Start(PageServer(root));
     ASSERT_TRUE(server.Ok()) << server.ErrorText();
+    // The files a build's cache holds, by name, sorted: the worker stores them
+    // side by side, so their order in the cache is not fixed.
     const std::string kept =
         "return navigator.serviceWorker.controller && caches.keys().then(names => names.join(' ') === "
         "arguments[0]"
-        " && caches.open(arguments[0]).then(c => c.keys()).then(r => r.map(q => q.url.split('/').pop())));";
+        " && caches.open(arguments[0]).then(c => c.keys()).then(r => r.map(q => "
+        "q.url.split('/').pop()).sort()));";
     ASSERT_TRUE(browser->Navigate(server.Value()->BaseUrl() + "/").Ok());
     auto first = browser->WaitFor(kept, json::array({"fendry-build-aaaaaaaa11111111"}), 20s, "build A kept");
     ASSERT_TRUE(first.Ok()) << first.ErrorText();
