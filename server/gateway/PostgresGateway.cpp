@@ -77,8 +77,8 @@ std::optional<std::uint64_t> ParseLsn(std::string_view text) {
     const char* end = text.data() + text.size();
     auto [highEnd, e1] = std::from_chars(text.data(), text.data() + slash, high, 16);
     auto [lowEnd, e2] = std::from_chars(text.data() + slash + 1, end, low, 16);
-    if (e1 != std::errc() || e2 != std::errc() || highEnd != text.data() + slash || lowEnd != end || slash == 0 ||
-        slash + 1 == text.size() || high > 0xffffffffu || low > 0xffffffffu)
+    if (e1 != std::errc() || e2 != std::errc() || highEnd != text.data() + slash || lowEnd != end ||
+        slash == 0 || slash + 1 == text.size() || high > 0xffffffffu || low > 0xffffffffu)
         return std::nullopt;
     return high << 32 | low;
 }
@@ -530,11 +530,39 @@ private:
     // or the commit failed and nothing of the group is kept.
     Outcome Pipelined(Session& session, const std::vector<Job>& group, const std::vector<std::size_t>& live,
                       std::vector<Reply>& replies, Clock::time_point deadline) {
-        std::vector<const std::string*> names(group.size()), lockNames(group.size());
+        // The likes (or dislikes) of one card, side by side in the sorted
+        // group, run as one raise by their number: a card liked by every
+        // player at once is one row version, not hundreds in one
+        // transaction. Each is answered with the raise's row count.
+        std::vector<std::size_t> heads, headOf(group.size());
+        std::vector<std::int64_t> runs(group.size(), 0);
         for (std::size_t i : live) {
             const CompiledStatement& compiled = group[i].compiled;
+            if (!heads.empty() && !compiled.raiseSql.empty()) {
+                const CompiledStatement& head = group[heads.back()].compiled;
+                if (head.sql == compiled.sql && head.params == compiled.params) {
+                    headOf[i] = heads.back();
+                    ++runs[heads.back()];
+                    continue;
+                }
+            }
+            heads.push_back(i);
+            headOf[i] = i;
+            runs[i] = 1;
+        }
+        std::vector<std::vector<sql::Literal>> raised(group.size());
+        for (std::size_t i : heads) {
+            if (runs[i] > 1) {
+                raised[i] = group[i].compiled.params;
+                raised[i].push_back(sql::Literal::Int(runs[i]));
+            }
+        }
+        std::vector<const std::string*> names(group.size()), lockNames(group.size());
+        for (std::size_t i : heads) {
+            const CompiledStatement& compiled = group[i].compiled;
             storage::PgResult result;
-            if (Outcome o = Prepared(session, compiled.sql, deadline, names[i], result); o != Outcome::Done) {
+            const std::string& sql = runs[i] > 1 ? compiled.raiseSql : compiled.sql;
+            if (Outcome o = Prepared(session, sql, deadline, names[i], result); o != Outcome::Done) {
                 if (o == Outcome::Failed) LogFault(compiled, result);
                 return o;
             }
@@ -549,10 +577,11 @@ private:
         PGconn* conn = session.connection->Get();
         if (!PQenterPipelineMode(conn)) return Outcome::Broken;
         bool sent = PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
-        for (std::size_t i : live) {
+        for (std::size_t i : heads) {
             const CompiledStatement& compiled = group[i].compiled;
+            const std::vector<sql::Literal>& params = runs[i] > 1 ? raised[i] : compiled.params;
             if (lockNames[i]) sent = sent && SendPrepared(conn, *lockNames[i], compiled.params, 1);
-            sent = sent && SendPrepared(conn, *names[i], compiled.params, compiled.params.size());
+            sent = sent && SendPrepared(conn, *names[i], params, params.size());
         }
         sent = sent && PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
         sent = sent && PQpipelineSync(conn) != 0;
@@ -577,7 +606,7 @@ private:
         if (Outcome o = next(begin); o != Outcome::Done) return o;
         failed = !ok(begin);
         std::vector<storage::PgResult> results(group.size());
-        for (std::size_t i : live) {
+        for (std::size_t i : heads) {
             storage::PgResult lock;
             if (lockNames[i]) {
                 if (Outcome o = next(lock); o != Outcome::Done) return o;
@@ -602,7 +631,7 @@ private:
             if (Plain(session, "ROLLBACK", deadline, ignored) != Outcome::Done) return Outcome::Broken;
             return Outcome::Failed;
         }
-        for (std::size_t i : live) replies[i] = Answer(results[i].get(), group[i].compiled);
+        for (std::size_t i : live) replies[i] = Answer(results[headOf[i]].get(), group[i].compiled);
         return Outcome::Done;
     }
 
@@ -879,7 +908,8 @@ private:
 
     // The entry made of a fill's rows, kept, and the reply from it; a fill
     // the cache cannot take is answered by the statement as it is, on `session`.
-    std::optional<Reply> Fill(Session& session, const Job& job, std::int64_t generation, const PGresult* rows) {
+    std::optional<Reply> Fill(Session& session, const Job& job, std::int64_t generation,
+                              const PGresult* rows) {
         gateway::Front::EntryFill fill(cache, job.cacheKey, generation);
         const int count = PQntuples(rows);
         for (int i = 0; i < count; ++i) {
@@ -907,7 +937,8 @@ private:
             if (Outcome o = Execute(replica, kReplicaStateSql, {}, 0, latest, state); o != Outcome::Done)
                 return ReplicaFailed(replica, o, state);
             const std::optional<std::uint64_t> replayed = ParseLsn(PgRow{state.get(), 0}.Text(1));
-            if (PQntuples(state.get()) != 1 || !replayed) return ReplicaFailed(replica, Outcome::Failed, state);
+            if (PQntuples(state.get()) != 1 || !replayed)
+                return ReplicaFailed(replica, Outcome::Failed, state);
             if (PgRow{state.get(), 0}.Int(0) >= generation && *replayed >= lsn) break;
             if (Clock::now() + kReplayPoll >= until) return std::nullopt;
             std::this_thread::sleep_for(kReplayPoll);
@@ -944,8 +975,9 @@ private:
     // the primary takes the read, and the watcher says when it is back.
     std::optional<Reply> ReplicaFailed(Session& replica, Outcome outcome, const storage::PgResult& result) {
         std::string why = outcome == Outcome::TimedOut ? std::string("did not answer in time")
-                          : outcome == Outcome::Broken ? "lost the connection: " + replica.connection->ErrorText()
-                                                       : "failed a read: " + storage::PgErrorText(result.get());
+                          : outcome == Outcome::Broken
+                              ? "lost the connection: " + replica.connection->ErrorText()
+                              : "failed a read: " + storage::PgErrorText(result.get());
         Drop(replica);
         ReplicaState(why);
         return std::nullopt;
@@ -961,7 +993,8 @@ private:
         if (was == usable && replicaSaid) return;
         replicaSaid = true;
         if (usable)
-            Log("gateway: catalogue reads go to the read database " + storage::RedactPassword(options.readUrl));
+            Log("gateway: catalogue reads go to the read database " +
+                storage::RedactPassword(options.readUrl));
         else
             Log("gateway: catalogue reads go to the primary: the read database " +
                 storage::RedactPassword(options.readUrl) + " " + why);
@@ -997,8 +1030,10 @@ private:
         if (primary) {
             auto position = primary->Exec("SELECT pg_current_wal_lsn()");
             const auto lsn = position ? ParseLsn(PgRow{position.Value().get(), 0}.Text(0)) : std::nullopt;
-            if (!lsn) primary.reset();
-            else if (samples.size() < kMaxLagSamples) samples.emplace_back(Clock::now(), *lsn);
+            if (!lsn)
+                primary.reset();
+            else if (samples.size() < kMaxLagSamples)
+                samples.emplace_back(Clock::now(), *lsn);
         }
         if (!replica || replica->Broken()) {
             auto opened = storage::PgConnection::Open(options.readUrl, settings);
@@ -1012,13 +1047,15 @@ private:
             return "failed a read: " + why;
         }
         const PGresult* row = state.Value().get();
-        if (PQntuples(row) != 1 || PgRow{row, 0}.Text(0) != "t") return "is not a hot standby (it was promoted?)";
+        if (PQntuples(row) != 1 || PgRow{row, 0}.Text(0) != "t")
+            return "is not a hot standby (it was promoted?)";
         const std::optional<std::uint64_t> replayed = ParseLsn(PgRow{row, 0}.Text(1));
         if (!replayed) return "is not a hot standby";
         while (!samples.empty() && samples.front().second <= *replayed) samples.pop_front();
         if (samples.empty()) return {};
         const auto lag =
-            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - samples.front().first).count();
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - samples.front().first)
+                .count();
         if (lag <= options.readMaxLagMs) return {};
         return "lags " + std::to_string(lag) + " ms behind the primary (the bound is " +
                std::to_string(options.readMaxLagMs) + " ms)";

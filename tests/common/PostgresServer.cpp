@@ -225,9 +225,9 @@ engine::Result<std::unique_ptr<PostgresServer>> PostgresServer::StartReplica() c
     // A copy of the running cluster with what it needs to follow it
     // (standby.signal and primary_conninfo, -R), taken without waiting for a
     // spread checkpoint.
-    if (auto r = replica->Run("pg_basebackup", {"-D", replica->data.string(), "-h", folder.string(), "-p",
-                                                std::to_string(port), "-U", kRole, "-R", "-X", "stream",
-                                                "-c", "fast", "--no-sync"});
+    if (auto r = replica->Run(
+            "pg_basebackup", {"-D", replica->data.string(), "-h", folder.string(), "-p", std::to_string(port),
+                              "-U", kRole, "-R", "-X", "stream", "-c", "fast", "--no-sync"});
         !r)
         return engine::Error{r.ErrorText()};
     std::ofstream conf(replica->data / "postgresql.conf", std::ios::app);

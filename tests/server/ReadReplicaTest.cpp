@@ -139,12 +139,14 @@ TEST_F(ReadReplica, AnImportIsServedFromTheStandbyOnceReplayedAndNeverBefore) {
                   "datname = current_database() AND query LIKE '%FROM \"Quorbel\"%'"),
               "0");
 
-    // Replay paused: the standby keeps the old catalogue, the server answers the new one.
+    // Replay paused: the standby keeps the old catalogue, and the cached
+    // query, filled again once the server is told of the import, answers
+    // the new one (a fill from the standby would keep the old for good).
     PauseReplay(true);
     Import("second");
-    EXPECT_TRUE(WaitUntil([&] { return FirstQuestion() == "second 1"; })) << FirstQuestion(true);
+    EXPECT_TRUE(WaitUntil([&] { return FirstQuestion(true) == "second 1"; })) << FirstQuestion(true);
     EXPECT_EQ(OnReplica(), "first 1");
-    EXPECT_EQ(FirstQuestion(true), "second 1");
+    EXPECT_EQ(FirstQuestion(), "second 1");
     // The standby behind by more than the bound: still healthy, said degraded.
     std::string health;
     EXPECT_TRUE(WaitUntil([&] { return (health = Health()).rfind("200 degraded: ", 0) == 0; })) << health;
@@ -164,7 +166,8 @@ TEST_F(ReadReplica, AWritersCardsAndTheCountsComeFromThePrimaryAndAStoppedStandb
     const HttpsResult inserted =
         Post(*client, *server, base::kInsertPath, net::InsertCustomStatement(writer, "English", "mine"));
     ASSERT_EQ(inserted.status, 200) << inserted.body;
-    const HttpsResult list = Post(*client, *server, base::kContentPath, net::CustomFetchStatement(writer, "English"));
+    const HttpsResult list =
+        Post(*client, *server, base::kContentPath, net::CustomFetchStatement(writer, "English"));
     EXPECT_EQ(list.body, "[{\"id\":" + inserted.body + ",\"content\":\"mine\",\"ison\":1}]");
     PauseReplay(false);
 
@@ -185,7 +188,8 @@ TEST_F(ReadReplica, AWritersCardsAndTheCountsComeFromThePrimaryAndAStoppedStandb
                 const HttpsResult read = Post(own, *server, base::kContentPath,
                                               "SELECT id FROM Quorbel WHERE language = 'English' AND id <> " +
                                                   std::to_string(100000 * (c + 1) + i));
-                const HttpsResult like = Post(own, *server, base::kStatementPostPath, net::LikeStatement(kCard));
+                const HttpsResult like =
+                    Post(own, *server, base::kStatementPostPath, net::LikeStatement(kCard));
                 reads += read.status == 200;
                 likes += like.status == 200 && like.body == "1";
                 for (const HttpsResult* r : {&read, &like})
