@@ -39,6 +39,8 @@ constexpr std::size_t kMaxPreparedStatements = 256;
 // Writes in one group at most: bounds the pipeline's buffers and how long the
 // first waits for the last.
 constexpr std::size_t kMaxGroup = 256;
+// Reads one pooled connection takes at once, sent as one pipeline.
+constexpr std::size_t kMaxReadBatch = 16;
 // After a failed connection attempt the pool answers 503 at once for this
 // long before it tries again: an unreachable database is not asked a thousand
 // times a second, and it is found again well within a second of its return.
@@ -393,23 +395,111 @@ private:
         (void)::poll(&fd, 1, static_cast<int>(pause.count()));
     }
 
+    // Each pooled connection takes the reads waiting, up to kMaxReadBatch:
+    // the plain ones (a writer's cards, counters, soft switches) go out as
+    // one pipeline, one round trip for all, and are answered as their
+    // results come; one other (a cache fill, a health check) is run after
+    // them, and any more are put back for the other connections, since a
+    // fill may wait for the read database.
     void WorkerLoop() {
         Session session;
         Session replica;  // to the read database, for cache fills
-        while (std::optional<Job> job = jobs.TakeOne()) {
-            if (job->kind == Job::Kind::Health) {
-                job->healthy(Clock::now() < job->deadline && RunHealth(session, job->deadline));
-                continue;
+        std::vector<Job> batch;
+        std::vector<std::size_t> plain;
+        while (jobs.WaitForJobs()) {
+            jobs.Take(batch, kMaxReadBatch);
+            const auto now = Clock::now();
+            std::optional<std::size_t> other;
+            plain.clear();
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                const Job& job = batch[i];
+                if (job.kind == Job::Kind::Statement && !job.cacheable && now < job.deadline)
+                    plain.push_back(i);
+                else if (!other)
+                    other = i;
+                else
+                    jobs.Push(std::move(batch[i]));
             }
-            Reply reply;
-            try {
-                reply = Clock::now() >= job->deadline ? Overdue(readState) : Run(session, *job, &replica);
-            } catch (const std::exception& e) {
-                Log(std::string("gateway: a statement failed: ") + e.what());
-                reply = Text(500, "internal error");
+            std::vector<std::optional<Reply>> replies(batch.size());
+            if (plain.size() > 1) {
+                try {
+                    ReadPipelined(session, batch, plain, replies);
+                } catch (const std::exception& e) {
+                    Log(std::string("gateway: a statement failed: ") + e.what());
+                    Drop(session);
+                }
             }
-            if (reply.status < 500) readState.Working();
-            job->done(std::move(reply));
+            for (std::size_t i : plain) Answer(session, replica, batch[i], replies[i]);
+            if (other) Answer(session, replica, batch[*other], replies[*other]);
+            batch.clear();
+        }
+    }
+
+    // Answers one read: with its reply from a pipeline, else run now.
+    void Answer(Session& session, Session& replica, Job& job, std::optional<Reply>& piped) {
+        if (job.kind == Job::Kind::Health) {
+            job.healthy(Clock::now() < job.deadline && RunHealth(session, job.deadline));
+            return;
+        }
+        Reply reply;
+        try {
+            if (piped)
+                reply = std::move(*piped);
+            else
+                reply = Clock::now() >= job.deadline ? Overdue(readState) : Run(session, job, &replica);
+        } catch (const std::exception& e) {
+            Log(std::string("gateway: a statement failed: ") + e.what());
+            reply = Text(500, "internal error");
+        }
+        if (reply.status < 500) readState.Working();
+        job.done(std::move(reply));
+    }
+
+    // The reads `which` of `batch`, each with a sync of its own (so one that
+    // fails costs the others nothing), sent at once; their replies. A read
+    // left without one (the connection broke or the wait ran out) is run on
+    // its own after, as any read is, on a new connection when needed.
+    void ReadPipelined(Session& session, const std::vector<Job>& batch, const std::vector<std::size_t>& which,
+                       std::vector<std::optional<Reply>>& replies) {
+        if (!Ready(session, readState)) return;
+        Clock::time_point deadline = batch[which[0]].deadline;
+        for (std::size_t i : which) deadline = std::min(deadline, batch[i].deadline);
+        std::vector<const std::string*> names(batch.size());
+        for (std::size_t i : which) {
+            storage::PgResult result;
+            if (Prepared(session, batch[i].compiled.sql, deadline, names[i], result) != Outcome::Done) {
+                if (session.connection) Drop(session);
+                return;
+            }
+        }
+        PGconn* conn = session.connection->Get();
+        if (!PQenterPipelineMode(conn)) return Drop(session);
+        for (std::size_t i : which) {
+            const CompiledStatement& compiled = batch[i].compiled;
+            if (!SendPrepared(conn, *names[i], compiled.params, compiled.params.size()) ||
+                !PQpipelineSync(conn))
+                return Drop(session);
+        }
+        std::vector<storage::PgResult> results(batch.size());
+        for (std::size_t i : which) {
+            // The statement's result and the null after it, then its sync.
+            storage::PgResult end, sync;
+            if (WaitForResult(session, deadline) != Outcome::Done) return Drop(session);
+            results[i].reset(PQgetResult(conn));
+            if (!results[i] || WaitForResult(session, deadline) != Outcome::Done) return Drop(session);
+            end.reset(PQgetResult(conn));
+            if (end || WaitForResult(session, deadline) != Outcome::Done) return Drop(session);
+            sync.reset(PQgetResult(conn));
+            if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) return Drop(session);
+        }
+        if (!PQexitPipelineMode(conn)) return Drop(session);
+        for (std::size_t i : which) {
+            const CompiledStatement& compiled = batch[i].compiled;
+            if (PQresultStatus(results[i].get()) == PGRES_TUPLES_OK)
+                replies[i] = Answer(results[i].get(), compiled);
+            else if (std::optional<Reply> failed = Failure(session, compiled, Outcome::Failed, results[i]))
+                replies[i] = std::move(*failed);
+            if (!session.connection) return;
         }
     }
 

@@ -68,7 +68,8 @@ protected:
         return a;
     }
 
-    static void Alike(const HttpsResult& a, const HttpsResult& b, const std::string& query, bool randomOrder) {
+    static void Alike(const HttpsResult& a, const HttpsResult& b, const std::string& query,
+                      bool randomOrder) {
         EXPECT_TRUE(a.transportOk && b.transportOk) << a.transportError << b.transportError;
         EXPECT_EQ(a.status, b.status) << query << "\n" << a.body << "\n" << b.body;
         if (!randomOrder) {
