@@ -157,6 +157,11 @@ TEST_F(ReadReplica, AnImportIsServedFromTheStandbyOnceReplayedAndNeverBefore) {
     EXPECT_EQ(OnReplica(), "second 1");
     Import("third");
     EXPECT_TRUE(WaitUntil([&] { return FirstQuestion() == "third 1"; })) << FirstQuestion(true);
+
+    // The primary named as the read database is a slip that stops the start.
+    auto wrong = storetest::Serve(primaryUrl, {"--read-db", primaryUrl});
+    ASSERT_FALSE(wrong);
+    EXPECT_NE(wrong.ErrorText().find("is not a hot standby"), std::string::npos) << wrong.ErrorText();
 }
 
 TEST_F(ReadReplica, AWritersCardsAndTheCountsComeFromThePrimaryAndAStoppedStandbyCostsNoRequest) {
