@@ -75,7 +75,8 @@ protected:
         ASSERT_TRUE(started) << started.ErrorText();
         server = std::move(started.Value());
         client = std::make_unique<HttpsClient>(server->Certificate().certFile);
-        // Reads go to the standby once it has the new database.
+        // Reads go to the standby once it has the new database and its cards.
+        ASSERT_TRUE(WaitUntil([&] { return OnReplica() == "first 1"; })) << OnReplica();
         ASSERT_TRUE(WaitUntil([&] { return Health() == "200 ok\n"; })) << Health() << server->Errors();
     }
 
