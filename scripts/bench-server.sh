@@ -14,15 +14,18 @@
 # says more than requests/s when other work shares the machine.
 #   scripts/bench-server.sh [--duration SECONDS] [--connections "64 ..."] [--wrk-threads N]
 #                           [--threads N] [--cards N] [--server-bin PATH] [--baseline PATH]
-#                           [--db-kind sqlite|postgresql] [--instances N]
+#                           [--db-kind "sqlite postgresql"] [--instances N] [--scale-out]
 # --server-bin measures that contentserver instead of building one; --baseline
 # also measures a second contentserver (an older build) in the same run.
 # --db-kind postgresql starts a private PostgreSQL server in the temporary
 # folder (Debian's postgresql; initdb and pg_ctl, a Unix socket only, run as
 # the user postgres when the script runs as root) and serves from a database
-# there. --instances N runs N servers on the one database, wrk's connections
-# split evenly over them; a row then sums their requests/s and CPU time and
-# gives the slower instance's latencies.
+# there; --db-kind "sqlite postgresql" measures both stores in one run, one
+# after the other. --instances N runs N servers on the one database, wrk's
+# connections split evenly over them; a row then sums their requests/s and
+# CPU time and gives the slower instance's latencies. --scale-out (with
+# postgresql) adds the custom fetch on one instance held to the first half
+# of the cores (taskset) and on two instances, one on each half.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root="$PWD"
@@ -34,8 +37,9 @@ threads=$(nproc)
 cards=2000
 bin=""
 baseline=""
-db_kind=sqlite
+db_kinds=sqlite
 instances=1
+scale_out=0
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --duration) duration="$2"; shift ;;
@@ -45,7 +49,8 @@ while [[ $# -gt 0 ]]; do
     --cards) cards="$2"; shift ;;
     --server-bin) bin="$(realpath "$2")"; shift ;;
     --baseline) baseline="$(realpath "$2")"; shift ;;
-    --db-kind) db_kind="$2"; shift ;;
+    --db-kind) db_kinds="$2"; shift ;;
+    --scale-out) scale_out=1 ;;
     --instances) instances="$2"; shift ;;
     -h|--help) sed -n '2,/^set -e/p' "$0" | sed '$d; s/^# \{0,1\}//'; exit 0 ;;
     *) echo "bench-server: unknown option $1 (see --help)" >&2; exit 2 ;;
@@ -53,10 +58,15 @@ while [[ $# -gt 0 ]]; do
   shift
 done
 
-case "$db_kind" in
-  sqlite|postgresql) ;;
-  *) echo "bench-server: --db-kind is sqlite or postgresql" >&2; exit 2 ;;
-esac
+for db_kind in $db_kinds; do
+  case "$db_kind" in
+    sqlite|postgresql) ;;
+    *) echo "bench-server: --db-kind takes sqlite, postgresql or both" >&2; exit 2 ;;
+  esac
+done
+uses_pg=0
+[[ " $db_kinds " == *" postgresql "* ]] && uses_pg=1
+[[ "$scale_out" == 0 || "$uses_pg" == 1 ]] || { echo "bench-server: --scale-out needs --db-kind postgresql" >&2; exit 2; }
 [[ "$instances" =~ ^[1-9]$ ]] || { echo "bench-server: --instances is a number from 1 to 9" >&2; exit 2; }
 
 if [[ -z "$bin" ]]; then
@@ -115,7 +125,13 @@ writer=4815162342
 custom_query="SELECT id,content,ison FROM QuorbelFromUser WHERE user='$writer'AND language = 'English'"
 like_query="UPDATE Quorbel SET good = good+1 WHERE id=1"
 
-start_server() {  # start_server BIN DB [extra serve arguments...]; starts $instances servers: server_pids, ports
+# The halves of the machine's cores, for --scale-out: "0-6" and "7-13" on 15.
+half=$(( $(nproc) / 2 ))
+halves=("0-$(( half - 1 ))" "$half-$(( 2 * half - 1 ))")
+count=$instances  # servers start_server starts
+pin=0             # 1: server i held to halves[i % 2]
+
+start_server() {  # start_server BIN DB [extra serve arguments...]; starts $count servers: server_pids, ports
   local server_bin="$1" db="$2"; shift 2
   # wrk's connections all come from 127.0.0.1: the per-address write rate,
   # which would throttle the like row, is off for the benchmark.
@@ -123,8 +139,10 @@ start_server() {  # start_server BIN DB [extra serve arguments...]; starts $inst
   server_pids=()
   ports=()
   local i
-  for i in $(seq 1 "$instances"); do
-    "$server_bin" serve --db "$db" --listen 127.0.0.1:0 --cert "$work/cert.pem" --key "$work/key.pem" \
+  for i in $(seq 1 "$count"); do
+    local prefix=()
+    [[ "$pin" == 1 ]] && prefix=(taskset -c "${halves[$(( (i - 1) % 2 ))]}")
+    "${prefix[@]}" "$server_bin" serve --db "$db" --listen 127.0.0.1:0 --cert "$work/cert.pem" --key "$work/key.pem" \
       --threads "$threads" "$@" > "$work/server-$i.log" 2> "$work/server-$i.err" &
     server_pids+=($!)
     local p=""
@@ -196,7 +214,7 @@ measure_servers() {
 }
 
 # PostgreSQL: a private cluster in the temporary folder, for this run only.
-if [[ "$db_kind" == postgresql ]]; then
+if [[ "$uses_pg" == 1 ]]; then
   pg_bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n1)
   [[ -n "$pg_bin" ]] || { echo "bench-server: PostgreSQL is missing (scripts/bootstrap.sh installs postgresql)" >&2; exit 1; }
   mkdir -p "$work/pg"
@@ -217,7 +235,7 @@ fi
 
 # A database per server binary, so that one's likes do not meet the other's:
 # a file, or a new database on the private server. Prints what --db takes.
-new_db() {  # new_db BIN
+new_db() {  # new_db BIN (the store: $db_kind)
   local db
   if [[ "$db_kind" == postgresql ]]; then
     local name="bench$RANDOM$RANDOM"
@@ -231,6 +249,7 @@ new_db() {  # new_db BIN
 }
 
 # The answer nginx and /bench/fixed serve: one content answer of this server.
+db_kind=${db_kinds%% *}
 first_db=$(new_db "$bin")
 start_server "$bin" "$first_db"
 post /Welbo/getcontentjson.php "$query" > "$work/answer.json"
@@ -277,14 +296,17 @@ cmp -s "$work/nginx.check" "$work/answer.json" || { echo "bench-server: nginx do
 
 echo "Machine: $(nproc) hardware threads, $(sed -n 's/^model name[[:space:]]*: //p' /proc/cpuinfo | head -n1), load average $(cut -d' ' -f1-3 /proc/loadavg) at the start"
 echo "Server and nginx: $threads threads/workers; wrk: up to $wrk_threads threads; $duration s per measure; $cards cards; answer $size bytes, $rows cards"
-echo "Store: $db_kind; $instances server instance(s) on the one database"
+echo "Stores: $db_kinds; $instances server instance(s) on the one database"
+[[ "$scale_out" == 1 ]] && echo "Scale-out rows: instances held to cores ${halves[0]} and ${halves[1]} (taskset)"
+[[ "$uses_pg" == 1 ]] && echo "PostgreSQL: $("$pg_bin/postgres" --version), synchronous_commit $("$pg_bin/psql" -h "$work/pg" -p "$pg_port" -U "$pg_user" -d postgres -Atc 'SHOW synchronous_commit'), fsync $("$pg_bin/psql" -h "$work/pg" -p "$pg_port" -U "$pg_user" -d postgres -Atc 'SHOW fsync')"
 echo
 echo "| connections | measure | req/s | p50 | p99 | ratio to nginx | CPU µs/request |"
 echo "|---|---|---|---|---|---|---|"
 
-# measure_server BIN LABEL CONNECTIONS NGINX_RPS: the four server rows.
+# measure_server BIN LABEL CONNECTIONS NGINX_RPS [ROWS]: the server rows
+# (default: fixed content custom like) for the store $db_kind.
 measure_server() {
-  local server_bin="$1" label="$2" c="$3" nginx_rps="$4" db
+  local server_bin="$1" label="$2" c="$3" nginx_rps="$4" names="${5:-fixed content custom like}" db
   db=$(new_db "$server_bin")
   start_server "$server_bin" "$db" --bench-fixed-answer "$work/answer.json"
   for i in $(seq 1 10); do
@@ -292,7 +314,9 @@ measure_server() {
       "INSERT INTO QuorbelFromUser (\`user\`,\`language\`,\`content\`) VALUES ('$writer','English','my card $i')" >/dev/null
   done
   local name path statement rps p50 p99 cpu
-  for name in fixed content custom like; do
+  local store_label=""
+  [[ "$db_kinds" != sqlite || "$count" -gt 1 || "$pin" == 1 ]] && store_label=" ($db_kind, $count instance(s)$([[ "$pin" == 1 ]] && echo ", half the cores each" || true))"
+  for name in $names; do
     case "$name" in
       fixed) path=/bench/fixed; statement="$query" ;;
       content) path=/Welbo/getcontentjson.php; statement="$query" ;;
@@ -305,13 +329,23 @@ measure_server() {
   stop_server
 }
 
-store_label=""
-[[ "$db_kind" == postgresql || "$instances" -gt 1 ]] && store_label=" ($db_kind, $instances instance(s))"
 for c in $connections; do
   read -r nrps np50 np99 ncpu < <(measure "https://127.0.0.1:$nginx_port/answer.json" "$query" "$c" "$nginx_pid")
   echo "| $c | nginx static | $nrps | $np50 | $np99 | 1.00 | $ncpu |"
-  measure_server "$bin" "" "$c" "$nrps"
-  if [[ -n "$baseline" ]]; then measure_server "$baseline" " (baseline)" "$c" "$nrps"; fi
+  for db_kind in $db_kinds; do
+    measure_server "$bin" "" "$c" "$nrps"
+    if [[ -n "$baseline" ]]; then measure_server "$baseline" " (baseline)" "$c" "$nrps"; fi
+  done
+  if [[ "$scale_out" == 1 ]]; then
+    db_kind=postgresql
+    pin=1
+    for count in 1 2; do
+      measure_server "$bin" "" "$c" "$nrps" custom
+      if [[ -n "$baseline" ]]; then measure_server "$baseline" " (baseline)" "$c" "$nrps" custom; fi
+    done
+    pin=0
+    count=$instances
+  fi
 done
 echo
 echo "Load average $(cut -d' ' -f1-3 /proc/loadavg) at the end"

@@ -73,6 +73,11 @@ public:
     // load balancer's health check). `healthy` is called once, from any
     // thread; it never waits on the caller's thread for the database.
     virtual void Health(std::function<void(bool healthy)> healthy) { healthy(true); }
+
+    // Why the store serves with less than it was given (a read database
+    // that is down or behind, its reads taken by the primary); empty when
+    // it serves as configured. Cheap: no database is asked.
+    virtual std::string Degraded() const { return {}; }
 };
 
 }  // namespace server

@@ -16,7 +16,9 @@ namespace server::gateway {
 // then end. Under load a job comes every few microseconds, and waking a
 // sleeping thread for each costs more than the job itself, so a thread that
 // finds the queue empty first watches it for a short while; Push wakes only
-// a thread that has gone to sleep.
+// a thread that has gone to sleep, and none while one watches. One thread
+// watches at a time: with a pool of dozens, every idle one spinning would
+// take the cores the requests need.
 template <typename Job>
 class JobQueue {
 public:
@@ -26,7 +28,9 @@ public:
             std::lock_guard lock(mutex);
             jobs.push_back(std::move(job));
             queued.store(jobs.size(), std::memory_order_relaxed);
-            wake = sleepers > 0;
+            // A thread watching takes it without a wake: it checks the queue
+            // under the lock before it sleeps.
+            wake = sleepers > 0 && !watching.load(std::memory_order_acquire);
         }
         if (wake) changed.notify_one();
     }
@@ -69,12 +73,14 @@ private:
 
     void Watch() {
         if (queued.load(std::memory_order_relaxed) > 0) return;
+        if (watching.exchange(true, std::memory_order_acquire)) return;
         const auto until = std::chrono::steady_clock::now() + kWatch;
         while (queued.load(std::memory_order_relaxed) == 0 && std::chrono::steady_clock::now() < until) {
 #if defined(__x86_64__) || defined(__i386__)
             __builtin_ia32_pause();
 #endif
         }
+        watching.store(false, std::memory_order_release);
     }
     void Sleep(std::unique_lock<std::mutex>& lock) {
         ++sleepers;
@@ -86,6 +92,7 @@ private:
     std::condition_variable changed;
     std::deque<Job> jobs;
     std::atomic<std::size_t> queued{0};  // jobs.size(), read without the lock
+    std::atomic<bool> watching{false};   // a thread is in Watch()
     int sleepers = 0;
     bool closed = false;
 };

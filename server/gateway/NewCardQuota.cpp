@@ -42,6 +42,7 @@ public:
         inner->Submit(endpoint, std::move(query), std::move(rownbr), std::move(done));
     }
     void Health(std::function<void(bool)> healthy) override { inner->Health(std::move(healthy)); }
+    std::string Degraded() const override { return inner->Degraded(); }
 
     void SubmitFrom(const ClientKey& client, Endpoint endpoint, std::string query,
                     std::optional<std::string> rownbr, Done done) override {

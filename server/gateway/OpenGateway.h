@@ -56,6 +56,15 @@ struct GatewayOptions {
     // this long after each failed attempt.
     int catalogCheckMs = 2000;
     int listenRetryMs = 500;
+    // PostgreSQL: a hot standby of the primary (a libpq URL) that the
+    // catalogue cache fills read from; empty: none. Writes, custom cards,
+    // counters and soft switches always go to the primary. While the standby
+    // cannot be reached, is no standby, or has not replayed what the primary
+    // had written readMaxLagMs ago, the fills go to the primary as well;
+    // its replay is checked every readCheckMs.
+    std::string readUrl;
+    int readMaxLagMs = 1000;
+    int readCheckMs = 100;
     // Storage failures that may pass (a full disk, a lock held elsewhere, the
     // file or the database server gone) are said once when they start and
     // once when they end: after a success this long past the last failure.

@@ -638,6 +638,11 @@ base::Result<CompiledStatement> CompileUpdate(Endpoint endpoint, const sql::Upda
         emit.Read(*c);
         emit.Read(*CardTable().Find("id"));
         if (!emit.WhyRefused().empty()) return Refusal{emit.WhyRefused()};
+        if (dialect == Dialect::Postgres) {
+            const std::string column = "\"" + std::string(c->name) + "\"";
+            out.raiseSql = "UPDATE \"Quorbel\" SET " + column + " = " + column +
+                           " + $2::bigint WHERE \"id\" = $1::bigint";
+        }
         return out;
     }
     if (!IsTable(s.table, CustomTable())) return Refusal{"updates change only Quorbel and QuorbelFromUser"};

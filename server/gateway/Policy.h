@@ -85,6 +85,10 @@ struct CompiledStatement {
     // check of a concurrent insert by the same writer sees this row (SQLite
     // runs one writer at a time, so it needs none). Empty otherwise.
     std::string lockSql;
+    // PostgreSQL, a like or dislike: the same raise by $2 instead of 1, so
+    // that the likes of one card in one group of writes run as one statement
+    // (each answered with its row count). Empty otherwise.
+    std::string raiseSql;
 };
 
 struct CompileLimits {

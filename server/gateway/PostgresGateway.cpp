@@ -9,7 +9,9 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
+#include <deque>
 #include <exception>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -37,6 +39,8 @@ constexpr std::size_t kMaxPreparedStatements = 256;
 // Writes in one group at most: bounds the pipeline's buffers and how long the
 // first waits for the last.
 constexpr std::size_t kMaxGroup = 256;
+// Reads one pooled connection takes at once, sent as one pipeline.
+constexpr std::size_t kMaxReadBatch = 16;
 // After a failed connection attempt the pool answers 503 at once for this
 // long before it tries again: an unreachable database is not asked a thousand
 // times a second, and it is found again well within a second of its return.
@@ -46,10 +50,40 @@ constexpr auto kHealthWait = std::chrono::milliseconds(1000);
 constexpr const char* kListenerName = "contentserver-listen";
 // The longest the listener waits for the generation it asked for.
 constexpr auto kListenerReadWait = std::chrono::seconds(5);
+// The read database's watcher, by name in pg_stat_activity (on both servers).
+constexpr const char* kWatcherName = "contentserver-watch";
+// With a read database, the generation comes with the primary's WAL position
+// read after it: the change that made that generation is committed (and, as
+// commits are, written) before it, so a standby that replayed that far
+// has it.
+constexpr const char* kGenerationAndLsnSql =
+    "SELECT generation, pg_current_wal_lsn() FROM \"Catalog_state\" WHERE id = 1";
+// On the read database: how far it is, by its own generation and its replay.
+constexpr const char* kReplicaStateSql =
+    "SELECT generation, pg_last_wal_replay_lsn() FROM \"Catalog_state\" WHERE id = 1";
+// A fill waiting for the read database to replay a change asks again this often.
+constexpr auto kReplayPoll = std::chrono::milliseconds(2);
+// Primary positions kept for the lag, at most (one per check).
+constexpr std::size_t kMaxLagSamples = 4096;
 
 using gateway::Busy;
 using gateway::Json;
 using gateway::Text;
+
+// A WAL position as PostgreSQL writes it ("16/B374D848"); nullopt for
+// anything else (a NULL is given as "").
+std::optional<std::uint64_t> ParseLsn(std::string_view text) {
+    const std::size_t slash = text.find('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    std::uint64_t high = 0, low = 0;
+    const char* end = text.data() + text.size();
+    auto [highEnd, e1] = std::from_chars(text.data(), text.data() + slash, high, 16);
+    auto [lowEnd, e2] = std::from_chars(text.data() + slash + 1, end, low, 16);
+    if (e1 != std::errc() || e2 != std::errc() || highEnd != text.data() + slash || lowEnd != end ||
+        slash == 0 || slash + 1 == text.size() || high > 0xffffffffu || low > 0xffffffffu)
+        return std::nullopt;
+    return high << 32 | low;
+}
 
 Reply Unavailable() {
     return gateway::Unavailable(1);
@@ -118,16 +152,18 @@ public:
         if (this->options.cacheBytes > 0) {
             wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
             if (wake >= 0) listener = std::thread([this] { ListenLoop(); });
+            if (wake >= 0 && Replicated()) watcher = std::thread([this] { WatchLoop(); });
         }
     }
 
     ~PostgresGateway() override {
-        if (listener.joinable()) {
-            stopping = true;
+        stopping = true;
+        if (wake >= 0) {
             const std::uint64_t one = 1;
             (void)!::write(wake, &one, sizeof one);
-            listener.join();
         }
+        if (listener.joinable()) listener.join();
+        if (watcher.joinable()) watcher.join();
         if (wake >= 0) ::close(wake);
         jobs.Close();
         writes.Close();
@@ -169,7 +205,15 @@ public:
         jobs.Push(std::move(job));
     }
 
+    std::string Degraded() const override {
+        if (!Replicated() || replicaUsable.load(std::memory_order_acquire)) return {};
+        std::lock_guard lock(replicaMutex);
+        return "catalogue reads go to the primary: the read database " + replicaNote;
+    }
+
 private:
+    bool Replicated() const { return !options.readUrl.empty() && options.cacheBytes > 0; }
+
     void Log(const std::string& line) const { front.Log(line); }
 
     // The catalogue's changes, told rather than asked: one connection of its
@@ -261,7 +305,10 @@ private:
             const std::string_view payload = notify->extra ? notify->extra : "";
             std::int64_t value = 0;
             const auto [end, ec] = std::from_chars(payload.data(), payload.data() + payload.size(), value);
-            if (ec == std::errc() && end == payload.data() + payload.size() && !payload.empty())
+            // With a read database the primary's position must come with the
+            // generation: it is read, not taken from the payload.
+            if (ec == std::errc() && end == payload.data() + payload.size() && !payload.empty() &&
+                !Replicated())
                 Raise(value);
             else
                 unread = true;
@@ -274,7 +321,7 @@ private:
     // kListenerReadWait (a connection that stopped answering is given up).
     bool ReadGeneration(storage::PgConnection& connection, std::string& why) {
         PGconn* conn = connection.Get();
-        if (!PQsendQuery(conn, storage::kCatalogGenerationSql)) {
+        if (!PQsendQuery(conn, GenerationSql())) {
             why = connection.ErrorText();
             return false;
         }
@@ -307,7 +354,7 @@ private:
             why = last ? storage::PgErrorText(last.get()) : connection.ErrorText();
             return false;
         }
-        Raise(PgRow{last.get(), 0}.Int(0));
+        RaiseFrom(last.get());
         // Notifications that came with the answer carry nothing newer.
         (void)TakeNotifications(conn);
         return true;
@@ -319,28 +366,140 @@ private:
         }
     }
 
+    const char* GenerationSql() const {
+        return Replicated() ? kGenerationAndLsnSql : storage::kCatalogGenerationSql;
+    }
+
+    // The generation a GenerationSql() row holds, raised; with a read
+    // database, the primary's position that came with it becomes the one a
+    // fill waits for, when that generation is new. Answers the generation.
+    std::int64_t RaiseFrom(const PGresult* row) {
+        const std::int64_t generation = PgRow{row, 0}.Int(0);
+        if (!Replicated()) {
+            Raise(generation);
+            return generation;
+        }
+        const std::uint64_t lsn = ParseLsn(PgRow{row, 0}.Text(1)).value_or(~std::uint64_t{0});
+        std::lock_guard lock(raiseMutex);
+        if (generation > knownGeneration.load()) {
+            // The position first: whoever sees the generation sees its position, or a later one.
+            targetLsn.store(lsn);
+            knownGeneration.store(generation);
+        }
+        return generation;
+    }
+
     // Sleeps, woken early when the gateway closes.
     void Pause(std::chrono::milliseconds pause) {
         pollfd fd{wake, POLLIN, 0};
         (void)::poll(&fd, 1, static_cast<int>(pause.count()));
     }
 
+    // Each pooled connection takes the reads waiting, up to kMaxReadBatch:
+    // the plain ones (a writer's cards, counters, soft switches) go out as
+    // one pipeline, one round trip for all, and are answered as their
+    // results come; one other (a cache fill, a health check) is run after
+    // them, and any more are put back for the other connections, since a
+    // fill may wait for the read database.
     void WorkerLoop() {
         Session session;
-        while (std::optional<Job> job = jobs.TakeOne()) {
-            if (job->kind == Job::Kind::Health) {
-                job->healthy(Clock::now() < job->deadline && RunHealth(session, job->deadline));
-                continue;
+        Session replica;  // to the read database, for cache fills
+        std::vector<Job> batch;
+        std::vector<std::size_t> plain;
+        while (jobs.WaitForJobs()) {
+            jobs.Take(batch, kMaxReadBatch);
+            const auto now = Clock::now();
+            std::optional<std::size_t> other;
+            plain.clear();
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                const Job& job = batch[i];
+                if (job.kind == Job::Kind::Statement && !job.cacheable && now < job.deadline)
+                    plain.push_back(i);
+                else if (!other)
+                    other = i;
+                else
+                    jobs.Push(std::move(batch[i]));
             }
-            Reply reply;
-            try {
-                reply = Clock::now() >= job->deadline ? Overdue(readState) : Run(session, *job);
-            } catch (const std::exception& e) {
-                Log(std::string("gateway: a statement failed: ") + e.what());
-                reply = Text(500, "internal error");
+            std::vector<std::optional<Reply>> replies(batch.size());
+            if (plain.size() > 1) {
+                try {
+                    ReadPipelined(session, batch, plain, replies);
+                } catch (const std::exception& e) {
+                    Log(std::string("gateway: a statement failed: ") + e.what());
+                    Drop(session);
+                }
             }
-            if (reply.status < 500) readState.Working();
-            job->done(std::move(reply));
+            for (std::size_t i : plain) Answer(session, replica, batch[i], replies[i]);
+            if (other) Answer(session, replica, batch[*other], replies[*other]);
+            batch.clear();
+        }
+    }
+
+    // Answers one read: with its reply from a pipeline, else run now.
+    void Answer(Session& session, Session& replica, Job& job, std::optional<Reply>& piped) {
+        if (job.kind == Job::Kind::Health) {
+            job.healthy(Clock::now() < job.deadline && RunHealth(session, job.deadline));
+            return;
+        }
+        Reply reply;
+        try {
+            if (piped)
+                reply = std::move(*piped);
+            else
+                reply = Clock::now() >= job.deadline ? Overdue(readState) : Run(session, job, &replica);
+        } catch (const std::exception& e) {
+            Log(std::string("gateway: a statement failed: ") + e.what());
+            reply = Text(500, "internal error");
+        }
+        if (reply.status < 500) readState.Working();
+        job.done(std::move(reply));
+    }
+
+    // The reads `which` of `batch`, each with a sync of its own (so one that
+    // fails costs the others nothing), sent at once; their replies. A read
+    // left without one (the connection broke or the wait ran out) is run on
+    // its own after, as any read is, on a new connection when needed.
+    void ReadPipelined(Session& session, const std::vector<Job>& batch, const std::vector<std::size_t>& which,
+                       std::vector<std::optional<Reply>>& replies) {
+        if (!Ready(session, readState)) return;
+        Clock::time_point deadline = batch[which[0]].deadline;
+        for (std::size_t i : which) deadline = std::min(deadline, batch[i].deadline);
+        std::vector<const std::string*> names(batch.size());
+        for (std::size_t i : which) {
+            storage::PgResult result;
+            if (Prepared(session, batch[i].compiled.sql, deadline, names[i], result) != Outcome::Done) {
+                if (session.connection) Drop(session);
+                return;
+            }
+        }
+        PGconn* conn = session.connection->Get();
+        if (!PQenterPipelineMode(conn)) return Drop(session);
+        for (std::size_t i : which) {
+            const CompiledStatement& compiled = batch[i].compiled;
+            if (!SendPrepared(conn, *names[i], compiled.params, compiled.params.size()) ||
+                !PQpipelineSync(conn))
+                return Drop(session);
+        }
+        std::vector<storage::PgResult> results(batch.size());
+        for (std::size_t i : which) {
+            // The statement's result and the null after it, then its sync.
+            storage::PgResult end, sync;
+            if (WaitForResult(session, deadline) != Outcome::Done) return Drop(session);
+            results[i].reset(PQgetResult(conn));
+            if (!results[i] || WaitForResult(session, deadline) != Outcome::Done) return Drop(session);
+            end.reset(PQgetResult(conn));
+            if (end || WaitForResult(session, deadline) != Outcome::Done) return Drop(session);
+            sync.reset(PQgetResult(conn));
+            if (!sync || PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC) return Drop(session);
+        }
+        if (!PQexitPipelineMode(conn)) return Drop(session);
+        for (std::size_t i : which) {
+            const CompiledStatement& compiled = batch[i].compiled;
+            if (PQresultStatus(results[i].get()) == PGRES_TUPLES_OK)
+                replies[i] = Answer(results[i].get(), compiled);
+            else if (std::optional<Reply> failed = Failure(session, compiled, Outcome::Failed, results[i]))
+                replies[i] = std::move(*failed);
+            if (!session.connection) return;
         }
     }
 
@@ -461,11 +620,39 @@ private:
     // or the commit failed and nothing of the group is kept.
     Outcome Pipelined(Session& session, const std::vector<Job>& group, const std::vector<std::size_t>& live,
                       std::vector<Reply>& replies, Clock::time_point deadline) {
-        std::vector<const std::string*> names(group.size()), lockNames(group.size());
+        // The likes (or dislikes) of one card, side by side in the sorted
+        // group, run as one raise by their number: a card liked by every
+        // player at once is one row version, not hundreds in one
+        // transaction. Each is answered with the raise's row count.
+        std::vector<std::size_t> heads, headOf(group.size());
+        std::vector<std::int64_t> runs(group.size(), 0);
         for (std::size_t i : live) {
             const CompiledStatement& compiled = group[i].compiled;
+            if (!heads.empty() && !compiled.raiseSql.empty()) {
+                const CompiledStatement& head = group[heads.back()].compiled;
+                if (head.sql == compiled.sql && head.params == compiled.params) {
+                    headOf[i] = heads.back();
+                    ++runs[heads.back()];
+                    continue;
+                }
+            }
+            heads.push_back(i);
+            headOf[i] = i;
+            runs[i] = 1;
+        }
+        std::vector<std::vector<sql::Literal>> raised(group.size());
+        for (std::size_t i : heads) {
+            if (runs[i] > 1) {
+                raised[i] = group[i].compiled.params;
+                raised[i].push_back(sql::Literal::Int(runs[i]));
+            }
+        }
+        std::vector<const std::string*> names(group.size()), lockNames(group.size());
+        for (std::size_t i : heads) {
+            const CompiledStatement& compiled = group[i].compiled;
             storage::PgResult result;
-            if (Outcome o = Prepared(session, compiled.sql, deadline, names[i], result); o != Outcome::Done) {
+            const std::string& sql = runs[i] > 1 ? compiled.raiseSql : compiled.sql;
+            if (Outcome o = Prepared(session, sql, deadline, names[i], result); o != Outcome::Done) {
                 if (o == Outcome::Failed) LogFault(compiled, result);
                 return o;
             }
@@ -480,10 +667,11 @@ private:
         PGconn* conn = session.connection->Get();
         if (!PQenterPipelineMode(conn)) return Outcome::Broken;
         bool sent = PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
-        for (std::size_t i : live) {
+        for (std::size_t i : heads) {
             const CompiledStatement& compiled = group[i].compiled;
+            const std::vector<sql::Literal>& params = runs[i] > 1 ? raised[i] : compiled.params;
             if (lockNames[i]) sent = sent && SendPrepared(conn, *lockNames[i], compiled.params, 1);
-            sent = sent && SendPrepared(conn, *names[i], compiled.params, compiled.params.size());
+            sent = sent && SendPrepared(conn, *names[i], params, params.size());
         }
         sent = sent && PQsendQueryParams(conn, "COMMIT", 0, nullptr, nullptr, nullptr, nullptr, 0) != 0;
         sent = sent && PQpipelineSync(conn) != 0;
@@ -508,7 +696,7 @@ private:
         if (Outcome o = next(begin); o != Outcome::Done) return o;
         failed = !ok(begin);
         std::vector<storage::PgResult> results(group.size());
-        for (std::size_t i : live) {
+        for (std::size_t i : heads) {
             storage::PgResult lock;
             if (lockNames[i]) {
                 if (Outcome o = next(lock); o != Outcome::Done) return o;
@@ -533,7 +721,7 @@ private:
             if (Plain(session, "ROLLBACK", deadline, ignored) != Outcome::Done) return Outcome::Broken;
             return Outcome::Failed;
         }
-        for (std::size_t i : live) replies[i] = Answer(results[i].get(), group[i].compiled);
+        for (std::size_t i : live) replies[i] = Answer(results[headOf[i]].get(), group[i].compiled);
         return Outcome::Done;
     }
 
@@ -686,7 +874,7 @@ private:
         return outcome == Outcome::Done;
     }
 
-    Reply Run(Session& session, const Job& job) {
+    Reply Run(Session& session, const Job& job, Session* replica = nullptr) {
         const bool read = job.compiled.kind == CompiledStatement::Kind::Select;
         // A read that found its connection closed under it (the database
         // restarted) is tried once more on a new one; a write is not, since
@@ -695,7 +883,7 @@ private:
         for (int attempt = 0;; ++attempt) {
             if (!Ready(session, state)) return Unavailable();
             std::optional<Reply> reply =
-                read && job.cacheable ? FromCache(session, job) : Statement(session, job);
+                read && job.cacheable ? FromCache(session, job, replica) : Statement(session, job);
             if (reply) return std::move(*reply);
             if (!read || attempt > 0) {
                 state.Failing("the database connection was lost: " + session.lost);
@@ -775,33 +963,192 @@ private:
     }
 
     // A catalogue read: the generation (as the listener last heard it, or
-    // read now while it is not listening), then the cache or the rows to fill it.
-    std::optional<Reply> FromCache(Session& session, const Job& job) {
+    // read now while it is not listening), then the cache or the rows to fill
+    // it: from the read database when it has replayed that generation's
+    // change, else from the primary.
+    std::optional<Reply> FromCache(Session& session, const Job& job, Session* replica) {
         const CompiledStatement& compiled = job.compiled;
         Outcome outcome = Outcome::Done;
         std::int64_t generation = 0;
+        std::uint64_t lsn = 0;
         if (listening.load(std::memory_order_acquire)) {
             generation = knownGeneration.load();
+            lsn = targetLsn.load();
         } else {
             storage::PgResult generationResult;
-            outcome = Execute(session, storage::kCatalogGenerationSql, {}, 0, job.deadline, generationResult);
+            outcome = Execute(session, GenerationSql(), {}, 0, job.deadline, generationResult);
             if (outcome != Outcome::Done) return Failure(session, compiled, outcome, generationResult);
             if (PQntuples(generationResult.get()) != 1) return Statement(session, job);
-            generation = PgRow{generationResult.get(), 0}.Int(0);
-            Raise(generation);
+            generation = RaiseFrom(generationResult.get());
+            if (Replicated())
+                lsn = ParseLsn(PgRow{generationResult.get(), 0}.Text(1)).value_or(~std::uint64_t{0});
         }
         if (auto entry = cache.Find(job.cacheKey, generation)) return front.FromEntry(*entry, compiled);
 
+        if (replica && Replicated()) {
+            if (std::optional<Reply> reply = FillFromReplica(session, *replica, job, generation, lsn))
+                return reply;
+        }
         storage::PgResult result;
         outcome = Execute(session, CatalogCache::FillSql(compiled), compiled.params,
                           CatalogCache::FillParams(compiled), job.deadline, result);
         if (outcome != Outcome::Done) return Failure(session, compiled, outcome, result);
+        return Fill(session, job, generation, result.get());
+    }
+
+    // The entry made of a fill's rows, kept, and the reply from it; a fill
+    // the cache cannot take is answered by the statement as it is, on `session`.
+    std::optional<Reply> Fill(Session& session, const Job& job, std::int64_t generation,
+                              const PGresult* rows) {
         gateway::Front::EntryFill fill(cache, job.cacheKey, generation);
-        const int rows = PQntuples(result.get());
-        for (int i = 0; i < rows; ++i) {
-            if (!fill.Add(PgRow{result.get(), i}, compiled)) return Statement(session, job);
+        const int count = PQntuples(rows);
+        for (int i = 0; i < count; ++i) {
+            if (!fill.Add(PgRow{rows, i}, job.compiled)) return Statement(session, job);
         }
-        return front.Keep(cache, job.cacheKey, std::move(fill), compiled);
+        return front.Keep(cache, job.cacheKey, std::move(fill), job.compiled);
+    }
+
+    // The fill on the read database, once it has replayed the change of
+    // `generation` (at the primary's position `lsn`): waited for up to the
+    // lag bound, and at most half of what the request has left, so that the
+    // primary can still answer it. Nullopt when the primary is to fill it:
+    // the read database is down, behind or failed the read.
+    std::optional<Reply> FillFromReplica(Session& primary, Session& replica, const Job& job,
+                                         std::int64_t generation, std::uint64_t lsn) {
+        if (!replicaUsable.load(std::memory_order_acquire)) return std::nullopt;
+        // The wait ends at `until`; a statement of the read database's that
+        // runs past `latest` is its failure.
+        const auto now = Clock::now();
+        const auto latest = now + (job.deadline - now) / 2;
+        const auto until = std::min(now + std::chrono::milliseconds(options.readMaxLagMs), latest);
+        if (!ReplicaReady(replica)) return std::nullopt;
+        for (;;) {
+            storage::PgResult state;
+            if (Outcome o = Execute(replica, kReplicaStateSql, {}, 0, latest, state); o != Outcome::Done)
+                return ReplicaFailed(replica, o, state);
+            const std::optional<std::uint64_t> replayed = ParseLsn(PgRow{state.get(), 0}.Text(1));
+            if (PQntuples(state.get()) != 1 || !replayed)
+                return ReplicaFailed(replica, Outcome::Failed, state);
+            if (PgRow{state.get(), 0}.Int(0) >= generation && *replayed >= lsn) break;
+            if (Clock::now() + kReplayPoll >= until) return std::nullopt;
+            std::this_thread::sleep_for(kReplayPoll);
+        }
+        const CompiledStatement& compiled = job.compiled;
+        storage::PgResult result;
+        if (Outcome o = Execute(replica, CatalogCache::FillSql(compiled), compiled.params,
+                                CatalogCache::FillParams(compiled), latest, result);
+            o != Outcome::Done)
+            return ReplicaFailed(replica, o, result);
+        return Fill(primary, job, generation, result.get());
+    }
+
+    // A connection to the read database, made while the watcher finds it usable.
+    bool ReplicaReady(Session& replica) {
+        if (replica.connection) {
+            PGconn* conn = replica.connection->Get();
+            if (PQconsumeInput(conn) == 0 || PQstatus(conn) != CONNECTION_OK) Drop(replica);
+        }
+        if (replica.connection) return true;
+        storage::PgConnection::Settings settings;
+        settings.connectTimeoutSeconds = 2;
+        settings.statementTimeoutMs = options.statementTimeoutMs;
+        auto connection = storage::PgConnection::Open(options.readUrl, settings);
+        if (!connection) {
+            ReplicaState("cannot be reached: " + connection.ErrorText());
+            return false;
+        }
+        replica.connection = std::move(connection.Value());
+        return true;
+    }
+
+    // A read the read database failed: its connection is not used again,
+    // the primary takes the read, and the watcher says when it is back.
+    std::optional<Reply> ReplicaFailed(Session& replica, Outcome outcome, const storage::PgResult& result) {
+        std::string why = outcome == Outcome::TimedOut ? std::string("did not answer in time")
+                          : outcome == Outcome::Broken
+                              ? "lost the connection: " + replica.connection->ErrorText()
+                              : "failed a read: " + storage::PgErrorText(result.get());
+        Drop(replica);
+        ReplicaState(why);
+        return std::nullopt;
+    }
+
+    // Whether catalogue fills may go to the read database; `why` not, when
+    // they may not. Said once when it starts and once when it ends.
+    void ReplicaState(const std::string& why) {
+        std::lock_guard lock(replicaMutex);
+        const bool usable = why.empty();
+        const bool was = replicaUsable.exchange(usable, std::memory_order_acq_rel);
+        if (!usable) replicaNote = why;
+        if (was == usable && replicaSaid) return;
+        replicaSaid = true;
+        if (usable)
+            Log("gateway: catalogue reads go to the read database " +
+                storage::RedactPassword(options.readUrl));
+        else
+            Log("gateway: catalogue reads go to the primary: the read database " +
+                storage::RedactPassword(options.readUrl) + " " + why);
+    }
+
+    // The read database's watcher: every readCheckMs it reads the primary's
+    // WAL position and how far the read database has replayed; the lag is
+    // the age of the oldest position the read database has not reached.
+    // Past the bound, or while it cannot be reached or is no standby (it
+    // was promoted), the catalogue fills go to the primary.
+    void WatchLoop() {
+        std::unique_ptr<storage::PgConnection> primary, replica;
+        std::deque<std::pair<Clock::time_point, std::uint64_t>> samples;
+        while (!stopping) {
+            ReplicaState(Watch(primary, replica, samples));
+            Pause(std::chrono::milliseconds(std::max(1, options.readCheckMs)));
+        }
+    }
+
+    std::string Watch(std::unique_ptr<storage::PgConnection>& primary,
+                      std::unique_ptr<storage::PgConnection>& replica,
+                      std::deque<std::pair<Clock::time_point, std::uint64_t>>& samples) {
+        storage::PgConnection::Settings settings;
+        settings.connectTimeoutSeconds = 2;
+        settings.statementTimeoutMs = std::max(1, options.readMaxLagMs);
+        settings.applicationName = kWatcherName;
+        settings.keepalives = true;
+        if (!primary || primary->Broken()) {
+            auto opened = storage::PgConnection::Open(url, settings);
+            primary = opened ? std::move(opened.Value()) : nullptr;
+        }
+        // Without the primary's position the lag is that of the last one known.
+        if (primary) {
+            auto position = primary->Exec("SELECT pg_current_wal_lsn()");
+            const auto lsn = position ? ParseLsn(PgRow{position.Value().get(), 0}.Text(0)) : std::nullopt;
+            if (!lsn)
+                primary.reset();
+            else if (samples.size() < kMaxLagSamples)
+                samples.emplace_back(Clock::now(), *lsn);
+        }
+        if (!replica || replica->Broken()) {
+            auto opened = storage::PgConnection::Open(options.readUrl, settings);
+            if (!opened) return "cannot be reached: " + opened.ErrorText();
+            replica = std::move(opened.Value());
+        }
+        auto state = replica->Exec("SELECT pg_is_in_recovery(), pg_last_wal_replay_lsn()");
+        if (!state) {
+            std::string why = state.ErrorText();
+            replica.reset();
+            return "failed a read: " + why;
+        }
+        const PGresult* row = state.Value().get();
+        if (PQntuples(row) != 1 || PgRow{row, 0}.Text(0) != "t")
+            return "is not a hot standby (it was promoted?)";
+        const std::optional<std::uint64_t> replayed = ParseLsn(PgRow{row, 0}.Text(1));
+        if (!replayed) return "is not a hot standby";
+        while (!samples.empty() && samples.front().second <= *replayed) samples.pop_front();
+        if (samples.empty()) return {};
+        const auto lag =
+            std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - samples.front().first)
+                .count();
+        if (lag <= options.readMaxLagMs) return {};
+        return "lags " + std::to_string(lag) + " ms behind the primary (the bound is " +
+               std::to_string(options.readMaxLagMs) + " ms)";
     }
 
     // A statement's failure that will not pass by itself; those that may are
@@ -864,6 +1211,16 @@ private:
     std::atomic<bool> stopping{false};
     int wake = -1;  // an eventfd, written when the gateway closes
     std::thread listener;
+    // With a read database: the primary's position at (or after) the commit
+    // of knownGeneration, which a fill waits for the read database to reach;
+    // whether the watcher finds it usable, and why not.
+    std::mutex raiseMutex;
+    std::atomic<std::uint64_t> targetLsn{0};
+    std::atomic<bool> replicaUsable{false};
+    mutable std::mutex replicaMutex;
+    std::string replicaNote = "is not checked yet";
+    bool replicaSaid = false;
+    std::thread watcher;
 };
 
 }  // namespace
@@ -878,6 +1235,19 @@ base::Result<std::unique_ptr<Gateway>> OpenPostgresGateway(const std::string& ur
     const unsigned connections = options.poolConnections
                                      ? options.poolConnections
                                      : std::clamp(2 * std::thread::hardware_concurrency(), 8u, 64u);
+    if (!options.readUrl.empty()) {
+        // A read database that answers must be a standby: the primary (or
+        // another server) there would be read as if it replayed this one.
+        storage::PgConnection::Settings replicaSettings;
+        replicaSettings.connectTimeoutSeconds = 2;
+        auto replica = storage::PgConnection::Open(options.readUrl, replicaSettings);
+        if (replica) {
+            auto recovery = replica.Value()->Exec("SELECT pg_is_in_recovery()");
+            if (recovery && std::string_view(PQgetvalue(recovery.Value().get(), 0, 0)) != "t")
+                return base::Error{"the read database " + storage::RedactPassword(options.readUrl) +
+                                   " is not a hot standby; --read-db names a standby of --db"};
+        }
+    }
     std::unique_ptr<Gateway> gateway =
         std::make_unique<PostgresGateway>(url, std::move(options), connections);
     return gateway;

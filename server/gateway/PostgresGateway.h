@@ -14,7 +14,14 @@
 //     generation they were made at is told, not asked: a connection of the
 //     gateway's own LISTENs for the writers' NOTIFY, so a hit needs no round
 //     trip; while that connection is down, each read checks the generation
-//     first (one prepared statement), so no change is missed.
+//     first (one prepared statement), so no change is missed;
+//   - with GatewayOptions::readUrl, the cache fills read a hot standby once
+//     it has replayed the change the cache is at (by the primary's WAL
+//     position, read with the generation), and the primary while the
+//     standby is down, promoted or lags past readMaxLagMs (Degraded() says
+//     so); writes and every other read stay on the primary;
+//   - a pooled connection sends the plain reads waiting as one pipeline,
+//     and the writer runs the likes of one card in a group as one raise.
 #pragma once
 
 #include <memory>

@@ -62,12 +62,17 @@ std::string_view PathOfTarget(std::string_view target) {
     return target.substr(0, target.find('?'));
 }
 
-// For a load balancer: 200 while the store answers a trivial query, 503 (and
+// For a load balancer: 200 while the store answers a trivial query ("ok", or
+// "degraded: why" when it serves with less help than configured), 503 (and
 // Retry-After) otherwise. The gateway answers from its own threads.
 void Router::AnswerHealth(const HttpExchange& exchange, Done done) const {
     if (exchange.method != "GET") return done(Plain(405, "only GET is accepted here\n"));
-    gateway.Health([done = std::move(done)](bool healthy) {
-        if (healthy) return done(Plain(200, "ok\n"));
+    gateway.Health([store = &gateway, done = std::move(done)](bool healthy) {
+        if (healthy) {
+            // Still 200: the instance answers every request, only with less help.
+            const std::string degraded = store->Degraded();
+            return done(Plain(200, degraded.empty() ? "ok\n" : "degraded: " + degraded + "\n"));
+        }
         Reply answer = Plain(503, "the database is unavailable\n");
         answer.retryAfterSeconds = 1;
         done(std::move(answer));

@@ -47,7 +47,8 @@ constexpr const char* kUsage =
     "                           [--max-answer-bytes N] [--max-cards-per-writer N]\n"
     "                           [--new-cards-per-address N] [--max-custom-cards N]\n"
     "                           [--reports-per-writer N] [--reports-per-address N]\n"
-    "                           [--web-root DIR] [--admin-listen [HOST:]PORT]\n"
+    "                           [--web-root DIR] [--read-db DB] [--read-db-max-lag MS]\n"
+    "                           [--admin-listen [HOST:]PORT]\n"
     "                           [--admin-password-file FILE] [--config FILE]\n"
     "\n"
     "Serves the content endpoints over HTTPS until SIGINT or SIGTERM, then answers\n"
@@ -77,6 +78,10 @@ constexpr const char* kUsage =
     "  --statement-timeout MS  PostgreSQL: the server's limit on one statement (default 5000)\n"
     "  --pool-wait MS          PostgreSQL: the longest a request waits for its answer, queued\n"
     "                          and running, before it is answered 503 (default 2000)\n"
+    "  --read-db DB            PostgreSQL: a hot standby of --db that the catalogue's reads\n"
+    "                          go to (writes, custom cards and counters stay on --db)\n"
+    "  --read-db-max-lag MS    the standby's replay may lag this much before its reads go to\n"
+    "                          --db instead, /healthz saying \"degraded\" (default 1000)\n"
     "  --http-listen HOST:PORT also serve plain HTTP there (off by default)\n"
     "  --max-connections N     open connections at most (default 10000)\n"
     "  --max-connections-per-address N\n"
@@ -121,7 +126,8 @@ constexpr const char* kUsage =
     "Once listening, prints \"listening on https://HOST:PORT\" (and \"listening on\n"
     "http://HOST:PORT\" for the plain listener) on standard output, then one access\n"
     "line per request: time, method, path, status, duration. GET /healthz answers 200\n"
-    "\"ok\" while the database answers, 503 otherwise (for a load balancer).\n";
+    "\"ok\" while the database answers (\"degraded: ...\" while --read-db is not used),\n"
+    "503 otherwise (for a load balancer).\n";
 
 struct ServeArguments {
     std::optional<std::string> db;
@@ -150,6 +156,8 @@ struct ServeArguments {
     std::optional<std::string> webRoot;
     std::optional<ListenAddress> adminListen;
     std::optional<std::string> adminPasswordFile;
+    std::optional<std::string> readDb;
+    int readMaxLagMs = server::GatewayOptions{}.readMaxLagMs;
     bool help = false;
 };
 
@@ -197,6 +205,8 @@ const std::vector<std::string>& OptionNames() {
                                                 "web-root",
                                                 "admin-listen",
                                                 "admin-password-file",
+                                                "read-db",
+                                                "read-db-max-lag",
                                                 "config"};
     return names;
 }
@@ -418,6 +428,14 @@ std::string ParseArguments(int argc, char** argv, ServeArguments& args) {
                 args.adminListen = parsed.Value();
         } else if (name == "admin-password-file") {
             args.adminPasswordFile = std::string(value);
+        } else if (name == "read-db") {
+            args.readDb = std::string(value);
+        } else if (name == "read-db-max-lag") {
+            auto count = ParseCount(value, 600'000);
+            if (!count)
+                error = option + " takes milliseconds from 1 to 600000";
+            else
+                args.readMaxLagMs = static_cast<int>(*count);
         }
         if (!error.empty()) return error;
     }
@@ -518,6 +536,14 @@ int ServeCommand(int argc, char** argv, const AdminHandlerMaker& admin) {
 
     auto location = storage::ParseDbLocation(*args.db);
     if (!location) return UsageError(location.ErrorText());
+    std::string readUrl;
+    if (args.readDb) {
+        auto read = storage::ParseDbLocation(*args.readDb);
+        if (!read || read.Value().kind != storage::DbLocation::Kind::Postgres ||
+            location.Value().kind != storage::DbLocation::Kind::Postgres)
+            return UsageError("--read-db names a PostgreSQL standby, and --db its primary");
+        readUrl = read.Value().url;
+    }
     if (args.webRoot) {
         const std::vector<std::filesystem::path> secrets = ServerSecrets(args, location.Value());
         if (auto inside = FileInsideWebRoot(*args.webRoot, secrets)) {
@@ -543,6 +569,8 @@ int ServeCommand(int argc, char** argv, const AdminHandlerMaker& admin) {
     gatewayOptions.maxCustomRows = args.maxCustomRows;
     gatewayOptions.reportsPerWriter = args.reportsPerWriter;
     gatewayOptions.reportsPerAddress = args.reportsPerAddress;
+    gatewayOptions.readUrl = readUrl;
+    gatewayOptions.readMaxLagMs = args.readMaxLagMs;
     gatewayOptions.log = error;
     auto gateway = OpenGateway(location.Value(), std::move(gatewayOptions));
     if (!gateway) {

@@ -115,7 +115,7 @@ engine::Result<void> PostgresServer::Run(const std::string& program,
                          std::to_string(status) + "): " + text};
 }
 
-engine::Result<std::unique_ptr<PostgresServer>> PostgresServer::Start() {
+engine::Result<std::unique_ptr<PostgresServer>> PostgresServer::Prepare() {
     std::unique_ptr<PostgresServer> server(new PostgresServer());
     server->bin = FindBin();
     if (server->bin.empty())
@@ -184,7 +184,13 @@ engine::Result<std::unique_ptr<PostgresServer>> PostgresServer::Start() {
     // Only the socket file's name: nothing listens on TCP.
     std::random_device random;
     server->port = 20000 + static_cast<int>(random() % 40000);
+    return server;
+}
 
+engine::Result<std::unique_ptr<PostgresServer>> PostgresServer::Start() {
+    auto prepared = Prepare();
+    if (!prepared) return engine::Error{prepared.ErrorText()};
+    std::unique_ptr<PostgresServer> server = std::move(prepared.Value());
     if (auto r = server->Run("initdb",
                              {"-D", server->data.string(), "--auth=trust", "--username=" + std::string(kRole),
                               "--encoding=UTF8", "--locale=C", "--no-sync", "--no-instructions"});
@@ -199,8 +205,9 @@ engine::Result<std::unique_ptr<PostgresServer>> PostgresServer::Start() {
          << "shared_buffers = 32MB\n"
          << "fsync = off\n"
          << "full_page_writes = off\n"
-         << "wal_level = minimal\n"
-         << "max_wal_senders = 0\n"
+         // Enough for a streaming replica (StartReplica), and no more.
+         << "wal_level = replica\n"
+         << "max_wal_senders = 4\n"
          << "autovacuum = off\n"
          << "log_min_messages = warning\n"
          << "log_checkpoints = off\n";
@@ -208,6 +215,47 @@ engine::Result<std::unique_ptr<PostgresServer>> PostgresServer::Start() {
     if (!conf) return engine::Error{"cannot write the server's settings"};
     if (auto r = server->Resume(); !r) return engine::Error{r.ErrorText() + "\n" + server->Log()};
     return server;
+}
+
+engine::Result<std::unique_ptr<PostgresServer>> PostgresServer::StartReplica() const {
+    if (!running) return engine::Error{"the primary is not running"};
+    auto prepared = Prepare();
+    if (!prepared) return engine::Error{prepared.ErrorText()};
+    std::unique_ptr<PostgresServer> replica = std::move(prepared.Value());
+    // A copy of the running cluster with what it needs to follow it
+    // (standby.signal and primary_conninfo, -R), taken without waiting for a
+    // spread checkpoint.
+    if (auto r = replica->Run(
+            "pg_basebackup", {"-D", replica->data.string(), "-h", folder.string(), "-p", std::to_string(port),
+                              "-U", kRole, "-R", "-X", "stream", "-c", "fast", "--no-sync"});
+        !r)
+        return engine::Error{r.ErrorText()};
+    std::ofstream conf(replica->data / "postgresql.conf", std::ios::app);
+    conf << "\n# The streaming replica of " << folder.string() << ".\n"
+         << "unix_socket_directories = '" << replica->folder.string() << "'\n"
+         << "port = " << replica->port << "\n"
+         << "hot_standby = on\n"
+         << "wal_receiver_status_interval = 1s\n";
+    conf.close();
+    if (!conf) return engine::Error{"cannot write the replica's settings"};
+    if (auto r = replica->Resume(); !r) return engine::Error{r.ErrorText() + "\n" + replica->Log()};
+    return replica;
+}
+
+PostgresServer* PostgresServer::SharedReplica(std::string* why) {
+    static std::string failure;
+    static std::unique_ptr<PostgresServer> shared = [] {
+        PostgresServer* primary = Shared(&failure);
+        if (!primary) return std::unique_ptr<PostgresServer>();
+        auto started = primary->StartReplica();
+        if (!started) {
+            failure = started.ErrorText();
+            return std::unique_ptr<PostgresServer>();
+        }
+        return std::move(started.Value());
+    }();
+    if (why) *why = failure;
+    return shared.get();
 }
 
 PostgresServer* PostgresServer::Shared(std::string* why) {

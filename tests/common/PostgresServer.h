@@ -36,6 +36,13 @@ public:
     // stopped at its exit. Null, with the reason in `why`, when it cannot start.
     static PostgresServer* Shared(std::string* why = nullptr);
 
+    // A hot standby streaming from this running server: a copy taken with
+    // pg_basebackup -R, in a folder and on a socket of its own, answering
+    // reads. Its Stop, Resume and Url are this class's own.
+    engine::Result<std::unique_ptr<PostgresServer>> StartReplica() const;
+    // The replica of Shared(), started on first use and stopped at exit (before it).
+    static PostgresServer* SharedReplica(std::string* why = nullptr);
+
     ~PostgresServer();
     PostgresServer(const PostgresServer&) = delete;
     PostgresServer& operator=(const PostgresServer&) = delete;
@@ -60,6 +67,8 @@ public:
 
 private:
     PostgresServer() = default;
+    // The folder, its clean-up watcher and the port; no cluster yet.
+    static engine::Result<std::unique_ptr<PostgresServer>> Prepare();
     engine::Result<void> Run(const std::string& program, const std::vector<std::string>& arguments,
                              std::string* output = nullptr) const;
 

@@ -169,6 +169,7 @@ TEST(ServeConfig, FaultsNameTheFileLineAndKey) {
          {},
          "4: threads takes a number"},
         {"out of range", "idle-timeout = 0\n", {}, "1: idle-timeout takes milliseconds"},
+        {"lag out of range", "read-db-max-lag = 600001\n", {}, "1: read-db-max-lag takes milliseconds"},
         {"bad address", "listen = nowhere\n", {}, "1: listen: expected HOST:PORT"},
         {"no equals sign", "db content.db\n", {}, "1: expected key = value"},
         {"set twice", "pool = 2\r\npool = 3\r\n", {}, "2: pool is already set on line 1"},
@@ -195,6 +196,13 @@ TEST(ServeConfig, FaultsNameTheFileLineAndKey) {
     WriteFile(conf, "listen = 127.0.0.1:0\ncert = c.pem\nkey = k.pem\n");
     EXPECT_EQ(RunProgram({Binary(), "serve", "--config", conf.string()}, output), 2);
     EXPECT_NE(output.find("--db is required"), std::string::npos) << output;
+    // A read database is a PostgreSQL standby of a PostgreSQL --db.
+    WriteFile(conf, "listen = 127.0.0.1:0\ncert = c.pem\nkey = k.pem\ndb = content.db\n");
+    EXPECT_EQ(RunProgram({Binary(), "serve", "--config", conf.string(), "--read-db", "postgresql:///content"},
+                         output),
+              2);
+    EXPECT_NE(output.find("--read-db names a PostgreSQL standby, and --db its primary"), std::string::npos)
+        << output;
 }
 
 // deploy/'s example holds only keys and values serve takes: with its paths

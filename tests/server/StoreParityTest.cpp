@@ -1,7 +1,8 @@
-// The same catalogue served from an SQLite file and from PostgreSQL by two
-// real content servers: every exchange of the app gets the same status and
-// the same bytes from both (a random order aside: then the same rows, each
-// byte for byte), reads and writes alike.
+// The same catalogue served from an SQLite file, from PostgreSQL, and from
+// PostgreSQL reading its catalogue from a streaming replica (--read-db), by
+// three real content servers: every exchange of the app gets the same status
+// and the same bytes from each (a random order aside: then the same rows,
+// each byte for byte), reads and writes alike.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,24 +35,41 @@ protected:
         ASSERT_TRUE(file) << file.ErrorText();
         auto url = storetest::CataloguedPostgres("parity");
         ASSERT_TRUE(url) << url.ErrorText();
+        std::string why;
+        PostgresServer* replica = PostgresServer::SharedReplica(&why);
+        ASSERT_NE(replica, nullptr) << why;
+        auto replicatedUrl = storetest::CataloguedPostgres("parity_replicated");
+        ASSERT_TRUE(replicatedUrl) << replicatedUrl.ErrorText();
         // A small card limit, so that the refusal beyond it is compared too.
         const std::vector<std::string> extra{"--max-cards-per-writer", "3"};
         auto a = storetest::Serve(file.Value().string(), extra);
         ASSERT_TRUE(a) << a.ErrorText();
         auto b = storetest::Serve(url.Value(), extra);
         ASSERT_TRUE(b) << b.ErrorText();
+        std::vector<std::string> withReplica = extra;
+        withReplica.insert(withReplica.end(), {"--read-db", replica->Url("parity_replicated")});
+        auto c = storetest::Serve(replicatedUrl.Value(), withReplica);
+        ASSERT_TRUE(c) << c.ErrorText();
         sqlite = std::move(a.Value());
         postgres = std::move(b.Value());
+        replicated = std::move(c.Value());
         sqliteClient = std::make_unique<HttpsClient>(sqlite->Certificate().certFile);
         postgresClient = std::make_unique<HttpsClient>(postgres->Certificate().certFile);
+        replicatedClient = std::make_unique<HttpsClient>(replicated->Certificate().certFile);
     }
 
-    // The exchange on both servers; fails unless both answer alike. Returns
+    // The exchange on every server; fails unless all answer alike. Returns
     // the SQLite server's answer.
     HttpsResult Both(std::string_view path, const std::string& query, bool randomOrder = false,
                      std::optional<std::string> rownbr = std::nullopt) {
         HttpsResult a = Post(*sqliteClient, *sqlite, path, query, rownbr);
-        HttpsResult b = Post(*postgresClient, *postgres, path, query, rownbr);
+        Alike(a, Post(*postgresClient, *postgres, path, query, rownbr), query, randomOrder);
+        Alike(a, Post(*replicatedClient, *replicated, path, query, rownbr), query, randomOrder);
+        return a;
+    }
+
+    static void Alike(const HttpsResult& a, const HttpsResult& b, const std::string& query,
+                      bool randomOrder) {
         EXPECT_TRUE(a.transportOk && b.transportOk) << a.transportError << b.transportError;
         EXPECT_EQ(a.status, b.status) << query << "\n" << a.body << "\n" << b.body;
         if (!randomOrder) {
@@ -63,12 +81,11 @@ protected:
             EXPECT_EQ(rowsA, rowsB) << query;
             EXPECT_EQ(a.body.size(), b.body.size()) << query;
         }
-        return a;
     }
 
     TempFolder temp{"fendry-parity"};
-    std::unique_ptr<ServerProcess> sqlite, postgres;
-    std::unique_ptr<HttpsClient> sqliteClient, postgresClient;
+    std::unique_ptr<ServerProcess> sqlite, postgres, replicated;
+    std::unique_ptr<HttpsClient> sqliteClient, postgresClient, replicatedClient;
 };
 
 TEST_F(StoreParity, TheAppsReadsAnswerTheSameBytes) {
