@@ -56,6 +56,8 @@ TEST_P(GameScreens, EveryScreenOfAGame) {
     setup.language = GetParam().language;
     setup.screen = GetParam().size;
     setup.packs = {0, 2, 3};
+    // A name as long as the field takes in a row, and one with emoji.
+    setup.players = {"Ann", "Marie-Christine de la Fontaine", "Zoé \U0001F389\U0001F600\U0001F37A", "Bob"};
     auto cards = MakeCards(0, 1, 6);
     cards[1].question = "Drink if you have never been on a plane.";
     cards[2].question = kLongStatement;
@@ -98,6 +100,7 @@ TEST_P(GameScreens, EveryScreenOfAGame) {
     Session().iChallengeInRoundProgress = Session().iChallengeInRoundMax;
     PlayCards(1, 0);
     ASSERT_TRUE(driver->TapRow(1));
+    ASSERT_TRUE(driver->TapRow(2));  // the long name joins the first page
     ASSERT_TRUE(driver->Submit());
     ASSERT_TRUE(driver->Until([&] { return driver->RankingShown(); }, 2));
     driver->Wait(0.3);
@@ -130,9 +133,10 @@ TEST_P(GameScreens, NoContentNotice) {
 std::vector<ScreenCase> Cases() {
     std::vector<ScreenCase> cases;
     for (const auto& shape : screenshapes::All()) cases.push_back({"English", shape.size});
+    cases.push_back({"English", {2379, 1071}});  // the phone browser turned
     // French texts run longest: the smallest portrait and landscape shapes.
-    for (engine::Vec2 size :
-         {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{960, 540}, engine::Vec2{1280, 720}})
+    for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{960, 540},
+                              engine::Vec2{1280, 720}, engine::Vec2{1071, 2379}, engine::Vec2{2379, 1071}})
         cases.push_back({"French", size});
     return cases;
 }
