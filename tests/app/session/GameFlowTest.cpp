@@ -32,7 +32,8 @@ TEST_F(GameFlow, RoundsOneToFourShowTheirOpeningAndCountTheirCards) {
         EXPECT_EQ(TextAt("Canvas/NewRound/Panel/RoundText").find(n), std::string::npos);
         EXPECT_TRUE(H().IsActive("Canvas/NewRound/Panel/DrinkIcon/SipCount"));
         EXPECT_EQ(TextAt("Canvas/NewRound/Panel/DrinkIcon/SipCount"), n) << "round n: n sips a card";
-        EXPECT_NE(TextAt("Canvas/safearea/RoundTitle").find(texts.Text("Gameplay/Round" + n)), std::string::npos);
+        EXPECT_NE(TextAt("Canvas/safearea/RoundTitle").find(texts.Text("Gameplay/Round" + n)),
+                  std::string::npos);
         CloseNewRound();
         for (int card = 1; card <= counts[round - 1]; ++card) {
             TapDeckCard(0);
