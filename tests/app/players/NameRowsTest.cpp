@@ -95,10 +95,12 @@ TEST_P(NameRows, StayOnOneReadableLineInsideTheirRows) {
     ASSERT_TRUE(driver->Submit());
     ASSERT_TRUE(driver->Until([&] { return driver->RankingShown(); }, 2));
     H().Step(2);
-    ASSERT_NO_FATAL_FAILURE(ExpectNamesInside("Canvas/safearea/Result/Scroll View/Viewport/Content", "ranking"));
+    ASSERT_NO_FATAL_FAILURE(
+        ExpectNamesInside("Canvas/safearea/Result/Scroll View/Viewport/Content", "ranking"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, NameRows, ::testing::Values(engine::Vec2{540, 960}, engine::Vec2{1000, 2100}),
+INSTANTIATE_TEST_SUITE_P(Shapes, NameRows,
+                         ::testing::Values(engine::Vec2{540, 960}, engine::Vec2{1000, 2100}),
                          [](const auto& info) {
                              return std::to_string(static_cast<int>(info.param.x)) + "x" +
                                     std::to_string(static_cast<int>(info.param.y));
