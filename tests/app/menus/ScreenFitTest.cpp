@@ -12,6 +12,7 @@
 #include "app/menus/ResizeLevelScreenContent.h"
 #include "app/menus/resizecard.h"
 #include "engine/core/Screen.h"
+#include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/GridLayout.h"
@@ -103,6 +104,7 @@ TEST(PackListStretch, TheTilesLookTheSameOnEveryScreen) {
         EXPECT_GE(tiles[0].corner[0].x, (shape.size.x - 540 * unit) * 0.5f + 24 * unit)
             << "inside the margin";
         EXPECT_GE(width, 200) << "a tile readable at arm's length";
+        EXPECT_LE(rowGap, 0.15f * height) << "the rows of packs stand together";
         if (!first) {
             first = Look{width, height, rowGap};
             continue;
@@ -110,6 +112,42 @@ TEST(PackListStretch, TheTilesLookTheSameOnEveryScreen) {
         EXPECT_NEAR(width, first->width, 0.5f);
         EXPECT_NEAR(height, first->height, 0.5f);
         EXPECT_NEAR(rowGap, first->rowGap, 0.5f);
+    }
+}
+
+// Every pack's name is set at one size, in both languages and at every
+// shape: a long one ("Accros aux écrans") takes a second line rather than
+// smaller type, and the descriptions stay at the size a group reads.
+TEST(PackListStretch, EveryPacksNameAtOneSize) {
+    for (const char* language : {"English", "French"}) {
+        for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}}) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(int(size.x)));
+            MenuWorld world(size);
+            world.E().GetLocalization().SetLanguage(language);
+            OpenLevel(world);
+            world.H().Step(2);
+            const float unit = size.x / 540;
+            const auto* content = world.H().Find(kPacks);
+            std::vector<int> sizes;
+            for (size_t i = 0; i < content->ChildCount(); ++i) {
+                const auto* tile = content->Child(i);
+                if (!tile->ActiveSelf() || tile->Name().rfind("pack_", 0) != 0) continue;
+                const auto* name = tile->Find("Name")->GetComponent<engine::Text>();
+                const auto* description = tile->Find("Description")->GetComponent<engine::Text>();
+                EXPECT_TRUE(name->CurrentLayout().fits) << name->GetText();
+                EXPECT_TRUE(description->CurrentLayout().fits) << description->GetText();
+                // Drawn sizes: the layout's pixels times the list's own scale.
+                const auto quad = tile->Find("Name")->GetTransform().WorldQuad();
+                const float drawnScale = (quad.corner[1].x - quad.corner[0].x) /
+                                         tile->Find("Name")->GetTransform().RectSize().x /
+                                         world.E().GetScreen().CanvasScale();
+                EXPECT_GE(description->CurrentLayout().pixelSize * drawnScale, 18 * unit - 0.5f)
+                    << description->GetText();
+                sizes.push_back(name->CurrentLayout().pixelSize);
+            }
+            ASSERT_EQ(sizes.size(), 6u);
+            for (int s : sizes) EXPECT_EQ(s, sizes.front());
+        }
     }
 }
 
@@ -140,7 +178,10 @@ TEST(CardGrid, CellsAreSizedFromTheGridsWidth) {
     const float width = content->GetTransform().RectSize().x;
     const auto* grid = content->GetComponent<engine::GridLayout>();
     EXPECT_FLOAT_EQ(grid->GetCellSize().x, ((width - 50) * 0.5f) * 0.9f);
-    EXPECT_FLOAT_EQ(grid->GetCellSize().y, grid->GetCellSize().x / 0.76031435f);
+    // The layout gives its tiles a taller shape than the default.
+    const float ratio = content->GetComponent<resizecard>()->Ratio();
+    EXPECT_NE(ratio, 0.76031435f);
+    EXPECT_FLOAT_EQ(grid->GetCellSize().y, grid->GetCellSize().x / ratio);
     EXPECT_EQ(grid->ColumnCount(), 2);
     EXPECT_TRUE(world.H().LogContains(std::to_string(static_cast<int>(width))));
 }
