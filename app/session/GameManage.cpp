@@ -112,8 +112,9 @@ void GameManage::OnDestroyed() {
 // Escape and the window's back act as the back control of whatever covers
 // the table: the open dialog's "no", the overlay's cancel, or the leave dialog.
 void GameManage::Update(float) {
-    // The new-round screen shows the round's title itself.
-    if (roundTitle) roundTitle->SetActive(!Owner().Find("NewRound"));
+    // The new-round screen shows the round's title itself; the no-content
+    // notice's own title is the one thing to read then.
+    if (roundTitle) roundTitle->SetActive(!Owner().Find("NewRound") && !Owner().Find("NoContent"));
     auto& input = GetEngine().GetInput();
     if (!input.KeyPressed("escape") && !input.KeyPressed("back")) return;
     auto& alerts = GetEngine().GetAlerts();

@@ -124,6 +124,7 @@ TEST_P(GameScreens, NoContentNotice) {
         ASSERT_TRUE(H().Tap("Canvas/NewRound/Panel/CloseButton"));
         driver->Wait(0.3);
         ASSERT_TRUE(driver->NoticeShown());
+        EXPECT_FALSE(H().IsActive("Canvas/safearea/RoundTitle")) << "a second title over the notice";
         ASSERT_NO_FATAL_FAILURE(Shoot(name));
         harness.reset();
         driver.reset();
