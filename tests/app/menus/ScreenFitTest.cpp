@@ -244,6 +244,47 @@ TEST(LandscapeWindow, KeepsEveryScreenAndPanelInsideTheWindow) {
     }
 }
 
+// A landscape window draws the menus larger than a third of a portrait
+// column: every target on the roster and the pack screen keeps a finger's
+// 48 dp (the phone browser turned draws 2.6 pixels a dp).
+TEST(LandscapeWindow, TheMenusKeepFingerSizedTargets) {
+    const struct {
+        engine::Vec2 window;
+        float pixelsPerDp;
+    } shapes[] = {{{2379, 1071}, 2.6f}, {{1280, 720}, 1.0f}, {{960, 540}, 1.0f}};
+    for (const auto& shape : shapes) {
+        MenuWorld world(shape.window);
+        auto& h = world.H();
+        ASSERT_TRUE(h.LoadScene("MainMenu"));
+        for (const char* name : {"Ann", "Bob"}) ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", name));
+        const float least = 48 * shape.pixelsPerDp - 0.5f;
+        const auto expectTargets = [&](const std::string& screen) {
+            std::vector<const engine::Object*> open{h.Find("Canvas/safearea")};
+            int seen = 0;
+            while (!open.empty()) {
+                const engine::Object* object = open.back();
+                open.pop_back();
+                if (!object->ActiveSelf()) continue;
+                if (object->GetComponent<engine::Button>()) {
+                    const auto q = object->GetTransform().WorldQuad();
+                    EXPECT_GE(q.corner[2].x - q.corner[0].x, least) << screen << ": " << object->Path();
+                    EXPECT_GE(q.corner[2].y - q.corner[0].y, least) << screen << ": " << object->Path();
+                    ++seen;
+                }
+                for (size_t i = 0; i < object->ChildCount(); ++i) open.push_back(object->Child(i));
+            }
+            EXPECT_GE(seen, 4) << screen;
+        };
+        const std::string size = screenshapes::Name(shape.window);
+        expectTargets("main menu " + size);
+        ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn")) << size;
+        h.Step();
+        ASSERT_TRUE(h.Tap("Canvas/AgePanel/Background/teen")) << size;
+        h.Step();
+        expectTargets("pack screen " + size);
+    }
+}
+
 TEST(LandscapeWindow, TurningTheWindowRefitsTheMenu) {
     MenuWorld world({540, 960});
     ASSERT_TRUE(world.H().LoadScene("MainMenu"));
