@@ -21,6 +21,7 @@ namespace {
 struct ScreenCase {
     const char* language;
     engine::Vec2 size;
+    bool sweepOnly = false;  // shot only when the whole sweep is asked for
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) {
@@ -29,6 +30,12 @@ void PrintTo(const ScreenCase& c, std::ostream* os) {
 
 class GameScreens : public GameFixture, public ::testing::WithParamInterface<ScreenCase> {
 protected:
+    void SetUp() override {
+        if (GetParam().sweepOnly && !testshots::SweepWanted())
+            GTEST_SKIP() << "shot by scripts/look-sweep.sh";
+        GameFixture::SetUp();
+    }
+
     std::filesystem::path Folder() const {
         const auto& c = GetParam();
         return testshots::Folder(std::filesystem::path("game") /
@@ -134,11 +141,13 @@ TEST_P(GameScreens, NoContentNotice) {
 std::vector<ScreenCase> Cases() {
     std::vector<ScreenCase> cases;
     for (const auto& shape : screenshapes::All()) cases.push_back({"English", shape.size});
-    cases.push_back({"English", {2379, 1071}});  // the phone browser turned
+    cases.push_back({"English", {2379, 1071}, true});  // the phone browser turned
     // French texts run longest: the smallest portrait and landscape shapes.
-    for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{960, 540},
-                              engine::Vec2{1280, 720}, engine::Vec2{1071, 2379}, engine::Vec2{2379, 1071}})
+    for (engine::Vec2 size :
+         {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{960, 540}, engine::Vec2{1280, 720}})
         cases.push_back({"French", size});
+    cases.push_back({"French", {1071, 2379}, true});
+    cases.push_back({"French", {2379, 1071}, true});
     return cases;
 }
 
