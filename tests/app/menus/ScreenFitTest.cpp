@@ -2,6 +2,7 @@
 // shape, the card grid's cells, re-fitting on resize, and landscape windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -282,6 +283,29 @@ TEST(LandscapeWindow, TheMenusKeepFingerSizedTargets) {
         ASSERT_TRUE(h.Tap("Canvas/AgePanel/Background/teen")) << size;
         h.Step();
         expectTargets("pack screen " + size);
+    }
+}
+
+// In a landscape window the pack grid fills the screen's column (the play
+// button's width), as it does on a phone.
+TEST(LandscapeWindow, ThePackGridFillsItsColumn) {
+    for (engine::Vec2 window : {engine::Vec2{1280, 720}, engine::Vec2{2379, 1071}, engine::Vec2{540, 960}}) {
+        SCOPED_TRACE(screenshapes::Name(window));
+        MenuWorld world(window);
+        OpenLevel(world);
+        world.H().Step(2);
+        const auto play =
+            world.H().Find("Canvas/safearea/HeaderBackground/play_btn")->GetTransform().WorldQuad();
+        const auto* content = world.H().Find(kPacks);
+        float left = window.x, right = 0;
+        for (size_t i = 0; i < content->ChildCount(); ++i) {
+            const auto* tile = content->Child(i);
+            if (!tile->ActiveSelf() || tile->Name().rfind("pack_", 0) != 0) continue;
+            const auto q = tile->GetTransform().WorldQuad();
+            left = std::min(left, q.corner[0].x);
+            right = std::max(right, q.corner[2].x);
+        }
+        EXPECT_GE(right - left, 0.9f * (play.corner[2].x - play.corner[0].x));
     }
 }
 
