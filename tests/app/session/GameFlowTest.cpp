@@ -8,6 +8,7 @@
 #include "app/data/GameData.h"
 #include "app/session/GameFixture.h"
 #include "app/session/GameManage.h"
+#include "common/Screenshots.h"
 #include "engine/core/Object.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
@@ -92,6 +93,10 @@ TEST_F(GameFlow, TheDashboardHeadsWithItsCardAndShowsWhenItsListScrolls) {
                 EXPECT_EQ(drawn, card);
             }
             EXPECT_EQ(H().IsActive("Canvas/Round5PlayerPanel/Card/Scrollbar"), players == 20);
+            if (played == 0) {
+                ASSERT_TRUE(testshots::SaveAndCheck(
+                    H(), testshots::Folder("game") / ("dashboard-" + std::to_string(players) + "-players.png")));
+            }
             ASSERT_TRUE(driver->TapTipsAway());
             ASSERT_TRUE(driver->Submit());
         }
