@@ -95,7 +95,8 @@ TEST_F(GameFlow, TheDashboardHeadsWithItsCardAndShowsWhenItsListScrolls) {
             EXPECT_EQ(H().IsActive("Canvas/Round5PlayerPanel/Card/Scrollbar"), players == 20);
             if (played == 0) {
                 ASSERT_TRUE(testshots::SaveAndCheck(
-                    H(), testshots::Folder("game") / ("dashboard-" + std::to_string(players) + "-players.png")));
+                    H(),
+                    testshots::Folder("game") / ("dashboard-" + std::to_string(players) + "-players.png")));
             }
             ASSERT_TRUE(driver->TapTipsAway());
             ASSERT_TRUE(driver->Submit());
