@@ -184,7 +184,8 @@ engine::Result<void> Demonstration::EnterThroughTheMenus() {
 engine::Result<void> Demonstration::PlayRound(int round) {
     if (auto shown = driver->Until([this] { return driver->NewRoundShown(); }, 5); !shown)
         return engine::Error{"round " + std::to_string(round) + " did not open"};
-    std::printf("\n%s\n  %s\n", driver->RoundTitle().c_str(), driver->SipText().c_str());
+    std::printf("\n%s\n  %s\n", driver->TextAt("Canvas/safearea/RoundTitle").c_str(),
+                driver->SipText().c_str());
     Shot("new-round");
     if (auto closed = driver->CloseNewRound(30); !closed)
         return engine::Error{"no cards came: " + closed.ErrorText()};

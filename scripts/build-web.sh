@@ -48,7 +48,7 @@ quiet() {
 }
 
 # --- Tools -------------------------------------------------------------------
-web_packages=(emscripten dpkg-dev python3-fonttools pngquant ninja-build cmake gzip)
+web_packages=(emscripten dpkg-dev python3-fonttools fonts-symbola pngquant ninja-build cmake gzip)
 missing=()
 for p in "${web_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -158,6 +158,20 @@ stage_files() {
   else
     echo "build-web: fontTools missing (python3-fonttools): the whole fonts are shipped" >&2
   fi
+  # Emoji in players' names come from the symbol font (fonts-symbola), which
+  # is 3 MB whole: the page carries only the faces, hearts, hands, drinks and
+  # party signs a name is likely to hold (about 170 glyphs, 90 KB). Without
+  # fontTools or the font the page draws those as empty boxes.
+  local symbola=/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf
+  local emoji="U+1F600-1F64F,U+1F910-1F92F,U+1F970-1F97A,U+2764,U+2665,U+1F493-1F49F,U+1F525,U+1F389"
+  emoji+=",U+1F377-1F37B,U+1F942,U+2B50,U+2728,U+1F31F,U+1F451,U+1F44B-1F450,U+1F918-1F91F,U+1F480"
+  emoji+=",U+1F47B-1F47D,U+1F916,U+1F984,U+2600-2603,U+263A,U+1F308,U+1F436,U+1F431,U+1F98A,U+1F43B"
+  emoji+=",U+1F43C,U+1F427,U+1F355,U+1F354,U+1F37F,U+1F3B5,U+1F3B6,U+1F3C6,U+26BD,U+1F680,U+1F4A9-1F4AA,U+1F4AF"
+  if [[ -f "$symbola" ]] && /usr/bin/python3 -c "import fontTools.subset" 2>/dev/null; then
+    quiet "$stage/font-subset.log" /usr/bin/python3 -m fontTools.subset "$symbola" --unicodes="$emoji" \
+      --no-hinting --output-file="$stage/assets/fonts/Symbola.ttf"
+    echo "build-web: Symbola.ttf (emoji of names): $(($(stat -c %s "$stage/assets/fonts/Symbola.ttf") / 1024)) KB"
+  fi
   if command -v pngquant >/dev/null; then
     local before
     before=$(du -sk "$stage/assets/sprites" | cut -f1)
@@ -198,7 +212,7 @@ else
 fi
 touch "$deps"
 
-inputs="$( { declare -f stage_files; tool_version python3-fonttools; tool_version pngquant
+inputs="$( { declare -f stage_files; tool_version python3-fonttools; tool_version pngquant; tool_version fonts-symbola
   find assets content/cards -type f -print0 | sort -z | xargs -0 sha256sum; } | sha256sum | cut -c1-16)"
 staged="$cache/files-$inputs"
 if [[ ! -f "$staged/.complete" ]]; then

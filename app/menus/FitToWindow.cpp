@@ -43,8 +43,9 @@ void FitToWindow::Fit() {
         Cover(parent, parent.y > 0 ? std::min(1.0f, parent.y / DesignHeight) : 1.0f);
         return;
     }
-    const bool capped = maxWidth > 0 && parent.x > maxWidth && parent.y >= DesignHeight;
-    if (parent.y >= DesignHeight && !capped) {
+    const float design = landscapeHeight > 0 && parent.x > parent.y ? landscapeHeight : DesignHeight;
+    const bool capped = maxWidth > 0 && parent.x > maxWidth && parent.y >= design;
+    if (parent.y >= design && !capped) {
         t.anchorMin = anchorMin;
         t.anchorMax = anchorMax;
         t.pivot = pivot;
@@ -56,8 +57,8 @@ void FitToWindow::Fit() {
     }
     // The design box: the layout's own placement resolved in it, then the
     // box scaled to the window's height and centred.
-    const float s = std::min(1.0f, parent.y / DesignHeight);
-    engine::Vec2 box{parent.x / s, std::max(DesignHeight, parent.y / s)};
+    const float s = std::min(1.0f, parent.y / design);
+    engine::Vec2 box{parent.x / s, std::max(design, parent.y / s)};
     if (maxWidth > 0) box.x = std::min(box.x, maxWidth);
     const engine::Vec2 size{(anchorMax.x - anchorMin.x) * box.x + sizeDelta.x,
                             (anchorMax.y - anchorMin.y) * box.y + sizeDelta.y};

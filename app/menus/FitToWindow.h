@@ -9,6 +9,11 @@
 // ("safearea", a field placed beside it, a panel's box); backgrounds stay
 // stretched over the whole window.
 //
+// With landscapeHeight set, a window wider than tall lays the part out in a
+// box of that height rather than the design's, so a screen whose middle
+// stretches (a list) is drawn larger there: its type and targets keep a
+// phone's size instead of shrinking to a third of the window's height.
+//
 // With `cover` set the part keeps covering the place the layout gives it
 // (a table, a dimming cover that holds a panel): only what lies inside is
 // laid out as in a window of the design's height and drawn smaller, and the
@@ -25,6 +30,7 @@ public:
     static void DescribeFields(engine::FieldList<FitToWindow>& f) {
         f.Add("maxWidth", &FitToWindow::maxWidth);
         f.Add("cover", &FitToWindow::cover);
+        f.Add("landscapeHeight", &FitToWindow::landscapeHeight);
     }
 
     static constexpr float DesignHeight = 960;
@@ -42,6 +48,7 @@ private:
 
     float maxWidth = 0;
     bool cover = false;
+    float landscapeHeight = 0;
     engine::Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
     engine::Vec3 localScale{1, 1, 1};
     engine::Vec2 fittedFor{-1, -1};

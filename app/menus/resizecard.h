@@ -24,6 +24,8 @@ public:
     void Started() override;
     void Update(float deltaSeconds) override;
 
+    float Ratio() const { return fRatio; }
+
 private:
     void Fit();
 

@@ -15,6 +15,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Localize.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 
 using engine::Object;
@@ -40,6 +41,9 @@ void DashboardController::Created() {
     ChildObj->SetActive(false);
 
     card = &Part(root, "Card");
+    scrollbar = root.Find("Card/Scrollbar");
+    if (Object* view = root.Find("Card/Scroll View_player")) list = view->GetComponent<engine::ScrollView>();
+    ShowStatement({});
     Update(0);
 
     Object& submit = Part(root, "Card/submit_btn");
@@ -63,7 +67,15 @@ void DashboardController::Created() {
     }
 }
 
+void DashboardController::ShowStatement(const std::string& statement) {
+    if (Object* label = Owner().Find("Card/Statement")) {
+        label->SetActive(!statement.empty());
+        if (auto* text = label->GetComponent<engine::Text>()) text->SetText(statement);
+    }
+}
+
 void DashboardController::Update(float deltaSeconds) {
+    if (scrollbar && list) scrollbar->SetActive(list->ScrollRange() > 0.5f);
     if (shownSeconds >= AppearSeconds) return;
     shownSeconds += deltaSeconds;
     const float t = engine::Clamp01(shownSeconds / AppearSeconds);

@@ -21,6 +21,7 @@ class Player;
 namespace engine {
 class Localize;
 class Object;
+class ScrollView;
 class Text;
 }  // namespace engine
 
@@ -43,6 +44,9 @@ public:
 
     void Created() override;
     void Update(float deltaSeconds) override;
+
+    // Heads the panel with the card the group answers (its start when long).
+    void ShowStatement(const std::string& statement);
 
     void InstantPlayer();
     void ShowPlayer(const std::shared_ptr<PlayerClass::Player>& p);
@@ -78,6 +82,9 @@ private:
     std::vector<Row> rows;
     engine::Object* card = nullptr;
     float shownSeconds = 0;
+    // Shown while the rows do not all fit: the list scrolls.
+    engine::Object* scrollbar = nullptr;
+    engine::ScrollView* list = nullptr;
     engine::Text* submitLabel = nullptr;
     engine::Localize* submitTerm = nullptr;
     bool submitted = false;

@@ -168,7 +168,11 @@ void GameOverManager::ShowDrinks() {
         copy.SetName("Drink" + std::to_string(i + 1));
         copy.SetActive(true);
         if (auto* image = copy.GetComponent<engine::Image>()) {
-            image->SetSprite(iSipsShow == 0 ? noDrinkIcon : drinkIcon);
+            if (GameData::Soft()) {
+                image->SetSprite(iSipsShow == 0 ? softNoneIcon : softIcon);
+            } else {
+                image->SetSprite(iSipsShow == 0 ? noDrinkIcon : drinkIcon);
+            }
         }
     }
 }

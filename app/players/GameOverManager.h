@@ -26,6 +26,8 @@ public:
     static void DescribeFields(engine::FieldList<GameOverManager>& f) {
         f.Add("drinkIcon", &GameOverManager::drinkIcon);
         f.Add("noDrinkIcon", &GameOverManager::noDrinkIcon);
+        f.Add("softIcon", &GameOverManager::softIcon);
+        f.Add("softNoneIcon", &GameOverManager::softNoneIcon);
         f.Add("currentDot", &GameOverManager::currentDot);
         f.Add("otherDot", &GameOverManager::otherDot);
     }
@@ -70,6 +72,9 @@ private:
     // for the amount 0.
     std::string drinkIcon = "UI/Icons/Drink";
     std::string noDrinkIcon = "UI/Icons/Star";
+    // Soft mode counts forfeits, not sips: no drink is pictured.
+    std::string softIcon = "UI/Icons/Star";
+    std::string softNoneIcon = "UI/Icons/Tick";
     // The page dots' colours: the page on show, the others.
     engine::Color currentDot{1, 0.788f, 0.29f, 1};
     engine::Color otherDot{1, 1, 1, 0.3f};

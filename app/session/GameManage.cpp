@@ -113,8 +113,9 @@ void GameManage::OnDestroyed() {
 // Escape and the window's back act as the back control of whatever covers
 // the table: the open dialog's "no", the overlay's cancel, or the leave dialog.
 void GameManage::Update(float) {
-    // The new-round screen shows the round's title itself.
-    if (roundTitle) roundTitle->SetActive(!Owner().Find("NewRound"));
+    // The new-round screen shows the round's title itself; the no-content
+    // notice's own title is the one thing to read then.
+    if (roundTitle) roundTitle->SetActive(!Owner().Find("NewRound") && !Owner().Find("NoContent"));
     auto& input = GetEngine().GetInput();
     if (!input.KeyPressed("escape") && !input.KeyPressed("back")) return;
     auto& alerts = GetEngine().GetAlerts();
@@ -137,14 +138,20 @@ void GameManage::ScreenVariablesSetting() {
     endpos_y = screen_h - 0.25f * screen_h;
 }
 
+std::string GameManage::RoundHeading(int round) {
+    // The table names the round in full; the new-round screen shows the
+    // number large above the title instead.
+    auto& texts = GetEngine().GetLocalization();
+    const std::string n = std::to_string(round);
+    return texts.Text("Gameplay/RoundLabel") + " " + n + " \u00B7 " + texts.Text("Gameplay/Round" + n);
+}
+
 void GameManage::StartNewRound() {
     session.iChallengeInRoundProgress = 1;
     ++session.round;
     session.iChallengeInRoundMax = GameSession::kCardsPerRound[static_cast<size_t>(session.round)];
     if (roundTitle) {
-        if (auto* title = roundTitle->GetComponent<Text>())
-            title->SetText(
-                GetEngine().GetLocalization().Text("Gameplay/Round" + std::to_string(session.round)));
+        if (auto* title = roundTitle->GetComponent<Text>()) title->SetText(RoundHeading(session.round));
     }
     if (Object* screen = CloneCover(round_obj)) {
         if (auto* opening = screen->GetComponent<RoundObjManage>()) {
@@ -238,8 +245,10 @@ void GameManage::CardShowOver() {
 
 void GameManage::ShowRound5PlayerPanel() {
     Object* panel = CloneCover(Round5PlayerPanelTemplate);
-    if (auto* dashboard = panel ? panel->GetComponent<DashboardController>() : nullptr)
+    if (auto* dashboard = panel ? panel->GetComponent<DashboardController>() : nullptr) {
         dashboard->onAnswered = [this] { ClosePanel5Round(); };
+        dashboard->ShowStatement(session.currentChallenge.question);
+    }
 }
 
 void GameManage::GameOver() {
@@ -272,6 +281,7 @@ void GameManage::GoBackToMainMenu() {
     dialog.positiveLabel = texts.Text("yes");
     dialog.negativeLabel = texts.Text("no");
     dialog.onPositive = [this] { ChangeScene("MainMenu"); };
+    dialog.positiveLoses = true;  // the game is lost
     GetEngine().GetAlerts().Show(std::move(dialog));
 }
 

@@ -106,6 +106,8 @@ private:
     bool AnotherControllerLives() const;
     void ScreenVariablesSetting();
     void StartNewRound();
+    // "Round 3 · Turning up the heat": the table's heading of a round.
+    std::string RoundHeading(int round);
     void ClearCardInDeck();
     void InstantiateCards();
     void InstantiateCardWithValue(int val);

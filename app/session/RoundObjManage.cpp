@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/data/GameData.h"
 #include "app/data/SoftTerm.h"
 #include "engine/Engine.h"
 #include "engine/core/Fields.h"
@@ -10,6 +11,7 @@
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Localization.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
 using namespace engine;
@@ -35,6 +37,12 @@ void RoundObjManage::Created() {
     if (Object* title = Named(Owner(), "RoundText")) round_tmp = title->GetComponent<Text>();
     if (Object* sips = Named(Owner(), "SipNumberText")) drinksips_tmp = sips->GetComponent<Text>();
     number = Named(Owner(), "Number");
+    sipCount = Named(Owner(), "SipCount");
+    drinkIcon = Named(Owner(), "DrinkIcon");
+}
+
+int RoundObjManage::SipsPerCard(int roundNumber) {
+    return roundNumber >= 1 && roundNumber <= 4 ? roundNumber : 0;
 }
 
 void RoundObjManage::ShowNewRound(int roundNumber) {
@@ -44,6 +52,16 @@ void RoundObjManage::ShowNewRound(int roundNumber) {
     if (drinksips_tmp) drinksips_tmp->SetText(texts.Text(SoftTerm(texts, "Gameplay/DrinkNumber Info" + n)));
     if (number) {
         if (auto* label = number->GetComponent<Text>()) label->SetText(n);
+    }
+    // The icon holds the number of sips; in soft mode it is a point's star.
+    const int sips = SipsPerCard(roundNumber);
+    if (sipCount) {
+        sipCount->SetActive(sips > 0);
+        if (auto* label = sipCount->GetComponent<Text>()) label->SetText(std::to_string(sips));
+    }
+    if (drinkIcon) {
+        if (auto* icon = drinkIcon->GetComponent<Image>())
+            icon->SetSprite(GameData::Soft() ? "UI/Icons/Star" : "UI/Icons/Drink");
     }
 }
 

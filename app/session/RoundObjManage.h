@@ -32,8 +32,14 @@ public:
     engine::Text* round_tmp = nullptr;
     engine::Text* drinksips_tmp = nullptr;
 
+    // Sips (points in soft mode) each card of a round is worth; 0 for the
+    // last round, whose marks become sips only at the end.
+    static int SipsPerCard(int roundNumber);
+
 private:
     engine::Object* number = nullptr;
     engine::Object* offlineMark = nullptr;
+    engine::Object* sipCount = nullptr;
+    engine::Object* drinkIcon = nullptr;
     bool closed = false;
 };

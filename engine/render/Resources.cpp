@@ -57,7 +57,10 @@ int Sprite::Height() const {
 Resources::Resources(std::filesystem::path assetsDir) : assetsDir(std::move(assetsDir)) {}
 
 Resources::~Resources() {
-    for (auto& [key, font] : fonts) TTF_CloseFont(font);
+    for (auto& [key, font] : fonts)
+        if (font) TTF_CloseFont(font);
+    for (auto& [size, font] : symbolFonts)
+        if (font) TTF_CloseFont(font);
     if (ttfReady) TTF_Quit();
 }
 
@@ -91,25 +94,40 @@ const Sprite* Resources::GetSprite(std::string_view path) {
     return result;
 }
 
-_TTF_Font* Resources::GetFont(FontFace face, int pixelSize) {
-    pixelSize = std::clamp(pixelSize, 1, 512);
-    if (auto it = fonts.find({face, pixelSize}); it != fonts.end()) return it->second;
+_TTF_Font* Resources::OpenFont(std::unique_ptr<FontFile>& file, const std::filesystem::path* candidates,
+                               size_t count, int pixelSize) {
     if (!ttfReady) {
         if (TTF_Init() != 0) return nullptr;
         ttfReady = true;
     }
-    auto& file = fontFiles[face == FontFace::Bold ? 1 : 0];
     if (!file) {
         file = std::make_unique<FontFile>();
-        std::ifstream in(assetsDir / "fonts" / FontFileName(face), std::ios::binary);
-        file->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        for (size_t i = 0; i < count && file->bytes.empty(); ++i) {
+            std::ifstream in(candidates[i], std::ios::binary);
+            file->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
     }
-    TTF_Font* font = nullptr;
-    if (!file->bytes.empty()) {
-        SDL_RWops* rw = SDL_RWFromConstMem(file->bytes.data(), static_cast<int>(file->bytes.size()));
-        font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
-    }
+    if (file->bytes.empty()) return nullptr;
+    SDL_RWops* rw = SDL_RWFromConstMem(file->bytes.data(), static_cast<int>(file->bytes.size()));
+    return rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+}
+
+_TTF_Font* Resources::GetFont(FontFace face, int pixelSize) {
+    pixelSize = std::clamp(pixelSize, 1, 512);
+    if (auto it = fonts.find({face, pixelSize}); it != fonts.end()) return it->second;
+    const std::filesystem::path file = assetsDir / "fonts" / FontFileName(face);
+    TTF_Font* font = OpenFont(fontFiles[face == FontFace::Bold ? 1 : 0], &file, 1, pixelSize);
     fonts.emplace(std::make_pair(face, pixelSize), font);
+    return font;
+}
+
+_TTF_Font* Resources::GetSymbolFont(int pixelSize) {
+    pixelSize = std::clamp(pixelSize, 1, 512);
+    if (auto it = symbolFonts.find(pixelSize); it != symbolFonts.end()) return it->second;
+    const std::filesystem::path files[] = {assetsDir / "fonts" / "Symbola.ttf",
+                                           "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"};
+    TTF_Font* font = OpenFont(fontFiles[2], files, std::size(files), pixelSize);
+    symbolFonts.emplace(pixelSize, font);
     return font;
 }
 

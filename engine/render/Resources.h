@@ -1,6 +1,9 @@
 // Pictures and fonts shipped with the app. Sprites are PNG files under
 // assets/sprites/, named by their path without the extension
-// ("AppElements/Cards/Pack0"); fonts are the TrueType files of assets/fonts/.
+// ("AppElements/Cards/Pack0"); fonts are the TrueType files of assets/fonts/,
+// and the symbol font (outline emoji) draws what they lack: assets/fonts/
+// Symbola.ttf where a build staged one (the browser's, cut small), else the
+// one Debian's fonts-symbola installs.
 // Everything is decoded once and kept; a missing sprite is remembered as
 // missing, so asking again costs a lookup only.
 #pragma once
@@ -62,6 +65,8 @@ public:
     // The font at a pixel size (clamped to 1..512), or nullptr when the font
     // file is missing. Kept until the Resources goes away.
     _TTF_Font* GetFont(FontFace face, int pixelSize);
+    // The symbol font at a pixel size, or nullptr when there is none.
+    _TTF_Font* GetSymbolFont(int pixelSize);
 
     // Where a sprite's file would be; empty when the path is not acceptable.
     std::filesystem::path SpriteFile(std::string_view path) const;
@@ -76,9 +81,13 @@ private:
     std::filesystem::path assetsDir;
     std::unordered_map<std::string, std::unique_ptr<Sprite>, StringHash, std::equal_to<>> sprites;
     std::map<std::pair<FontFace, int>, _TTF_Font*> fonts;
-    std::unique_ptr<FontFile> fontFiles[2];
+    std::map<int, _TTF_Font*> symbolFonts;
+    std::unique_ptr<FontFile> fontFiles[3];  // regular, bold, symbols
     uint64_t nextSpriteId = 1;
     bool ttfReady = false;
+
+    _TTF_Font* OpenFont(std::unique_ptr<FontFile>& file, const std::filesystem::path* candidates,
+                        size_t count, int pixelSize);
 };
 
 }  // namespace engine

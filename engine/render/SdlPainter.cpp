@@ -79,16 +79,23 @@ SDL_Texture* SdlPainter::TextTexture(const TextLayout& layout) {
             // White glyphs on transparent white: blending keeps the colour
             // white at the glyphs' soft edges, and the draw colour tints it.
             SDL_FillRect(block.get(), nullptr, SDL_MapRGBA(block->format, 255, 255, 255, 0));
+            // Runs of the symbol font sit on the face's baseline.
+            TTF_Font* symbols = resources.GetSymbolFont(layout.pixelSize);
+            const int rise = symbols ? TTF_FontAscent(font) - TTF_FontAscent(symbols) : 0;
             for (const TextLine& line : layout.lines) {
                 if (line.text.empty()) continue;
-                std::unique_ptr<SDL_Surface, SurfaceDeleter> rendered(
-                    TTF_RenderUTF8_Blended(font, line.text.c_str(), SDL_Color{255, 255, 255, 255}));
-                if (!rendered) continue;
-                SDL_Rect at{static_cast<int>(std::lround(line.x - layout.bounds.x)),
-                            static_cast<int>(std::lround(line.y - layout.bounds.y)), rendered->w,
-                            rendered->h};
-                SDL_SetSurfaceBlendMode(rendered.get(), SDL_BLENDMODE_BLEND);
-                SDL_BlitSurface(rendered.get(), nullptr, block.get(), &at);
+                int x = static_cast<int>(std::lround(line.x - layout.bounds.x));
+                const int y = static_cast<int>(std::lround(line.y - layout.bounds.y));
+                for (const TextRun& run : SplitRuns(font, symbols, line.text)) {
+                    if (run.text.empty()) continue;
+                    std::unique_ptr<SDL_Surface, SurfaceDeleter> rendered(TTF_RenderUTF8_Blended(
+                        run.symbols ? symbols : font, run.text.c_str(), SDL_Color{255, 255, 255, 255}));
+                    if (!rendered) continue;
+                    SDL_Rect at{x, run.symbols ? y + rise : y, rendered->w, rendered->h};
+                    SDL_SetSurfaceBlendMode(rendered.get(), SDL_BLENDMODE_BLEND);
+                    SDL_BlitSurface(rendered.get(), nullptr, block.get(), &at);
+                    x += rendered->w;
+                }
             }
             texture = SDL_CreateTextureFromSurface(renderer, block.get());
             if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);

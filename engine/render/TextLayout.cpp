@@ -17,20 +17,58 @@ namespace {
 
 std::atomic<uint64_t> nextLayoutId{1};
 
+char32_t DecodeAt(std::string_view text, size_t i, size_t length) {
+    const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[i + k]); };
+    switch (length) {
+        case 2:
+            return (char32_t(byte(0) & 0x1F) << 6) | (byte(1) & 0x3F);
+        case 3:
+            return (char32_t(byte(0) & 0x0F) << 12) | (char32_t(byte(1) & 0x3F) << 6) | (byte(2) & 0x3F);
+        case 4:
+            return (char32_t(byte(0) & 0x07) << 18) | (char32_t(byte(1) & 0x3F) << 12) |
+                   (char32_t(byte(2) & 0x3F) << 6) | (byte(3) & 0x3F);
+        default:
+            return byte(0);
+    }
+}
+
+// Shown by nothing on their own: they shape the emoji beside them in a
+// colour font, and only make empty boxes or swatches in ours.
+bool EmojiShaping(char32_t c) {
+    return c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0x1F3FB && c <= 0x1F3FF) ||
+           (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+bool PlainAscii(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
 class Measurer {
 public:
-    explicit Measurer(TTF_Font* font) : font(font) {}
+    Measurer(TTF_Font* font, TTF_Font* symbols) : font(font), symbols(symbols) {}
     int Width(std::string_view text) {
+        if (text.empty()) return 0;
+        if (!symbols || PlainAscii(text)) return Plain(font, text);
+        int width = 0;
+        for (const TextRun& run : SplitRuns(font, symbols, text))
+            width += Plain(run.symbols ? symbols : font, run.text);
+        return width;
+    }
+
+private:
+    int Plain(TTF_Font* with, std::string_view text) {
         if (text.empty()) return 0;
         scratch.assign(text);  // SDL_ttf wants a terminated string
         int w = 0;
         int h = 0;
-        if (TTF_SizeUTF8(font, scratch.c_str(), &w, &h) != 0) return 0;
+        if (TTF_SizeUTF8(with, scratch.c_str(), &w, &h) != 0) return 0;
         return w;
     }
 
-private:
     TTF_Font* font;
+    TTF_Font* symbols;
     std::string scratch;
 };
 
@@ -121,7 +159,7 @@ Attempt Try(Resources& resources, std::string_view text, Vec2 box, const TextSty
     Attempt attempt;
     TTF_Font* font = resources.GetFont(style.face, size);
     if (!font) return attempt;
-    Measurer measure(font);
+    Measurer measure(font, resources.GetSymbolFont(size));
     const bool wrapping = style.wrap && box.x > 0;
     const int maxWidth =
         wrapping ? static_cast<int>(std::floor(box.x + 0.5f)) : std::numeric_limits<int>::max();
@@ -136,7 +174,76 @@ Attempt Try(Resources& resources, std::string_view text, Vec2 box, const TextSty
     return attempt;
 }
 
+// Keeps the lines that fit the box's height, the last of them marked as
+// going on, and cuts every line wider than the box to the longest start
+// that fits with "…" after it (spaces before the "…" dropped).
+void Ellipsize(Measurer& measure, Vec2 box, Attempt& attempt) {
+    const int limit = static_cast<int>(std::floor(box.x + 0.5f));
+    auto& lines = attempt.broken.lines;
+    size_t goesOn = lines.size();  // the line that ends in "…" whatever its width
+    if (lines.size() > 1 && attempt.height > box.y + 0.5f && attempt.lineHeight > 0) {
+        const float fontHeight = attempt.height - static_cast<float>(lines.size() - 1) * attempt.lineHeight;
+        const size_t keep = 1 + static_cast<size_t>(std::max(
+                                    0.0f, std::floor((box.y + 0.5f - fontHeight) / attempt.lineHeight)));
+        if (keep < lines.size()) {
+            lines.resize(keep);
+            goesOn = keep - 1;
+            attempt.height = fontHeight + static_cast<float>(keep - 1) * attempt.lineHeight;
+        }
+    }
+    for (size_t n = 0; n < lines.size(); ++n) {
+        std::string& line = lines[n];
+        if (n != goesOn && measure.Width(line) <= limit) continue;
+        std::vector<size_t> cuts{0};
+        for (size_t i = 0; i < line.size();) {
+            i += base::Utf8Step(line, i);
+            cuts.push_back(i);
+        }
+        const auto shortened = [&](size_t cut) {
+            std::string text = line.substr(0, cut);
+            while (!text.empty() && text.back() == ' ') text.pop_back();
+            return text.append("\u2026");
+        };
+        size_t lo = 0;  // cuts[lo] fits, or nothing does
+        size_t hi = cuts.size() - 1;
+        while (lo < hi) {
+            const size_t mid = (lo + hi + 1) / 2;
+            if (measure.Width(shortened(cuts[mid])) <= limit) {
+                lo = mid;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        line = shortened(cuts[lo]);
+    }
+    attempt.broken.widest = 0;
+    for (const std::string& line : lines)
+        attempt.broken.widest = std::max(attempt.broken.widest, measure.Width(line));
+}
+
 }  // namespace
+
+std::vector<TextRun> SplitRuns(TTF_Font* face, TTF_Font* symbols, std::string_view line) {
+    std::vector<TextRun> runs;
+    for (size_t i = 0; i < line.size();) {
+        const size_t length = base::Utf8SequenceLength(line, i);
+        const size_t step = length ? length : 1;
+        const char32_t c = length ? DecodeAt(line, i, length) : 0xFFFD;
+        bool inSymbols = false;
+        if (c >= 0x80) {
+            if (EmojiShaping(c)) {
+                i += step;
+                continue;
+            }
+            inSymbols = symbols && c <= 0x10FFFF && !TTF_GlyphIsProvided32(face, c) &&
+                        TTF_GlyphIsProvided32(symbols, c);
+        }
+        if (runs.empty() || runs.back().symbols != inSymbols) runs.push_back({{}, inSymbols});
+        runs.back().text.append(line.substr(i, step));
+        i += step;
+    }
+    return runs;
+}
 
 TextLayout LayoutText(Resources& resources, std::string_view utf8, Vec2 box, const TextStyle& style) {
     TextLayout layout;
@@ -185,7 +292,11 @@ TextLayout LayoutText(Resources& resources, std::string_view utf8, Vec2 box, con
         layout.fits = false;
         return layout;
     }
-    Measurer measure(font);
+    Measurer measure(font, resources.GetSymbolFont(chosen));
+    if (!layout.fits && style.ellipsis) {
+        Ellipsize(measure, box, best);
+        layout.fits = best.height <= box.y + 0.5f;
+    }
     float top = 0;
     switch (style.verticalAlign) {
         case TextVerticalAlign::Top:

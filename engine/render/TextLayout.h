@@ -1,7 +1,9 @@
 // Text layout: breaks UTF-8 text into lines that fit a box, aligns them and,
 // when the text is still too tall or too wide, lowers the size step by step
 // down to a minimum. A text never loses characters: at the minimum size it
-// is laid out whole and marked as overflowing.
+// is laid out whole and marked as overflowing, unless its style asks for an
+// ellipsis: then a line too wide at the minimum size ends in "…". Characters
+// the style's face lacks (emoji) are measured and drawn in the symbol font.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,7 @@ struct TextStyle {
     TextAlign align = TextAlign::Left;
     TextVerticalAlign verticalAlign = TextVerticalAlign::Top;
     float lineSpacing = 1.0f;  // multiple of the font's line skip
+    bool ellipsis = false;     // a line still too wide at the minimum size is cut, ending in "…"
     friend bool operator==(const TextStyle&, const TextStyle&) = default;
 };
 
@@ -44,6 +47,15 @@ struct TextLayout {
     Rect bounds;       // the union of the lines, in box pixels
     bool fits = true;  // false: too large even at the minimum size
 };
+
+// A piece of a line drawn in one font: the face, or the symbol font for the
+// characters the face lacks. Selectors and joiners that neither font draws
+// are left out rather than drawn as empty boxes.
+struct TextRun {
+    std::string text;
+    bool symbols = false;
+};
+std::vector<TextRun> SplitRuns(_TTF_Font* face, _TTF_Font* symbols, std::string_view line);
 
 // Lays the text out in a box of the given size in pixels. Without a usable
 // font the layout is empty and does not fit.

@@ -47,7 +47,7 @@ const Color kPanel{0.22f, 0.16f, 0.34f, 1};
 const Color kTitle{1.0f, 0.79f, 0.29f, 1};
 const Color kMessage{0.95f, 0.93f, 0.98f, 1};
 const Color kInk{0.12f, 0.10f, 0.18f, 1};
-const Color kAction{1.0f, 0.48f, 0.35f, 1};
+const Color kAction{1.0f, 0.478f, 0.349f, 1};  // the layouts' accent
 const Color kQuiet{0.33f, 0.28f, 0.45f, 1};
 
 // Sizes in layout units.
@@ -129,6 +129,13 @@ void Alerts::Show(AlertDialog dialog) {
     root->Find("Message")->GetComponent<Text>()->SetText(current.message);
     root->Find("Positive/Label")->GetComponent<Text>()->SetText(current.positiveLabel);
     root->Find("Negative/Label")->GetComponent<Text>()->SetText(current.negativeLabel);
+    const auto look = [this](const char* name, bool accent) {
+        Object* button = root->Find(name);
+        button->GetComponent<Image>()->SetColor(accent ? kAction : kQuiet);
+        button->Find("Label")->GetComponent<Text>()->SetColor(accent ? kInk : kMessage);
+    };
+    look("Positive", !current.positiveLoses);
+    look("Negative", current.positiveLoses);
     laidFor = {-1, -1};
     KeepOnTop();
     root->SetActive(true);

@@ -29,6 +29,9 @@ struct AlertDialog {
     std::string negativeLabel;
     std::function<void()> onPositive;  // may be empty: the button only closes
     std::function<void()> onNegative;
+    // The positive choice loses something (leaving a game): the negative,
+    // safe one then wears the action's accent and the positive the quiet look.
+    bool positiveLoses = false;
 };
 
 class Alerts {

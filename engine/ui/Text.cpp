@@ -59,6 +59,7 @@ TextStyle Text::Style() const {
     style.align = ParseAlign(align);
     style.verticalAlign = ParseVerticalAlign(verticalAlign);
     style.lineSpacing = lineSpacing > 0 ? lineSpacing : 1;
+    style.ellipsis = ellipsis;
     return style;
 }
 

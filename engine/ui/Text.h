@@ -1,5 +1,6 @@
 // A label: UTF-8 text laid out in its object's rectangle, wrapped at the
-// rectangle's width and, when it does not fit, shrunk down to minFontSize.
+// rectangle's width and, when it does not fit, shrunk down to minFontSize;
+// with ellipsis set, a line still too wide there ends in "…" (names in rows).
 // Sizes are layout units. The layout is cached and made again only when the
 // text, the style or the rectangle's size changes.
 #pragma once
@@ -26,6 +27,7 @@ public:
         f.Add("shrink", &Text::shrink);
         f.Add("bold", &Text::bold);
         f.Add("lineSpacing", &Text::lineSpacing);
+        f.Add("ellipsis", &Text::ellipsis);
     }
 
     const std::string& GetText() const { return text; }
@@ -60,6 +62,7 @@ private:
     bool shrink = true;
     bool bold = false;
     float lineSpacing = 1;
+    bool ellipsis = false;
 
     // Cache: the inputs of the last layout.
     mutable TextLayout layout;

@@ -1,7 +1,9 @@
 #include "common/Screenshots.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <set>
+#include <string_view>
 
 #include "common/ServerProcess.h"
 #include "engine/harness/Harness.h"
@@ -12,6 +14,11 @@ std::filesystem::path Folder(const std::filesystem::path& sub) {
     auto dir = ProjectBinDir().parent_path() / "screenshots" / sub;
     std::filesystem::create_directories(dir);
     return dir;
+}
+
+bool SweepWanted() {
+    const char* wanted = std::getenv("FENDRY_LOOK_SWEEP");
+    return wanted && *wanted && std::string_view(wanted) != "0";
 }
 
 std::size_t CountColours(const engine::Bitmap& picture, int step) {

@@ -23,6 +23,11 @@ namespace testshots {
 // build/screenshots/SUB, made when missing.
 std::filesystem::path Folder(const std::filesystem::path& sub = {});
 
+// The whole look sweep (every shape in both languages) is asked for:
+// scripts/look-sweep.sh sets FENDRY_LOOK_SWEEP. Without it the tests shoot a
+// smaller set of shapes, which keeps the suite quick.
+bool SweepWanted();
+
 // How many colours a picture shows, sampled every step-th pixel both ways: a
 // blank or black frame shows a handful.
 std::size_t CountColours(const engine::Bitmap& picture, int step = 4);

@@ -43,6 +43,7 @@ inline std::vector<SpriteEntry> Catalogue() {
     all.push_back({"UI/Circle", Disc});
     all.push_back({"UI/Shadow", Shadow});
     all.push_back({"UI/Glow", Glow});
+    all.push_back({"UI/SoftLight", SoftLight});
     all.push_back({"UI/Spinner", Spinner});
     all.push_back({"UI/LightOn", [] { return Light(true); }});
     all.push_back({"UI/LightOff", [] { return Light(false); }});

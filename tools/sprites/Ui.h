@@ -79,6 +79,20 @@ inline Canvas Glow() {
     return c;
 }
 
+// The card view's small lights: a glow that is never opaque, so a light
+// tinted in a pure colour shows as that colour mixed with what it lies on
+// (at most 45 % of it at the centre), never the pure colour itself.
+inline Canvas SoftLight() {
+    Canvas c(128, 128);
+    Paint light = [](Vec2 p) {
+        float r = Length(p - Vec2{64, 64}) / 62;
+        float a = std::exp(-r * r * 3.5f) * (1 - SmoothStep(0.75f, 1.0f, r));
+        return Rgba{1, 1, 1, std::clamp(a * 0.45f, 0.0f, 1.0f)};
+    };
+    c.Fill(Circle({64, 64}, 64), light);
+    return c;
+}
+
 // The busy mark: a ring of dots growing and brightening towards the head,
 // so its turning reads at a glance.
 inline Canvas Spinner() {

@@ -22,6 +22,7 @@
 #include "common/ServerProcess.h"
 #include "engine/render/Bitmap.h"
 #include "engine/render/TextLayout.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
 namespace {
@@ -147,6 +148,14 @@ TEST_P(CardScreens, TheRulesAndTheRankingInSoftMode) {
     ASSERT_TRUE(h.LoadScene("Gameover"));
     h.Step(2);
     ASSERT_NO_FATAL_FAILURE(ExpectShot(h, c, "soft-ranking"));
+    // Forfeits, not sips: no drink pictured under the amount; the title in
+    // the titles' gold at the size of the others, not shrunk.
+    const auto* icon = h.Find("Canvas/safearea/Result/Drinks/Drink1");
+    ASSERT_NE(icon, nullptr);
+    EXPECT_NE(icon->GetComponent<engine::Image>()->GetSprite(), "UI/Icons/Drink");
+    const auto* title = h.Find("Canvas/safearea/Title")->GetComponent<engine::Text>();
+    EXPECT_EQ(title->GetColor(), (engine::Color{1, 0.788f, 0.29f, 1}));
+    EXPECT_GE(title->CurrentLayout().pixelSize, static_cast<int>(title->Style().pixelSize * 0.8f));
 }
 
 TEST_P(CardScreens, ASoftCardAndTheRateUsCard) {

@@ -3,6 +3,7 @@
 // buttons send and store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/cards/SelectCard.h"
@@ -11,11 +12,13 @@
 #include "app/session/GameFixture.h"
 #include "app/session/GameManage.h"
 #include "base/Text.h"
+#include "common/Screenshots.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Settings.h"
 #include "engine/platform/SystemServices.h"
+#include "engine/render/Bitmap.h"
 #include "engine/ui/Image.h"
 
 namespace {
@@ -210,6 +213,40 @@ TEST_F(CardView, WhatEachKindOfCardShowsAndSends) {
             EXPECT_FALSE(H().GetEngine().GetSettings().HasKey("showratedare"));
         }
         ASSERT_FALSE(H().IsActive("Canvas/CardView"));
+    }
+}
+
+// The colour table's lights are soft glows: on the gold rate-us card, the
+// custom card and a pack whose light is pure red, no pixel of either light
+// shows a pure primary (one channel full, another near nothing).
+TEST_F(CardView, ItsLightsGlowWithoutAPurePrimary) {
+    GameSetup setup;
+    setup.packs = {0, 4};
+    Open(setup);
+    for (int mode : {-1, -2, 4}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        if (driver->NewRoundShown()) CloseNewRound();
+        if (mode == -2) Session().CustomList = {{4, "a card we wrote", "English", 1}};
+        TapDeck(DeckCard(mode, 0));
+        ASSERT_TRUE(driver->WaitCardOpen());
+        engine::Bitmap picture;
+        ASSERT_TRUE(testshots::SaveAndCheck(
+            H(), testshots::Folder("cards") / ("lights" + std::to_string(mode) + ".png"), picture));
+        for (const char* light :
+             {"Canvas/CardView/CardChallenge/CardUp/RedLight", "Canvas/CardView/TitleCard/Light"}) {
+            const auto quad = H().Find(light)->GetTransform().WorldQuad();
+            int spread = 0;
+            for (int y = std::max(0, int(quad.corner[0].y));
+                 y < std::min(picture.height, int(quad.corner[2].y)); ++y) {
+                for (int x = std::max(0, int(quad.corner[0].x));
+                     x < std::min(picture.width, int(quad.corner[2].x)); ++x) {
+                    const uint8_t* p = picture.At(x, y);
+                    spread = std::max(spread, std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}));
+                }
+            }
+            EXPECT_LT(spread, 200) << light << ": a pure primary at full strength";
+        }
+        CloseCard();
     }
 }
 

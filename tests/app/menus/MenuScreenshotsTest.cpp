@@ -14,6 +14,7 @@
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/Bitmap.h"
+#include "engine/ui/ScrollView.h"
 
 namespace {
 
@@ -50,12 +51,20 @@ void ShootEveryMenuScreen(engine::Vec2 size, const std::string& language) {
     world.E().GetLocalization().SetLanguage(language);
     auto& h = world.H();
     ASSERT_TRUE(h.LoadScene("MainMenu"));
-    for (const char* name : {"Camille", "  Jo", "Maximilian-Alexander von Hohenberg", "Léa 🎉", "נועה"}) {
-        ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", name));
-    }
-    const auto rows = world.Rows();
+    for (const char* name : {"Camille", "  Jo"}) ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", name));
+    // A landscape window shows fewer rows: each tapped where it shows.
+    auto rows = world.Rows();
     world.TapObject(*rows[0]->Find("female_btn"));
+    h.Find("Canvas/safearea/players_container/Scroll View")
+        ->GetComponent<engine::ScrollView>()
+        ->SetPosition(0);
+    h.Step();
     world.TapObject(*rows[1]->Find("male_btn"));
+    for (const char* name : {"Maximilian-Alexander von Hohenberg", "Léa 🎉", "נועה"})
+        ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", name));
+    h.Find("Canvas/safearea/players_container/Scroll View")
+        ->GetComponent<engine::ScrollView>()
+        ->SetPosition(1);
     ASSERT_NO_FATAL_FAILURE(Shoot(world, "main_menu" + suffix, "Canvas/safearea/Title"));
     ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
     ASSERT_NO_FATAL_FAILURE(Shoot(world, "language_list" + suffix, "Canvas/safearea/Title"));
@@ -73,6 +82,12 @@ TEST(MenuScreenshots, EveryScreenInEnglishAndFrench) {
     for (const auto& shape : screenshapes::All()) ShootEveryMenuScreen(shape.size, "English");
     // French texts run longest: the smallest portrait and landscape shapes.
     for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{960, 540}})
+        ShootEveryMenuScreen(size, "French");
+    if (!testshots::SweepWanted()) return;
+    // The whole sweep: the phone browser turned, French on the phone browser
+    // both ways and in the desktop window.
+    ShootEveryMenuScreen({2379, 1071}, "English");
+    for (engine::Vec2 size : {engine::Vec2{1071, 2379}, engine::Vec2{2379, 1071}, engine::Vec2{1280, 720}})
         ShootEveryMenuScreen(size, "French");
 }
 

@@ -2,6 +2,7 @@
 // shape, the card grid's cells, re-fitting on resize, and landscape windows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "app/menus/ResizeLevelScreenContent.h"
 #include "app/menus/resizecard.h"
 #include "engine/core/Screen.h"
+#include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/GridLayout.h"
@@ -103,6 +105,7 @@ TEST(PackListStretch, TheTilesLookTheSameOnEveryScreen) {
         EXPECT_GE(tiles[0].corner[0].x, (shape.size.x - 540 * unit) * 0.5f + 24 * unit)
             << "inside the margin";
         EXPECT_GE(width, 200) << "a tile readable at arm's length";
+        EXPECT_LE(rowGap, 0.15f * height) << "the rows of packs stand together";
         if (!first) {
             first = Look{width, height, rowGap};
             continue;
@@ -110,6 +113,42 @@ TEST(PackListStretch, TheTilesLookTheSameOnEveryScreen) {
         EXPECT_NEAR(width, first->width, 0.5f);
         EXPECT_NEAR(height, first->height, 0.5f);
         EXPECT_NEAR(rowGap, first->rowGap, 0.5f);
+    }
+}
+
+// Every pack's name is set at one size, in both languages and at every
+// shape: a long one ("Accros aux écrans") takes a second line rather than
+// smaller type, and the descriptions stay at the size a group reads.
+TEST(PackListStretch, EveryPacksNameAtOneSize) {
+    for (const char* language : {"English", "French"}) {
+        for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}}) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(int(size.x)));
+            MenuWorld world(size);
+            world.E().GetLocalization().SetLanguage(language);
+            OpenLevel(world);
+            world.H().Step(2);
+            const float unit = size.x / 540;
+            const auto* content = world.H().Find(kPacks);
+            std::vector<int> sizes;
+            for (size_t i = 0; i < content->ChildCount(); ++i) {
+                const auto* tile = content->Child(i);
+                if (!tile->ActiveSelf() || tile->Name().rfind("pack_", 0) != 0) continue;
+                const auto* name = tile->Find("Name")->GetComponent<engine::Text>();
+                const auto* description = tile->Find("Description")->GetComponent<engine::Text>();
+                EXPECT_TRUE(name->CurrentLayout().fits) << name->GetText();
+                EXPECT_TRUE(description->CurrentLayout().fits) << description->GetText();
+                // Drawn sizes: the layout's pixels times the list's own scale.
+                const auto quad = tile->Find("Name")->GetTransform().WorldQuad();
+                const float drawnScale = (quad.corner[1].x - quad.corner[0].x) /
+                                         tile->Find("Name")->GetTransform().RectSize().x /
+                                         world.E().GetScreen().CanvasScale();
+                EXPECT_GE(description->CurrentLayout().pixelSize * drawnScale, 18 * unit - 0.5f)
+                    << description->GetText();
+                sizes.push_back(name->CurrentLayout().pixelSize);
+            }
+            ASSERT_EQ(sizes.size(), 6u);
+            for (int s : sizes) EXPECT_EQ(s, sizes.front());
+        }
     }
 }
 
@@ -140,7 +179,10 @@ TEST(CardGrid, CellsAreSizedFromTheGridsWidth) {
     const float width = content->GetTransform().RectSize().x;
     const auto* grid = content->GetComponent<engine::GridLayout>();
     EXPECT_FLOAT_EQ(grid->GetCellSize().x, ((width - 50) * 0.5f) * 0.9f);
-    EXPECT_FLOAT_EQ(grid->GetCellSize().y, grid->GetCellSize().x / 0.76031435f);
+    // The layout gives its tiles a taller shape than the default.
+    const float ratio = content->GetComponent<resizecard>()->Ratio();
+    EXPECT_NE(ratio, 0.76031435f);
+    EXPECT_FLOAT_EQ(grid->GetCellSize().y, grid->GetCellSize().x / ratio);
     EXPECT_EQ(grid->ColumnCount(), 2);
     EXPECT_TRUE(world.H().LogContains(std::to_string(static_cast<int>(width))));
 }
@@ -200,6 +242,70 @@ TEST(LandscapeWindow, KeepsEveryScreenAndPanelInsideTheWindow) {
         ExpectInsideWindow(*h.Find("Canvas"), window, "rules panel " + size);
         ASSERT_TRUE(h.Tap("Canvas/RulesPanel/Background/CloseButton")) << size;
         ASSERT_TRUE(h.Tap("Canvas/safearea/HeaderBackground/play_btn")) << size << ": play is reachable";
+    }
+}
+
+// A landscape window draws the menus larger than a third of a portrait
+// column: every target on the roster and the pack screen keeps a finger's
+// 48 dp (the phone browser turned draws 2.6 pixels a dp).
+TEST(LandscapeWindow, TheMenusKeepFingerSizedTargets) {
+    const struct {
+        engine::Vec2 window;
+        float pixelsPerDp;
+    } shapes[] = {{{2379, 1071}, 2.6f}, {{1280, 720}, 1.0f}, {{960, 540}, 1.0f}};
+    for (const auto& shape : shapes) {
+        MenuWorld world(shape.window);
+        auto& h = world.H();
+        ASSERT_TRUE(h.LoadScene("MainMenu"));
+        for (const char* name : {"Ann", "Bob"}) ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", name));
+        const float least = 48 * shape.pixelsPerDp - 0.5f;
+        const auto expectTargets = [&](const std::string& screen) {
+            std::vector<const engine::Object*> open{h.Find("Canvas/safearea")};
+            int seen = 0;
+            while (!open.empty()) {
+                const engine::Object* object = open.back();
+                open.pop_back();
+                if (!object->ActiveSelf()) continue;
+                if (object->GetComponent<engine::Button>()) {
+                    const auto q = object->GetTransform().WorldQuad();
+                    EXPECT_GE(q.corner[2].x - q.corner[0].x, least) << screen << ": " << object->Path();
+                    EXPECT_GE(q.corner[2].y - q.corner[0].y, least) << screen << ": " << object->Path();
+                    ++seen;
+                }
+                for (size_t i = 0; i < object->ChildCount(); ++i) open.push_back(object->Child(i));
+            }
+            EXPECT_GE(seen, 4) << screen;
+        };
+        const std::string size = screenshapes::Name(shape.window);
+        expectTargets("main menu " + size);
+        ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn")) << size;
+        h.Step();
+        ASSERT_TRUE(h.Tap("Canvas/AgePanel/Background/teen")) << size;
+        h.Step();
+        expectTargets("pack screen " + size);
+    }
+}
+
+// In a landscape window the pack grid fills the screen's column (the play
+// button's width), as it does on a phone.
+TEST(LandscapeWindow, ThePackGridFillsItsColumn) {
+    for (engine::Vec2 window : {engine::Vec2{1280, 720}, engine::Vec2{2379, 1071}, engine::Vec2{540, 960}}) {
+        SCOPED_TRACE(screenshapes::Name(window));
+        MenuWorld world(window);
+        OpenLevel(world);
+        world.H().Step(2);
+        const auto play =
+            world.H().Find("Canvas/safearea/HeaderBackground/play_btn")->GetTransform().WorldQuad();
+        const auto* content = world.H().Find(kPacks);
+        float left = window.x, right = 0;
+        for (size_t i = 0; i < content->ChildCount(); ++i) {
+            const auto* tile = content->Child(i);
+            if (!tile->ActiveSelf() || tile->Name().rfind("pack_", 0) != 0) continue;
+            const auto q = tile->GetTransform().WorldQuad();
+            left = std::min(left, q.corner[0].x);
+            right = std::max(right, q.corner[2].x);
+        }
+        EXPECT_GE(right - left, 0.9f * (play.corner[2].x - play.corner[0].x));
     }
 }
 

@@ -9,6 +9,7 @@
 #include "app/data/JsonHelper.h"
 #include "app/menus/MenuWorld.h"
 #include "app/players/PlayerManager.h"
+#include "base/Text.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Image.h"
@@ -163,7 +164,7 @@ TEST_F(RosterTest, TheAddButtonOnlyFocusesTheField) {
     EXPECT_TRUE(world.Rows().empty());
 }
 
-TEST_F(RosterTest, UnusualNamesAreStoredAndShownUnchangedAndWrapInsideTheirRow) {
+TEST_F(RosterTest, UnusualNamesAreStoredAndShownUnchangedAndKeptInsideTheirRow) {
     const std::vector<std::string> names = {
         "Maximilian-Alexander von Hohenberg-Schwarzenstein",
         "Léa 🎉🍻",
@@ -178,7 +179,8 @@ TEST_F(RosterTest, UnusualNamesAreStoredAndShownUnchangedAndWrapInsideTheirRow) 
     ASSERT_EQ(rows.size(), names.size());
     for (size_t i = 0; i < names.size(); ++i) {
         const auto* label = rows[i]->Find("Text")->GetComponent<engine::Text>();
-        EXPECT_EQ(label->GetText(), names[i]);
+        // The field takes as much of a name as the rows can show.
+        EXPECT_EQ(label->GetText(), std::string(base::Utf8Prefix(names[i], 30)));
         EXPECT_TRUE(label->CurrentLayout().fits) << names[i] << " overflows its row";
         // The label stays inside its row and clear of the gender buttons.
         const auto text = rows[i]->Find("Text")->GetTransform().WorldQuad();
@@ -188,8 +190,9 @@ TEST_F(RosterTest, UnusualNamesAreStoredAndShownUnchangedAndWrapInsideTheirRow) 
         EXPECT_GE(text.corner[0].y, row.corner[0].y) << names[i];
         EXPECT_LE(text.corner[2].y, row.corner[2].y) << names[i];
     }
-    EXPECT_GT(rows[0]->Find("Text")->GetComponent<engine::Text>()->CurrentLayout().lines.size(), 1u)
-        << "a long name wraps";
+    const auto& longest = rows[0]->Find("Text")->GetComponent<engine::Text>()->CurrentLayout();
+    ASSERT_EQ(longest.lines.size(), 1u) << "a long name is never broken over lines";
+    EXPECT_EQ(longest.lines[0].text.substr(longest.lines[0].text.size() - 3), "\u2026");
 }
 
 TEST(WriterId, MadeOnceFromTheSystemsEntropyKeptAcrossRestartsAndNeverLogged) {

@@ -21,6 +21,7 @@ namespace {
 struct ScreenCase {
     const char* language;
     engine::Vec2 size;
+    bool sweepOnly = false;  // shot only when the whole sweep is asked for
 };
 
 void PrintTo(const ScreenCase& c, std::ostream* os) {
@@ -29,6 +30,12 @@ void PrintTo(const ScreenCase& c, std::ostream* os) {
 
 class GameScreens : public GameFixture, public ::testing::WithParamInterface<ScreenCase> {
 protected:
+    void SetUp() override {
+        if (GetParam().sweepOnly && !testshots::SweepWanted())
+            GTEST_SKIP() << "shot by scripts/look-sweep.sh";
+        GameFixture::SetUp();
+    }
+
     std::filesystem::path Folder() const {
         const auto& c = GetParam();
         return testshots::Folder(std::filesystem::path("game") /
@@ -56,6 +63,8 @@ TEST_P(GameScreens, EveryScreenOfAGame) {
     setup.language = GetParam().language;
     setup.screen = GetParam().size;
     setup.packs = {0, 2, 3};
+    // A name as long as the field takes in a row, and one with emoji.
+    setup.players = {"Ann", "Marie-Christine de la Fontaine", "Zoé \U0001F389\U0001F600\U0001F37A", "Bob"};
     auto cards = MakeCards(0, 1, 6);
     cards[1].question = "Drink if you have never been on a plane.";
     cards[2].question = kLongStatement;
@@ -98,6 +107,7 @@ TEST_P(GameScreens, EveryScreenOfAGame) {
     Session().iChallengeInRoundProgress = Session().iChallengeInRoundMax;
     PlayCards(1, 0);
     ASSERT_TRUE(driver->TapRow(1));
+    ASSERT_TRUE(driver->TapRow(2));  // the long name joins the first page
     ASSERT_TRUE(driver->Submit());
     ASSERT_TRUE(driver->Until([&] { return driver->RankingShown(); }, 2));
     driver->Wait(0.3);
@@ -121,6 +131,7 @@ TEST_P(GameScreens, NoContentNotice) {
         ASSERT_TRUE(H().Tap("Canvas/NewRound/Panel/CloseButton"));
         driver->Wait(0.3);
         ASSERT_TRUE(driver->NoticeShown());
+        EXPECT_FALSE(H().IsActive("Canvas/safearea/RoundTitle")) << "a second title over the notice";
         ASSERT_NO_FATAL_FAILURE(Shoot(name));
         harness.reset();
         driver.reset();
@@ -146,10 +157,13 @@ TEST_P(GameScreens, OfflineNewRound) {
 std::vector<ScreenCase> Cases() {
     std::vector<ScreenCase> cases;
     for (const auto& shape : screenshapes::All()) cases.push_back({"English", shape.size});
+    cases.push_back({"English", {2379, 1071}, true});  // the phone browser turned
     // French texts run longest: the smallest portrait and landscape shapes.
     for (engine::Vec2 size :
          {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{960, 540}, engine::Vec2{1280, 720}})
         cases.push_back({"French", size});
+    cases.push_back({"French", {1071, 2379}, true});
+    cases.push_back({"French", {2379, 1071}, true});
     return cases;
 }
 

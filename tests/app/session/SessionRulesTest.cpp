@@ -80,6 +80,14 @@ TEST_F(SessionRules, TheLeaveDialogAsksWithItsFourTermsAndNoOnlyCloses) {
     EXPECT_EQ(TextAt("Persistent/Alert/Message"), Texts("back to main"));
     EXPECT_EQ(TextAt("Persistent/Alert/Positive/Label"), Texts("yes"));
     EXPECT_EQ(TextAt("Persistent/Alert/Negative/Label"), Texts("no"));
+    // Leaving loses the game: the safe "no" wears the accent of the
+    // screen's primary action (the new-round screen's below), "yes" does not.
+    const auto colourOf = [&](const char* path) {
+        return H().Find(path)->GetComponent<engine::Image>()->GetColor();
+    };
+    const engine::Color accent = colourOf("Canvas/NewRound/Panel/CloseButton");
+    EXPECT_EQ(colourOf("Persistent/Alert/Negative"), accent);
+    EXPECT_NE(colourOf("Persistent/Alert/Positive"), accent);
     ASSERT_TRUE(H().Tap("Persistent/Alert/Negative"));
     EXPECT_FALSE(H().IsActive("Persistent/Alert"));
     EXPECT_TRUE(driver->NewRoundShown());

@@ -123,5 +123,40 @@ TEST_F(HeadlessRendererTest, DrawsTextAndSavesThePng) {
     std::filesystem::remove_all(dir);
 }
 
+// Emoji in a name are drawn from the symbol font: each as its own picture,
+// never as the empty box of a character no font has (U+E000 here), and on
+// the line of the text around them.
+TEST_F(HeadlessRendererTest, EmojiAreDrawnAsTheirOwnPictures) {
+    const auto draw = [&](const std::string& text) {
+        TextStyle style;
+        style.pixelSize = style.minPixelSize = 32;
+        TextLayout layout = LayoutText(resources, text, {200, 50}, style);
+        DrawList frameList;
+        if (!layout.lines.empty()) {
+            const DrawList::Quad box = DrawList::QuadOf({0, 100, 200, 50});
+            frameList.AddText(DrawList::SubQuad(box, {layout.bounds.x / 200, layout.bounds.y / 50,
+                                                      layout.bounds.w / 200, layout.bounds.h / 50}),
+                              layout, {1, 1, 1, 1});
+        }
+        renderer->Present(frameList);
+        return Frame();
+    };
+    const Bitmap none = draw("Zo \uE000");
+    const Bitmap smile = draw("Zo \U0001F600");
+    const Bitmap beer = draw("Zo \U0001F37A");
+    const Bitmap heart = draw("Zo \u2764\uFE0F");  // with the emoji selector typed after it
+    const Rect glyph{40, 95, 160, 60};
+    for (const auto* shot : {&smile, &beer, &heart}) {
+        EXPECT_NE(shot->pixels, none.pixels) << "drawn as the empty box";
+        EXPECT_GT(Painted(*shot, glyph), 60) << "the emoji has ink";
+        EXPECT_EQ(Painted(*shot, {0, 0, 200, 92}), 0) << "stays on its line";
+        EXPECT_EQ(Painted(*shot, {0, 160, 200, 140}), 0) << "stays on its line";
+    }
+    EXPECT_NE(smile.pixels, beer.pixels);
+    EXPECT_NE(smile.pixels, heart.pixels);
+    // The selector adds nothing of its own: the heart alone looks the same.
+    EXPECT_EQ(draw("Zo \u2764").pixels, heart.pixels);
+}
+
 }  // namespace
 }  // namespace engine

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/Text.h"
 #include "engine/render/Resources.h"
 #include "engine/render/TextLayout.h"
 
@@ -100,6 +101,70 @@ TEST_F(TextLayoutTest, AWordWiderThanTheBoxBreaksBetweenCharacters) {
         joined += line.text;
     }
     EXPECT_EQ(joined, word);
+}
+
+// A name in a row: shrunk to the width down to the row's smallest size,
+// and past it cut with "…", never wrapped or broken between characters.
+TEST_F(TextLayoutTest, ALineTooWideAtTheMinimumEndsInAnEllipsis) {
+    TextStyle style;
+    style.wrap = false;
+    style.ellipsis = true;
+    style.pixelSize = 28;
+    style.minPixelSize = 18;
+    const struct {
+        std::string name;
+        float width;
+        bool cut;
+    } cases[] = {
+        {"Ann", 200, false},
+        {"Marie-Christine de la Fontaine", 560, false},  // fits at a smaller size
+        {"Marie-Christine de la Fontaine", 200, true},
+        {"Ééééééééééééééééééééééééééééé", 150, true},  // two bytes a character
+        {"Zoé \U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600", 120, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name + " in " + std::to_string(int(c.width)));
+        TextLayout layout = LayoutText(resources, c.name, {c.width, 40}, style);
+        ASSERT_EQ(layout.lines.size(), 1u);
+        EXPECT_TRUE(layout.fits);
+        const std::string& shown = layout.lines[0].text;
+        EXPECT_LE(layout.lines[0].width, c.width + 0.5f);
+        if (!c.cut) {
+            EXPECT_EQ(shown, c.name);
+            continue;
+        }
+        EXPECT_EQ(layout.pixelSize, 18) << "cut only at the smallest size";
+        const std::string dots = "\u2026";
+        ASSERT_GT(shown.size(), dots.size());
+        ASSERT_EQ(shown.substr(shown.size() - dots.size()), dots);
+        const std::string kept = shown.substr(0, shown.size() - dots.size());
+        EXPECT_EQ(c.name.rfind(kept, 0), 0u) << "the name's own start";
+        EXPECT_TRUE(base::IsValidUtf8(shown)) << "no character cut in two";
+        EXPECT_GT(layout.lines[0].width, c.width * 0.7f) << "the row's room is used";
+    }
+}
+
+// A statement heading a panel: the lines its box holds, the last ending in
+// "…" where the text goes on; a text that fits is kept whole.
+TEST_F(TextLayoutTest, WrappedTextTooTallAtTheMinimumKeepsItsStartAndEndsInAnEllipsis) {
+    TextStyle style;
+    style.ellipsis = true;
+    style.pixelSize = 26;
+    style.minPixelSize = 20;
+    const Vec2 box{300, 80};
+    TextLayout cut = LayoutText(resources, kLong, box, style);
+    EXPECT_TRUE(cut.fits);
+    EXPECT_EQ(cut.pixelSize, 20);
+    ASSERT_GE(cut.lines.size(), 2u);
+    EXPECT_LE(cut.bounds.y + cut.bounds.h, box.y + 0.5f);
+    const std::string shown = Joined(cut);
+    const std::string dots = "\u2026";
+    ASSERT_EQ(shown.substr(shown.size() - dots.size()), dots);
+    EXPECT_EQ(std::string(kLong).rfind(shown.substr(0, shown.size() - dots.size()), 0), 0u) << shown;
+    for (const auto& line : cut.lines) EXPECT_LE(line.width, box.x + 0.5f) << line.text;
+
+    TextLayout whole = LayoutText(resources, kLong, {300, 400}, style);
+    EXPECT_EQ(Joined(whole), kLong);
 }
 
 TEST_F(TextLayoutTest, AlignmentPlacesLinesInTheBox) {
