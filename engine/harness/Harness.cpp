@@ -90,7 +90,14 @@ Result<Object*> Harness::Reachable(std::string_view path) const {
     return object;
 }
 
+void Harness::AwaitCloseGuard() {
+    // A person taps the next thing once the screen has changed, not within
+    // a double tap's interval of the tap that closed the last one.
+    for (int frame = 0; frame < 120 && engine->GetInput().GuardsAfterClose(); ++frame) Step();
+}
+
 Result<void> Harness::Tap(std::string_view path) {
+    AwaitCloseGuard();
     auto object = Reachable(path);
     if (!object) return Error{object.ErrorText()};
     engine->GetInput().TapObject(*object.Value());
@@ -99,6 +106,7 @@ Result<void> Harness::Tap(std::string_view path) {
 }
 
 Result<void> Harness::Type(std::string_view path, std::string_view text) {
+    AwaitCloseGuard();
     auto object = Reachable(path);
     if (!object) return Error{object.ErrorText()};
     if (!object.Value()->GetComponent<InputField>())
@@ -112,6 +120,7 @@ Result<void> Harness::Type(std::string_view path, std::string_view text) {
 }
 
 Result<void> Harness::Drag(std::string_view path, Vec2 delta) {
+    AwaitCloseGuard();
     auto object = Reachable(path);
     if (!object) return Error{object.ErrorText()};
     // One frame per move, as a finger's drag arrives.
