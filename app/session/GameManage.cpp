@@ -52,6 +52,7 @@ void GameManage::Created() {
     if (Object* back = Owner().Find("safearea/back_btn")) {
         if (auto* button = back->GetComponent<Button>()) button->AddListener([this] { GoBackToMainMenu(); });
     }
+    busy = Owner().Find("Table/Busy");
     // The overlay is app-wide; the game brings it when no earlier scene did.
     if (!Waiting::instance)
         GetEngine().GetScenes().Clone(waitingTemplate, &GetEngine().GetScenes().Persistent());
@@ -109,21 +110,18 @@ void GameManage::OnDestroyed() {
     if (waitingShownByUs) Waiting::HideWaiting();
 }
 
-// Escape and the window's back act as the back control of whatever covers
-// the table: the open dialog's "no", the overlay's cancel, or the leave dialog.
 void GameManage::Update(float) {
     // The new-round screen shows the round's title itself.
     if (roundTitle) roundTitle->SetActive(!Owner().Find("NewRound"));
-    auto& input = GetEngine().GetInput();
-    if (!input.KeyPressed("escape") && !input.KeyPressed("back")) return;
-    auto& alerts = GetEngine().GetAlerts();
-    if (alerts.IsShown()) {
-        alerts.Close();
-    } else if (Waiting::IsShown()) {
-        Waiting::instance->Cancel();
-    } else {
-        GoBackToMainMenu();
-    }
+    ShowTableBusy();
+}
+
+void GameManage::ShowTableBusy() {
+    // Until the round's cards are there (the overlay may have been cancelled)
+    // the deck lies dimmed under a busy mark that keeps taps off it.
+    if (!busy) return;
+    const bool waiting = session.ChallengeList.empty() && !noContentShown;
+    if (busy->ActiveSelf() != waiting) busy->SetActive(waiting);
 }
 
 void GameManage::ScreenVariablesSetting() {
@@ -164,6 +162,8 @@ void GameManage::ClearCardInDeck() {
 }
 
 void GameManage::InstantiateCards() {
+    // The window may have changed since the last deal.
+    ScreenVariablesSetting();
     const auto& packs = GameData::PackSelected();
     assert(!packs.empty());
     for (int i = 0; i < kTableCards; ++i)
@@ -187,6 +187,21 @@ void GameManage::InstantiateCardWithValue(int val) {
         deck->InitCard(val);
     }
     card->GetTransform().localScale = {1, 1, 1};
+    PinToTable(card->GetTransform());
+}
+
+void GameManage::PinToTable(Transform& card) const {
+    // Anchored at its place as a share of the table's rectangle, the card
+    // keeps that place when the window is resized or turned, as the table
+    // stretches and the fitting scales it.
+    const Transform::Quad table = cardParent->GetTransform().WorldQuad();
+    const Vec2 topLeft = table.corner[0];
+    const Vec2 size{table.corner[2].x - topLeft.x, table.corner[2].y - topLeft.y};
+    if (size.x <= 0 || size.y <= 0) return;
+    const Vec3 at = card.WorldPosition();
+    const Vec2 share{(at.x - topLeft.x) / size.x, (at.y - topLeft.y) / size.y};
+    card.anchorMin = card.anchorMax = share;
+    card.anchoredPosition = {0, 0};
 }
 
 bool GameManage::ClickOnCard(const Transform& t, int mode) {
@@ -416,6 +431,8 @@ Task GameManage::ieLoadContent(int) {
     if (outcome == net::FetchOutcome::Unparsable ||
         net::NeedsNoContentNotice(outcome, session.ChallengeList.size()))
         ShowNoContent(session::NoContentCauseOf(outcome));
+    // In play from the next tap on, not from the next update.
+    ShowTableBusy();
 }
 
 Task GameManage::LoadingCustomChallenge() {

@@ -1,44 +1,58 @@
-#include "app/menus/BackKey.h"
+#include "app/widgets/BackKey.h"
 
-#include <algorithm>
 #include <cstdint>
-#include <vector>
 
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneManager.h"
 #include "engine/input/Input.h"
 #include "engine/task/Time.h"
 #include "engine/ui/Alerts.h"
 #include "engine/ui/Button.h"
 
 namespace {
-// Live BackKeys in creation order; main thread only.
-std::vector<BackKey*>& Live() {
-    static std::vector<BackKey*> live;
-    return live;
-}
+
 // The frame whose key was already handed out: the first BackKey updated in
-// a frame decides for all, so closing a panel never also goes back.
+// a frame performs it for all, so closing a panel never also goes back.
 const engine::Engine* handledEngine = nullptr;
 std::uint64_t handledFrame = 0;
+
+// Depth first in tree order, skipping what is hidden or going: the last
+// found is drawn last, on top.
+void FindTop(engine::Object& object, BackKey*& top) {
+    if (!object.ActiveSelf() || object.IsDestroyPending()) return;
+    if (auto* key = object.GetComponent<BackKey>()) top = key;
+    for (size_t i = 0; i < object.ChildCount(); ++i) FindTop(*object.Child(i), top);
+}
+
+bool TapButton(engine::Object* object) {
+    auto* button = object && object->ActiveInHierarchy() ? object->GetComponent<engine::Button>() : nullptr;
+    if (!button) return false;
+    button->Click();
+    return true;
+}
+
 }  // namespace
 
-void BackKey::Created() {
-    Live().push_back(this);
-}
-
-void BackKey::OnDestroyed() {
-    auto& live = Live();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
-}
-
-BackKey* BackKey::Top() const {
-    for (auto it = Live().rbegin(); it != Live().rend(); ++it) {
-        const engine::Object& owner = (*it)->Owner();
-        if (&(*it)->GetEngine() != &GetEngine()) continue;
-        if (owner.ActiveInHierarchy() && !owner.IsDestroyPending()) return *it;
+bool BackKey::GoBack(engine::Engine& engine) {
+    auto& alerts = engine.GetAlerts();
+    if (alerts.IsShown()) {
+        engine::Object* root = alerts.Root();
+        return TapButton(root ? root->Find("Negative") : nullptr);
     }
-    return nullptr;
+    BackKey* top = nullptr;
+    engine.GetScenes().ForEachRoot([&](engine::Object& root) { FindTop(root, top); });
+    return top && top->Perform();
+}
+
+bool BackKey::Perform() {
+    if (onBack) {
+        // A copy: the action may remove this panel.
+        auto action = onBack;
+        action();
+        return true;
+    }
+    return TapButton(button.target);
 }
 
 void BackKey::Update(float) {
@@ -49,8 +63,5 @@ void BackKey::Update(float) {
     if (handledEngine == &engine && handledFrame == frame) return;
     handledEngine = &engine;
     handledFrame = frame;
-    if (engine.GetAlerts().IsShown()) return;
-    BackKey* top = Top();
-    if (!top || !top->button) return;
-    if (auto* b = top->button->GetComponent<engine::Button>()) b->Click();
+    GoBack(engine);
 }
