@@ -16,6 +16,9 @@ namespace {
 // a frame performs it for all, so closing a panel never also goes back.
 const engine::Engine* handledEngine = nullptr;
 std::uint64_t handledFrame = 0;
+// When the last goes, so does the mark: a later engine may live at the same
+// address and count the same frames.
+int live = 0;
 
 // Depth first in tree order, skipping what is hidden or going: the last
 // found is drawn last, on top.
@@ -53,6 +56,14 @@ bool BackKey::Perform() {
         return true;
     }
     return TapButton(button.target);
+}
+
+void BackKey::Created() {
+    ++live;
+}
+
+void BackKey::OnDestroyed() {
+    if (--live == 0) handledEngine = nullptr;
 }
 
 void BackKey::Update(float) {

@@ -30,7 +30,9 @@ public:
     // Set by the screen's controller when its back is more than a tap.
     std::function<void()> onBack;
 
+    void Created() override;
     void Update(float deltaSeconds) override;
+    void OnDestroyed() override;
 
 private:
     bool Perform();
