@@ -48,8 +48,7 @@ TEST(MenuBackKey, EscapeIsTheBackOfTheTopmostPanel) {
         };
     };
     const Case cases[] = {
-        {"main menu",
-         [](MenuWorld& w) { ASSERT_TRUE(w.H().LoadScene("MainMenu")); },
+        {"main menu", [](MenuWorld& w) { ASSERT_TRUE(w.H().LoadScene("MainMenu")); },
          [](MenuWorld& w) {
              ASSERT_TRUE(w.H().IsActive(kAlert)) << "no question before quitting";
              EXPECT_EQ(w.H().TextOf("Persistent/Alert/Title").Value(),
@@ -85,9 +84,9 @@ TEST(MenuBackKey, EscapeIsTheBackOfTheTopmostPanel) {
              EXPECT_FALSE(w.H().IsActive(kAlert));
          },
          [](MenuWorld& w) { EXPECT_TRUE(w.H().IsActive("Canvas/Warning")); }},
-        {"pack screen", OpenLevel, onlyOn("MainMenu"), [](MenuWorld& w) { EXPECT_TRUE(w.H().IsActive(kAlert)); }},
-        {"pack screen, age panel",
-         [](MenuWorld& w) { ASSERT_TRUE(w.H().LoadScene("Level")); },
+        {"pack screen", OpenLevel, onlyOn("MainMenu"),
+         [](MenuWorld& w) { EXPECT_TRUE(w.H().IsActive(kAlert)); }},
+        {"pack screen, age panel", [](MenuWorld& w) { ASSERT_TRUE(w.H().LoadScene("Level")); },
          [](MenuWorld& w) {
              EXPECT_TRUE(w.H().IsActive("Canvas/AgePanel")) << "the age must be answered";
              EXPECT_EQ(Scene(w), "Level");
@@ -128,8 +127,7 @@ TEST(MenuBackKey, EscapeIsTheBackOfTheTopmostPanel) {
              w.E().GetSettings().SetInt(LevelManager::AgeKey, 0);
              ASSERT_TRUE(w.H().LoadScene("Gameover"));
          },
-         onlyOn("Level"),
-         [](MenuWorld& w) { EXPECT_EQ(Scene(w), "MainMenu"); }},
+         onlyOn("Level"), [](MenuWorld& w) { EXPECT_EQ(Scene(w), "MainMenu"); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.where);
