@@ -16,6 +16,7 @@
 #include "app/net/Statements.h"
 #include "app/players/DashboardController.h"
 #include "app/session/RoundObjManage.h"
+#include "app/widgets/BackKey.h"
 #include "app/widgets/Waiting.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
@@ -321,6 +322,11 @@ void GameManage::RetryContent() {
 
 Object* GameManage::CloneCover(const TemplateRef& layout) {
     Object* cover = GetEngine().GetScenes().Clone(layout, &Owner());
+    // A covering screen without a back of its own (the round's opening, the
+    // dashboard) answers the key as the back button over it does, also when
+    // it lies over one that has one (the notice).
+    if (cover && !cover->GetComponent<BackKey>())
+        cover->AddComponent<BackKey>().onBack = [this] { GoBackToMainMenu(); };
     // The top bar (with the back button) stays over every covering screen.
     if (Object* bar = Owner().Find("safearea")) bar->SetSiblingIndex(Owner().ChildCount());
     return cover;
