@@ -301,7 +301,9 @@ engine::Task CustomChallengeManager::ValidQuestion() {
     if (!input) co_return;
     const std::string text = input->GetText();
     if (custom::IsBlank(text)) {
+        // The tap on save took the focus: the field takes the typing again.
         SetActive(addHint, true);
+        input->Focus();
         co_return;
     }
     const std::string& writer = GameData::WriterId();

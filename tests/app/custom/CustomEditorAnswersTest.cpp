@@ -344,8 +344,9 @@ TEST_F(EditorAnswers, TheNewCardScreenTakesTypingAtOnceAndTypingAnswersCantBeBla
         << "the add screen's field waits for a tap";
     ASSERT_TRUE(screen->H().Tap(EditorScreen::kValid));
     ASSERT_TRUE(screen->H().IsActive(EditorScreen::kAddHint));
+    EXPECT_TRUE(screen->FieldAt(EditorScreen::kNewField).IsFocused())
+        << "after the warning the field needs a tap";
     // Typing again, as a person does after the warning.
-    ASSERT_TRUE(screen->H().Tap(EditorScreen::kNewField));
     screen->H().GetEngine().GetInput().TextInput(" ");
     screen->H().Step();
     EXPECT_TRUE(screen->H().IsActive(EditorScreen::kAddHint)) << "a space is still blank";
