@@ -1,6 +1,7 @@
 // The headless harness and the script runner.
 #include "engine/harness/Harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -92,8 +93,12 @@ Result<Object*> Harness::Reachable(std::string_view path) const {
 
 void Harness::AwaitCloseGuard() {
     // A person taps the next thing once the screen has changed, not within
-    // a double tap's interval of the tap that closed the last one.
-    for (int frame = 0; frame < 120 && engine->GetInput().GuardsAfterClose(); ++frame) Step();
+    // a double tap's interval of the tap that closed the last one. One frame
+    // as long as what is left (a frame of a slow phone), not twenty short
+    // ones: whole games in tests close a screen at almost every step.
+    const Input& input = engine->GetInput();
+    for (int frame = 0; frame < 8 && input.GuardsAfterClose(); ++frame)
+        Step(1, std::max(input.CloseGuardLeft(), 1e-3f));
 }
 
 Result<void> Harness::Tap(std::string_view path) {

@@ -91,8 +91,10 @@ public:
     // on and off with it).
     void SetTextInputListener(std::function<void(bool)> listener) { textInputListener = std::move(listener); }
 
-    // Whether a press now would be swallowed by the close guard.
+    // Whether a press now would be swallowed by the close guard, and for how
+    // many seconds more.
     bool GuardsAfterClose() const { return clock < guardUntil; }
+    float CloseGuardLeft() const { return GuardsAfterClose() ? static_cast<float>(guardUntil - clock) : 0.0f; }
 
     // Frame loop; the frame's duration runs the close guard's clock.
     void BeginFrame(float deltaSeconds);
