@@ -94,7 +94,9 @@ public:
     // Whether a press now would be swallowed by the close guard, and for how
     // many seconds more.
     bool GuardsAfterClose() const { return clock < guardUntil; }
-    float CloseGuardLeft() const { return GuardsAfterClose() ? static_cast<float>(guardUntil - clock) : 0.0f; }
+    float CloseGuardLeft() const {
+        return GuardsAfterClose() ? static_cast<float>(guardUntil - clock) : 0.0f;
+    }
 
     // Frame loop; the frame's duration runs the close guard's clock.
     void BeginFrame(float deltaSeconds);
