@@ -15,6 +15,8 @@
 #include "app/session/GameManage.h"
 #include "app/session/GrowIn.h"
 #include "app/session/RoundObjManage.h"
+#include "app/widgets/BackKey.h"
+#include "app/widgets/Spin.h"
 #include "app/widgets/Waiting.h"
 #include "engine/core/ComponentRegistry.h"
 
@@ -26,6 +28,8 @@ void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<RoundObjManage>();
     registry.Register<GrowIn>();
     registry.Register<Waiting>();
+    registry.Register<BackKey>();
+    registry.Register<Spin>();
     registry.Register<SelectCard>();
     registry.Register<ShowCard>();
     registry.Register<Screenshot>();

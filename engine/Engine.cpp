@@ -345,7 +345,7 @@ void Engine::RunFrame(float deltaSeconds) {
     assert(!s.scenes->InFrame() && "Engine::RunFrame: a frame cannot run inside a frame");
     s.scenes->SetInFrame(true);
     s.time.BeginFrame(deltaSeconds);
-    s.input->BeginFrame();
+    s.input->BeginFrame(deltaSeconds);
 
     // Events and input.
     if (s.window && s.window->PumpEvents(*s.input)) {

@@ -12,6 +12,7 @@
 #include "app/net/ContentServer.h"
 #include "app/net/Special.h"
 #include "app/net/Statements.h"
+#include "app/widgets/BackKey.h"
 #include "app/widgets/Parts.h"
 #include "app/widgets/Waiting.h"
 #include "engine/Engine.h"
@@ -39,6 +40,7 @@ constexpr const char* kDeleteButton = "DeleteButton";
 constexpr const char* kEditButton = "EditButton";
 constexpr const char* kOnButton = "OnOffButton_container/on_button";
 constexpr const char* kOffButton = "OnOffButton_container/off_button";
+constexpr const char* kLanguageTag = "LanguageTag";
 
 // The entry's face: card paper when on, a dimmed paper when off, so the
 // state reads from across the table and not only from the switch.
@@ -70,6 +72,15 @@ void SetActive(const engine::ObjectRef& ref, bool on) {
     if (ref && ref->ActiveSelf() != on) ref->SetActive(on);
 }
 
+// "French" is tagged "FR": two letters read at a glance in any language.
+std::string LanguageTagOf(const std::string& language) {
+    std::string tag = language.substr(0, 2);
+    for (char& c : tag) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return tag;
+}
+
 }  // namespace
 
 engine::InputField* CustomChallengeManager::Field(const engine::ObjectRef& ref) const {
@@ -87,6 +98,7 @@ void CustomChallengeManager::Created() {
         Bind(*panel, "CancelButton", [this] { DiscardNew(); });
     }
     Bind(backButton, [this] { Back(); });
+    if (auto* key = Owner().GetComponent<BackKey>()) key->onBack = [this] { BackKeyPressed(); };
     Bind(addButton, [this] { ClickAddChallenge(); });
     // Leaving the field ends the edit already (a tap on the button takes the
     // focus away first); the button is there so the way out is plain to see.
@@ -134,6 +146,15 @@ void CustomChallengeManager::ShowChalenge(Record q) {
     entry->SetActive(true);
     if (Object* text = entry->Find(kEntryText)) {
         if (auto* label = text->GetComponent<engine::Text>()) label->SetText(q->content);
+    }
+    // A card written in another language is dealt only in that one: its tag
+    // says which.
+    if (Object* tag = entry->Find(kLanguageTag)) {
+        const bool other =
+            !q->language.empty() && q->language != GetEngine().GetLocalization().LanguageName();
+        tag->SetActive(other);
+        if (auto* label = other ? widgets::PartOf<engine::Text>(*tag, "Label") : nullptr)
+            label->SetText(LanguageTagOf(q->language));
     }
     Bind(*entry, kDeleteButton, [this, q] { RemoveChallenge(q); });
     Bind(*entry, kOnButton, [this, q, entry] { SwitchOnOff(q, *entry); });
@@ -280,7 +301,9 @@ engine::Task CustomChallengeManager::ValidQuestion() {
     if (!input) co_return;
     const std::string text = input->GetText();
     if (custom::IsBlank(text)) {
+        // The tap on save took the focus: the field takes the typing again.
         SetActive(addHint, true);
+        input->Focus();
         co_return;
     }
     const std::string& writer = GameData::WriterId();
@@ -410,21 +433,26 @@ void CustomChallengeManager::Update(float deltaSeconds) {
     FitToWindow();
     ShowCounter(addCounter, Field(field), addShown);
     ShowCounter(editCounter, Field(editField), editShown);
+    // "Can't be blank" is about the text that was sent; typing answers it.
+    if (addHint && addHint->ActiveSelf()) {
+        if (const auto* input = Field(field); input && !custom::IsBlank(input->GetText()))
+            SetActive(addHint, false);
+    }
     if (noticeLeft > 0) {
         noticeLeft -= deltaSeconds;
         if (noticeLeft <= 0) SetActive(notice, false);
     }
-    // The phone's back button and Escape close the innermost thing open.
-    const engine::Input& keys = GetEngine().GetInput();
-    if (keys.KeyPressed("escape") || keys.KeyPressed("back")) {
-        if (ScreenAdd && ScreenAdd->ActiveSelf()) {
-            DiscardNew();
-        } else if (editing) {
-            if (auto* input = Field(editField)) input->EndEdit();
-            if (editing) FinishEditing(editing, *editingEntry);
-        } else {
-            Back();
-        }
+}
+
+// The back key closes the innermost thing open.
+void CustomChallengeManager::BackKeyPressed() {
+    if (ScreenAdd && ScreenAdd->ActiveSelf()) {
+        DiscardNew();
+    } else if (editing) {
+        if (auto* input = Field(editField)) input->EndEdit();
+        if (editing) FinishEditing(editing, *editingEntry);
+    } else {
+        Back();
     }
 }
 

@@ -80,6 +80,9 @@ public:
     void DiscardNew();
     // Closes the editor.
     void Back();
+    // Escape or the back key: closes the add screen, ends an edit, or else
+    // closes the editor.
+    void BackKeyPressed();
 
     // For tests and the window: whether an edit or an insert is under way.
     bool IsEditing() const { return editing != nullptr; }

@@ -1,6 +1,5 @@
 #include "app/menus/Register.h"
 
-#include "app/menus/BackKey.h"
 #include "app/menus/CloneOnCreate.h"
 #include "app/menus/FitToWindow.h"
 #include "app/menus/GameRuleManager.h"
@@ -26,7 +25,6 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Register<GameRuleManager>();
     registry.Register<HideAndroid>();
     registry.Register<activator>();
-    registry.Register<BackKey>();
     registry.Register<FitToWindow>();
     registry.Register<GrowToText>();
     registry.Register<KeepListWidth>();

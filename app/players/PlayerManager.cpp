@@ -9,19 +9,23 @@
 
 #include "app/data/GameData.h"
 #include "app/engagement/Support.h"
+#include "app/widgets/BackKey.h"
 #include "app/widgets/Parts.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/input/Input.h"
 #include "engine/platform/DataFolder.h"
+#include "engine/platform/Localization.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Settings.h"
 #include "engine/task/Time.h"
+#include "engine/ui/Alerts.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Localize.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 
 using engine::Object;
@@ -29,16 +33,26 @@ using widgets::OnClick;
 using widgets::PartOf;
 
 namespace {
+constexpr const char* kListPath = "safearea/players_container/Scroll View";
 constexpr const char* kContainerPath = "safearea/players_container/Scroll View/Viewport/Content";
-}
+}  // namespace
 
 void PlayerManager::Created() {
     WriterId();
 
     const Object& root = Owner();
     OnClick(root, "safearea/gamestart_btn", [this] { ClickPlay(); });
+    // Shown disabled until two players are in; a tap on it still points at
+    // the name field.
+    startButton = PartOf<engine::Button>(root, "safearea/gamestart_btn");
+    if (startButton) startButton->AddDisabledTapListener([this] { ClickPlay(); });
     OnClick(root, "safearea/footer_container/rate_btn", [this] { RateUs(); });
     OnClick(root, "safearea/footer_container/contactus_btn", [this] { ContactUs(); });
+
+#if !defined(__EMSCRIPTEN__)
+    // A page has no quit: there the key does nothing on the main menu.
+    if (auto* key = Owner().GetComponent<BackKey>()) key->onBack = [this] { AskToQuit(); };
+#endif
 
     fieldNewPlayer = PartOf<engine::InputField>(root, "FieldNewPlayer");
     if (fieldNewPlayer) fieldNewPlayer->AddEndEditListener([this](const std::string&) { AddPlayer(); });
@@ -187,6 +201,7 @@ void PlayerManager::InstantPlayer() {
 }
 
 void PlayerManager::ShowRoom() {
+    if (startButton) startButton->SetInteractable(GameData::PlayersList().size() > 1);
     if (!fieldNewPlayer) return;
     const bool full = GameData::PlayersList().size() >= GameData::MaxPlayers;
     if (full) {
@@ -271,9 +286,16 @@ void PlayerManager::Delete(const PlayerRef& p) {
 }
 
 void PlayerManager::AddPlayer() {
-    if (!fieldNewPlayer || fieldNewPlayer->GetText().empty()) return;
+    if (!fieldNewPlayer) return;
+    // Enter keeps the field open for the next name, so a group types its
+    // players one after another (an empty Enter too); leaving the field by a
+    // tap closes it. The focus comes back in Update: the field is still
+    // ending its edit here.
+    refocusField = GetEngine().GetInput().KeyPressed("return");
+    if (fieldNewPlayer->GetText().empty()) return;
     auto& list = GameData::PlayersList();
     if (list.size() >= GameData::MaxPlayers) {
+        refocusField = false;
         ShowRoom();
         return;
     }
@@ -281,14 +303,10 @@ void PlayerManager::AddPlayer() {
     ShowPlayer(list.back());
     SavePlayerListFunction();
     fieldNewPlayer->SetText("");
-    if (list.size() >= GameData::MaxPlayers) {
-        ShowRoom();
-        return;
-    }
-    // Enter keeps the field open for the next name, so a group types its
-    // players one after another; leaving the field by a tap closes it. The
-    // focus comes back in Update: the field is still ending its edit here.
-    refocusField = GetEngine().GetInput().KeyPressed("return");
+    // The new row is the list's last: it scrolls into view.
+    if (auto* scroll = PartOf<engine::ScrollView>(Owner(), kListPath)) scroll->SetPosition(0);
+    ShowRoom();
+    if (GameData::PlayersList().size() >= GameData::MaxPlayers) refocusField = false;
 }
 
 void PlayerManager::Update(float) {
@@ -307,6 +325,17 @@ void PlayerManager::ClickPlay() {
     } else if (fieldNewPlayer) {
         fieldNewPlayer->Focus();
     }
+}
+
+void PlayerManager::AskToQuit() {
+    auto& texts = GetEngine().GetLocalization();
+    engine::AlertDialog dialog;
+    dialog.title = texts.Text("MainMenu/quittitle");
+    dialog.message = texts.Text("MainMenu/quitmessage");
+    dialog.positiveLabel = texts.Text("yes");
+    dialog.negativeLabel = texts.Text("no");
+    dialog.onPositive = [this] { GetEngine().Quit(); };
+    GetEngine().GetAlerts().Show(std::move(dialog));
 }
 
 void PlayerManager::ChangeScene(const std::string& scenename) {

@@ -15,6 +15,7 @@
 #include "engine/core/Fields.h"
 
 namespace engine {
+class Button;
 class InputField;
 class Object;
 }  // namespace engine
@@ -52,6 +53,8 @@ public:
     void AddPlayer();
     void SavePlayerListFunction();
     void ClickPlay();
+    // Escape on the desktop's main menu: asks whether to close the game.
+    void AskToQuit();
     void ChangeScene(const std::string& scenename);
 
     // The footer's rate and contact buttons and the rate prompt check.
@@ -74,6 +77,7 @@ private:
     engine::Object* rectPlayerContainer = nullptr;
     engine::Object* rectPlayer = nullptr;
     engine::InputField* fieldNewPlayer = nullptr;
+    engine::Button* startButton = nullptr;
     engine::Color colDisabled{0.3f, 0.3f, 0.3f, 1};
     engine::Color colMale;
     engine::Color colFemale;

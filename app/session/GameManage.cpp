@@ -17,6 +17,7 @@
 #include "app/net/Statements.h"
 #include "app/players/DashboardController.h"
 #include "app/session/RoundObjManage.h"
+#include "app/widgets/BackKey.h"
 #include "app/widgets/Waiting.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
@@ -53,6 +54,7 @@ void GameManage::Created() {
     if (Object* back = Owner().Find("safearea/back_btn")) {
         if (auto* button = back->GetComponent<Button>()) button->AddListener([this] { GoBackToMainMenu(); });
     }
+    busy = Owner().Find("Table/Busy");
     // The overlay is app-wide; the game brings it when no earlier scene did.
     if (!Waiting::instance)
         GetEngine().GetScenes().Clone(waitingTemplate, &GetEngine().GetScenes().Persistent());
@@ -110,22 +112,19 @@ void GameManage::OnDestroyed() {
     if (waitingShownByUs) Waiting::HideWaiting();
 }
 
-// Escape and the window's back act as the back control of whatever covers
-// the table: the open dialog's "no", the overlay's cancel, or the leave dialog.
 void GameManage::Update(float) {
     // The new-round screen shows the round's title itself; the no-content
     // notice's own title is the one thing to read then.
     if (roundTitle) roundTitle->SetActive(!Owner().Find("NewRound") && !Owner().Find("NoContent"));
-    auto& input = GetEngine().GetInput();
-    if (!input.KeyPressed("escape") && !input.KeyPressed("back")) return;
-    auto& alerts = GetEngine().GetAlerts();
-    if (alerts.IsShown()) {
-        alerts.Close();
-    } else if (Waiting::IsShown()) {
-        Waiting::instance->Cancel();
-    } else {
-        GoBackToMainMenu();
-    }
+    ShowTableBusy();
+}
+
+void GameManage::ShowTableBusy() {
+    // Until the round's cards are there (the overlay may have been cancelled)
+    // the deck lies dimmed under a busy mark that keeps taps off it.
+    if (!busy) return;
+    const bool waiting = session.ChallengeList.empty() && !noContentShown;
+    if (busy->ActiveSelf() != waiting) busy->SetActive(waiting);
 }
 
 void GameManage::ScreenVariablesSetting() {
@@ -172,6 +171,8 @@ void GameManage::ClearCardInDeck() {
 }
 
 void GameManage::InstantiateCards() {
+    // The window may have changed since the last deal.
+    ScreenVariablesSetting();
     const auto& packs = GameData::PackSelected();
     assert(!packs.empty());
     for (int i = 0; i < kTableCards; ++i)
@@ -195,6 +196,21 @@ void GameManage::InstantiateCardWithValue(int val) {
         deck->InitCard(val);
     }
     card->GetTransform().localScale = {1, 1, 1};
+    PinToTable(card->GetTransform());
+}
+
+void GameManage::PinToTable(Transform& card) const {
+    // Anchored at its place as a share of the table's rectangle, the card
+    // keeps that place when the window is resized or turned, as the table
+    // stretches and the fitting scales it.
+    const Transform::Quad table = cardParent->GetTransform().WorldQuad();
+    const Vec2 topLeft = table.corner[0];
+    const Vec2 size{table.corner[2].x - topLeft.x, table.corner[2].y - topLeft.y};
+    if (size.x <= 0 || size.y <= 0) return;
+    const Vec3 at = card.WorldPosition();
+    const Vec2 share{(at.x - topLeft.x) / size.x, (at.y - topLeft.y) / size.y};
+    card.anchorMin = card.anchorMax = share;
+    card.anchoredPosition = {0, 0};
 }
 
 bool GameManage::ClickOnCard(const Transform& t, int mode) {
@@ -329,6 +345,11 @@ void GameManage::RetryContent() {
 
 Object* GameManage::CloneCover(const TemplateRef& layout) {
     Object* cover = GetEngine().GetScenes().Clone(layout, &Owner());
+    // A covering screen without a back of its own (the round's opening, the
+    // dashboard) answers the key as the back button over it does, also when
+    // it lies over one that has one (the notice).
+    if (cover && !cover->GetComponent<BackKey>())
+        cover->AddComponent<BackKey>().onBack = [this] { GoBackToMainMenu(); };
     // The top bar (with the back button) stays over every covering screen.
     if (Object* bar = Owner().Find("safearea")) bar->SetSiblingIndex(Owner().ChildCount());
     return cover;
@@ -512,6 +533,8 @@ Task GameManage::ieLoadContent(int) {
     }
     if (net::NeedsNoContentNotice(outcome, session.ChallengeList.size()))
         ShowNoContent(session::NoContentCauseOf(outcome));
+    // In play from the next tap on, not from the next update.
+    ShowTableBusy();
 }
 
 net::ContentCache& GameManage::Cache() {

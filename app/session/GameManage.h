@@ -102,6 +102,7 @@ private:
     engine::TemplateRef noContentTemplate{"templates/NoContent"};
     engine::TemplateRef waitingTemplate{"templates/Waiting"};
     engine::ObjectRef roundTitle;
+    engine::Object* busy = nullptr;
 
     bool AnotherControllerLives() const;
     void ScreenVariablesSetting();
@@ -111,6 +112,8 @@ private:
     void ClearCardInDeck();
     void InstantiateCards();
     void InstantiateCardWithValue(int val);
+    void PinToTable(engine::Transform& card) const;
+    void ShowTableBusy();
     engine::Task WaitForRoundCards();
     void ShowNoContent(session::NoContentCause cause);
     // Clones a covering screen into the scene, under the top bar.

@@ -48,12 +48,3 @@ void Waiting::Cancel() {
     if (run) run(true);
     HideWaiting();
 }
-
-// The busy mark turns every frame, so the group sees the app is alive.
-void Waiting::Update(float deltaSeconds) {
-    if (Object* spinner = Owner().Find("Background/Spinner")) {
-        auto& euler = spinner->GetTransform().localEuler;
-        euler.z += spinDegreesPerSecond * deltaSeconds;
-        if (euler.z >= 360) euler.z -= 360;
-    }
-}

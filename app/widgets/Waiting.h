@@ -12,9 +12,7 @@
 class Waiting : public engine::Component {
 public:
     static constexpr const char* TypeName = "Waiting";
-    static void DescribeFields(engine::FieldList<Waiting>& f) {
-        f.Add("spinDegreesPerSecond", &Waiting::spinDegreesPerSecond);
-    }
+    static void DescribeFields(engine::FieldList<Waiting>&) {}
 
     using Action = std::function<void(bool)>;
 
@@ -31,10 +29,8 @@ public:
     void Cancel();
 
     void Created() override;
-    void Update(float deltaSeconds) override;
     void OnDestroyed() override;
 
 private:
     Action action;
-    float spinDegreesPerSecond = 300;
 };

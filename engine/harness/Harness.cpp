@@ -1,6 +1,7 @@
 // The headless harness and the script runner.
 #include "engine/harness/Harness.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -90,7 +91,18 @@ Result<Object*> Harness::Reachable(std::string_view path) const {
     return object;
 }
 
+void Harness::AwaitCloseGuard() {
+    // A person taps the next thing once the screen has changed, not within
+    // a double tap's interval of the tap that closed the last one. One frame
+    // as long as what is left (a frame of a slow phone), not twenty short
+    // ones: whole games in tests close a screen at almost every step.
+    const Input& input = engine->GetInput();
+    for (int frame = 0; frame < 8 && input.GuardsAfterClose(); ++frame)
+        Step(1, std::max(input.CloseGuardLeft(), 1e-3f));
+}
+
 Result<void> Harness::Tap(std::string_view path) {
+    AwaitCloseGuard();
     auto object = Reachable(path);
     if (!object) return Error{object.ErrorText()};
     engine->GetInput().TapObject(*object.Value());
@@ -99,6 +111,7 @@ Result<void> Harness::Tap(std::string_view path) {
 }
 
 Result<void> Harness::Type(std::string_view path, std::string_view text) {
+    AwaitCloseGuard();
     auto object = Reachable(path);
     if (!object) return Error{object.ErrorText()};
     if (!object.Value()->GetComponent<InputField>())
@@ -112,6 +125,7 @@ Result<void> Harness::Type(std::string_view path, std::string_view text) {
 }
 
 Result<void> Harness::Drag(std::string_view path, Vec2 delta) {
+    AwaitCloseGuard();
     auto object = Reachable(path);
     if (!object) return Error{object.ErrorText()};
     // One frame per move, as a finger's drag arrives.

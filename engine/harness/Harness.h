@@ -70,7 +70,10 @@ public:
     bool IsActive(std::string_view path) const;
 
     // A press and release at the object's centre, then one frame. Fails when
-    // the object is missing, inactive, or covered by another target.
+    // the object is missing, inactive, or covered by another target. Tap,
+    // Type and Drag first let the input's close guard run out (Input.h), as
+    // a person pauses after a tap that closed a screen; a test of a double
+    // tap feeds the input itself.
     Result<void> Tap(std::string_view path);
     // Focuses the field, types the text, presses return, runs one frame.
     Result<void> Type(std::string_view path, std::string_view text);
@@ -90,6 +93,10 @@ public:
 
     // One script step; the error says what was expected and what was found.
     Result<void> Run(const ScriptStep& step);
+
+    // Steps frames until a press lands again after a tap that closed a
+    // screen (for a test that feeds the input itself as a person would).
+    void AwaitCloseGuard();
 
 private:
     Result<Object*> Reachable(std::string_view path) const;

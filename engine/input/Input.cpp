@@ -139,7 +139,8 @@ void Input::SetFocus(Component* component) {
     if (textInputListener) textInputListener(focused != nullptr);
 }
 
-void Input::BeginFrame() {
+void Input::BeginFrame(float deltaSeconds) {
+    clock += static_cast<double>(deltaSeconds);
     keysThisFrame.clear();
 }
 
@@ -188,6 +189,10 @@ void Input::HandleDown(Vec2 p) {
     held = true;
     pressedAt = lastAt = p;
     dragOwner = nullptr;
+    if (GuardsAfterClose()) {
+        pressed = nullptr;  // held with no target: its drag and release go nowhere
+        return;
+    }
     pressed = HitTest(p);
     if (focused && (!pressed || &focused->Owner() != pressed)) SetFocus(nullptr);
     if (pressed) ForTargets(*pressed, [p](Component& c) { c.OnPointerDown(p); });
@@ -246,7 +251,15 @@ void Input::HandleUp(Vec2 p) {
     pressed = nullptr;
     if (!was) return;
     const bool same = HitTest(p) == was;
+    tapping = was;
+    tappingRemoved = false;
     ForTargets(*was, [&](Component& c) { c.OnPointerUp(p, same); });
+    // The listeners may have closed what the tap landed on (or removed it
+    // already, in which case Forget has cleared tapping).
+    const bool closed =
+        tappingRemoved || (tapping && (tapping->IsDestroyPending() || !tapping->ActiveInHierarchy()));
+    tapping = nullptr;
+    if (same && closed) guardUntil = clock + CloseGuardSeconds;
 }
 
 void Input::CancelPress(Vec2 p) {
@@ -332,6 +345,10 @@ void Input::HandleKey(const std::string& key) {
 }
 
 void Input::Forget(const Object& object) {
+    if (tapping == &object) {
+        tapping = nullptr;
+        tappingRemoved = true;
+    }
     if (pressed == &object) pressed = nullptr;
     if (dragOwner == &object) dragOwner = nullptr;
     if (scrollOwner == &object) scrollOwner = nullptr;

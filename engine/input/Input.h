@@ -12,6 +12,12 @@
 // Component::WantsPointerDrag); the release tells the pressed object whether
 // it ended over the same target, which makes a tap.
 //
+// A tap that closes what it landed on (its target is hidden or removed by
+// the tap: a panel's close, a dialog's answer, a scene change) is the end of
+// that screen's input: presses for the next CloseGuardSeconds go nowhere,
+// with their drags and releases, so the second tap of a double tap, or a tap
+// already on its way, never reaches what the panel uncovered.
+//
 // Fingers: the first finger on the screen is the pointer, so its tap and drag
 // are the mouse's. A second finger ends that press as no tap and turns the
 // gesture into a scroll: the point midway between the two fingers drags the
@@ -44,6 +50,8 @@ class Input {
 public:
     // Screen pixels of movement before a press hands its drag to an ancestor.
     static constexpr float DragThreshold = 10;
+    // About a double tap's interval.
+    static constexpr float CloseGuardSeconds = 0.35f;
 
     explicit Input(SceneManager& scenes);
 
@@ -83,8 +91,15 @@ public:
     // on and off with it).
     void SetTextInputListener(std::function<void(bool)> listener) { textInputListener = std::move(listener); }
 
-    // Frame loop.
-    void BeginFrame();
+    // Whether a press now would be swallowed by the close guard, and for how
+    // many seconds more.
+    bool GuardsAfterClose() const { return clock < guardUntil; }
+    float CloseGuardLeft() const {
+        return GuardsAfterClose() ? static_cast<float>(guardUntil - clock) : 0.0f;
+    }
+
+    // Frame loop; the frame's duration runs the close guard's clock.
+    void BeginFrame(float deltaSeconds);
     void Dispatch();
     // An object that is about to be deleted: it no longer takes the press or
     // the focus.
@@ -134,6 +149,13 @@ private:
     bool gestureOver = false;       // a scroll ended: the last fingers do nothing
     Object* scrollOwner = nullptr;  // what the two fingers drag
     Vec2 scrollAt;
+    // The close guard: seconds of frames run, until when presses are
+    // swallowed, and the target whose tap is being handed out (null once it
+    // is removed).
+    double clock = 0;
+    double guardUntil = -1;
+    Object* tapping = nullptr;
+    bool tappingRemoved = false;
 };
 
 }  // namespace engine

@@ -15,6 +15,10 @@ void Button::RemoveAllListeners() {
     listeners.Clear();
 }
 
+void Button::AddDisabledTapListener(std::function<void()> listener) {
+    disabledTaps.Add(std::move(listener));
+}
+
 void Button::SetInteractable(bool value) {
     interactable = value;
     if (!interactable) pressed = false;
@@ -46,15 +50,18 @@ void Button::Update(float deltaSeconds) {
 void Button::OnPointerDown(Vec2 screen) {
     (void)screen;
     pressed = interactable;
+    pressedDisabled = !interactable;
     ShowState();
 }
 
 void Button::OnPointerUp(Vec2 screen, bool sameTarget) {
     (void)screen;
     const bool tap = pressed && sameTarget;
-    pressed = false;
+    const bool disabledTap = pressedDisabled && !interactable && sameTarget;
+    pressed = pressedDisabled = false;
     ShowState();
     if (tap) Click();
+    if (disabledTap) disabledTaps.Run();
 }
 
 }  // namespace engine

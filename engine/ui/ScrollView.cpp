@@ -93,6 +93,9 @@ void ScrollView::Apply() {
     const float y = baseY - (parentPixels > 0 ? offsetPixels / parentPixels : 0.0f);
     if (c->GetTransform().anchoredPosition.y != y) c->GetTransform().anchoredPosition.y = y;
     if (Scrollbar* bar = Bar()) {
+        // A list that shows whole has nothing to scroll, so no bar.
+        const bool scrolls = range > 0.5f;
+        if (bar->Owner().ActiveSelf() != scrolls) bar->Owner().SetActive(scrolls);
         const float contentPixels = ContentPixels();
         bar->SetSize(contentPixels > 0 ? std::min(1.0f, ViewportPixels() / contentPixels) : 1.0f);
         bar->SetValue(position);

@@ -3,7 +3,7 @@
 // rectangle miss the content). Dragging, also from a button in the list,
 // moves the content with the finger. The position runs from 1 (content's top at the
 // viewport's top) to 0 (content's bottom at the viewport's bottom); a
-// content no taller than the viewport stays at 1.
+// content no taller than the viewport stays at 1, and its scroll bar hides.
 //
 // Position 1 is the content's place as laid out (its top at the viewport's
 // top, with pivot y 0, is the usual choice); lower positions move it up by

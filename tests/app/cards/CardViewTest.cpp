@@ -126,10 +126,12 @@ TEST_F(CardView, TapsBeforeTheTurnEndsDoNothing) {
     Open();
     TapDeck(DeckCard(0, 40));
     for (int frame = 0; frame < 40 && !View().IsOpen(); ++frame) {
-        // Each attempt runs a frame of 1/60 s; taps that miss leave the view as it is.
-        (void)H().Tap(kCard);
-        (void)H().Tap("Canvas/CardView/TitleCard");
-        (void)H().Tap(std::string(kFace) + "/Likes/LikeButton");
+        // Each tap runs a frame of 1/60 s; taps that miss leave the view as it is.
+        for (const std::string& path : {std::string(kCard), std::string("Canvas/CardView/TitleCard"),
+                                        std::string(kFace) + "/Likes/LikeButton"}) {
+            if (View().IsOpen()) break;
+            (void)H().Tap(path);
+        }
         ASSERT_TRUE(H().IsActive("Canvas/CardView")) << "closed at attempt " << frame;
         EXPECT_FALSE(View().IsClosed());
     }

@@ -336,6 +336,25 @@ TEST_F(EditorAnswers, AnEmptyOrBlankNewCardSendsNothingAndSaysWhy) {
     EXPECT_THAT(screen->EntryNames(), IsEmpty());
 }
 
+TEST_F(EditorAnswers, TheNewCardScreenTakesTypingAtOnceAndTypingAnswersCantBeBlank) {
+    OpenWithList("[]");
+    ASSERT_TRUE(screen->H().Tap(EditorScreen::kAdd));
+    screen->H().Step();
+    EXPECT_TRUE(screen->FieldAt(EditorScreen::kNewField).IsFocused())
+        << "the add screen's field waits for a tap";
+    ASSERT_TRUE(screen->H().Tap(EditorScreen::kValid));
+    ASSERT_TRUE(screen->H().IsActive(EditorScreen::kAddHint));
+    EXPECT_TRUE(screen->FieldAt(EditorScreen::kNewField).IsFocused())
+        << "after the warning the field needs a tap";
+    // Typing again, as a person does after the warning.
+    screen->H().GetEngine().GetInput().TextInput(" ");
+    screen->H().Step();
+    EXPECT_TRUE(screen->H().IsActive(EditorScreen::kAddHint)) << "a space is still blank";
+    screen->H().GetEngine().GetInput().TextInput("W");
+    screen->H().Step();
+    EXPECT_FALSE(screen->H().IsActive(EditorScreen::kAddHint)) << "the warning outlived the typing";
+}
+
 // The list shows the server's rows in its order, whatever their language and
 // state; an unreadable answer shows nothing and says nothing.
 TEST_F(EditorAnswers, TheListShowsTheServersRowsAndNothingForAnUnreadableAnswer) {
@@ -345,6 +364,11 @@ TEST_F(EditorAnswers, TheListShowsTheServersRowsAndNothingForAnUnreadableAnswer)
     EXPECT_EQ(screen->EntryText(5), "une");
     EXPECT_EQ(screen->EntryState(5), "off");
     EXPECT_EQ(screen->EntryState(3), "on");
+    // The French card is dealt only in French: its tag says so; the card of
+    // the game's own language has none.
+    EXPECT_TRUE(screen->H().IsActive(screen->EntryPath(5) + "/LanguageTag"));
+    EXPECT_EQ(screen->H().TextOf(screen->EntryPath(5) + "/LanguageTag/Label").Value(), "FR");
+    EXPECT_FALSE(screen->H().IsActive(screen->EntryPath(3) + "/LanguageTag"));
 
     SetUp();
     OpenWithList("<html>500</html>");

@@ -90,6 +90,7 @@ TEST_F(ScreenshotTest, KTypedIntoTheNameFieldSavesNothing) {
     auto* field = harness->Find("Canvas/FieldNewPlayer");
     ASSERT_NE(field, nullptr);
     auto& input = harness->GetEngine().GetInput();
+    harness->AwaitCloseGuard();
     input.TapObject(*field);
     harness->Step();
     ASSERT_NE(input.Focused(), nullptr);

@@ -105,6 +105,7 @@ public:
     // A tap on an object found in code (rows share no fixed path), through
     // the same hit test as a finger.
     void TapObject(const engine::Object& object) {
+        harness->AwaitCloseGuard();
         E().GetInput().TapObject(object);
         harness->Step();
     }

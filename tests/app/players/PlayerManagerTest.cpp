@@ -9,9 +9,12 @@
 #include "app/data/JsonHelper.h"
 #include "app/menus/MenuWorld.h"
 #include "app/players/PlayerManager.h"
+#include "base/TempFolder.h"
 #include "base/Text.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/Bitmap.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
@@ -136,14 +139,34 @@ TEST_F(RosterTest, AnEmptyNameAddsNobody) {
     EXPECT_TRUE(GameData::PlayersList().empty());
 }
 
-TEST_F(RosterTest, StartWithOnePlayerFocusesTheFieldAndWithTwoOpensThePackScreen) {
+// How grey the start button is drawn: the spread of its colour's channels
+// beside its label.
+int Colourfulness(engine::Harness& h, const std::filesystem::path& file) {
+    const engine::Object* start = h.Find("Canvas/safearea/gamestart_btn");
+    const auto quad = start->GetTransform().WorldQuad();
+    EXPECT_TRUE(h.Screenshot(file));
+    auto image = engine::LoadPng(file, 3);
+    EXPECT_TRUE(image);
+    if (!image) return -1;
+    // Near the right end, clear of the icon, the label and the rounded corners.
+    const int x = static_cast<int>(quad.corner[0].x + 0.93f * (quad.corner[1].x - quad.corner[0].x));
+    const int y = static_cast<int>((quad.corner[0].y + quad.corner[2].y) / 2);
+    const auto* px = image.Value().At(x, y);
+    return std::max({px[0], px[1], px[2]}) - std::min({px[0], px[1], px[2]});
+}
+
+TEST_F(RosterTest, StartShowsItselfDisabledUntilTwoPlayersAndATapOnItFocusesTheField) {
     auto& h = world.H();
     auto* field = h.Find("Canvas/FieldNewPlayer")->GetComponent<engine::InputField>();
+    const TempFolder shots("fendry-roster-start");
+    const int noPlayers = Colourfulness(h, shots.Path() / "none.png");
     ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Ann"));
     EXPECT_TRUE(field->IsFocused()) << "Enter keeps the field open for the next name";
-    world.Key("return");  // Enter on the empty field closes it
-    ASSERT_FALSE(field->IsFocused());
+    world.Key("return");
+    EXPECT_TRUE(field->IsFocused()) << "an empty Enter closed the field";
     ASSERT_EQ(world.Rows().size(), 1u);
+    world.E().GetInput().SetFocus(nullptr);
+    const int onePlayer = Colourfulness(h, shots.Path() / "one.png");
     ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn"));
     h.Step();
     EXPECT_EQ(world.E().GetScenes().CurrentName(), "MainMenu");
@@ -152,9 +175,38 @@ TEST_F(RosterTest, StartWithOnePlayerFocusesTheFieldAndWithTwoOpensThePackScreen
     world.E().GetInput().TextInput("Bob");
     world.Key("return");  // the keyboard's own path, as a person types
     ASSERT_EQ(world.Rows().size(), 2u);
+    world.E().GetInput().SetFocus(nullptr);
+    h.Step();
+    const int twoPlayers = Colourfulness(h, shots.Path() / "two.png");
+    // The accent shows only once the button leads somewhere.
+    EXPECT_LT(noPlayers + 40, twoPlayers);
+    EXPECT_LT(onePlayer + 40, twoPlayers);
     ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn"));
     h.Step();
     EXPECT_EQ(world.E().GetScenes().CurrentName(), "Level");
+}
+
+// The list scrolls only when it must: no bar over an empty roster, and a
+// player added at the end of a long one comes into view.
+TEST_F(RosterTest, ALongRosterScrollsToItsNewPlayerAndAnEmptyOneShowsNoBar) {
+    constexpr const char* bar = "Canvas/safearea/players_container/Scrollbar";
+    world.H().Step();
+    EXPECT_FALSE(world.H().IsActive(bar)) << "an empty roster shows a scroll bar";
+    std::vector<PlayerClass::Player> stored;
+    for (int i = 0; i < 14; ++i) stored.push_back({"Player " + std::to_string(i), "", 0});
+    world.Restart([&] { world.WriteFile("PlayersInfo.json", JsonHelper::ToJson(stored)); });
+    auto& h = world.H();
+    ASSERT_TRUE(h.LoadScene("MainMenu"));
+    h.Step();
+    EXPECT_TRUE(h.IsActive(bar));
+    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Newcomer"));
+    h.Step();
+    engine::Object* row = world.Rows().back();
+    ASSERT_EQ(row->Find("Text")->GetComponent<engine::Text>()->GetText(), "Newcomer");
+    // In view: its delete button takes a tap where it is drawn.
+    engine::Object* remove = row->Find("DeleteButton");
+    EXPECT_EQ(world.E().GetInput().HitTest(remove->GetTransform().WorldCenter()), remove)
+        << "the new player lies out of view";
 }
 
 TEST_F(RosterTest, TheAddButtonOnlyFocusesTheField) {

@@ -191,7 +191,7 @@ TEST_F(SessionRules, SoftModeShowsSoftBacksAndRemembersNoPlayedCards) {
         EXPECT_FALSE(Store().HasKey("listchallengedone" + std::to_string(pack) + "1"));
 }
 
-TEST_F(SessionRules, TheOverlaysCancelOpensTheLeaveDialogAndAnUncoveredEmptyTableIsNotInPlay) {
+TEST_F(SessionRules, TheOverlaysCancelOpensTheLeaveDialogAndTheTableWaitsDimmedForItsCards) {
     Start();
     const auto cards = http->responder;
     http->responder = [cards](const HttpRequest& request) -> std::optional<HttpResult> {
@@ -206,16 +206,25 @@ TEST_F(SessionRules, TheOverlaysCancelOpensTheLeaveDialogAndAnUncoveredEmptyTabl
     EXPECT_FALSE(driver->WaitingShown());
     ASSERT_TRUE(H().IsActive("Persistent/Alert"));
     ASSERT_TRUE(H().Tap("Persistent/Alert/Negative"));
-    // The table is uncovered but its cards have not arrived: a tap does nothing.
+    EXPECT_FALSE(driver->WaitingShown());
+    // The table is uncovered but its cards have not arrived: the deck lies
+    // dimmed under a turning busy mark, and a tap on a card does nothing.
+    ASSERT_TRUE(H().IsActive("Canvas/Table/Busy"));
+    const auto angle = [&] { return H().Find("Canvas/Table/Busy/Spinner")->GetTransform().localEuler.z; };
+    const float was = angle();
+    H().Step();
+    EXPECT_NE(angle(), was);
+    EXPECT_TRUE(driver->TappableDeckCards().empty());
     const size_t before = driver->DeckCards().size();
-    auto tapped = driver->TapDeckCard([](size_t n) { return n - 1; });
-    ASSERT_TRUE(tapped) << tapped.ErrorText();
+    H().AwaitCloseGuard();
+    H().GetEngine().GetInput().TapObject(*driver->DeckCards().back());
     H().Step();
     EXPECT_EQ(driver->DeckCards().size(), before);
     EXPECT_FALSE(driver->CardViewShown());
     // The cards arrive: the table is in play.
     http->Release(IsContentFetch, Ok(CardsJson(MakeCards(0, 1, 8))));
     ASSERT_TRUE(H().WaitUntil([&] { return !Session().ChallengeList.empty(); }, 10));
+    EXPECT_FALSE(H().IsActive("Canvas/Table/Busy"));
     TapDeckCard();
     WaitOpen();
     EXPECT_EQ(Progress(), "1/3");

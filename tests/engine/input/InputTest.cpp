@@ -19,6 +19,7 @@ public:
         f.Add("tag", &Target::tag);
         f.Add("drags", &Target::drags);
         f.Add("clips", &Target::clips);
+        f.Add("closes", &Target::closes);
     }
     bool IsPointerTarget() const override { return true; }
     bool WantsPointerDrag() const override { return drags; }
@@ -27,7 +28,14 @@ public:
     void OnPointerDrag(Vec2, Vec2 delta) override {
         events.push_back("drag:" + tag + ":" + std::to_string(static_cast<int>(delta.y)));
     }
-    void OnPointerUp(Vec2, bool same) override { events.push_back("up:" + tag + (same ? ":tap" : ":away")); }
+    void OnPointerUp(Vec2, bool same) override {
+        events.push_back("up:" + tag + (same ? ":tap" : ":away"));
+        // A panel's close button: hides or removes the panel it sits on.
+        if (!same || closes.empty()) return;
+        Object& panel = *Owner().Parent();
+        if (closes == "hide") panel.SetActive(false);
+        if (closes == "remove") panel.Destroy();
+    }
     void OnFocusChanged(bool focused) override { events.push_back((focused ? "focus:" : "blur:") + tag); }
     void OnTextInput(std::string_view text) override {
         events.push_back("text:" + tag + ":" + std::string(text));
@@ -37,6 +45,7 @@ public:
     std::string tag;
     bool drags = false;
     bool clips = false;
+    std::string closes;  // "hide", "remove" or empty
 };
 
 class InputTest : public ::testing::Test {
@@ -96,6 +105,62 @@ TEST_F(InputTest, ACoveringPanelBlocksTheButtonBelowUntilItIsHidden) {
     In().TapObject(button);
     world.Frame();
     EXPECT_EQ(events, (Events{"down:button", "up:button:tap"}));
+}
+
+TEST_F(InputTest, ATapThatClosesItsPanelNeverReachesWhatThePanelUncovered) {
+    // A full-window panel whose close button lies over the table's card.
+    int loaded = 0;
+    const auto load = [&](const std::string& closes) {
+        // A layout of its own each time: layouts are read once.
+        const std::string name = "Closing" + std::to_string(++loaded);
+        world.WriteLayout(name, R"({"name": "Canvas", "children": [
+            {"name": "Card", "components": [{"type": "Target", "tag": "card"}]},
+            {"name": "Panel", "anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0],
+             "components": [{"type": "Target", "tag": "panel"}], "children": [
+                {"name": "Close", "components": [{"type": "Target", "tag": "close", "closes": ")" +
+                                    closes + R"("}]}]}]})");
+        world.LoadNow(name);
+        events.clear();
+    };
+    const Vec2 window = world.engine->GetScreen().Size();
+    const Vec2 at{window.x / 2, window.y / 2};
+    struct Case {
+        const char* closes;
+        float pause;  // seconds between the two taps; 0: in one frame
+        Events second;
+    };
+    const Case cases[] = {
+        {"hide", 0, {}},
+        {"remove", 0, {}},
+        {"hide", 0.2f, {}},
+        {"remove", 0.2f, {}},
+        // A double tap is over by then: the card takes the tap.
+        {"hide", 0.5f, {"down:card", "up:card:tap"}},
+        // Nothing closed: the second tap reaches the button again.
+        {"", 0.05f, {"down:close", "up:close:tap"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.closes) + " then " + std::to_string(c.pause) + " s");
+        world.Frame(1);  // out of the last case's guard
+        load(c.closes);
+        In().Tap(at);
+        if (c.pause > 0) {
+            world.Frame();
+            world.Frame(c.pause);
+        }
+        In().Tap(at);
+        world.Frame();
+        const Events first{"down:close", "up:close:tap"};
+        Events expected = first;
+        expected.insert(expected.end(), c.second.begin(), c.second.end());
+        EXPECT_EQ(events, expected);
+        // The guard ends: a later tap lands.
+        events.clear();
+        world.Frame(1);
+        In().Tap(at);
+        world.Frame();
+        EXPECT_EQ(events.size(), 2u);
+    }
 }
 
 TEST_F(InputTest, APressReleasedElsewhereIsNoTap) {

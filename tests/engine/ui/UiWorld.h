@@ -62,7 +62,9 @@ public:
 
     engine::Input& In() { return engine->GetInput(); }
     void Frame(int count = 1) { engine->RunFrames(count, 1.0f / 60.0f); }
+    // As a person taps: not within a double tap of a tap that closed something.
     void Tap(const std::string& path) {
+        for (int frame = 0; frame < 60 && In().GuardsAfterClose(); ++frame) Frame();
         In().TapObject(Get(path));
         Frame();
     }
