@@ -46,8 +46,9 @@ TEST_F(SkipAndLastCard, SkipClosesThePackCardUnratedCountsItAndRemembersItAsPlay
     const int id = Session().currentChallenge.id;
     EXPECT_TRUE(H().IsActive(kSkip));
     Skip();
-    EXPECT_EQ(PostedStatements(), std::vector<std::string>{"UPDATE Quorbel SET skipped = skipped+1 WHERE id=" +
-                                                           std::to_string(id)});
+    EXPECT_EQ(
+        PostedStatements(),
+        std::vector<std::string>{"UPDATE Quorbel SET skipped = skipped+1 WHERE id=" + std::to_string(id)});
     EXPECT_EQ(Session().iChallengeInRoundProgress, 2);
     EXPECT_EQ(H().GetEngine().GetSettings().GetString("listchallengedone01"), std::to_string(id));
     // The round goes on as if the card had been closed: two more end it.
