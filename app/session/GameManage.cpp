@@ -29,6 +29,7 @@
 #include "engine/platform/Localization.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Settings.h"
+#include "engine/platform/SystemServices.h"
 #include "engine/ui/Alerts.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Localize.h"
@@ -100,6 +101,10 @@ void GameManage::Started() {
     // the group and packs stored on the device.
     if (GameData::PlayersList().empty()) GameData::LoadPlayer();
     if (GameData::PackSelected().empty()) GameData::LoadPackSelected();
+    // The phone lies on the table between turns: its screen stays on for
+    // the game and only for it.
+    GetEngine().GetSystem().KeepScreenAwake(true);
+    keptScreenAwake = true;
     if (GameData::TakeResumeRequest() && ResumeKeptGame()) return;
     // A new game replaces whatever game was kept.
     ForgetKeptGame();
@@ -116,6 +121,7 @@ void GameManage::Started() {
 }
 
 void GameManage::OnDestroyed() {
+    if (keptScreenAwake) GetEngine().GetSystem().KeepScreenAwake(false);
     // The overlay outlives the scene; leave it hidden if this game showed it.
     if (waitingShownByUs) Waiting::HideWaiting();
 }

@@ -158,4 +158,5 @@ private:
 
     bool noContentShown = false;
     bool waitingShownByUs = false;
+    bool keptScreenAwake = false;
 };

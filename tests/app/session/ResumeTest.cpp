@@ -174,8 +174,9 @@ TEST_F(Resume, NotOfferedForAGameLeftOfAnotherDayOrOfAnotherRoster) {
         EXPECT_EQ(H().IsActive(kResume), c.offered);
         if (c.offered) {
             // A roster that changed since is another group's game.
-            ASSERT_TRUE(H().Tap("Canvas/safearea/players_container/Scroll View/Viewport/Content/Player1/"
-                                "DeleteButton"));
+            ASSERT_TRUE(
+                H().Tap("Canvas/safearea/players_container/Scroll View/Viewport/Content/Player1/"
+                        "DeleteButton"));
             H().Step();
             EXPECT_FALSE(H().IsActive(kResume));
         }
@@ -190,8 +191,8 @@ TEST_F(Resume, AKeptGameThatCannotBeReadIsSetAsideAndNotOffered) {
     ASSERT_TRUE(read);
     const std::string text = read.Value();
     // Torn mid-write by another program, or a round the game does not have.
-    for (const std::string& bad :
-         {text.substr(0, text.size() / 2), std::string(R"({"round":9,"packs":[0],"names":[],"points":[]})")}) {
+    for (const std::string& bad : {text.substr(0, text.size() / 2),
+                                   std::string(R"({"round":9,"packs":[0],"names":[],"points":[]})")}) {
         ASSERT_TRUE(H().GetEngine().GetFiles().WriteText(SavedGame::kFileName, bad));
         RestartOnMainMenu();
         EXPECT_FALSE(H().IsActive(kResume));

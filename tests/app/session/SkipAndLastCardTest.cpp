@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/platform/Settings.h"
+#include "engine/platform/SystemServices.h"
 
 namespace {
 
@@ -102,6 +103,9 @@ TEST_F(SkipAndLastCard, InRoundFiveASkippedCardHasNoDashboardAndTheLastOneEndsTh
         }
     }
     ASSERT_TRUE(H().WaitUntil([&] { return driver->RankingShown(); }, 5));
+    EXPECT_FALSE(
+        dynamic_cast<engine::RecordingSystemServices&>(H().GetEngine().GetSystem()).ScreenKeptAwake())
+        << "the ranking lets the screen sleep";
     for (const auto& player : GameData::PlayersList()) EXPECT_EQ(player->point, 3) << player->name;
 }
 
