@@ -32,7 +32,7 @@ public:
     void InitCard(int mode, const engine::Transform& t, const ChallengeClass::TamskChallenge& card,
                   const std::string& place);
     // The card closed last, face up at the centre, read-only: no like,
-    // dislike, skip or rate button; a tap closes it without onClosed.
+    // dislike, skip or rate button; a tap closes it.
     void ShowAgain(int mode, const ChallengeClass::TamskChallenge& card, const std::string& place);
     engine::Task ReplacingCard();
     void ClickLikeDislike(bool bLike);

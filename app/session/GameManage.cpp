@@ -278,8 +278,12 @@ bool GameManage::LastCardOffered() const {
 void GameManage::ShowLastCard() {
     if (!lastCard) return;
     Object* view = CloneCover(cardUpTemplate);
-    if (auto* card = view ? view->GetComponent<ShowCard>() : nullptr)
-        card->ShowAgain(lastCard->mode, lastCard->card, lastCard->place);
+    auto* card = view ? view->GetComponent<ShowCard>() : nullptr;
+    if (!card) return;
+    // The offer would show through the view's dimming as a dead button.
+    OfferLastCard(false);
+    card->onClosed = [this] { OfferLastCard(lastCard.has_value()); };
+    card->ShowAgain(lastCard->mode, lastCard->card, lastCard->place);
 }
 
 void GameManage::ShowRound5PlayerPanel() {

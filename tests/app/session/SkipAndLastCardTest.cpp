@@ -128,6 +128,7 @@ TEST_F(SkipAndLastCard, TheLastCardShowsAgainReadOnlyUntilTheNextCardIsTapped) {
         EXPECT_EQ(Progress(), "1/3");
         EXPECT_FALSE(H().IsActive(std::string(kView) + "/CardChallenge/CardUp/Likes"));
         EXPECT_FALSE(H().IsActive(kSkip));
+        EXPECT_FALSE(H().IsActive(kLastCard)) << "no offer under the card it shows";
         CloseCard();
         EXPECT_EQ(Session().iChallengeInRoundProgress, 2);
         EXPECT_TRUE(H().IsActive(kLastCard));
