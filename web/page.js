@@ -305,6 +305,35 @@
     setTimeout(function () { URL.revokeObjectURL(link.href); }, 60000);
   });
 
+  // The game asks (window.fendryKeepAwake) for the screen to stay on while
+  // a game runs. The browser drops a screen wake lock whenever the page is
+  // hidden, so it is asked for again each time the page shows again.
+  function keepAwakeWhenAsked() {
+    var wanted = false;
+    var held = null;
+    var asking = false;
+    function take() {
+      if (!wanted || held || asking || document.visibilityState !== "visible") return;
+      if (!navigator.wakeLock || !navigator.wakeLock.request) return;
+      asking = true;
+      navigator.wakeLock.request("screen").then(function (lock) {
+        asking = false;
+        if (!wanted) { lock.release(); return; }
+        held = lock;
+        lock.addEventListener("release", function () { if (held === lock) held = null; });
+      }, function (e) {
+        asking = false;
+        note("fendry: the screen may sleep:", e && e.message);
+      });
+    }
+    window.fendryKeepAwake = function (awake) {
+      wanted = awake;
+      if (awake) { take(); return; }
+      if (held) { var lock = held; held = null; lock.release(); }
+    };
+    document.addEventListener("visibilitychange", take);
+  }
+
   var origin = window.location;
   var port = origin.port || (origin.protocol === "http:" ? "80" : "443");
   var config = [
@@ -417,5 +446,6 @@
     document.body.appendChild(script);
   }
 
+  keepAwakeWhenAsked();
   whenPlaying(startGame);
 })();

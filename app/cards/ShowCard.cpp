@@ -57,15 +57,39 @@ void ShowCard::Created() {
 
 void ShowCard::InitCard(int mode, const Transform& t, const ChallengeClass::TamskChallenge& card,
                         const std::string& place) {
-    statementId = card.id;
     GetEngine().GetLog().Write("Show card " + std::to_string(mode));
-    cardmode = mode;
     if (tCard) {
         auto& card = tCard->GetTransform();
         card.SetWorldPosition(t.WorldPosition());
         card.localEuler = t.localEuler;
         card.SetRectSize(t.RectSize());
     }
+    Dress(mode, card, place);
+    skippable = LookOf(mode).kind == CardKind::Pack && card.id != -1;
+    StartTask(ReplacingCard());
+}
+
+void ShowCard::ShowAgain(int mode, const ChallengeClass::TamskChallenge& card, const std::string& place) {
+    readOnly = true;
+    Dress(mode, card, place);
+    if (Object* rate = Owner().Find("CardChallenge/CardUp/RateButton")) rate->SetActive(false);
+    if (Object* likes = Owner().Find("CardChallenge/CardUp/Likes")) likes->SetActive(false);
+    if (tCard && tPositionTransi) {
+        auto& pose = tCard->GetTransform();
+        const auto& centre = tPositionTransi->GetTransform();
+        pose.SetWorldPosition(centre.WorldPosition());
+        pose.localEuler = centre.localEuler;
+        pose.SetRectSize(centre.RectSize());
+    }
+    if (CardDown) CardDown->SetActive(false);
+    if (CardUp) CardUp->SetActive(true);
+    if (CardTitle) CardTitle->SetActive(true);
+    ConnectTaps();
+}
+
+void ShowCard::Dress(int mode, const ChallengeClass::TamskChallenge& card, const std::string& place) {
+    statementId = card.id;
+    cardmode = mode;
     if (auto* back = ComponentOf<Image>(CardDown)) back->SetSprite(cards::CardBackPath(mode));
     const Color colour = GameData::GetCardColor(mode);
     Tint(Owner().Find("CardChallenge/CardUp/RedLight"), colour);
@@ -79,7 +103,7 @@ void ShowCard::InitCard(int mode, const Transform& t, const ChallengeClass::Tams
     if (look.kind == CardKind::RateUs) {
         if (rate) rate->SetActive(true);
         if (likes) likes->SetActive(false);
-        OnClick(rate, [this] { RateUs(); });
+        if (!readOnly) OnClick(rate, [this] { RateUs(); });
     } else if (look.kind == CardKind::Pack && imgIcon) {
         imgIcon->SetSprite(cards::PackIconPath(mode, GetEngine().GetResources()));
         imgIcon->Owner().SetActive(true);
@@ -95,7 +119,6 @@ void ShowCard::InitCard(int mode, const Transform& t, const ChallengeClass::Tams
     // whole screen, buttons included: the face shows its start.
     if (statement) statement->SetText(base::Utf8Shortened(card.question, kCardCharacterLimit));
     if (progress) progress->SetText(place);
-    StartTask(ReplacingCard());
 }
 
 Task ShowCard::ReplacingCard() {
@@ -152,14 +175,27 @@ void ShowCard::ConnectTaps() {
     open = true;
     OnClick(tCard, [this] { Next(); });
     OnClick(CardTitle, [this] { Next(); });
+    if (readOnly) return;
     OnClick(Owner().Find("CardChallenge/CardUp/Likes/LikeButton"), [this] { ClickLikeDislike(true); });
     OnClick(Owner().Find("CardChallenge/CardUp/Likes/DislikeButton"), [this] { ClickLikeDislike(false); });
+    if (!skippable) return;
+    if (Object* aside = Owner().Find("Aside")) aside->SetActive(true);
+    Object* skip = Owner().Find("Aside/SkipButton");
+    if (skip) skip->SetActive(true);
+    OnClick(skip, [this] { Skip(); });
 }
 
 void ShowCard::ClickLikeDislike(bool bLike) {
     if (closed) return;
     Special::SendEventDiv(net::ContentServer(GetEngine()),
                           bLike ? net::LikeStatement(statementId) : net::DislikeStatement(statementId));
+    Next();
+}
+
+void ShowCard::Skip() {
+    if (closed || !skippable) return;
+    skipped = true;
+    Special::SendEventDiv(net::ContentServer(GetEngine()), net::SkipStatement(statementId));
     Next();
 }
 

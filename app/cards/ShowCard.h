@@ -1,8 +1,9 @@
 // The card view: the tapped card flies from where it lay on the table to the
 // centre (0.5 s), turns over through its edge-on pose (2 x 0.25 s) and shows
 // its statement with its place in the round. A tap on the card or its title
-// tab, a like or a dislike closes it; the rate-us card offers the store page
-// instead of like and dislike.
+// tab, a like, a dislike or a skip closes it; the rate-us card offers the store
+// page instead of like and dislike. Shown again (the last card, for a stray
+// tap that closed it too soon) it lies face up at once and only a tap closes it.
 #pragma once
 
 #include <functional>
@@ -30,8 +31,13 @@ public:
     // with the card and its place in the round ("3/5") and starts the flight.
     void InitCard(int mode, const engine::Transform& t, const ChallengeClass::TamskChallenge& card,
                   const std::string& place);
+    // The card closed last, face up at the centre, read-only: no like,
+    // dislike, skip or rate button; a tap closes it.
+    void ShowAgain(int mode, const ChallengeClass::TamskChallenge& card, const std::string& place);
     engine::Task ReplacingCard();
     void ClickLikeDislike(bool bLike);
+    // Closes the card unplayed; the server counts the skip of a catalogue card.
+    void Skip();
     void RateUs();
     // Closes the card view and raises onClosed once, however many taps
     // reach the view before its removal.
@@ -41,6 +47,8 @@ public:
     std::function<void()> onClosed;
 
     bool IsClosed() const { return closed; }
+    // Whether the group closed the card by its skip button.
+    bool Skipped() const { return skipped; }
     // Whether the taps of the open card are connected (the turn is over).
     bool IsOpen() const { return open; }
 
@@ -65,8 +73,15 @@ public:
 
 private:
     engine::Object* Part(const char* path) const;
+    // The faces, tints, icon and texts of the card, wherever it is shown.
+    void Dress(int mode, const ChallengeClass::TamskChallenge& card, const std::string& place);
     int statementId = 0;
     void ConnectTaps();
+    // Skip is offered for catalogue cards only: a custom card has no row to
+    // count it, and the rate-us card keeps its own button.
+    bool skippable = false;
+    bool readOnly = false;
+    bool skipped = false;
 
     bool closed = false;
     bool open = false;

@@ -5,6 +5,7 @@
 #include <cassert>
 #include <ctime>
 #include <optional>
+#include <utility>
 
 #include "app/GameConfig.h"
 #include "app/data/CardKind.h"
@@ -218,6 +219,12 @@ bool GameData::Soft() {
 void GameData::SetSoft(bool on) {
     TheState().soft = on;
 }
+void GameData::RequestResume(bool resume) {
+    TheState().resumeRequested = resume;
+}
+bool GameData::TakeResumeRequest() {
+    return std::exchange(TheState().resumeRequested, false);
+}
 const std::string& GameData::WriterId() {
     return TheState().writerId;
 }
@@ -359,6 +366,7 @@ void GameData::Reset() {
     state.packSelected.clear();
     state.playersList.clear();
     state.adultOn = false;
+    state.resumeRequested = false;
     state.writerId.clear();
     state.soft = false;
     state.playersFileKept = false;

@@ -55,6 +55,8 @@ public:
         // The players file holds entries the roster does not, and they could
         // not be moved aside: a save would drop them.
         bool playersFileKept = false;
+        // The main menu asked the game scene to continue the kept game.
+        bool resumeRequested = false;
         std::optional<GameDataServices> services;
         Clock clock;
     };
@@ -83,6 +85,10 @@ public:
     static void SetSoft(bool on);
     static const std::string& WriterId();
     static void SetWriterId(std::string id);
+    // Set by the main menu's resume button; the game scene takes it (and
+    // clears it) as it starts.
+    static void RequestResume(bool resume);
+    static bool TakeResumeRequest();
 
     // The app's store page from the configuration; empty (and a log line)
     // when the configuration does not give one.

@@ -17,6 +17,10 @@ std::string DislikeStatement(int id) {
     return "UPDATE Quorbel SET bad = bad+1 WHERE id=" + std::to_string(id);
 }
 
+std::string SkipStatement(int id) {
+    return "UPDATE Quorbel SET skipped = skipped+1 WHERE id=" + std::to_string(id);
+}
+
 std::string DeleteCustomStatement(int id, std::string_view writerId) {
     return Special::WithOwner("DELETE FROM QuorbelFromUser where id = " + std::to_string(id), writerId);
 }

@@ -16,6 +16,9 @@ inline constexpr std::string_view kCustomTable = "QuorbelFromUser";
 std::string LikeStatement(int id);
 // "UPDATE Quorbel SET bad = bad+1 WHERE id=" + id.
 std::string DislikeStatement(int id);
+// "UPDATE Quorbel SET skipped = skipped+1 WHERE id=" + id: a card the group
+// passed over without playing it.
+std::string SkipStatement(int id);
 
 // The editor's writes, each with the owner condition the server requires.
 // "DELETE FROM QuorbelFromUser where id = " + id + " AND `user` = '<writer>'".

@@ -118,6 +118,7 @@ void DashboardController::ClickPlayer(const PlayerPtr& p) {
     if (!RowOf(p)) return;
     SetPlayerState(p, !PlayerState(p));
     DisplayButtonText();
+    if (onMarked) onMarked();
 }
 
 bool DashboardController::PlayerState(const PlayerPtr& p) const {

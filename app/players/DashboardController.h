@@ -62,6 +62,10 @@ public:
     // Raised by the confirmation, after the marked players have scored; the
     // game that opened the dashboard decides whether the game is over.
     std::function<void()> onAnswered;
+    // Raised after every change of a mark, so the game can keep the marks.
+    std::function<void()> onMarked;
+    // Whether the confirmation has been given (the panel goes at the frame's end).
+    bool Answered() const { return submitted; }
 
     engine::Object* ParentObj = nullptr;
     engine::Object* ChildObj = nullptr;

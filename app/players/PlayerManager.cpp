@@ -46,6 +46,10 @@ void PlayerManager::Created() {
     // the name field.
     startButton = PartOf<engine::Button>(root, "safearea/gamestart_btn");
     if (startButton) startButton->AddDisabledTapListener([this] { ClickPlay(); });
+    OnClick(root, "safearea/resume_btn", [this] { ClickResume(); });
+    resumeButton = root.Find("safearea/resume_btn");
+    playersBox = root.Find("safearea/players_container");
+    if (playersBox) playersBoxHeight = playersBox->GetTransform().sizeDelta.y;
     OnClick(root, "safearea/footer_container/rate_btn", [this] { RateUs(); });
     OnClick(root, "safearea/footer_container/contactus_btn", [this] { ContactUs(); });
 
@@ -81,6 +85,7 @@ void PlayerManager::Created() {
 void PlayerManager::Started() {
     GetEngine().GetTime().SetTargetFrameRate(60);
     GameData::LoadPlayer();
+    keptGame = saved_game::Load(GetEngine().GetFiles(), GetEngine().GetLog());
     InstantPlayer();
     ShowNativeRate();
 }
@@ -198,6 +203,18 @@ void PlayerManager::WriterId() {
 void PlayerManager::InstantPlayer() {
     for (const auto& p : GameData::PlayersList()) ShowPlayer(p);
     ShowRoom();
+    ShowResume();
+}
+
+void PlayerManager::ShowResume() {
+    std::vector<std::string> roster;
+    for (const auto& p : GameData::PlayersList()) roster.push_back(p ? p->name : "");
+    const bool offered = keptGame && saved_game::Resumable(*keptGame, GameData::TodayKey(), roster);
+    if (resumeButton) resumeButton->SetActive(offered);
+    // The button's row (its height and a gap) comes off the bottom of the list.
+    if (playersBox && resumeButton)
+        playersBox->GetTransform().sizeDelta.y =
+            playersBoxHeight - (offered ? resumeButton->GetTransform().sizeDelta.y + 24 : 0);
 }
 
 void PlayerManager::ShowRoom() {
@@ -317,6 +334,12 @@ void PlayerManager::Update(float) {
 
 void PlayerManager::SavePlayerListFunction() {
     GameData::SavePlayers();
+    ShowResume();
+}
+
+void PlayerManager::ClickResume() {
+    GameData::RequestResume(true);
+    ChangeScene("Gameplay");
 }
 
 void PlayerManager::ClickPlay() {

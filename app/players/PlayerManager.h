@@ -5,12 +5,14 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "app/data/Player.h"
+#include "app/data/SavedGame.h"
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
 
@@ -55,6 +57,8 @@ public:
     void ClickPlay();
     // Escape on the desktop's main menu: asks whether to close the game.
     void AskToQuit();
+    // "Resume the game": the game scene continues the kept game.
+    void ClickResume();
     void ChangeScene(const std::string& scenename);
 
     // The footer's rate and contact buttons and the rate prompt check.
@@ -72,6 +76,9 @@ private:
     // The name field takes names while there is room, and says the roster
     // is full once there is none.
     void ShowRoom();
+    // The resume button shows while the kept game is of today and of this
+    // roster; the roster's list gives up the button's height meanwhile.
+    void ShowResume();
 
     engine::TemplateRef rowTemplate;
     engine::Object* rectPlayerContainer = nullptr;
@@ -85,4 +92,8 @@ private:
     std::vector<std::pair<const PlayerClass::Player*, engine::Object*>> rows;
     int rowsMade = 0;
     bool refocusField = false;
+    std::optional<SavedGame> keptGame;
+    engine::Object* resumeButton = nullptr;
+    engine::Object* playersBox = nullptr;
+    float playersBoxHeight = 0;
 };

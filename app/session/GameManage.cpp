@@ -12,6 +12,7 @@
 #include "app/cards/ShowCard.h"
 #include "app/data/CardKind.h"
 #include "app/data/GameData.h"
+#include "app/data/SavedGame.h"
 #include "app/net/ContentQuery.h"
 #include "app/net/ContentServer.h"
 #include "app/net/Statements.h"
@@ -25,9 +26,11 @@
 #include "engine/core/SceneManager.h"
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
+#include "engine/platform/DataFolder.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Settings.h"
+#include "engine/platform/SystemServices.h"
 #include "engine/ui/Alerts.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Localize.h"
@@ -72,6 +75,11 @@ void GameManage::Created() {
             if (auto* tap = retry->GetComponent<Button>()) tap->AddListener([this] { RetryContent(); });
         }
     }
+    lastCardButton = Owner().Find("LastCard");
+    if (lastCardButton) {
+        if (auto* tap = lastCardButton->GetComponent<Button>()) tap->AddListener([this] { ShowLastCard(); });
+    }
+    OfferLastCard(false);
 }
 
 bool GameManage::AnotherControllerLives() const {
@@ -95,6 +103,13 @@ void GameManage::Started() {
     // the group and packs stored on the device.
     if (GameData::PlayersList().empty()) GameData::LoadPlayer();
     if (GameData::PackSelected().empty()) GameData::LoadPackSelected();
+    // The phone lies on the table between turns: its screen stays on for
+    // the game and only for it.
+    GetEngine().GetSystem().KeepScreenAwake(true);
+    keptScreenAwake = true;
+    if (GameData::TakeResumeRequest() && ResumeKeptGame()) return;
+    // A new game replaces whatever game was kept.
+    ForgetKeptGame();
     session.round = 0;
     session.iNextQuestion = 0;
     for (auto& player : GameData::PlayersList()) player->point = 0;
@@ -108,6 +123,7 @@ void GameManage::Started() {
 }
 
 void GameManage::OnDestroyed() {
+    if (keptScreenAwake) GetEngine().GetSystem().KeepScreenAwake(false);
     // The overlay outlives the scene; leave it hidden if this game showed it.
     if (waitingShownByUs) Waiting::HideWaiting();
 }
@@ -149,9 +165,7 @@ void GameManage::StartNewRound() {
     session.iChallengeInRoundProgress = 1;
     ++session.round;
     session.iChallengeInRoundMax = GameSession::kCardsPerRound[static_cast<size_t>(session.round)];
-    if (roundTitle) {
-        if (auto* title = roundTitle->GetComponent<Text>()) title->SetText(RoundHeading(session.round));
-    }
+    ShowRoundTitle();
     if (Object* screen = CloneCover(round_obj)) {
         if (auto* opening = screen->GetComponent<RoundObjManage>()) {
             // The screen lies in this controller's scene, so it goes with it.
@@ -163,6 +177,11 @@ void GameManage::StartNewRound() {
     session.iNextQuestion = 0;
     ClearCardInDeck();
     InstantiateCards();
+}
+
+void GameManage::ShowRoundTitle() {
+    if (!roundTitle) return;
+    if (auto* title = roundTitle->GetComponent<Text>()) title->SetText(RoundHeading(session.round));
 }
 
 void GameManage::ClearCardInDeck() {
@@ -243,20 +262,52 @@ bool GameManage::ClickOnCard(const Transform& t, int mode) {
     }
     Object* view = CloneCover(cardUpTemplate);
     if (!view) return false;
+    // The card closed before is no longer offered once the next is taken.
+    OfferLastCard(false);
+    lastCard.reset();
+    openCard = {shownMode, session.currentChallenge,
+                std::to_string(session.iChallengeInRoundProgress) + "/" +
+                    std::to_string(session.iChallengeInRoundMax)};
     if (auto* card = view->GetComponent<ShowCard>()) {
-        card->onClosed = [this] { CardShowOver(); };
-        card->InitCard(shownMode, t, session.currentChallenge,
-                       std::to_string(session.iChallengeInRoundProgress) + "/" +
-                           std::to_string(session.iChallengeInRoundMax));
+        card->onClosed = [this, card] { CardShowOver(card->Skipped()); };
+        card->InitCard(shownMode, t, session.currentChallenge, openCard.place);
     }
     return true;
 }
 
-void GameManage::CardShowOver() {
-    if (session.round == 5) ShowRound5PlayerPanel();
+void GameManage::CardShowOver(bool skipped) {
+    lastCard = openCard;
+    OfferLastCard(true);
+    if (session.round == 5 && !skipped) ShowRound5PlayerPanel();
     ++session.iChallengeInRoundProgress;
-    if (session.iChallengeInRoundMax < session.iChallengeInRoundProgress && session.round != 5)
+    const bool roundOver = session.iChallengeInRoundMax < session.iChallengeInRoundProgress;
+    if (roundOver && session.round != 5) {
         StartNewRound();
+    } else if (roundOver && skipped) {
+        // The last card of the game, skipped: no dashboard to end it.
+        GameOver();
+        return;
+    }
+    KeepGame(roundOver);
+}
+
+void GameManage::OfferLastCard(bool offered) {
+    if (lastCardButton) lastCardButton->SetActive(offered);
+}
+
+bool GameManage::LastCardOffered() const {
+    return lastCard.has_value() && lastCardButton && lastCardButton->ActiveSelf();
+}
+
+void GameManage::ShowLastCard() {
+    if (!lastCard) return;
+    Object* view = CloneCover(cardUpTemplate);
+    auto* card = view ? view->GetComponent<ShowCard>() : nullptr;
+    if (!card) return;
+    // The offer would show through the view's dimming as a dead button.
+    OfferLastCard(false);
+    card->onClosed = [this] { OfferLastCard(lastCard.has_value()); };
+    card->ShowAgain(lastCard->mode, lastCard->card, lastCard->place);
 }
 
 void GameManage::ShowRound5PlayerPanel() {
@@ -264,20 +315,28 @@ void GameManage::ShowRound5PlayerPanel() {
     if (auto* dashboard = panel ? panel->GetComponent<DashboardController>() : nullptr) {
         dashboard->onAnswered = [this] { ClosePanel5Round(); };
         dashboard->ShowStatement(session.currentChallenge.question);
+        dashboard->onMarked = [this] { KeepGame(false); };
     }
 }
 
 void GameManage::GameOver() {
+    ForgetKeptGame();
     GameData::FinishedGame();
     if (auto loaded = GetEngine().GetScenes().Load("Gameover"); !loaded)
         GetEngine().GetLog().Write("GameManage: " + loaded.ErrorText());
 }
 
 void GameManage::ClosePanel5Round() {
-    if (session.iChallengeInRoundMax < session.iChallengeInRoundProgress) GameOver();
+    if (session.iChallengeInRoundMax < session.iChallengeInRoundProgress) {
+        GameOver();
+    } else {
+        KeepGame(false);
+    }
 }
 
 void GameManage::ChangeScene(const std::string& scenename) {
+    // Every way out of the scene but the ranking leaves the game.
+    ForgetKeptGame();
     auto& scenes = GetEngine().GetScenes();
     std::string scene = scenename;
     if (!scenes.LayoutExists(scene)) {
@@ -579,4 +638,83 @@ Task GameManage::LoadingCustomChallenge() {
     // switched on (1) are played.
     std::erase_if(session.CustomList,
                   [](const CustomChallengeClass::CustomChallenge& c) { return c.ison != 1; });
+}
+
+// ---- The kept game ----
+
+void GameManage::KeepGame(bool roundOpening) {
+    SavedGame game;
+    game.day = GameData::TodayKey();
+    game.round = session.round;
+    game.roundList = session.currentRoundList;
+    game.progress = session.iChallengeInRoundProgress;
+    game.nextQuestion = session.iNextQuestion;
+    if (!roundOpening) {
+        game.deck = session.ChallengeList;
+        game.dealtOffline = session.dealtOffline;
+    }
+    game.custom = session.CustomList;
+    game.shown.assign(session.shownThisGame.begin(), session.shownThisGame.end());
+    game.packs = GameData::PackSelected();
+    const DashboardController* dashboard = nullptr;
+    if (Object* panel = Owner().Find("Round5PlayerPanel"); panel && !panel->IsDestroyPending())
+        dashboard = panel->GetComponent<DashboardController>();
+    game.dashboardOpen = dashboard && !dashboard->Answered();
+    for (const auto& player : GameData::PlayersList()) {
+        if (!player) continue;
+        game.names.push_back(player->name);
+        game.points.push_back(player->point);
+        if (game.dashboardOpen) game.marks.push_back(dashboard->PlayerState(player));
+    }
+    saved_game::Save(GetEngine().GetFiles(), GetEngine().GetLog(), game);
+}
+
+void GameManage::ForgetKeptGame() {
+    saved_game::Clear(GetEngine().GetFiles(), GetEngine().GetLog());
+}
+
+bool GameManage::ResumeKeptGame() {
+    auto& log = GetEngine().GetLog();
+    auto kept = saved_game::Load(GetEngine().GetFiles(), log);
+    std::vector<std::string> roster;
+    for (const auto& player : GameData::PlayersList()) roster.push_back(player ? player->name : "");
+    if (!kept || !saved_game::Resumable(*kept, GameData::TodayKey(), roster)) {
+        log.Write("GameManage: no game of today for this group to resume; a new game starts");
+        return false;
+    }
+    const SavedGame& game = *kept;
+    log.Write("GameManage: resuming round " + std::to_string(game.round) + " at card " +
+              std::to_string(game.progress));
+    GameData::SetPackSelected(game.packs);
+    auto& players = GameData::PlayersList();
+    for (size_t i = 0; i < players.size(); ++i) players[i]->point = game.points[i];
+    session.currentRoundList = game.roundList;
+    session.CustomList = game.custom;
+    session.shownThisGame = {game.shown.begin(), game.shown.end()};
+    ScreenVariablesSetting();
+    if (game.deck.empty()) {
+        // The last card ended its round: the next one opens as it would have.
+        session.round = game.round - 1;
+        StartNewRound();
+        return true;
+    }
+    session.round = game.round;
+    session.iChallengeInRoundMax = GameSession::kCardsPerRound[static_cast<size_t>(session.round)];
+    session.iChallengeInRoundProgress = game.progress;
+    session.iNextQuestion = game.nextQuestion;
+    session.ChallengeList = game.deck;
+    session.dealtOffline = game.dealtOffline;
+    ShowRoundTitle();
+    ClearCardInDeck();
+    InstantiateCards();
+    if (game.dashboardOpen) {
+        ShowRound5PlayerPanel();
+        Object* panel = Owner().Find("Round5PlayerPanel");
+        if (auto* dashboard = panel ? panel->GetComponent<DashboardController>() : nullptr) {
+            for (size_t i = 0; i < players.size() && i < game.marks.size(); ++i)
+                dashboard->SetPlayerState(players[i], game.marks[i]);
+            dashboard->DisplayButtonText();
+        }
+    }
+    return true;
 }

@@ -48,8 +48,14 @@ public:
     // card then stays where it is.
     bool ClickOnCard(const engine::Transform& from, int mode);
     // The card view was left: counts the card, opens the dashboard in round 5
-    // and starts the next round when this one's cards are used up.
-    void CardShowOver();
+    // (unless the card was skipped: nobody scores then) and starts the next
+    // round when this one's cards are used up. Then keeps the game for a
+    // resume.
+    void CardShowOver(bool skipped = false);
+    // The card closed last, face up and read-only, over the table; offered
+    // from its close until the next deck card is tapped.
+    void ShowLastCard();
+    bool LastCardOffered() const;
     // The new-round screen was closed: wait (behind the overlay) for the cards.
     void NewRoundScreenClosed();
     // Marks today as a day with a finished game and loads "Gameover".
@@ -104,6 +110,25 @@ private:
     engine::ObjectRef roundTitle;
     engine::Object* busy = nullptr;
 
+    // The card closed last, as the card view showed it.
+    struct ClosedCard {
+        int mode = 0;
+        ChallengeClass::TamskChallenge card;
+        std::string place;
+    };
+    std::optional<ClosedCard> lastCard;
+    ClosedCard openCard;
+    engine::Object* lastCardButton = nullptr;
+    void OfferLastCard(bool offered);
+
+    // The kept game: written at the end of every card (a round's opening
+    // without its deck when the card ended the round), continued when the
+    // main menu asked for it, removed when the game is finished or left.
+    void KeepGame(bool roundOpening);
+    bool ResumeKeptGame();
+    void ForgetKeptGame();
+    void ShowRoundTitle();
+
     bool AnotherControllerLives() const;
     void ScreenVariablesSetting();
     void StartNewRound();
@@ -138,4 +163,5 @@ private:
 
     bool noContentShown = false;
     bool waitingShownByUs = false;
+    bool keptScreenAwake = false;
 };

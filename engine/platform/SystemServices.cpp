@@ -41,6 +41,13 @@ public:
         (void)title;  // a browser tab carries the page's own title
         Open(url);
     }
+    void KeepScreenAwake(bool awake) override {
+        if (awake) {
+            SDL_DisableScreenSaver();
+        } else {
+            SDL_EnableScreenSaver();
+        }
+    }
     DeviceInfo Device() const override { return device; }
 
 private:

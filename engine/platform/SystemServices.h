@@ -1,7 +1,7 @@
 // What the operating system does for the app: open an address with the
 // system (the store page), open an address in a web view (the support page),
-// and describe the device. The desktop opens both with SDL's open-URL; the
-// headless backend and tests record the addresses instead.
+// keep the screen awake, and describe the device. The desktop opens both with
+// SDL's open-URL; the headless backend and tests record the addresses instead.
 #pragma once
 
 #include <memory>
@@ -26,6 +26,10 @@ public:
     // is its own affair (a failure is only logged).
     virtual void OpenUrl(std::string_view url) = 0;
     virtual void OpenWebView(std::string_view url, std::string_view title) = 0;
+    // Holds the screen saver (the display's dimming, a phone's lock) off
+    // while awake; lets it run again otherwise. The desktop uses SDL's screen
+    // saver switch, the browser a screen wake lock.
+    virtual void KeepScreenAwake(bool awake) = 0;
     virtual DeviceInfo Device() const = 0;
 };
 
@@ -58,15 +62,18 @@ public:
     void OpenWebView(std::string_view url, std::string_view title) override {
         opened.push_back({Kind::WebView, std::string(url), std::string(title)});
     }
+    void KeepScreenAwake(bool awake) override { screenAwake = awake; }
     DeviceInfo Device() const override { return device; }
 
     const std::vector<Opened>& OpenedAddresses() const { return opened; }
+    bool ScreenKeptAwake() const { return screenAwake; }
     void Clear() { opened.clear(); }
     void SetDevice(DeviceInfo value) { device = std::move(value); }
 
 private:
     DeviceInfo device;
     std::vector<Opened> opened;
+    bool screenAwake = false;
 };
 
 }  // namespace engine

@@ -72,6 +72,9 @@ Result<std::unique_ptr<Window>> Window::Open(const std::string& title, Vec2 size
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return Error{std::string("cannot start video: ") + SDL_GetError()};
     }
+    // SDL holds the screen saver off once video starts; the app holds it off
+    // itself where it must (SystemServices::KeepScreenAwake).
+    SDL_EnableScreenSaver();
     auto handle = std::make_unique<Handle>();
     // Fingers are read as fingers (a second one scrolls); a mouse press SDL
     // made from a touch, or a touch made from the mouse, would count twice.

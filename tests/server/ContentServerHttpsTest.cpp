@@ -89,7 +89,7 @@ protected:
     }
 
     std::string Counters(int cardId) {
-        return store->Query("SELECT good, bad FROM Quorbel WHERE id = " + std::to_string(cardId));
+        return store->Query("SELECT good, bad, skipped FROM Quorbel WHERE id = " + std::to_string(cardId));
     }
 
     void SetSoft(const char* state) {
@@ -148,17 +148,19 @@ TEST_P(ContentServerHttps, EveryExchangeOfTheAppGetsTheAnswerItReliesOn) {
     EXPECT_EQ(Customs(net::EditorListStatement(kOther)),
               (std::vector<CustomChallenge>{{others, "is somebody else's card", "English", 1}}));
 
-    // Likes and dislikes of a pack card count; those of a custom card in a game (id -1) change nothing.
+    // Likes, dislikes and skips of a pack card count; those of a custom card in a game (id -1) change
+    // nothing.
     const int card = std::stoi(store->Query("SELECT min(id) FROM Quorbel"));
     const std::string before = store->Snapshot();
     EXPECT_EQ(Post(kPostPath, net::LikeStatement(-1)).body, "0");
     EXPECT_EQ(Post(kPostPath, net::DislikeStatement(-1)).body, "0");
     EXPECT_EQ(store->Snapshot(), before);
-    EXPECT_EQ(Counters(card), "0|0\n");
+    EXPECT_EQ(Counters(card), "0|0|0\n");
     EXPECT_EQ(Post(kPostPath, net::LikeStatement(card)).body, "1");
     EXPECT_EQ(Post(kPostPath, net::LikeStatement(card)).body, "1");
     EXPECT_EQ(Post(kPostPath, net::DislikeStatement(card)).body, "1");
-    EXPECT_EQ(Counters(card), "2|1\n");
+    EXPECT_EQ(Post(kPostPath, net::SkipStatement(card)).body, "1");
+    EXPECT_EQ(Counters(card), "2|1|1\n");
 
     // The soft fetch: off while the operator has set nothing, on exactly while switched on.
     const std::pair<const char*, bool> softSteps[] = {{nullptr, false}, {"on", true}, {"off", false}};

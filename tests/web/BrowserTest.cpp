@@ -388,6 +388,12 @@ const char* const kRecordPage =
     "const makeUrl = URL.createObjectURL.bind(URL);"
     "URL.createObjectURL = blob => { if (blob && blob.text) blob.text().then(t => window.savedFiles.push(t));"
     "  return makeUrl(blob); };"
+    "window.wakeLocks = [];"
+    "if (navigator.wakeLock) {"
+    "  const lock = navigator.wakeLock.request.bind(navigator.wakeLock);"
+    "  navigator.wakeLock.request = (...args) => lock(...args).then(l => { window.wakeLocks.push(l); "
+    "return l; });"
+    "}"
     "window.permissionAsked = 0;"
     "if (window.Notification) {"
     "  const ask = Notification.requestPermission.bind(Notification);"
@@ -435,6 +441,9 @@ protected:
     // each round's screen, taps deck cards, reads and closes each card, and in
     // round 5 marks the first player on every dashboard.
     void PlayWholeGame();
+    // Mid-round: the page hidden and shown again takes its screen wake lock
+    // again; reloaded, it offers the interrupted game and resumes it.
+    void HideAndReloadMidRound();
 
     std::unique_ptr<webtest::GamePage> page;
     std::vector<std::string> rounds;
@@ -458,6 +467,7 @@ void BrowserGame::PlayWholeGame() {
                               "', 'Canvas/safearea/Result'].map(p => shown(p) ? 1 : 0), deck].join(' ');";
     bool marked = false;
     bool cardShot = false;
+    bool reloaded = false;
     const auto deadline = std::chrono::steady_clock::now() + 8min;
     for (int step = 0; step < 1000; ++step) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the game did not end in time";
@@ -505,6 +515,12 @@ void BrowserGame::PlayWholeGame() {
             marked = false;
             touched = page->Touch("Canvas/CardView/CardChallenge");
         } else {
+            if (!reloaded && statements.size() == 2) {
+                reloaded = true;
+                HideAndReloadMidRound();
+                ASSERT_FALSE(HasFatalFailure());
+                continue;
+            }
             const json* card = nullptr;
             for (const json& object : scene["objects"]) {
                 const std::string path = object["path"];
@@ -529,6 +545,39 @@ void BrowserGame::PlayWholeGame() {
                                                    .count()));
     }
     FAIL() << "the game did not end after 1000 steps";
+}
+
+void BrowserGame::HideAndReloadMidRound() {
+    webtest::Browser& browser = page->GetBrowser();
+    const std::string held =
+        "return window.wakeLocks.filter(l => !l.released).length === 1 && "
+        "window.wakeLocks.length;";
+    auto first = browser.WaitFor(held, json::array(), 5s, "the game's screen wake lock");
+    ASSERT_OK(first);
+    // Headless Chromium never hides a tab: the page is told it was hidden
+    // and shown again the way a phone tells it, and the lock is dropped as
+    // the browser drops it on hiding.
+    ASSERT_OK(browser.Execute(
+        "window.wakeLocks.forEach(l => l.release());"
+        "Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'hidden'});"
+        "document.dispatchEvent(new Event('visibilitychange'));"
+        "Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => 'visible'});"
+        "document.dispatchEvent(new Event('visibilitychange'));"));
+    auto again = browser.WaitFor(held, json::array(), 5s, "the wake lock taken again");
+    ASSERT_OK(again);
+    EXPECT_EQ(again.Value(), first.Value().get<int>() + 1);
+
+    // The tab reloaded mid-round (as a phone kills a background tab): the
+    // main menu offers the game, which goes on at its third card.
+    ASSERT_OK(page->Open(true));
+    ASSERT_OK(page->DismissGreetings());
+    ASSERT_OK(page->WaitShown("Canvas/safearea/resume_btn", 10s));
+    EXPECT_GT(SaveShot(browser, "resume-offer", 1071), 20u);
+    ASSERT_OK(page->Touch("Canvas/safearea/resume_btn"));
+    ASSERT_OK(page->WaitScene("Gameplay"));
+    ASSERT_OK(page->WaitShown("Canvas/Table/Deck", 10s));
+    EXPECT_FALSE(webtest::GamePage::Shown(Scene(), "Canvas/NewRound")) << "the round goes on";
+    ASSERT_OK(browser.WaitFor(held, json::array(), 5s, "the resumed game's wake lock"));
 }
 
 TEST_F(BrowserGame, PlaysAWholeGameByTouchAndKeepsTheRosterAcrossAReload) {
@@ -652,6 +701,9 @@ TEST_F(BrowserGame, PlaysAWholeGameByTouchAndKeepsTheRosterAcrossAReload) {
     for (const std::string& name : ranked)
         EXPECT_NE(std::find(players.begin(), players.end(), name), players.end()) << name;
     EXPECT_GT(SaveShot(page->GetBrowser(), "ranking", 1071), 20u) << "the ranking looks blank";
+    auto asleep = page->GetBrowser().WaitFor("return window.wakeLocks.every(l => l.released);", json::array(),
+                                             5s, "the wake lock let go on the ranking");
+    EXPECT_TRUE(asleep.Ok()) << (asleep.Ok() ? "" : asleep.ErrorText());
     // The game wrote its developer lines (the age, the packs) to its log, not the console.
     auto console = page->GetBrowser().Execute("return window.consoleLines;");
     ASSERT_OK(console);

@@ -43,6 +43,12 @@ EM_JS(int, fendry_browser_open, (const char* url), {
     // a thrown error (no window) is the failure seen here.
     return 1;
 });
+// The page keeps a screen wake lock while asked to (web/page.js); a page
+// without it (an older page cached beside a newer program) does nothing.
+EM_JS(void, fendry_browser_keep_awake, (int awake), {
+    if (typeof window !== "undefined" && typeof window.fendryKeepAwake === "function")
+        window.fendryKeepAwake(!!awake);
+});
 // clang-format on
 
 class BrowserSystemServices final : public SystemServices {
@@ -54,6 +60,7 @@ public:
         (void)title;  // the tab shows the page's own title
         Open(url);
     }
+    void KeepScreenAwake(bool awake) override { fendry_browser_keep_awake(awake ? 1 : 0); }
     DeviceInfo Device() const override { return device; }
 
 private:

@@ -1,7 +1,8 @@
 // Pictures of what a group sees of the cards' settings, in both languages and
 // at the shapes we fit, saved under the build folder (screenshots/cards/) for
 // people to look at: the teen choice of the age panel, a soft card (with the
-// soft new-round screen), a round-5 card of each form and the rate-us card.
+// soft new-round screen), a round-5 card of each form, the rate-us card, the
+// skip button, the last card shown again and the main menu's resume offer.
 // Each is checked not to be blank, to keep every part inside the window and
 // to show its text whole.
 #include <gtest/gtest.h>
@@ -199,6 +200,33 @@ TEST_P(CardScreens, ARoundFiveCardOfEachForm) {
         ASSERT_TRUE(driver->Submit());
         driver->Wait(0.3);
     }
+}
+
+TEST_P(CardScreens, TheSkipButtonTheLastCardAgainAndTheResumeOffer) {
+    StartGame();
+    GameData::SavePlayers();
+    CloseNewRound();
+    OpenCard(0, For(GetParam().language).round5.front().second);
+    ExpectWhole(H(), "Canvas/CardView/Aside/SkipButton/Label", "the skip button");
+    ASSERT_NO_FATAL_FAILURE(ExpectShot(H(), GetParam(), "card-skip"));
+    CloseCard();
+    ExpectWhole(H(), "Canvas/LastCard/Label", "the last card's offer");
+    ASSERT_NO_FATAL_FAILURE(ExpectShot(H(), GetParam(), "table-last-card"));
+    ASSERT_TRUE(H().Tap("Canvas/LastCard"));
+    driver->Wait(0.2);
+    ASSERT_NO_FATAL_FAILURE(ExpectShot(H(), GetParam(), "last-card-again"));
+    CloseCard();
+
+    // The game is kept: the main menu offers it beside a new one.
+    ASSERT_TRUE(H().LoadScene("MainMenu"));
+    H().Step(2);
+    if (H().IsActive("Canvas/Warning/Background/ok_btn")) {
+        ASSERT_TRUE(H().Tap("Canvas/Warning/Background/ok_btn"));
+    }
+    driver->Wait(0.3);
+    ASSERT_TRUE(H().IsActive("Canvas/safearea/resume_btn"));
+    ExpectWhole(H(), "Canvas/safearea/resume_btn/Label", "the resume offer");
+    ASSERT_NO_FATAL_FAILURE(ExpectShot(H(), GetParam(), "resume-offer"));
 }
 
 std::vector<ScreenCase> Cases() {

@@ -136,6 +136,7 @@ void GameFixture::Start(const GameSetup& setup) {
     harness = std::make_unique<engine::Harness>(options);
     driver.emplace(*harness, !setup.host.empty());
     ASSERT_TRUE(harness->GetEngine().GetLocalization().SetLanguage(setup.language));
+    started = {options, setup};
     GameData::PlayerList players;
     for (const auto& name : setup.players)
         players.push_back(std::make_shared<PlayerClass::Player>(name, "", 7));
@@ -155,6 +156,16 @@ void GameFixture::Start(const GameSetup& setup) {
             return Ok(CardsJson(cards));
         };
     }
+}
+
+void GameFixture::Restart() {
+    ASSERT_TRUE(started) << "Restart comes after Start";
+    driver.reset();
+    harness.reset();
+    GameData::Reset();
+    harness = std::make_unique<engine::Harness>(started->first);
+    driver.emplace(*harness, !started->second.host.empty());
+    ASSERT_TRUE(harness->GetEngine().GetLocalization().SetLanguage(started->second.language));
 }
 
 void GameFixture::AnswerContentWith(

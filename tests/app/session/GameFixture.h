@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/data/TamskChallenge.h"
@@ -86,6 +87,10 @@ protected:
     // Makes the harness on a new data folder (before it the test may change
     // setup); stores the group and packs.
     void Start(const GameSetup& setup = {});
+    // Ends the program and starts it again on the same data folder and
+    // configuration (a killed tab reloaded): only what the game wrote to its
+    // data folder survives, the in-memory store starts empty.
+    void Restart();
     engine::Harness& H() { return *harness; }
     // The game scene's controller and its session (expects one).
     GameManage& Game();
@@ -117,4 +122,7 @@ protected:
     std::unique_ptr<engine::Harness> harness;
     std::optional<session::GameDriver> driver;
     int nextId = 1;
+
+private:
+    std::optional<std::pair<engine::HarnessOptions, GameSetup>> started;
 };

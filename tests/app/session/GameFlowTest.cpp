@@ -10,8 +10,10 @@
 #include "app/session/GameManage.h"
 #include "common/Screenshots.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneManager.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
+#include "engine/platform/SystemServices.h"
 #include "engine/ui/Text.h"
 
 namespace {
@@ -105,6 +107,22 @@ TEST_F(GameFlow, TheDashboardHeadsWithItsCardAndShowsWhenItsListScrolls) {
         harness.reset();
         driver.reset();
     }
+}
+
+TEST_F(GameFlow, TheScreenIsKeptAwakeWhileTheGameSceneRunsAndOnlyThen) {
+    Start();
+    auto& system = dynamic_cast<engine::RecordingSystemServices&>(H().GetEngine().GetSystem());
+    ASSERT_TRUE(H().LoadScene("MainMenu"));
+    EXPECT_FALSE(system.ScreenKeptAwake());
+    LoadGame();
+    EXPECT_TRUE(system.ScreenKeptAwake());
+    CloseNewRound();
+    EXPECT_TRUE(system.ScreenKeptAwake());
+    ASSERT_TRUE(H().Tap("Canvas/safearea/back_btn"));
+    ASSERT_TRUE(H().Tap("Persistent/Alert/Positive"));
+    H().Step();
+    EXPECT_EQ(H().GetEngine().GetScenes().CurrentName(), "MainMenu");
+    EXPECT_FALSE(system.ScreenKeptAwake());
 }
 
 }  // namespace

@@ -1,0 +1,204 @@
+// An interrupted game picked up again after the program starts anew on the
+// same data folder: where the main menu offers it, what comes back (round,
+// deck, place in the round, points, the dashboard's marks) and what ends it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/data/GameData.h"
+#include "app/data/SavedGame.h"
+#include "app/session/GameFixture.h"
+#include "app/session/GameManage.h"
+#include "engine/Engine.h"
+#include "engine/core/Object.h"
+#include "engine/platform/DataFolder.h"
+#include "engine/platform/Localization.h"
+#include "engine/platform/Settings.h"
+
+namespace {
+
+constexpr const char* kResume = "Canvas/safearea/resume_btn";
+constexpr const char* kWarningOk = "Canvas/Warning/Background/ok_btn";
+
+class Resume : public GameFixture {
+protected:
+    // A group and packs stored as the roster and pack screens leave them,
+    // then a game up to the table of round `round`.
+    void PlayInto(int round) {
+        // A new device each time: the program before it ends first.
+        driver.reset();
+        harness.reset();
+        Start();
+        GameData::SavePlayers();
+        GameData::SavePackSelected();
+        LoadGame();
+        PlayUpToRound(round);
+        CloseNewRound();
+    }
+    // Starts the program again and opens the main menu.
+    void RestartOnMainMenu() {
+        Restart();
+        OpenMainMenu();
+    }
+    // The menu, with the day's first warning (once a day) tapped away.
+    void OpenMainMenu() {
+        ASSERT_TRUE(H().LoadScene("MainMenu"));
+        H().Step();
+        if (H().IsActive(kWarningOk)) {
+            ASSERT_TRUE(H().Tap(kWarningOk));
+        }
+    }
+    void TapResume() {
+        auto tapped = H().Tap(kResume);
+        ASSERT_TRUE(tapped) << tapped.ErrorText();
+        ASSERT_TRUE(H().WaitUntil([&] { return driver->Game() != nullptr; }, 2));
+        H().Step();
+    }
+    size_t ContentFetches() const {
+        size_t n = 0;
+        for (const auto& r : http->posted) n += IsContentFetch(r);
+        return n;
+    }
+    std::vector<int> Points() const {
+        std::vector<int> points;
+        for (const auto& p : GameData::PlayersList()) points.push_back(p->point);
+        return points;
+    }
+    std::string Texts(const char* term) { return H().GetEngine().GetLocalization().Text(term); }
+};
+
+TEST_F(Resume, AfterARestartMidRoundTheRoundGoesOnWithItsDeckAndPlace) {
+    PlayInto(2);
+    const auto played = PlayCards(2);
+    const auto deck = Session().ChallengeList;
+    const auto fetches = ContentFetches();
+
+    RestartOnMainMenu();
+    const int gamesToday = H().GetEngine().GetSettings().GetInt("todaygamecount", 0);
+    ASSERT_TRUE(H().IsActive(kResume));
+    EXPECT_EQ(TextAt(std::string(kResume) + "/Label"), Texts("MainMenu/resume"));
+    EXPECT_TRUE(H().IsActive("Canvas/safearea/gamestart_btn"));
+    TapResume();
+
+    // The table of round 2 at its third card, without an opening or a fetch.
+    EXPECT_FALSE(driver->NewRoundShown());
+    EXPECT_EQ(TextAt("Canvas/safearea/RoundTitle"), Texts("Gameplay/Round2"));
+    EXPECT_EQ(Session().ChallengeList, deck);
+    EXPECT_EQ(ContentFetches(), fetches);
+    EXPECT_EQ(H().GetEngine().GetSettings().GetInt("todaygamecount", 0), gamesToday) << "the same game";
+    TapDeckCard();
+    WaitOpen();
+    EXPECT_EQ(Progress(), "3/4");
+    const std::string third = Statement();
+    EXPECT_NE(third, played[0]);
+    EXPECT_NE(third, played[1]);
+    CloseCard();
+    PlayCards(1);
+    ASSERT_TRUE(H().WaitUntil([&] { return driver->NewRoundShown(); }, 5));
+    EXPECT_EQ(Session().round, 3);
+}
+
+TEST_F(Resume, ADashboardLeftOpenComesBackWithItsMarksAndTheFinishedGameIsNotOfferedAgain) {
+    PlayInto(5);
+    // Card 1: Ann and Bob did it. Card 2: Cleo is marked when the tab dies.
+    TapDeckCard();
+    WaitOpen();
+    CloseCard();
+    ASSERT_TRUE(driver->TapTipsAway());
+    ASSERT_TRUE(driver->TapRow(1));
+    ASSERT_TRUE(driver->TapRow(2));
+    ASSERT_TRUE(driver->Submit());
+    H().Step();
+    TapDeckCard();
+    WaitOpen();
+    CloseCard();
+    ASSERT_TRUE(driver->TapRow(3));
+
+    RestartOnMainMenu();
+    TapResume();
+    ASSERT_TRUE(driver->DashboardShown());
+    EXPECT_EQ(driver->SubmitLabel(), Texts("Gameplay/next"));
+    EXPECT_EQ(Points(), (std::vector<int>{1, 1, 0}));
+    ASSERT_TRUE(driver->Submit());
+    H().Step();
+    EXPECT_EQ(Points(), (std::vector<int>{1, 1, 1}));
+    for (int card = 3; card <= 8; ++card) {
+        TapDeckCard();
+        WaitOpen();
+        EXPECT_EQ(Progress(), std::to_string(card) + "/8");
+        CloseCard();
+        ASSERT_TRUE(driver->Submit());
+        H().Step();
+    }
+    ASSERT_TRUE(H().WaitUntil([&] { return driver->RankingShown(); }, 5));
+    RestartOnMainMenu();
+    EXPECT_FALSE(H().IsActive(kResume));
+}
+
+TEST_F(Resume, NotOfferedForAGameLeftOfAnotherDayOrOfAnotherRoster) {
+    struct Case {
+        const char* name;
+        std::function<void(engine::Harness&)> after;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"a game interrupted today", [](engine::Harness&) {}, true},
+        {"a game left by the back button",
+         [](engine::Harness& h) {
+             ASSERT_TRUE(h.Tap("Canvas/safearea/back_btn"));
+             ASSERT_TRUE(h.Tap("Persistent/Alert/Positive"));
+             h.Step();
+         },
+         false},
+        {"a game of yesterday",
+         [](engine::Harness&) {
+             const auto tomorrow = std::chrono::system_clock::now() + std::chrono::hours(24);
+             GameData::SetClock([tomorrow] { return tomorrow; });
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameData::SetClock(nullptr);
+        PlayInto(1);
+        PlayCards(1);
+        c.after(H());
+        // The store starts empty after the restart; the day stays the case's.
+        const auto clock = GameData::CurrentTime();
+        Restart();
+        GameData::SetClock([clock] { return clock; });
+        OpenMainMenu();
+        EXPECT_EQ(H().IsActive(kResume), c.offered);
+        if (c.offered) {
+            // A roster that changed since is another group's game.
+            ASSERT_TRUE(
+                H().Tap("Canvas/safearea/players_container/Scroll View/Viewport/Content/Player1/"
+                        "DeleteButton"));
+            H().Step();
+            EXPECT_FALSE(H().IsActive(kResume));
+        }
+    }
+    GameData::SetClock(nullptr);
+}
+
+TEST_F(Resume, AKeptGameThatCannotBeReadIsSetAsideAndNotOffered) {
+    PlayInto(1);
+    PlayCards(1);
+    const auto read = H().GetEngine().GetFiles().ReadText(SavedGame::kFileName);
+    ASSERT_TRUE(read);
+    const std::string text = read.Value();
+    // Torn mid-write by another program, or a round the game does not have.
+    for (const std::string& bad : {text.substr(0, text.size() / 2),
+                                   std::string(R"({"round":9,"packs":[0],"names":[],"points":[]})")}) {
+        ASSERT_TRUE(H().GetEngine().GetFiles().WriteText(SavedGame::kFileName, bad));
+        RestartOnMainMenu();
+        EXPECT_FALSE(H().IsActive(kResume));
+        EXPECT_FALSE(H().GetEngine().GetFiles().Exists(SavedGame::kFileName));
+        EXPECT_TRUE(H().GetEngine().GetFiles().Exists(std::string(SavedGame::kFileName) + ".bad"));
+    }
+}
+
+}  // namespace
