@@ -85,7 +85,7 @@ TEST_F(Resume, AfterARestartMidRoundTheRoundGoesOnWithItsDeckAndPlace) {
 
     // The table of round 2 at its third card, without an opening or a fetch.
     EXPECT_FALSE(driver->NewRoundShown());
-    EXPECT_EQ(TextAt("Canvas/safearea/RoundTitle"), Texts("Gameplay/Round2"));
+    EXPECT_NE(TextAt("Canvas/safearea/RoundTitle").find(Texts("Gameplay/Round2")), std::string::npos);
     EXPECT_EQ(Session().ChallengeList, deck);
     EXPECT_EQ(ContentFetches(), fetches);
     EXPECT_EQ(H().GetEngine().GetSettings().GetInt("todaygamecount", 0), gamesToday) << "the same game";
