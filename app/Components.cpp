@@ -1,6 +1,7 @@
 // The game's components, by the names its layouts use.
 #include "app/Components.h"
 
+#include "app/cards/ReportCard.h"
 #include "app/cards/SelectCard.h"
 #include "app/cards/ShowCard.h"
 #include "app/custom/CustomChallengeManager.h"
@@ -26,6 +27,7 @@ void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<RoundObjManage>();
     registry.Register<GrowIn>();
     registry.Register<Waiting>();
+    registry.Register<ReportCard>();
     registry.Register<SelectCard>();
     registry.Register<ShowCard>();
     registry.Register<Screenshot>();

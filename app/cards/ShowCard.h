@@ -2,15 +2,18 @@
 // centre (0.5 s), turns over through its edge-on pose (2 x 0.25 s) and shows
 // its statement with its place in the round. A tap on the card or its title
 // tab, a like or a dislike closes it; the rate-us card offers the store page
-// instead of like and dislike.
+// instead of like and dislike. Every other card has a report flag below it
+// once open (ReportCard).
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
 #include "app/data/TamskChallenge.h"
+#include "app/net/Statements.h"
 #include "engine/task/Task.h"
 
 namespace engine {
@@ -66,6 +69,8 @@ public:
 private:
     engine::Object* Part(const char* path) const;
     int statementId = 0;
+    // The row a report of this card names; none for the rate-us card.
+    std::optional<net::ReportTarget> reportTarget;
     void ConnectTaps();
 
     bool closed = false;

@@ -467,6 +467,7 @@ TamskChallenge GameManage::GetCustomCard() {
     card.mode = kCustomMode;
     const int k = GetEngine().GetRandom().Range(0, static_cast<int>(session.CustomList.size()));
     card.question = session.CustomList[static_cast<size_t>(k)].content;
+    card.customRow = session.CustomList[static_cast<size_t>(k)].id;
     session.CustomList.erase(session.CustomList.begin() + k);
     return card;
 }
