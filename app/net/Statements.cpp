@@ -82,6 +82,24 @@ std::string ReportStatement(std::string_view writerId, const ReportTarget& targe
     return s;
 }
 
+std::string ShareStatement(std::string_view writerId, std::string_view language) {
+    std::string s = "INSERT INTO Share_code (user, language) VALUES ('";
+    s += writerId;
+    s += "', '";
+    s += language;
+    s += "')";
+    return s;
+}
+
+// A code the game checked holds only characters of its alphabet; a quote
+// is doubled all the same, so that no text can end the literal.
+std::string SharedCardsStatement(std::string_view code) {
+    std::string s = "SELECT id,content FROM QuorbelFromUser WHERE code = '";
+    for (char c : code) s += c == '\'' ? std::string("''") : std::string(1, c);
+    s += "'";
+    return s;
+}
+
 // The writer id is digits made by the device and the language one of the
 // localisation service's names: both are the app's own, never typed text.
 std::string CustomFetchStatement(std::string_view writerId, std::string_view language) {

@@ -54,6 +54,13 @@ std::optional<ReportTarget> ReportTargetOf(const ChallengeClass::TamskChallenge&
 // ('<writer>', '<table>', <id>, '<reason>')", the one shape the server stores.
 std::string ReportStatement(std::string_view writerId, const ReportTarget& target, ReportReason reason);
 
+// The editor's Share: "INSERT INTO Share_code (user, language) VALUES
+// ('<writer>', '<language>')"; the server answers the code it made.
+std::string ShareStatement(std::string_view writerId, std::string_view language);
+// The cards shared under a code: "SELECT id,content FROM QuorbelFromUser
+// WHERE code = '<code>'", the code as base::TypedShareCode leaves it.
+std::string SharedCardsStatement(std::string_view code);
+
 // The session's custom fetch: the writer's cards of one language.
 std::string CustomFetchStatement(std::string_view writerId, std::string_view language);
 // The editor's list: the writer's cards of every language.
