@@ -84,8 +84,9 @@ TEST_P(SharedCodes, ACodeAnswersItsWritersSwitchedOnCardsOfOneLanguageAsTheyAreN
     EXPECT_EQ(Read("AAAAAA"), Texts{}) << "a code nobody made";
 
     // The writer's edit, switch and delete reach everyone who plays the code.
-    ASSERT_EQ(Post(net::EditCustomStatement(first, "Who sings in the car?", kWriter), Endpoint::StatementPost).body,
-              "1");
+    ASSERT_EQ(
+        Post(net::EditCustomStatement(first, "Who sings in the car?", kWriter), Endpoint::StatementPost).body,
+        "1");
     EXPECT_EQ(Read(code), (Texts{"Who sings in the car?", "Who has read the last page first?"}));
     ASSERT_EQ(Post(net::SwitchCustomStatement(second, false, kWriter), Endpoint::StatementPost).body, "1");
     EXPECT_EQ(Read(code), Texts{"Who sings in the car?"});
@@ -142,17 +143,20 @@ TEST_P(SharedCodes, NothingButTheCodeReadsAnotherWritersCards) {
     const Case cases[] = {
         {"SELECT user,content FROM QuorbelFromUser WHERE code = '" + code + "'", Endpoint::Content,
          "read as id,content"},
-        {"SELECT * FROM QuorbelFromUser WHERE code = '" + code + "'", Endpoint::Content, "read as id,content"},
+        {"SELECT * FROM QuorbelFromUser WHERE code = '" + code + "'", Endpoint::Content,
+         "read as id,content"},
         {"SELECT id,content FROM QuorbelFromUser WHERE code = '" + code + "' OR id > 0", Endpoint::Content,
          "user = '<writer id>'"},
-        {"SELECT id,content FROM QuorbelFromUser WHERE code <> 'AAAAAA'", Endpoint::Content, "code = '<code>'"},
-        {"SELECT id,content FROM QuorbelFromUser WHERE code = '" + code + "' ORDER BY content", Endpoint::Content,
-         "their own order"},
+        {"SELECT id,content FROM QuorbelFromUser WHERE code <> 'AAAAAA'", Endpoint::Content,
+         "code = '<code>'"},
+        {"SELECT id,content FROM QuorbelFromUser WHERE code = '" + code + "' ORDER BY content",
+         Endpoint::Content, "their own order"},
         {"SELECT code FROM Share_code WHERE user = '" + std::string(kWriter) + "'", Endpoint::Content,
          "reads only Quorbel and QuorbelFromUser"},
-        {"INSERT INTO Share_code (user, language, code) VALUES ('w', 'English', 'AAAAAA')", Endpoint::CardInsert,
-         "names user and language"},
-        {"INSERT INTO Share_code (user, language) VALUES ('w', 'English')", Endpoint::StatementPost, "refused"},
+        {"INSERT INTO Share_code (user, language, code) VALUES ('w', 'English', 'AAAAAA')",
+         Endpoint::CardInsert, "names user and language"},
+        {"INSERT INTO Share_code (user, language) VALUES ('w', 'English')", Endpoint::StatementPost,
+         "refused"},
         {"UPDATE Share_code SET blocked = 0 WHERE code = '" + code + "'", Endpoint::StatementPost, "refused"},
         {"DELETE FROM Share_code WHERE code = '" + code + "'", Endpoint::StatementPost, "refused"},
     };
