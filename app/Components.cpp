@@ -5,6 +5,7 @@
 #include "app/cards/SelectCard.h"
 #include "app/cards/ShowCard.h"
 #include "app/custom/CustomChallengeManager.h"
+#include "app/custom/ShareCode.h"
 #include "app/devtools/Screenshot.h"
 #include "app/engagement/Notification.h"
 #include "app/engagement/WarningManager.h"
@@ -34,6 +35,7 @@ void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<WarningManager>();
     registry.Register<Notification>();
     registry.Register<CustomChallengeManager>();
+    registry.Register<ShareCode>();
     net::RegisterComponents(registry);
     menus::RegisterComponents(registry);
 }

@@ -218,6 +218,22 @@ bool GameData::Soft() {
 void GameData::SetSoft(bool on) {
     TheState().soft = on;
 }
+std::string GameData::SharedCode() {
+    return TheSettings().GetString(SharedCodeKey);
+}
+
+void GameData::SetSharedCode(std::string_view code) {
+    TheSettings().SetString(SharedCodeKey, code);
+}
+
+bool GameData::SharedOn() {
+    return !SharedCode().empty() && TheSettings().GetInt(SharedOnKey) == 1;
+}
+
+void GameData::SetSharedOn(bool on) {
+    TheSettings().SetInt(SharedOnKey, on ? 1 : 0);
+}
+
 const std::string& GameData::WriterId() {
     return TheState().writerId;
 }

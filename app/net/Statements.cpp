@@ -58,6 +58,7 @@ std::optional<ReportTarget> ReportTargetOf(const ChallengeClass::TamskChallenge&
         case CardKind::RateUs:
             return std::nullopt;
         case CardKind::Custom:
+        case CardKind::Shared:
             if (card.customRow <= 0) return std::nullopt;
             return ReportTarget{kCustomTable, card.customRow};
         case CardKind::Pack:
