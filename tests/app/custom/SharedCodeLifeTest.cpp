@@ -53,7 +53,8 @@ public:
             out << "id\tpack\tround\tage\tgender\tsoft\tminplayer\tstatement\n";
             for (int round = 1; round <= 4; ++round)
                 for (int i = 1; i <= 10; ++i)
-                    out << round * 100 + i << "\t0\t" << round << "\tB\tB\t0\t2\tcatalogue card " << i << "\n";
+                    out << round * 100 + i << "\t0\t" << round << "\tB\tB\t0\t2\tcatalogue card " << i
+                        << "\n";
         }
         ServerProcessOptions options;
         options.catalogueFiles = {file};
@@ -74,10 +75,10 @@ protected:
     }
     static int Seed(EditorScreen& phone, const std::string& language, const std::string& text) {
         std::optional<int> id;
-        phone.H().GetEngine().StartDetached(Store(
-            net::InsertCard(net::ContentServer(phone.H().GetEngine()),
-                            net::InsertCustomStatement(GameData::WriterId(), language, text)),
-            id));
+        phone.H().GetEngine().StartDetached(
+            Store(net::InsertCard(net::ContentServer(phone.H().GetEngine()),
+                                  net::InsertCustomStatement(GameData::WriterId(), language, text)),
+                  id));
         phone.Settle();
         EXPECT_TRUE(id) << text;
         return id.value_or(-1);
@@ -138,7 +139,8 @@ TEST_F(SharedCodeLife, PublishPlayElsewhereEditRevokeBlock) {
         other->Open();
         ASSERT_TRUE(other->H().Tap(std::string(kShare) + "/Row/AddCodeButton"));
         std::string typed = code;
-        std::transform(typed.begin(), typed.end(), typed.begin(), [](char c) { return char(std::tolower(c)); });
+        std::transform(typed.begin(), typed.end(), typed.begin(),
+                       [](char c) { return char(std::tolower(c)); });
         typed.insert(3, " ");
         ASSERT_TRUE(other->H().Type(std::string(kShare) + "/Panel/Box/Field", typed));
         ASSERT_TRUE(other->H().Tap(std::string(kShare) + "/Panel/Box/AddButton"));
@@ -152,7 +154,8 @@ TEST_F(SharedCodeLife, PublishPlayElsewhereEditRevokeBlock) {
         ASSERT_TRUE(other->H().Type(std::string(kShare) + "/Panel/Box/Field", "AAAAAA"));
         ASSERT_TRUE(other->H().Tap(std::string(kShare) + "/Panel/Box/AddButton"));
         other->Settle();
-        EXPECT_NE(MessageShown(*other).find("No cards under AAAAAA"), std::string::npos) << MessageShown(*other);
+        EXPECT_NE(MessageShown(*other).find("No cards under AAAAAA"), std::string::npos)
+            << MessageShown(*other);
         EXPECT_EQ(settings.GetString(GameData::SharedCodeKey), code);
     }
 
