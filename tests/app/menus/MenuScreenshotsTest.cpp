@@ -121,8 +121,7 @@ TEST(MenuScreenshots, ThePackScreenWithSharedCards) {
             world.E().GetSettings().SetInt(GameData::SharedOnKey, 1);
             ASSERT_TRUE(world.H().LoadScene("Level"));
             const std::string tile = std::string(menutest::kPacks) + "/pack_shared";
-            ASSERT_TRUE(
-                world.TapInList(tile, "Canvas/safearea/Pack_Container/Scroll View/Viewport"));
+            ASSERT_TRUE(world.TapInList(tile, "Canvas/safearea/Pack_Container/Scroll View/Viewport"));
             // The tap above scrolled it into view and switched it off: on again.
             ASSERT_TRUE(world.H().Tap(tile));
             const auto* name = world.H().Find(tile + "/Name")->GetComponent<engine::Text>();
