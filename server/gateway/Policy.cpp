@@ -438,15 +438,21 @@ base::Result<CompiledStatement> CompileSharedRead(const sql::Select& s, const Co
     const TableDef& cards = CustomTable();
     const TableDef& codes = ShareTable();
     for (const char* name : {"id", "content"}) out.resultColumns.push_back(cards.Find(name));
+    // Row values rather than a join: the text keeps to the schema's own
+    // names, and every value but the hidden flag's is bound.
+    emit.Text("SELECT \"id\",\"content\" FROM \"QuorbelFromUser\" WHERE \"hidden\" = 0 AND \"ison\" = ");
+    emit.Param(Literal::Int(1));
     emit.Text(
-        "SELECT q.\"id\",q.\"content\" FROM \"QuorbelFromUser\" q JOIN \"Share_code\" s ON s.\"user\" = "
-        "q.\"user\" AND s.\"language\" = q.\"language\" WHERE s.\"code\" = ");
+        " AND (\"user\",\"language\") IN (SELECT \"user\",\"language\" FROM \"Share_code\" WHERE \"code\" "
+        "= ");
     // A text that is no code matches nothing; it is bound all the same, so
     // that every code costs the same.
     emit.Param(Literal::Str(base::IsShareCode(c.value.text) ? c.value.text : std::string()));
-    emit.Text(" AND s.\"blocked\" = 0 AND q.\"ison\" = 1 AND q.\"hidden\" = 0");
+    emit.Text(" AND \"blocked\" = ");
+    emit.Param(Literal::Int(0));
+    emit.Text(")");
     out.orderByAt = out.sql.size();
-    emit.Text(" ORDER BY q.\"id\" LIMIT ");
+    emit.Text(" ORDER BY \"id\" LIMIT ");
     emit.Param(Literal::Int(static_cast<std::int64_t>(limits.maxRows)));
     for (const char* name : {"id", "content", "user", "language", "ison"}) emit.Read(*cards.Find(name));
     for (const char* name : {"code", "user", "language", "blocked"}) emit.Read(*codes.Find(name));
@@ -656,7 +662,8 @@ base::Result<CompiledStatement> CompileShare(const sql::Insert& s, const Compile
         emit.Text(",");
         emit.Param(*values[k]);
     }
-    emit.Text(") ON CONFLICT (\"user\",\"language\") DO UPDATE SET \"code\" = excluded.\"code\"");
+    emit.Text(") ON CONFLICT (\"user\",\"language\") DO UPDATE SET \"code\" = ");
+    emit.Ref(1);
     for (const char* name : {"code", "user", "language"}) emit.Write(*codes.Find(name));
     if (!emit.WhyRefused().empty()) return Refusal{emit.WhyRefused()};
     return out;
