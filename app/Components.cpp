@@ -1,9 +1,11 @@
 // The game's components, by the names its layouts use.
 #include "app/Components.h"
 
+#include "app/cards/ReportCard.h"
 #include "app/cards/SelectCard.h"
 #include "app/cards/ShowCard.h"
 #include "app/custom/CustomChallengeManager.h"
+#include "app/custom/ShareCode.h"
 #include "app/devtools/Screenshot.h"
 #include "app/engagement/Notification.h"
 #include "app/engagement/WarningManager.h"
@@ -30,12 +32,14 @@ void RegisterAppComponents(engine::ComponentRegistry& registry) {
     registry.Register<Waiting>();
     registry.Register<BackKey>();
     registry.Register<Spin>();
+    registry.Register<ReportCard>();
     registry.Register<SelectCard>();
     registry.Register<ShowCard>();
     registry.Register<Screenshot>();
     registry.Register<WarningManager>();
     registry.Register<Notification>();
     registry.Register<CustomChallengeManager>();
+    registry.Register<ShareCode>();
     net::RegisterComponents(registry);
     menus::RegisterComponents(registry);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/cards/CardArt.h"
+#include "app/cards/ReportCard.h"
 #include "app/data/CardKind.h"
 #include "app/data/GameData.h"
 #include "app/net/ContentServer.h"
@@ -13,6 +14,7 @@
 #include "base/Text.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
+#include "engine/core/SceneManager.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Settings.h"
 #include "engine/platform/SystemServices.h"
@@ -57,6 +59,7 @@ void ShowCard::Created() {
 
 void ShowCard::InitCard(int mode, const Transform& t, const ChallengeClass::TamskChallenge& card,
                         const std::string& place) {
+    reportTarget = net::ReportTargetOf(card);
     GetEngine().GetLog().Write("Show card " + std::to_string(mode));
     if (tCard) {
         auto& card = tCard->GetTransform();
@@ -178,6 +181,11 @@ void ShowCard::ConnectTaps() {
     if (readOnly) return;
     OnClick(Owner().Find("CardChallenge/CardUp/Likes/LikeButton"), [this] { ClickLikeDislike(true); });
     OnClick(Owner().Find("CardChallenge/CardUp/Likes/DislikeButton"), [this] { ClickLikeDislike(false); });
+    // Without its writer id a device's reports would pass for every other's.
+    if (reportTarget && !GameData::WriterId().empty()) {
+        Object* flag = GetEngine().GetScenes().Clone(TemplateRef{"templates/ReportFlag"}, &Owner());
+        if (auto* report = ComponentOf<ReportCard>(flag)) report->Init(*reportTarget);
+    }
     if (!skippable) return;
     if (Object* aside = Owner().Find("Aside")) aside->SetActive(true);
     Object* skip = Owner().Find("Aside/SkipButton");

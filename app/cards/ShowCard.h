@@ -2,16 +2,19 @@
 // centre (0.5 s), turns over through its edge-on pose (2 x 0.25 s) and shows
 // its statement with its place in the round. A tap on the card or its title
 // tab, a like, a dislike or a skip closes it; the rate-us card offers the store
-// page instead of like and dislike. Shown again (the last card, for a stray
-// tap that closed it too soon) it lies face up at once and only a tap closes it.
+// page instead of like and dislike. Every other card has a report flag below
+// it once open (ReportCard). Shown again (the last card, for a stray tap that
+// closed it too soon) it lies face up at once and only a tap closes it.
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 
 #include "app/data/TamskChallenge.h"
+#include "app/net/Statements.h"
 #include "engine/task/Task.h"
 
 namespace engine {
@@ -76,6 +79,8 @@ private:
     // The faces, tints, icon and texts of the card, wherever it is shown.
     void Dress(int mode, const ChallengeClass::TamskChallenge& card, const std::string& place);
     int statementId = 0;
+    // The row a report of this card names; none for the rate-us card.
+    std::optional<net::ReportTarget> reportTarget;
     void ConnectTaps();
     // Skip is offered for catalogue cards only: a custom card has no row to
     // count it, and the rate-us card keeps its own button.

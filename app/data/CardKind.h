@@ -1,7 +1,8 @@
 // What kind a card is, and one table of what each kind looks like and does,
 // read by the game, the card art and the sprite tool. A card's kind travels
 // as its number (`mode`), stored and posted as it stands: -2 a custom card,
-// -1 the rate-us card, 0 to 4 a pack.
+// -1 the rate-us card, 0 to 4 a pack. -3 is the pack screen's choice of the
+// cards another group shared by a code; they are dealt as custom cards.
 #pragma once
 
 #include <array>
@@ -12,6 +13,7 @@ enum class CardKind {
     Custom,  // one the group wrote in the editor
     RateUs,  // offers the store page instead of like and dislike
     Pack,    // a card of the content server's packs
+    Shared,  // the pack screen's choice of another group's shared cards
 };
 
 struct CardLook {
@@ -29,13 +31,15 @@ struct CardLook {
 // what the card view is built to show (and the editor takes).
 inline constexpr std::size_t kCardCharacterLimit = 240;
 
+inline constexpr int kSharedMode = -3;
 inline constexpr int kCustomMode = -2;
 inline constexpr int kRateUsMode = -1;
 inline constexpr int kPackCount = 5;
 
 // Pack hues: coral, amber, teal, violet, lime. The lime is a light one: a
 // deeper lime sits on top of the amber for a deuteranope.
-inline constexpr std::array<CardLook, 2 + kPackCount> kCardLooks{{
+inline constexpr std::array<CardLook, 3 + kPackCount> kCardLooks{{
+    {kSharedMode, CardKind::Shared, 0xE85D9E, {1, 0.36f, 0.62f}, "UI/Icons/Share"},
     {kCustomMode, CardKind::Custom, 0x5A5670, {1, 1, 0}, "UI/Icons/Pen"},
     {kRateUsMode, CardKind::RateUs, 0xFFC94A, {0, 0, 1}, "UI/Icons/Star"},
     {0, CardKind::Pack, 0xF26B5B, {0, 0.94140625f, 0}, nullptr},

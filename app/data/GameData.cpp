@@ -225,6 +225,22 @@ void GameData::RequestResume(bool resume) {
 bool GameData::TakeResumeRequest() {
     return std::exchange(TheState().resumeRequested, false);
 }
+std::string GameData::SharedCode() {
+    return TheSettings().GetString(SharedCodeKey);
+}
+
+void GameData::SetSharedCode(std::string_view code) {
+    TheSettings().SetString(SharedCodeKey, code);
+}
+
+bool GameData::SharedOn() {
+    return !SharedCode().empty() && TheSettings().GetInt(SharedOnKey) == 1;
+}
+
+void GameData::SetSharedOn(bool on) {
+    TheSettings().SetInt(SharedOnKey, on ? 1 : 0);
+}
+
 const std::string& GameData::WriterId() {
     return TheState().writerId;
 }

@@ -83,6 +83,15 @@ public:
     static void SetAdultIsOn(bool on);
     static bool Soft();
     static void SetSoft(bool on);
+    // The code of another group's shared cards this device added ("" for
+    // none), and whether the pack screen's choice of them is on; kept in the
+    // settings, so they outlast the game.
+    static constexpr std::string_view SharedCodeKey = "sharedcode";
+    static constexpr std::string_view SharedOnKey = "sharedcodeon";
+    static std::string SharedCode();
+    static void SetSharedCode(std::string_view code);
+    static bool SharedOn();
+    static void SetSharedOn(bool on);
     static const std::string& WriterId();
     static void SetWriterId(std::string id);
     // Set by the main menu's resume button; the game scene takes it (and

@@ -1,5 +1,7 @@
 // One content card as the content server sends it and the session plays it.
-// Cards the session makes itself (rate-us, custom) carry id -1.
+// Cards the session makes itself (rate-us, custom) carry id -1; a custom
+// card keeps its own row id beside the record, in a field the server never
+// sends, so that it can be reported.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +19,9 @@ public:
     std::int32_t minplayer = 0;
     std::int32_t mode = 0;  // pack number; -1 rate-us card, -2 custom card
     bool soft = false;
+    // Ours, not the server's: the row id in QuorbelFromUser of a custom card
+    // (mode -2), 0 for every other card.
+    std::int32_t customRow = 0;
 
     friend bool operator==(const TamskChallenge&, const TamskChallenge&) = default;
 };

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "app/data/CardKind.h"
 #include "app/data/GameData.h"
 #include "app/menus/SelectAgePanelManage.h"
 #include "app/widgets/Parts.h"
@@ -47,6 +48,9 @@ void LevelManager::Created() {
     // The tiles come from one template, so the five packs and the custom
     // button look alike and differ only in their art and texts.
     for (int id = 0; id < allpackcount; ++id) BuildPack(id, "pack_" + std::to_string(id));
+    // Another group's cards, once this device added their code: a choice of
+    // its own beside the packs, which the content query never names.
+    if (!GameData::SharedCode().empty()) BuildPack(kSharedMode, "pack_shared");
     BuildPack(-2, "pack_custom");
     if (Object* one = Pack(1)) iconPack1 = PartOf<engine::Image>(*one, "Art");
     if (Object* two = Pack(2)) iconPack2 = PartOf<engine::Image>(*two, "Art");
@@ -60,6 +64,10 @@ void LevelManager::Created() {
         anyOn = anyOn || on;
     }
     if (!anyOn) SetState(0, true);
+    if (Object* shared = PackContainer->Find("pack_shared")) {
+        OnClick(shared, [this] { ClickPack(kSharedMode); });
+        SetState(kSharedMode, GameData::SharedOn());
+    }
     OnClick(*PackContainer, "pack_custom", [this] { OpenOwnQuestion(); });
     UpdatePlayButton();
 }
@@ -72,10 +80,12 @@ void LevelManager::BuildPack(int id, const std::string& name) {
     tile->SetName(name);
     const std::string mode = std::to_string(id);
     if (auto* art = PartOf<engine::Image>(*tile, "Art")) art->SetSprite("AppElements/Cards/Pack" + mode);
-    const std::string term = id < 0 ? "Level/custom" : "Level/pack" + mode;
+    const std::string term = id == kSharedMode ? "Level/shared"
+                             : id < 0          ? "Level/custom"
+                                               : "Level/pack" + mode;
     if (auto* title = PartOf<engine::Localize>(*tile, "Name")) title->SetTerm(term);
     if (auto* about = PartOf<engine::Localize>(*tile, "Description")) about->SetTerm(term + "desc");
-    if (id < 0) {
+    if (id == kCustomMode) {
         // The custom button opens the editor; it has no on and off.
         for (const char* light : kLights) {
             if (Object* o = tile->Find(light)) o->SetActive(false);
@@ -98,7 +108,8 @@ void LevelManager::Started() {
 }
 
 Object* LevelManager::Pack(int id) const {
-    return PackContainer ? PackContainer->Find("pack_" + std::to_string(id)) : nullptr;
+    if (!PackContainer) return nullptr;
+    return PackContainer->Find(id == kSharedMode ? std::string("pack_shared") : "pack_" + std::to_string(id));
 }
 
 bool LevelManager::GetState(int id) const {
@@ -149,6 +160,7 @@ void LevelManager::Play() {
     }
     GameData::SetPackSelected(std::move(packs));
     GameData::SavePackSelected();
+    if (Pack(kSharedMode)) GameData::SetSharedOn(GetState(kSharedMode));
     LoadScene(GetEngine(), "Gameplay");
 }
 

@@ -78,6 +78,10 @@ ExchangeAwaiter<InsertAnswer> InsertCard(const ContentServer& server, std::strin
                                  [log](const engine::HttpResult& r) { return ReadInsertAnswer(r, *log); });
 }
 
+ExchangeAwaiter<ShareAnswer> ShareCards(const ContentServer& server, std::string statement) {
+    return Prepare<ShareAnswer>(server, Exchange::CardInsert, std::move(statement), false, &ReadShareAnswer);
+}
+
 ExchangeAwaiter<bool> FetchSoft(const ContentServer& server) {
     engine::Log* log = server.log;
     return Prepare<bool>(server, Exchange::SoftFetch, SoftStatement(), true,

@@ -98,6 +98,11 @@ ExchangeAwaiter<std::vector<CustomChallengeClass::CustomChallenge>> FetchEditorL
 // time-out: the editor waits for it behind the overlay.
 ExchangeAwaiter<InsertAnswer> InsertCard(const ContentServer& server, std::string statement);
 
+// Share (statement: ShareStatement): the code the server made for the
+// writer's cards of one language, or why there is none. It has the content
+// fetch's time-out: the editor waits for it behind the overlay.
+ExchangeAwaiter<ShareAnswer> ShareCards(const ContentServer& server, std::string statement);
+
 // Soft fetch with the soft statement: true when soft mode is on. Logs the
 // error text or the body; the caller sets the flag.
 ExchangeAwaiter<bool> FetchSoft(const ContentServer& server);

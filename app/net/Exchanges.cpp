@@ -6,6 +6,7 @@
 #include "app/data/JsonHelper.h"
 #include "app/net/Answers.h"
 #include "base/Protocol.h"
+#include "base/ShareCode.h"
 #include "engine/platform/Log.h"
 
 namespace net {
@@ -123,6 +124,12 @@ InsertAnswer ReadInsertAnswer(const engine::HttpResult& result, engine::Log& log
     }
     log.Write("New question id = " + result.body);
     return {.answered = true, .id = ReadIdAnswer(result.body)};
+}
+
+ShareAnswer ReadShareAnswer(const engine::HttpResult& result) {
+    if (IsFailed(result)) return {std::nullopt, WriteFailureOf(result)};
+    if (!base::IsShareCode(result.body)) return {std::nullopt, WriteFailure::Refused};
+    return {result.body, WriteFailure::None};
 }
 
 bool ReadSoftFetchAnswer(const engine::HttpResult& result, engine::Log& log) {

@@ -93,6 +93,14 @@ struct InsertAnswer {
 // Logs "New question id = " followed by the body when answered.
 InsertAnswer ReadInsertAnswer(const engine::HttpResult& result, engine::Log& log);
 
+// Share answer: the code the server made, or why there is none (a body that
+// is no code counts as refused).
+struct ShareAnswer {
+    std::optional<std::string> code;
+    WriteFailure failure = WriteFailure::None;
+};
+ShareAnswer ReadShareAnswer(const engine::HttpResult& result);
+
 // Soft fetch answer: logs the error text or the body; true exactly for the
 // body "11".
 bool ReadSoftFetchAnswer(const engine::HttpResult& result, engine::Log& log);

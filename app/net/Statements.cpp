@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "app/data/CardKind.h"
 #include "app/data/GameData.h"
 #include "app/net/Special.h"
 
@@ -40,6 +41,68 @@ std::string InsertCustomStatement(std::string_view writerId, std::string_view la
     return Special::CreateInsertString(kCustomTable, {{"user", std::string(writerId)},
                                                       {"language", std::string(language)},
                                                       {"content", std::string(content)}});
+}
+
+std::string_view ReasonName(ReportReason reason) {
+    switch (reason) {
+        case ReportReason::Offensive:
+            return "offensive";
+        case ReportReason::Nonsense:
+            return "nonsense";
+        case ReportReason::WrongLanguage:
+            return "wrong-language";
+        case ReportReason::Other:
+            return "other";
+    }
+    return "other";
+}
+
+std::optional<ReportTarget> ReportTargetOf(const ChallengeClass::TamskChallenge& card) {
+    switch (KindOf(card.mode)) {
+        case CardKind::RateUs:
+            return std::nullopt;
+        case CardKind::Custom:
+        case CardKind::Shared:
+            if (card.customRow <= 0) return std::nullopt;
+            return ReportTarget{kCustomTable, card.customRow};
+        case CardKind::Pack:
+            if (card.id <= 0) return std::nullopt;
+            return ReportTarget{kCardTable, card.id};
+    }
+    return std::nullopt;
+}
+
+// Every value is the app's own (the device's digits, a table name, a number,
+// a reason of the list): nothing typed reaches the statement.
+std::string ReportStatement(std::string_view writerId, const ReportTarget& target, ReportReason reason) {
+    std::string s = "INSERT INTO Card_report (user, cardtable, card, reason) VALUES ('";
+    s += writerId;
+    s += "', '";
+    s += target.table;
+    s += "', ";
+    s += std::to_string(target.id);
+    s += ", '";
+    s += ReasonName(reason);
+    s += "')";
+    return s;
+}
+
+std::string ShareStatement(std::string_view writerId, std::string_view language) {
+    std::string s = "INSERT INTO Share_code (user, language) VALUES ('";
+    s += writerId;
+    s += "', '";
+    s += language;
+    s += "')";
+    return s;
+}
+
+// A code the game checked holds only characters of its alphabet; a quote
+// is doubled all the same, so that no text can end the literal.
+std::string SharedCardsStatement(std::string_view code) {
+    std::string s = "SELECT id,content FROM QuorbelFromUser WHERE code = '";
+    for (char c : code) s += c == '\'' ? std::string("''") : std::string(1, c);
+    s += "'";
+    return s;
 }
 
 // The writer id is digits made by the device and the language one of the

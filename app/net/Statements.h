@@ -3,12 +3,17 @@
 // read here and in Special and ContentQuery.
 #pragma once
 
+#include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/data/TamskChallenge.h"
+
 namespace net {
 
-// Table and field names of the custom cards.
+// Table names of the catalogue's cards and the custom cards.
+inline constexpr std::string_view kCardTable = "Quorbel";
 inline constexpr std::string_view kCustomTable = "QuorbelFromUser";
 
 // "UPDATE Quorbel SET good = good+1 WHERE id=" + id. A custom card shown in a
@@ -30,6 +35,34 @@ std::string EditCustomStatement(int id, std::string_view content, std::string_vi
 // The insert builder's statement with `user`, `language`, `content` in order.
 std::string InsertCustomStatement(std::string_view writerId, std::string_view language,
                                   std::string_view content);
+
+// Why a player reports a card, in the order the card view lists them.
+enum class ReportReason { Offensive, Nonsense, WrongLanguage, Other };
+inline constexpr std::array<ReportReason, 4> kReportReasons{ReportReason::Offensive, ReportReason::Nonsense,
+                                                            ReportReason::WrongLanguage, ReportReason::Other};
+// The reason as the server stores it: "offensive", "nonsense",
+// "wrong-language", "other".
+std::string_view ReasonName(ReportReason reason);
+
+// Which row a report names: the table of the card and its id there.
+struct ReportTarget {
+    std::string_view table;
+    int id = 0;
+    friend bool operator==(const ReportTarget&, const ReportTarget&) = default;
+};
+// A catalogue card by its id, a custom card by the row id the session keeps
+// beside it; none for the rate-us card or a custom card without its row.
+std::optional<ReportTarget> ReportTargetOf(const ChallengeClass::TamskChallenge& card);
+// "INSERT INTO Card_report (user, cardtable, card, reason) VALUES
+// ('<writer>', '<table>', <id>, '<reason>')", the one shape the server stores.
+std::string ReportStatement(std::string_view writerId, const ReportTarget& target, ReportReason reason);
+
+// The editor's Share: "INSERT INTO Share_code (user, language) VALUES
+// ('<writer>', '<language>')"; the server answers the code it made.
+std::string ShareStatement(std::string_view writerId, std::string_view language);
+// The cards shared under a code: "SELECT id,content FROM QuorbelFromUser
+// WHERE code = '<code>'", the code as base::TypedShareCode leaves it.
+std::string SharedCardsStatement(std::string_view code);
 
 // The session's custom fetch: the writer's cards of one language.
 std::string CustomFetchStatement(std::string_view writerId, std::string_view language);

@@ -240,8 +240,11 @@ bool GameManage::ClickOnCard(const Transform& t, int mode) {
     // come from another pack than the deck card's.
     int shownMode = mode;
     switch (KindOf(mode)) {
+        case CardKind::Shared:
+            // Never on the table: shared cards are dealt as custom cards.
         case CardKind::Custom:
             if (session.CustomList.empty()) return false;
+            shownMode = kCustomMode;
             session.currentChallenge = GetCustomCard();
             break;
         case CardKind::RateUs:
@@ -557,6 +560,7 @@ TamskChallenge GameManage::GetCustomCard() {
     card.mode = kCustomMode;
     const int k = GetEngine().GetRandom().Range(0, static_cast<int>(session.CustomList.size()));
     card.question = session.CustomList[static_cast<size_t>(k)].content;
+    card.customRow = session.CustomList[static_cast<size_t>(k)].id;
     session.CustomList.erase(session.CustomList.begin() + k);
     return card;
 }
@@ -638,6 +642,20 @@ Task GameManage::LoadingCustomChallenge() {
     // switched on (1) are played.
     std::erase_if(session.CustomList,
                   [](const CustomChallengeClass::CustomChallenge& c) { return c.ison != 1; });
+    if (!GameData::SharedOn()) co_return;
+    // Another group's cards join the group's own, dealt the same way; the
+    // server sends only those switched on. The device's own code would
+    // bring its own cards twice.
+    std::vector<CustomChallengeClass::CustomChallenge> shared;
+    co_await net::FetchCustomCards(net::ContentServer(GetEngine()),
+                                   net::SharedCardsStatement(GameData::SharedCode()), shared);
+    for (auto& card : shared) {
+        const bool known = std::any_of(session.CustomList.begin(), session.CustomList.end(),
+                                       [&](const auto& own) { return own.id == card.id; });
+        if (known) continue;
+        card.ison = 1;
+        session.CustomList.push_back(std::move(card));
+    }
 }
 
 // ---- The kept game ----

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/ShareCode.h"
 #include "base/Text.h"
 #include "server/admin/Html.h"
 #include "server/admin/Password.h"
@@ -87,8 +88,11 @@ struct NavItem {
     std::string_view path;
     std::string_view label;
 };
-constexpr NavItem kNav[] = {
-    {"/", "Coverage"}, {"/cards", "Cards"}, {"/reports", "Report queue"}, {"/soft", "Soft mode"}};
+constexpr NavItem kNav[] = {{"/", "Coverage"},
+                            {"/cards", "Cards"},
+                            {"/reports", "Report queue"},
+                            {"/soft", "Soft mode"},
+                            {"/codes", "Shared codes"}};
 
 std::string Frame(std::string_view path, std::string_view title, std::string_view csrf,
                   std::string_view body) {
@@ -262,8 +266,8 @@ Reply Dashboard::Answer(const http::HttpExchange& exchange) {
                     {},
                     options.now()};
     const bool post = exchange.method == "POST";
-    static constexpr std::string_view kPages[] = {"/", "/cards", "/reports", "/soft", "/login"};
-    static constexpr std::string_view kForms[] = {"/login", "/logout", "/reports", "/soft"};
+    static constexpr std::string_view kPages[] = {"/", "/cards", "/reports", "/soft", "/codes", "/login"};
+    static constexpr std::string_view kForms[] = {"/login", "/logout", "/reports", "/soft", "/codes"};
     const bool page = std::find(std::begin(kPages), std::end(kPages), path) != std::end(kPages);
     const bool form = std::find(std::begin(kForms), std::end(kForms), path) != std::end(kForms);
     if (!page && !form) {
@@ -384,6 +388,16 @@ Reply Dashboard::Post(const Request& incoming) {
                 return refuse(404, std::string("There is no ") + catalog::TableWhat(table) + " " +
                                        std::to_string(id) + ".");
         }
+    } else if (request.path == "/codes") {
+        const std::string_view code = request.Field("code");
+        const std::string_view action = request.Field("action");
+        if (!base::IsShareCode(code) || (action != "block" && action != "unblock"))
+            return refuse(400, "The form does not name a code and an action.");
+        auto changed = catalog::SetCodeBlocked(d, code, action == "block");
+        if (!changed)
+            done = base::Error{changed.ErrorText()};
+        else if (!changed.Value())
+            return refuse(404, "There is no shared code " + std::string(code) + ".");
     } else {
         const std::string_view platformText = request.Field("platform");
         std::int64_t platform = 0;
@@ -552,6 +566,33 @@ Reply Dashboard::Page(const Request& request) {
                 }
                 action("dismiss", "Dismiss");
                 body += "</td></tr>";
+            }
+            body += "</table>";
+        }
+    } else if (request.path == "/codes") {
+        title = "Shared codes";
+        auto codes = catalog::SharedCodes(d);
+        if (!codes) return failed(codes.ErrorText());
+        body +=
+            "<p class=\"note\">Each code plays one writer's switched-on cards of one language on other "
+            "phones. Block takes them out of every game at once, and a new code of the same writer and "
+            "language stays blocked; a single card is hidden from the report queue.</p>";
+        if (codes.Value().empty())
+            body += Empty("No group shares its cards yet.");
+        else {
+            body +=
+                "<table class=\"rows\"><tr><th>Code</th><th>Language</th><th class=\"n\">Cards</th>"
+                "<th>State</th><th>Action</th></tr>";
+            for (const auto& code : codes.Value()) {
+                body += "<tr data-code=\"" + Escape(code.code) +
+                        "\"><td class=\"code\" data-label=\"Code\">" + Escape(code.code) +
+                        "</td><td data-label=\"Language\">" + Escape(code.language) +
+                        "</td><td class=\"n\" data-label=\"Cards\">" + Number(code.cards) +
+                        "</td><td><span class=\"tag " + (code.blocked ? "off\">blocked" : "on\">playing") +
+                        "</span></td><td>" + FormStart("/codes", csrf) + Hidden("code", code.code) +
+                        Hidden("action", code.blocked ? "unblock" : "block") +
+                        "<button class=\"secondary\" type=\"submit\">" +
+                        (code.blocked ? "Unblock" : "Block") + "</button></form></td></tr>";
             }
             body += "</table>";
         }

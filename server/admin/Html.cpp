@@ -66,6 +66,7 @@ td.card { color: #2a1740; background: #fff8ec; border-left: 4px solid #ffc94a; m
 .tag.hidden { background: #5a5670; color: #fff8ec; }
 .tag.on { background: #2bb3a3; color: #17132b; font-weight: 600; }
 .tag.off { background: #3b2d5c; }
+td.code { font-family: "DejaVu Sans Mono", monospace; font-size: 17px; letter-spacing: 2px; color: #ffc94a; }
 .reasons { color: #d9cff0; font-size: 13px; }
 button { font: inherit; cursor: pointer; border-radius: 8px; padding: 6px 14px; }
 button.primary { background: #ff7a59; color: #17132b; border: 1px solid #ff7a59; font-weight: 700; }

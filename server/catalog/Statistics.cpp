@@ -197,4 +197,26 @@ base::Result<std::int64_t> DismissReports(storage::Database& db, CardTable table
         {std::string(TableName(table)), id});
 }
 
+base::Result<std::vector<SharedCode>> SharedCodes(storage::Database& db) {
+    auto rows = db.Query(
+        "SELECT s.code, s.language, s.blocked, (SELECT count(*) FROM \"QuorbelFromUser\" q WHERE q.\"user\" "
+        "= "
+        "s.\"user\" AND q.language = s.language AND q.ison = 1 AND q.hidden = 0) FROM \"Share_code\" s "
+        "ORDER BY s.language, s.code");
+    if (!rows) return base::Error{rows.ErrorText()};
+    std::vector<SharedCode> out;
+    for (std::size_t i = 0; i < rows.Value().Count(); ++i) {
+        const storage::Rows& r = rows.Value();
+        out.push_back({std::string(r.Text(i, 0)), std::string(r.Text(i, 1)), r.Int(i, 2) != 0, r.Int(i, 3)});
+    }
+    return out;
+}
+
+base::Result<bool> SetCodeBlocked(storage::Database& db, std::string_view code, bool block) {
+    auto changed = db.Change("UPDATE \"Share_code\" SET blocked = $1 WHERE code = $2",
+                             {static_cast<std::int64_t>(block ? 1 : 0), std::string(code)});
+    if (!changed) return base::Error{changed.ErrorText()};
+    return changed.Value() > 0;
+}
+
 }  // namespace server::catalog

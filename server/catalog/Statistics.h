@@ -90,4 +90,21 @@ base::Result<bool> SetHidden(storage::Database& db, CardTable table, std::int64_
 // again when a report comes after. Answers how many reports were closed.
 base::Result<std::int64_t> DismissReports(storage::Database& db, CardTable table, std::int64_t id);
 
+// The codes writers share their cards under, by language and code, each with
+// the cards it answers now (switched on and shown). The writer id is never
+// part of it: it is what guards a writer's cards.
+struct SharedCode {
+    std::string code;
+    std::string language;
+    bool blocked = false;
+    std::int64_t cards = 0;
+};
+base::Result<std::vector<SharedCode>> SharedCodes(storage::Database& db);
+
+// Blocks a code (its cards leave every answer, and a new code of the same
+// writer and language stays blocked) or lifts the block. Answers false,
+// changing nothing, when there is no such code. Shared cards are read
+// afresh at every request, so a running server answers it at once.
+base::Result<bool> SetCodeBlocked(storage::Database& db, std::string_view code, bool block);
+
 }  // namespace server::catalog

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/CommandLine.h"
+#include "base/ShareCode.h"
 #include "server/catalog/Coverage.h"
 #include "server/catalog/Importer.h"
 #include "server/catalog/Statistics.h"
@@ -80,13 +81,16 @@ constexpr const char* kMigrateHelp =
 constexpr const char* kModerationHelp =
     "usage: contentserver moderation --db DB [--top N]\n"
     "       contentserver moderation --db DB hide|show|dismiss ID [--custom]\n"
+    "       contentserver moderation --db DB block|unblock CODE\n"
     "Without a word: lists the N cards players reported most (default 20), with\n"
     "their reasons, and every hidden card. hide ID takes a catalogue card out of\n"
     "every answer the server gives (--custom: a custom card, by its row id); show\n"
     "ID puts it back. A running server answers the change at its next request; a\n"
     "catalogue import keeps the card hidden. dismiss ID closes the card's open\n"
     "reports and leaves the card as it is (the dashboard's report queue shows it\n"
-    "again when another writer reports it).\n";
+    "again when another writer reports it). block CODE takes the cards shared\n"
+    "under a code out of every answer (a new code of the same writer and language\n"
+    "stays blocked); unblock CODE lifts it.\n";
 
 std::string Cut(std::string_view text, std::size_t chars) {
     std::string out;
@@ -388,8 +392,13 @@ int ModerationCommand(int argc, char** argv, std::ostream& out, std::ostream& er
         }
     }
     const bool listing = a.words.empty();
+    const bool codes = !listing && (a.words[0] == "block" || a.words[0] == "unblock");
+    if (codes && (a.words.size() != 2 || !base::IsShareCode(a.words[1]))) {
+        err << "moderation: say block CODE or unblock CODE, CODE being the six characters the game shows\n";
+        return 2;
+    }
     std::int64_t id = 0;
-    if (!listing) {
+    if (!listing && !codes) {
         const std::string& idText = a.words.size() == 2 ? a.words[1] : std::string();
         auto [end, ec] = std::from_chars(idText.data(), idText.data() + idText.size(), id);
         if (a.words.size() != 2 ||
@@ -410,6 +419,20 @@ int ModerationCommand(int argc, char** argv, std::ostream& out, std::ostream& er
         return 1;
     }
     if (listing) return ListModeration(*db.Value(), top, out, err);
+    if (codes) {
+        const bool block = a.words[0] == "block";
+        auto changed = catalog::SetCodeBlocked(*db.Value(), a.words[1], block);
+        if (!changed) {
+            err << "moderation: " << changed.ErrorText() << "\n";
+            return 1;
+        }
+        if (!changed.Value()) {
+            err << "moderation: there is no shared code " << a.words[1] << "\n";
+            return 1;
+        }
+        out << "moderation: code " << a.words[1] << (block ? " blocked" : " unblocked") << "\n";
+        return 0;
+    }
 
     const bool hide = a.words[0] == "hide";
     const catalog::CardTable table =

@@ -55,6 +55,15 @@ const std::set<std::string_view> kReportReadable = {"user", "cardtable", "card",
 const std::set<std::string_view> kReportNames = {"user", "cardtable", "card",    "reason",
                                                  "day",  "id",        "Quorbel", "QuorbelFromUser"};
 const std::set<std::string_view> kReportKeywords = {"ON", "CONFLICT", "DO", "NOTHING", "OR", "IGNORE"};
+// A share writes a code row; a read by code answers a writer's shown,
+// switched-on cards whose writer and language are a code's that is not
+// blocked, and never the writer.
+const std::set<std::string_view> kShareReadable = {"code", "user", "language"};
+const std::set<std::string_view> kSharedReadReadable = {"id",   "user", "language", "content",
+                                                        "ison", "code", "blocked"};
+const std::set<std::string_view> kSharedReadNames = {"id",   "content", "user",    "language",
+                                                     "ison", "code",    "blocked", "Share_code"};
+const std::set<std::string_view> kShareKeywords = {"ON", "CONFLICT", "DO", "IN"};
 const std::set<std::string_view> kKeywords = {
     "SELECT", "FROM",   "WHERE", "AND",    "OR",     "ORDER", "BY",     "ASC", "DESC",   "LIMIT",
     "random", "INSERT", "INTO",  "VALUES", "UPDATE", "SET",   "DELETE", "NOT", "EXISTS", "OFFSET"};
@@ -62,6 +71,15 @@ const std::set<std::string_view> kKeywords = {
 // constant conditions, the insert's new id.
 const std::set<std::string_view> kPostgresKeywords = {"COLLATE", "NULLS", "FIRST", "LAST",
                                                       "IS",      "NULL",  "FALSE", "RETURNING"};
+
+// The two statements of shared codes: the share itself, and the read by code.
+bool IsSharedRead(const CompiledStatement& c) {
+    return c.kind == CompiledStatement::Kind::Select && c.table && c.table->name == "QuorbelFromUser" &&
+           c.sql.find("FROM \"Share_code\"") != std::string::npos;
+}
+bool IsShareShape(const CompiledStatement& c) {
+    return c.kind == CompiledStatement::Kind::Share || IsSharedRead(c);
+}
 
 bool IsEquals(const Condition& c, std::string_view column, Literal::Kind kind) {
     if (c.kind != Condition::Kind::Compare || c.compare.op != server::sql::CompareOp::Equal) return false;
@@ -111,7 +129,8 @@ void CheckText(const CompiledStatement& c, const std::set<std::string_view>& nam
             while (j < s.size() && std::isalpha(static_cast<unsigned char>(s[j]))) ++j;
             const std::string_view word(s.data() + i, j - i);
             Require(Contains(kKeywords, word) || (postgres && Contains(kPostgresKeywords, word)) ||
-                        (c.kind == CompiledStatement::Kind::Report && Contains(kReportKeywords, word)),
+                        (c.kind == CompiledStatement::Kind::Report && Contains(kReportKeywords, word)) ||
+                        (IsShareShape(c) && Contains(kShareKeywords, word)),
                     "an unknown word", s);
             i = j;
         } else if (ch == '1') {
@@ -134,15 +153,29 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
     const std::string& sql = c.sql;
     Require(c.table != nullptr, "no table", sql);
     const std::string_view table = c.table->name;
-    const std::set<std::string_view>& readable = table == "Quorbel"           ? kCardReadable
+    const bool sharedRead = IsSharedRead(c);
+    const std::set<std::string_view>& readable = sharedRead                   ? kSharedReadReadable
+                                                 : table == "Quorbel"         ? kCardReadable
                                                  : table == "QuorbelFromUser" ? kCustomReadable
                                                  : table == "Card_report"     ? kReportReadable
+                                                 : table == "Share_code"      ? kShareReadable
                                                                               : kSoftReadable;
     for (auto column : c.readColumns)
         Require(Contains(readable, column), "reads a column outside the policy", sql);
     for (auto column : c.resultColumns)
         Require(Contains(readable, column->name), "answers a column outside the policy", sql);
-    CheckText(c, c.kind == CompiledStatement::Kind::Report ? kReportNames : readable);
+    CheckText(c, c.kind == CompiledStatement::Kind::Report ? kReportNames
+                 : sharedRead                              ? kSharedReadNames
+                                                           : readable);
+    if (sharedRead) {
+        Require(c.resultColumns.size() == 2 && c.resultColumns[0]->name == "id" &&
+                    c.resultColumns[1]->name == "content",
+                "shared cards answered with more than their id and text", sql);
+        Require(c.params.size() == 4 && c.params[0].kind == Literal::Kind::Integer &&
+                    c.params[0].integer == 1 && c.params[2].kind == Literal::Kind::Integer &&
+                    c.params[2].integer == 0,
+                "shared cards read besides the switched-on ones of a code not blocked", sql);
+    }
     const bool postgres = c.dialect == server::Dialect::Postgres;
     const char mark = postgres ? '$' : '?';  // what a placeholder begins with
     // PostgreSQL's inserts and reports take the writer's lock, on the writer id alone.
@@ -165,6 +198,14 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
                     "the soft endpoint ran something besides SELECT soft", sql);
             break;
         case Endpoint::CardInsert:
+            if (c.kind == CompiledStatement::Kind::Share) {
+                Require(table == "Share_code" && c.writtenColumns.size() == 3 && c.params.size() == 3,
+                        "a share wrote something besides one code row", sql);
+                for (const auto& p : c.params)
+                    Require(p.kind == Literal::Kind::Text, "a share value is not text", sql);
+                Require(c.params[0].text.size() == 6, "a share's code is not the server's own", sql);
+                break;
+            }
             // Three text values, then the server's own per-writer card limit.
             Require(c.kind == CompiledStatement::Kind::Insert && table == "QuorbelFromUser" &&
                         c.writtenColumns.size() == 3 && c.params.size() == 4,
@@ -201,7 +242,10 @@ void CheckAccepted(Endpoint endpoint, const server::sql::Statement& statement, c
         Require(sql.find(' ', at + 7) == std::string::npos, "something after the row limit", sql);
         Require(limit.kind == Literal::Kind::Integer && limit.integer <= static_cast<std::int64_t>(kMaxRows),
                 "a row limit above the cap", sql);
-        if (table == "QuorbelFromUser") {
+        if (sharedRead) {
+            Require(s.where && IsEquals(*s.where, "code", Literal::Kind::Text),
+                    "shared cards read by anything but their code", sql);
+        } else if (table == "QuorbelFromUser") {
             bool owned = false;
             if (s.where) {
                 if (s.where->kind == Condition::Kind::And)

@@ -41,6 +41,11 @@ constexpr Grant kReadable[] = {
     // A report's checks: its writer's reports of the day (never answered).
     {"Card_report", "user"},
     {"Card_report", "day"},
+    // A shared code's writer and language, and whether it is blocked.
+    {"Share_code", "code"},
+    {"Share_code", "user"},
+    {"Share_code", "language"},
+    {"Share_code", "blocked"},
 };
 
 constexpr Grant kWritable[] = {
@@ -51,6 +56,8 @@ constexpr Grant kWritable[] = {
     // A writer's own cards.
     {"QuorbelFromUser", "content"},
     {"QuorbelFromUser", "ison"},
+    // A writer's new code in place of the old.
+    {"Share_code", "code"},
 };
 
 template <std::size_t N>
@@ -92,7 +99,9 @@ int Authorize(void* transactions, int action, const char* a, const char* b, cons
         case SQLITE_UPDATE:
             return IsMain(database) && Granted(kWritable, a, b) ? SQLITE_OK : SQLITE_DENY;
         case SQLITE_INSERT:
-            if (IsMain(database) && a && std::strcmp(a, "Card_report") == 0) return SQLITE_OK;
+            if (IsMain(database) && a &&
+                (std::strcmp(a, "Card_report") == 0 || std::strcmp(a, "Share_code") == 0))
+                return SQLITE_OK;
             [[fallthrough]];
         case SQLITE_DELETE:
             return IsMain(database) && a && std::strcmp(a, "QuorbelFromUser") == 0 ? SQLITE_OK : SQLITE_DENY;

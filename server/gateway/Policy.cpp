@@ -9,6 +9,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include <openssl/rand.h>
+
+#include "base/ShareCode.h"
 #include "base/Text.h"
 #include "server/sql/Lexer.h"
 
@@ -75,6 +78,30 @@ const TableDef& ReportTable() {
                                  {"reason", ColumnType::Text},
                                  {"day", ColumnType::Integer}}};
     return table;
+}
+
+const TableDef& ShareTable() {
+    static const TableDef table{"Share_code",
+                                {{"code", ColumnType::Text},
+                                 {"user", ColumnType::Text},
+                                 {"language", ColumnType::Text},
+                                 {"blocked", ColumnType::Integer}}};
+    return table;
+}
+
+std::string NewShareCode() {
+    const std::size_t n = base::kShareCodeAlphabet.size();
+    // Bytes at or above the largest multiple of n would favour the first
+    // characters; they are drawn again.
+    const unsigned limit = static_cast<unsigned>(256 / n * n);
+    std::string code;
+    while (code.size() < base::kShareCodeLength) {
+        unsigned char bytes[16];
+        if (RAND_bytes(bytes, sizeof bytes) != 1) std::abort();
+        for (unsigned char b : bytes)
+            if (b < limit && code.size() < base::kShareCodeLength) code += base::kShareCodeAlphabet[b % n];
+    }
+    return code;
 }
 
 std::string_view EndpointName(Endpoint endpoint) {
@@ -384,9 +411,59 @@ bool IsTable(std::string_view name, const TableDef& table) {
     return base::EqualsIgnoringCase(name, table.name);
 }
 
+// The cards shared under a code: exactly `SELECT id,content FROM
+// QuorbelFromUser WHERE code = '<code>'`. The answer is the switched-on,
+// shown cards of the code's writer and language while the code is not
+// blocked, read as they are now (an edit or a delete shows at once); it
+// never names the writer, whose id is what guards their cards.
+bool IsSharedRead(const sql::Select& s) {
+    return IsTable(s.table, CustomTable()) && s.where && s.where->kind == Condition::Kind::Compare &&
+           base::EqualsIgnoringCase(s.where->compare.column, "code");
+}
+
+base::Result<CompiledStatement> CompileSharedRead(const sql::Select& s, const CompileLimits& limits) {
+    const sql::Comparison& c = s.where->compare;
+    if (c.op != sql::CompareOp::Equal || c.value.kind != Literal::Kind::Text)
+        return Refusal{"shared cards are read only with code = '<code>'"};
+    if (s.star || s.columns.size() != 2 || !base::EqualsIgnoringCase(s.columns[0], "id") ||
+        !base::EqualsIgnoringCase(s.columns[1], "content"))
+        return Refusal{"shared cards are read as id,content"};
+    if (s.orderBy || s.limit) return Refusal{"shared cards come in their own order"};
+
+    CompiledStatement out;
+    out.kind = CompiledStatement::Kind::Select;
+    out.answer = CompiledStatement::Answer::Rows;
+    out.table = &CustomTable();
+    Emitter emit(out, limits.dialect);
+    const TableDef& cards = CustomTable();
+    const TableDef& codes = ShareTable();
+    for (const char* name : {"id", "content"}) out.resultColumns.push_back(cards.Find(name));
+    // Row values rather than a join: the text keeps to the schema's own
+    // names, and every value but the hidden flag's is bound.
+    emit.Text("SELECT \"id\",\"content\" FROM \"QuorbelFromUser\" WHERE \"hidden\" = 0 AND \"ison\" = ");
+    emit.Param(Literal::Int(1));
+    emit.Text(
+        " AND (\"user\",\"language\") IN (SELECT \"user\",\"language\" FROM \"Share_code\" WHERE \"code\" "
+        "= ");
+    // A text that is no code matches nothing; it is bound all the same, so
+    // that every code costs the same.
+    emit.Param(Literal::Str(base::IsShareCode(c.value.text) ? c.value.text : std::string()));
+    emit.Text(" AND \"blocked\" = ");
+    emit.Param(Literal::Int(0));
+    emit.Text(")");
+    out.orderByAt = out.sql.size();
+    emit.Text(" ORDER BY \"id\" LIMIT ");
+    emit.Param(Literal::Int(static_cast<std::int64_t>(limits.maxRows)));
+    for (const char* name : {"id", "content", "user", "language", "ison"}) emit.Read(*cards.Find(name));
+    for (const char* name : {"code", "user", "language", "blocked"}) emit.Read(*codes.Find(name));
+    if (!emit.WhyRefused().empty()) return Refusal{emit.WhyRefused()};
+    return out;
+}
+
 base::Result<CompiledStatement> CompileSelect(Endpoint endpoint, const sql::Select& s,
                                               const CompileLimits& limits) {
     const Dialect dialect = limits.dialect;
+    if (endpoint == Endpoint::Content && IsSharedRead(s)) return CompileSharedRead(s, limits);
     const TableDef* table = nullptr;
     ColumnFilter filter = AnyColumn;
     if (endpoint == Endpoint::Content) {
@@ -553,11 +630,51 @@ base::Result<CompiledStatement> CompileReport(const sql::Insert& s, const Compil
     return out;
 }
 
+// A writer shares its cards of one language: exactly `INSERT INTO
+// Share_code (user, language) VALUES ('<writer id>', '<language>')`. The
+// server makes the code; the writer's earlier code of that language stops
+// answering, and a block on it stays with the new one.
+base::Result<CompiledStatement> CompileShare(const sql::Insert& s, const CompileLimits& limits) {
+    static constexpr std::string_view order[] = {"user", "language"};
+    if (s.columns.size() != s.values.size()) return Refusal{"the insert has as many values as columns"};
+    if (s.columns.size() != std::size(order)) return Refusal{"a share names user and language"};
+    std::vector<const Literal*> values(std::size(order), nullptr);
+    for (std::size_t i = 0; i < s.columns.size(); ++i) {
+        std::size_t k = 0;
+        while (k < std::size(order) && !base::EqualsIgnoringCase(s.columns[i], order[k])) ++k;
+        if (k == std::size(order)) return Refusal{"a share names user and language"};
+        if (values[k]) return Refusal{"a column is named twice"};
+        if (s.values[i].kind != Literal::Kind::Text) return Refusal{"a share's values are text literals"};
+        values[k] = &s.values[i];
+    }
+    if (values[0]->text.empty() || values[1]->text.empty())
+        return Refusal{"a share names a writer id and a language"};
+
+    CompiledStatement out;
+    out.kind = CompiledStatement::Kind::Share;
+    out.answer = CompiledStatement::Answer::ShareCode;
+    out.table = &ShareTable();
+    Emitter emit(out, limits.dialect);
+    const TableDef& codes = ShareTable();
+    emit.Text("INSERT INTO \"Share_code\" (\"code\",\"user\",\"language\") VALUES (");
+    emit.Param(Literal::Str(NewShareCode()));
+    for (std::size_t k = 0; k < std::size(order); ++k) {
+        emit.Text(",");
+        emit.Param(*values[k]);
+    }
+    emit.Text(") ON CONFLICT (\"user\",\"language\") DO UPDATE SET \"code\" = ");
+    emit.Ref(1);
+    for (const char* name : {"code", "user", "language"}) emit.Write(*codes.Find(name));
+    if (!emit.WhyRefused().empty()) return Refusal{emit.WhyRefused()};
+    return out;
+}
+
 base::Result<CompiledStatement> CompileInsert(Endpoint endpoint, const sql::Insert& s,
                                               const CompileLimits& limits) {
     const Dialect dialect = limits.dialect;
     if (endpoint == Endpoint::StatementPost && IsTable(s.table, ReportTable()))
         return CompileReport(s, limits);
+    if (endpoint == Endpoint::CardInsert && IsTable(s.table, ShareTable())) return CompileShare(s, limits);
     if (endpoint != Endpoint::CardInsert) return Refusal{"this endpoint does not take INSERT"};
     if (!IsTable(s.table, CustomTable())) return Refusal{"cards are inserted only into QuorbelFromUser"};
     if (s.columns.size() != s.values.size()) return Refusal{"the insert has as many values as columns"};

@@ -40,13 +40,14 @@ const TableDef& CardTable();    // Quorbel
 const TableDef& CustomTable();  // QuorbelFromUser
 const TableDef& SoftTable();    // Soft_manager
 const TableDef& ReportTable();  // Card_report: written by reports, read by no statement
+const TableDef& ShareTable();   // Share_code: written by a writer's share, read only by its code
 
 // The card's counters that players raise (likes, dislikes, skips): the only
 // columns of a card a statement may write, and never answered from the cache.
 bool IsCardCounter(std::string_view column);
 
 struct CompiledStatement {
-    enum class Kind { Select, Insert, Update, Delete, Report };
+    enum class Kind { Select, Insert, Update, Delete, Report, Share };
     // How the answer body is made.
     enum class Answer {
         Rows,         // JSON array of objects named after resultColumns
@@ -54,6 +55,7 @@ struct CompiledStatement {
         InsertedId,   // the new row's id, in decimal
         Soft,         // the soft values of the rows, then their count
         Reported,     // "1"; a report that changed nothing is refused with 409
+        ShareCode,    // the code made for the writer (params[0]), once its row is written
     };
     Kind kind = Kind::Select;
     Answer answer = Answer::Rows;
@@ -115,6 +117,9 @@ inline constexpr std::size_t kMaxCardCharacters = 240;
 // UTF-8, at most kMaxCardCharacters characters, no control character but a
 // line break, and no character that hides or reorders text (base/Text.h).
 std::string CheckCardText(std::string_view text);
+
+// A fresh share code from the system's random source (base/ShareCode.h).
+std::string NewShareCode();
 
 base::Result<CompiledStatement> Compile(Endpoint endpoint, const sql::Statement& statement,
                                         const CompileLimits& limits);

@@ -944,6 +944,8 @@ private:
                 if (std::atoll(PQcmdTuples(const_cast<PGresult*>(r))) == 0)
                     return gateway::NotReported(compiled);
                 return Text(200, "1");
+            case CompiledStatement::Answer::ShareCode:
+                return Text(200, compiled.params[0].text);
             case CompiledStatement::Answer::ChangedRows: {
                 std::string body;
                 gateway::AppendInt(body, std::atoll(PQcmdTuples(const_cast<PGresult*>(r))));

@@ -81,9 +81,18 @@ std::string_view NumberDigits(std::string_view word, bool& hex) {
 // The names of the schema, which are left readable in backquotes.
 bool IsSchemaName(std::string_view name) {
     static constexpr std::string_view names[] = {
-        "Quorbel", "QuorbelFromUser", "Soft_manager", "question", "gender",   "age",      "id",
-        "round",   "minplayer",       "mode",         "soft",     "language", "good",     "bad",
-        "user",    "content",         "ison",         "app",      "version",  "platform", "skipped",
+        "Quorbel",      "QuorbelFromUser",
+        "Soft_manager", "question",
+        "gender",       "age",
+        "id",           "round",
+        "minplayer",    "mode",
+        "soft",         "language",
+        "good",         "bad",
+        "user",         "content",
+        "ison",         "app",
+        "version",      "platform",
+        "skipped",      "Share_code",
+        "code",
     };
     for (std::string_view known : names)
         if (base::EqualsIgnoringCase(known, name)) return true;

@@ -619,6 +619,7 @@ private:
             case CompiledStatement::Answer::ChangedRows:
             case CompiledStatement::Answer::InsertedId:
             case CompiledStatement::Answer::Reported:
+            case CompiledStatement::Answer::ShareCode:
                 reply = Write(session, statement, compiled);
                 break;
         }
@@ -657,6 +658,8 @@ private:
                                  " custom cards");
         if (compiled.answer == CompiledStatement::Answer::Reported && sqlite3_changes64(db) == 0)
             return gateway::NotReported(compiled);
+        if (compiled.answer == CompiledStatement::Answer::ShareCode)
+            return Text(200, compiled.params[0].text);
         std::string body;
         gateway::AppendInt(body, compiled.answer == CompiledStatement::Answer::InsertedId
                                      ? sqlite3_last_insert_rowid(db)

@@ -147,6 +147,27 @@ constexpr const char* kPostgresSchema4[] = {
     R"(ALTER TABLE "Card_report" ADD COLUMN dismissed bigint NOT NULL DEFAULT 0 CHECK (dismissed IN (0, 1)))",
 };
 
+// Version 5: a writer's cards of one language shared under a short code, one
+// code per writer id and language (a new code takes the old one's place); an
+// operator's block keeps the code's cards out of every answer, and stays with
+// the writer and language when the writer makes a new code.
+constexpr const char* kSchema5[] = {
+    R"(CREATE TABLE Share_code (
+        code TEXT PRIMARY KEY,
+        user TEXT NOT NULL,
+        language TEXT NOT NULL,
+        blocked INTEGER NOT NULL DEFAULT 0 CHECK (blocked IN (0, 1)),
+        UNIQUE (user, language)))",
+};
+constexpr const char* kPostgresSchema5[] = {
+    R"(CREATE TABLE "Share_code" (
+        code text COLLATE "C" PRIMARY KEY,
+        "user" text COLLATE "C" NOT NULL,
+        language text COLLATE "C" NOT NULL,
+        blocked bigint NOT NULL DEFAULT 0 CHECK (blocked IN (0, 1)),
+        UNIQUE ("user", language)))",
+};
+
 struct Migration {
     int version;
     const char* const* begin;
@@ -159,9 +180,10 @@ constexpr Migration Step(int version, const char* const (&statements)[N]) {
 
 // Every version past 1, in order; each is applied in the transaction of the
 // migration that reaches it.
-constexpr Migration kMigrations[] = {Step(2, kSchema2), Step(3, kSchema3), Step(4, kSchema4)};
+constexpr Migration kMigrations[] = {Step(2, kSchema2), Step(3, kSchema3), Step(4, kSchema4),
+                                     Step(5, kSchema5)};
 constexpr Migration kPostgresMigrations[] = {Step(2, kPostgresSchema2), Step(3, kPostgresSchema3),
-                                             Step(4, kPostgresSchema4)};
+                                             Step(4, kPostgresSchema4), Step(5, kPostgresSchema5)};
 static_assert(std::size(kMigrations) == kSchemaVersion - 1 &&
                   std::size(kPostgresMigrations) == kSchemaVersion - 1,
               "one migration per version on each store");

@@ -16,7 +16,7 @@ namespace server::storage {
 // The schema's version this program writes and serves. Each version's
 // migration is a list of statements applied in one transaction; a database
 // newer than this is refused rather than served.
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 
 // The version a database holds: 0 when it has no schema. SQLite keeps it in
 // PRAGMA user_version; a file made before versions were kept has the tables

@@ -305,7 +305,7 @@ protected:
 };
 
 TEST_F(AdminDashboardPages, ALoginOpensThePagesAndNothingElseDoes) {
-    for (const char* page : {"/", "/cards", "/reports", "/soft"}) {
+    for (const char* page : {"/", "/cards", "/reports", "/soft", "/codes"}) {
         server::Reply reply = Send("GET", page);
         EXPECT_EQ(reply.status, 303) << page;
         EXPECT_EQ(Header(reply, "Location"), "/login") << page;
@@ -337,7 +337,7 @@ TEST_F(AdminDashboardPages, ALoginOpensThePagesAndNothingElseDoes) {
     for (const char* attribute :
          {"__Host-fendry-admin=", "Secure", "HttpOnly", "SameSite=Strict", "Path=/", "Max-Age="})
         EXPECT_NE(cookie.find(attribute), std::string::npos) << attribute << " in " << cookie;
-    for (const char* page : {"/", "/cards", "/reports", "/soft"}) {
+    for (const char* page : {"/", "/cards", "/reports", "/soft", "/codes"}) {
         server::Reply reply = Send("GET", page);
         EXPECT_EQ(reply.status, 200) << page;
         EXPECT_EQ(reply.contentType, "text/html; charset=utf-8");
@@ -444,6 +444,44 @@ TEST_F(AdminDashboardPages, ChangesNeedAPostWithTheSessionsTokenFromThisOrigin) 
     EXPECT_EQ(Send("POST", "/logout", "csrf=" + csrf).status, 303);
     EXPECT_EQ(Send("POST", "/reports", hide + "&csrf=" + csrf).status, 403);
     EXPECT_EQ(Int("SELECT hidden FROM Quorbel WHERE id = 12"), 0);
+}
+
+TEST_F(AdminDashboardPages, TheSharedCodesPageBlocksAndUnblocksACode) {
+    ASSERT_TRUE(db->Change("INSERT INTO QuorbelFromUser (user, language, content) VALUES ('w1', 'French', "
+                           "'une autre'), ('w1', 'French', 'éteinte')")
+                    .Ok());
+    ASSERT_TRUE(db->Change("UPDATE QuorbelFromUser SET ison = 0 WHERE content = 'éteinte'").Ok());
+    ASSERT_TRUE(
+        db->Change("INSERT INTO Share_code (code, user, language) VALUES ('K7PQ3M', 'w1', 'French')").Ok());
+    LogIn();
+    const std::string page = Send("GET", "/codes").body;
+    const std::size_t row = page.find("<tr data-code=\"K7PQ3M\">");
+    ASSERT_NE(row, std::string::npos) << page;
+    const std::string cells = page.substr(row, page.find("</tr>", row) - row);
+    EXPECT_NE(cells.find(">French<"), std::string::npos) << cells;
+    EXPECT_NE(cells.find(">2<"), std::string::npos) << "the switched-on cards: " << cells;
+    EXPECT_NE(cells.find(">Block<"), std::string::npos) << cells;
+    EXPECT_EQ(page.find("w1"), std::string::npos) << "a writer id on the page";
+
+    const struct {
+        const char* name;
+        std::string body;
+        int status;
+    } refused[] = {
+        {"no token", "code=K7PQ3M&action=block", 403},
+        {"not a code", "code=K7PQ3&action=block&csrf=" + csrf, 400},
+        {"no action", "code=K7PQ3M&action=delete&csrf=" + csrf, 400},
+        {"no such code", "code=AAAAAA&action=block&csrf=" + csrf, 404},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(Send("POST", "/codes", r.body).status, r.status) << r.name;
+        EXPECT_EQ(Int("SELECT blocked FROM Share_code"), 0) << r.name;
+    }
+    EXPECT_EQ(Send("POST", "/codes", "code=K7PQ3M&action=block&csrf=" + csrf).status, 303);
+    EXPECT_EQ(Int("SELECT blocked FROM Share_code WHERE code = 'K7PQ3M'"), 1);
+    EXPECT_NE(Send("GET", "/codes").body.find(">Unblock<"), std::string::npos);
+    EXPECT_EQ(Send("POST", "/codes", "code=K7PQ3M&action=unblock&csrf=" + csrf).status, 303);
+    EXPECT_EQ(Int("SELECT blocked FROM Share_code WHERE code = 'K7PQ3M'"), 0);
 }
 
 TEST_F(AdminDashboardPages, LoginAttemptsBeyondTheLimitAreRefusedEvenWithTheRightPassword) {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <thread>
 
+#include "app/net/Statements.h"
 #include "server/catalog/Importer.h"
 #include "server/catalog/Statistics.h"
 #include "server/cli/Commands.h"
@@ -206,6 +207,9 @@ TEST_P(Moderation, MistakesAreRefusedAndChangeNothing) {
         {{"delete", "4"}, 2, "say hide ID, show ID or dismiss ID"},
         {{"hide", "4", "5"}, 2, "say hide ID, show ID or dismiss ID"},
         {{"--top", "0"}, 2, "--top is a whole number"},
+        {{"block", "AAAAAA"}, 1, "there is no shared code AAAAAA"},
+        {{"block", "ab12"}, 2, "say block CODE or unblock CODE"},
+        {{"unblock"}, 2, "say block CODE or unblock CODE"},
     };
     const std::string before = store->Snapshot();
     for (const Case& c : cases) {
@@ -214,6 +218,33 @@ TEST_P(Moderation, MistakesAreRefusedAndChangeNothing) {
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     }
     EXPECT_EQ(store->Snapshot(), before);
+}
+
+// A blocked code answers no card on any server sharing the database, and
+// answers its cards again once unblocked.
+TEST_P(Moderation, BlockAndUnblockACode) {
+    const std::string writer = "4815162342000000009";
+    const server::Reply inserted =
+        gateways[0]->Handle(server::Endpoint::CardInsert,
+                            net::InsertCustomStatement(writer, "English", "a shared card"), std::nullopt);
+    ASSERT_EQ(inserted.status, 200) << inserted.body;
+    const server::Reply shared = gateways[0]->Handle(server::Endpoint::CardInsert,
+                                                     net::ShareStatement(writer, "English"), std::nullopt);
+    ASSERT_EQ(shared.status, 200) << shared.body;
+    const std::string code = shared.body;
+    const auto answered = [&] {
+        std::set<std::size_t> sizes;
+        for (auto& gateway : gateways) sizes.insert(Rows(*gateway, net::SharedCardsStatement(code)).size());
+        return sizes;
+    };
+    EXPECT_EQ(answered(), std::set<std::size_t>{1});
+    CommandRun run = Run({"block", code});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "moderation: code " + code + " blocked\n");
+    EXPECT_EQ(answered(), std::set<std::size_t>{0});
+    run = Run({"unblock", code});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(answered(), std::set<std::size_t>{1});
 }
 
 }  // namespace

@@ -212,6 +212,9 @@ std::string Render(const CompiledStatement& c, std::vector<std::string> rows, st
             return changed == 0 ? "limit" : "id " + std::to_string(id);
         case CompiledStatement::Answer::Reported:
             return changed == 0 ? "not reported" : "reported";
+        case CompiledStatement::Answer::ShareCode:
+            // The code is drawn afresh for each store: the row is what compares.
+            return "shared";
     }
     return {};
 }

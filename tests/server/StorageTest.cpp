@@ -41,8 +41,9 @@ TEST(Storage, EveryConnectionRunsWithTheServersSettings) {
         << "defensive mode lets the schema be rewritten";
     EXPECT_EQ(Pragma(c, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master ORDER BY name)"),
               "Card_report,Card_report_card,Card_report_writer,Catalog_state,Quorbel,QuorbelFromUser,"
-              "QuorbelFromUser_user,Quorbel_content,Soft_manager,sqlite_autoindex_Card_report_1,"
-              "sqlite_autoindex_Soft_manager_1,sqlite_sequence");
+              "QuorbelFromUser_user,Quorbel_content,Share_code,Soft_manager,sqlite_autoindex_Card_report_1,"
+              "sqlite_autoindex_Share_code_1,sqlite_autoindex_Share_code_2,sqlite_autoindex_Soft_manager_1,"
+              "sqlite_sequence");
     // The content query is served by the (language, round, mode) index.
     auto plan = c.Prepare(
         "EXPLAIN QUERY PLAN SELECT id FROM Quorbel WHERE language = 'English' AND round = 2 AND "

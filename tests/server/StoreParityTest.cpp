@@ -17,6 +17,7 @@
 
 namespace {
 
+using ChallengeClass::TamskChallenge;
 using httptest::HttpsClient;
 using httptest::HttpsResult;
 using storetest::Post;
@@ -159,6 +160,33 @@ TEST_F(StoreParity, TheAppsWritesAnswerTheSameAndLeaveTheSameRows) {
         200);
     const HttpsResult list = Both(base::kContentPath, net::EditorListStatement(writer));
     EXPECT_EQ(RowsOf(list.body).size(), 3u) << list.body;
+
+    // The card view's reports, of a catalogue card and of a custom card by
+    // the row the session keeps beside it: stored once per writer and card.
+    TamskChallenge dealtCustom;
+    dealtCustom.id = -1;
+    dealtCustom.mode = -2;
+    dealtCustom.customRow = second;
+    TamskChallenge dealtPack;
+    dealtPack.id = card;
+    for (const TamskChallenge& dealt : {dealtPack, dealtCustom}) {
+        const auto target = net::ReportTargetOf(dealt);
+        ASSERT_TRUE(target);
+        EXPECT_EQ(
+            Both(base::kStatementPostPath, net::ReportStatement(writer, *target, net::ReportReason::Nonsense))
+                .body,
+            "1");
+        EXPECT_EQ(
+            Both(base::kStatementPostPath, net::ReportStatement(writer, *target, net::ReportReason::Other))
+                .status,
+            409);
+    }
+    // A deleted custom card cannot be reported.
+    EXPECT_EQ(
+        Both(base::kStatementPostPath, net::ReportStatement("another", {net::kCustomTable, std::stoi(ids[2])},
+                                                            net::ReportReason::Offensive))
+            .status,
+        409);
 }
 
 }  // namespace

@@ -135,8 +135,9 @@ TEST_P(SchemaVersion, MigrateMakesTheSchemaOnceAndANewerOneIsRefused) {
     EXPECT_EQ(store->Snapshot(), before);
 }
 
-// Version 1 had no hidden flags, reports or skip counts: a database of it
-// gains them, every card shown and skipped by nobody, and keeps its rows.
+// Version 1 had no hidden flags, reports, skip counts or shared codes: a
+// database of it gains them, every card shown and skipped by nobody, and
+// keeps its rows.
 TEST_P(SchemaVersion, AVersionOneDatabaseGainsHiddenFlagsReportsAndSkipsAndKeepsItsRows) {
     ASSERT_EQ(Migrate(store->Argument()).status, 0);
     ASSERT_EQ(
@@ -150,6 +151,7 @@ TEST_P(SchemaVersion, AVersionOneDatabaseGainsHiddenFlagsReportsAndSkipsAndKeeps
         ASSERT_EQ(store->Query(std::string("ALTER TABLE ") + table + " DROP COLUMN hidden"), "");
     ASSERT_EQ(store->Query("ALTER TABLE Quorbel DROP COLUMN skipped"), "");
     ASSERT_EQ(store->Query("DROP TABLE Card_report"), "");
+    ASSERT_EQ(store->Query("DROP TABLE Share_code"), "");
     SetVersion(1);
 
     const CommandRun run = Migrate(store->Argument());
@@ -158,6 +160,7 @@ TEST_P(SchemaVersion, AVersionOneDatabaseGainsHiddenFlagsReportsAndSkipsAndKeeps
     EXPECT_EQ(store->Query("SELECT id, question, hidden, skipped FROM Quorbel"), "7|kept card|0|0\n");
     EXPECT_EQ(store->Query("SELECT content, hidden FROM QuorbelFromUser"), "kept|0\n");
     EXPECT_EQ(store->Query("SELECT count(*) FROM Card_report"), "0\n");
+    EXPECT_EQ(store->Query("SELECT count(*) FROM Share_code"), "0\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, SchemaVersion, teststore::kBothStores, teststore::KindName);
@@ -181,6 +184,7 @@ TEST(SchemaVersionSqlite, AFileMadeBeforeVersionsIsVersionOneAndKeepsItsData) {
         ASSERT_EQ(store->Query(std::string("ALTER TABLE ") + table + " DROP COLUMN hidden"), "");
     ASSERT_EQ(store->Query("ALTER TABLE Quorbel DROP COLUMN skipped"), "");
     ASSERT_EQ(store->Query("DROP TABLE Card_report"), "");
+    ASSERT_EQ(store->Query("DROP TABLE Share_code"), "");
     ASSERT_EQ(store->Query("PRAGMA user_version = 0"), "");
 
     const CommandRun run = Migrate(db.string());

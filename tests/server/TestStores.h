@@ -33,7 +33,7 @@ inline const auto kBothStores = ::testing::Values(StoreKind::Sqlite, StoreKind::
 // single quotes is left alone.
 inline std::string ForPostgres(const std::string& sql) {
     static const std::regex names(
-        R"(\b(QuorbelFromUser|Quorbel|Soft_manager|Catalog_state|Card_report|user)\b)");
+        R"(\b(QuorbelFromUser|Quorbel|Soft_manager|Catalog_state|Card_report|Share_code|user)\b)");
     std::string out;
     std::size_t start = 0;
     bool quoted = false;

@@ -49,7 +49,8 @@ std::map<std::string, std::pair<int, int>> ExpectedSprites() {
         expected[cards + "card" + n] = {128, 128};
         expected[cards + "softcard" + n] = {128, 128};
     }
-    expected[cards + "Pack-1"] = expected[cards + "Pack-2"] = expected[cards + "Face"] = {300, 420};
+    expected[cards + "Pack-1"] = expected[cards + "Pack-2"] = expected[cards + "Pack-3"] = {300, 420};
+    expected[cards + "Face"] = {300, 420};
     expected[cards + "FaceBand"] = {300, 60};
     expected["AppElements/Flag/en"] = expected["AppElements/Flag/fr"] = {96, 64};
     expected["UI/Background"] = {270, 480};
@@ -62,9 +63,9 @@ std::map<std::string, std::pair<int, int>> ExpectedSprites() {
     expected["UI/LightOn"] = expected["UI/LightOff"] = {64, 64};
     expected["UI/RowOn"] = expected["UI/RowOff"] = {480, 96};
     for (const char* icon :
-         {"Back", "Close",   "Like",    "Dislike", "Drink",    "Tick", "Plus",     "Trash",
-          "Edit", "Star",    "Pen",     "Rules",   "Language", "Male", "Female",   "Neutral",
-          "Play", "Warning", "Contact", "Rate",    "Tap",      "Next", "Previous", "Home"}) {
+         {"Back",    "Close", "Like",  "Dislike",  "Drink",    "Tick",   "Plus",    "Trash", "Edit",
+          "Star",    "Pen",   "Rules", "Language", "Male",     "Female", "Neutral", "Play",  "Warning",
+          "Contact", "Rate",  "Tap",   "Next",     "Previous", "Home",   "Flag",    "Share"}) {
         expected[std::string("UI/Icons/") + icon] = {128, 128};
     }
     return expected;
@@ -185,7 +186,7 @@ TEST(SpritesTest, PackBacksStayApartForDeuteranopes) {
 // colour half-way down lies close to the game's hue and closer to it than to
 // any other kind's.
 TEST(SpritesTest, CardBacksAreDrawnInTheHuesTheGamePaintsTheFaceWith) {
-    std::vector<int> modes{kRateUsMode};
+    std::vector<int> modes{kRateUsMode, kSharedMode};
     for (int pack = 0; pack < kPackCount; ++pack) modes.push_back(pack);
     const auto hueLab = [](int mode) {
         const engine::Color c = cards::PackHue(mode);

@@ -1,8 +1,8 @@
 // The operators' dashboard in a real browser: headless Chromium (one session
 // for the whole story) logs in on the dashboard's own listener of a local
-// content server, reads the coverage, hides a card players reported and
-// switches soft mode, while a game's own requests (the app's statements, on
-// the public listener) show what players get. A wrong password and a form
+// content server, reads the coverage, hides a card players reported,
+// switches soft mode and blocks a shared code, while a game's own requests
+// (the app's statements, on the public listener) show what players get. A wrong password and a form
 // whose token was taken out are refused; the public listener has no
 // dashboard. Screenshots of each page go to build/web-screenshots/admin-*.
 //
@@ -113,6 +113,27 @@ public:
         const std::string body =
             PostForm(baseUrl + "/Haldo/querypost.php", "query=" + Encode(statement), ca, status);
         EXPECT_EQ(status, 200) << body;
+    }
+
+    // A writer's card of English, shared: the code the server made.
+    std::string ShareOneCard(const std::string& writer, const std::string& text) {
+        long status = 0;
+        std::string body =
+            PostForm(baseUrl + "/Haldo/insertpostgetid.php",
+                     "query=" + Encode(net::InsertCustomStatement(writer, "English", text)), ca, status);
+        EXPECT_EQ(status, 200) << body;
+        body = PostForm(baseUrl + "/Haldo/insertpostgetid.php",
+                        "query=" + Encode(net::ShareStatement(writer, "English")), ca, status);
+        EXPECT_EQ(status, 200) << body;
+        return body;
+    }
+    json SharedCards(const std::string& code) {
+        long status = 0;
+        const std::string body = PostForm(baseUrl + "/Welbo/getcontentjson.php",
+                                          "query=" + Encode(net::SharedCardsStatement(code)), ca, status);
+        EXPECT_EQ(status, 200) << body;
+        json cards = json::parse(body, nullptr, false);
+        return cards.is_array() ? cards : json::array();
     }
 
 private:
@@ -286,6 +307,19 @@ TEST(AdminDashboard, AnOperatorHidesAReportedCardAndSwitchesSoftModeForTheGames)
     EXPECT_NE(Text(browser).find("The form was stale"), std::string::npos) << Text(browser);
     Shot(browser, "refused-form");
     EXPECT_TRUE(game.SoftMode());
+
+    // A group's shared code, blocked from its page: the code answers no card.
+    const std::string code = game.ShareOneCard("3333333333333333333", "Who brought the cake?");
+    ASSERT_EQ(game.SharedCards(code).size(), 1u);
+    ASSERT_TRUE(browser.Navigate(admin + "/codes").Ok());
+    EXPECT_NE(Text(browser, "table").find(code + "\tEnglish\t1\tplaying"), std::string::npos)
+        << Text(browser, "table");
+    Shot(browser, "codes");
+    Submit(browser, "tr[data-code='" + code + "'] button[type=submit]");
+    EXPECT_EQ(Path(browser), "/codes");
+    EXPECT_NE(Text(browser, "table").find("blocked"), std::string::npos) << Text(browser, "table");
+    Shot(browser, "codes-blocked");
+    EXPECT_TRUE(game.SharedCards(code).empty());
 }
 
 }  // namespace

@@ -97,6 +97,11 @@ inline Canvas CustomBack() {
     return CardBack({palette::kFace, palette::kInk, PenEmblem(), 0, true});
 }
 
+// The shared cards' choice on the pack screen: rose, with linked nodes.
+inline Canvas SharedBack() {
+    return CardBack({Hex(LookOf(kSharedMode).hue), Hex(0xB02F6C), ShareEmblem(), 9});
+}
+
 // The off-white face the statement is written on.
 inline Canvas CardFace() {
     Canvas c(card::kWidth, card::kHeight);

@@ -32,6 +32,7 @@ inline std::vector<SpriteEntry> Catalogue() {
     }
     all.push_back({cards + "Pack-1", RateBack});
     all.push_back({cards + "Pack-2", CustomBack});
+    all.push_back({cards + "Pack-3", SharedBack});
     all.push_back({cards + "Face", CardFace});
     all.push_back({cards + "FaceBand", CardFaceBand});
     all.push_back({"AppElements/Flag/en", FlagEn});

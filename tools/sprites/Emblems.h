@@ -1,6 +1,6 @@
 // The pack emblems, one silhouette each so that colour is never the only
 // cue: 0 sun, 1 diamond, 2 waves, 3 moon with a spark, 4 leaf; and the
-// star (rate-us card) and pen (custom card). Each is drawn around the origin
+// star (rate-us card), pen (custom card) and linked nodes (shared cards). Each is drawn around the origin
 // within a radius of about 1; Place() sizes it.
 #pragma once
 
@@ -61,6 +61,15 @@ inline Sdf PenEmblem() {
     Sdf cuts = Union(Segment({0, 0.7f}, {0, 0.95f}, 0.035f), Circle({0, 0.66f}, 0.045f));
     Sdf pen = Union({barrel, ring, grip, Subtract(nib, cuts)});
     return Place(pen, {0, 0}, 1, kPi / 4);
+}
+
+// Three linked nodes, one handing on to two: cards passed from one group
+// to another.
+inline Sdf ShareEmblem() {
+    const Vec2 from{-0.5f, 0}, up{0.5f, -0.55f}, down{0.5f, 0.55f};
+    Sdf nodes = Union({Circle(from, 0.27f), Circle(up, 0.27f), Circle(down, 0.27f)});
+    Sdf links = Union(Segment(from, up, 0.12f), Segment(from, down, 0.12f));
+    return Union(nodes, links);
 }
 
 inline Sdf PackEmblem(int pack) {

@@ -130,6 +130,19 @@ inline std::map<std::string, Sdf> IconShapes() {
                            Arc({56, 50}, 29, -kPi * 0.32f, kPi * 0.32f, 8));
         icons["Tap"] = Union({Outline(Union(finger, fist)), knuckles, Subtract(ripple, Offset(finger, 6))});
     }
+    // Three linked nodes: share.
+    {
+        Sdf nodes = Union(
+            {Outline(Circle({36, 64}, 14)), Outline(Circle({92, 32}, 14)), Outline(Circle({92, 96}, 14))});
+        Sdf links = Union(Line({{48, 57}, {80, 39}}), Line({{48, 71}, {80, 89}}));
+        icons["Share"] = Union(nodes, links);
+    }
+    // A pennant on its pole: report a card.
+    {
+        Sdf pole = Line({{38, 22}, {38, 108}});
+        Sdf pennant = Outline(Polygon({{38, 26}, {98, 26}, {82, 48}, {98, 70}, {38, 70}}));
+        icons["Flag"] = Union(pole, pennant);
+    }
     icons["Next"] = Line({{50, 28}, {86, 64}, {50, 100}});
     icons["Previous"] = Line({{78, 28}, {42, 64}, {78, 100}});
     {

@@ -2,7 +2,8 @@
 // at the shapes we fit, saved under the build folder (screenshots/cards/) for
 // people to look at: the teen choice of the age panel, a soft card (with the
 // soft new-round screen), a round-5 card of each form, the rate-us card, the
-// skip button, the last card shown again and the main menu's resume offer.
+// skip button, the last card shown again, the main menu's resume offer and a
+// card's report flag with its list of reasons.
 // Each is checked not to be blank, to keep every part inside the window and
 // to show its text whole.
 #include <gtest/gtest.h>
@@ -227,6 +228,28 @@ TEST_P(CardScreens, TheSkipButtonTheLastCardAgainAndTheResumeOffer) {
     ASSERT_TRUE(H().IsActive("Canvas/safearea/resume_btn"));
     ExpectWhole(H(), "Canvas/safearea/resume_btn/Label", "the resume offer");
     ASSERT_NO_FATAL_FAILURE(ExpectShot(H(), GetParam(), "resume-offer"));
+}
+
+TEST_P(CardScreens, TheReportListAndItsThanks) {
+    GameData::SetWriterId("4815162342000000002");
+    StartGame();
+    CloseNewRound();
+    OpenCard(0, For(GetParam().language).round5[0].second);
+    const std::string flag = "Canvas/CardView/ReportFlag/Flag";
+    ExpectWhole(H(), flag + "/Label", "the flag");
+    ASSERT_NO_FATAL_FAILURE(ExpectShot(H(), GetParam(), "report-flag"));
+    ASSERT_TRUE(H().Tap(flag));
+    const std::string panel = "Canvas/CardView/ReportFlag/Reasons/Panel";
+    for (const char* part : {"/Title", "/Offensive/Label", "/Nonsense/Label", "/WrongLanguage/Label",
+                             "/Other/Label", "/Cancel/Label"})
+        ExpectWhole(H(), panel + part, part);
+    ASSERT_NO_FATAL_FAILURE(ExpectShot(H(), GetParam(), "report-reasons"));
+    ASSERT_TRUE(H().Tap(panel + "/Offensive"));
+    driver->Wait(0.2);
+    ExpectWhole(H(), "Canvas/CardView/ReportFlag/Note", "the thanks");
+    ExpectWhole(H(), flag + "/Label", "the flag once reported");
+    ASSERT_NO_FATAL_FAILURE(ExpectShot(H(), GetParam(), "report-thanks"));
+    CloseCard();
 }
 
 std::vector<ScreenCase> Cases() {

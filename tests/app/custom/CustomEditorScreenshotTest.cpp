@@ -17,6 +17,7 @@
 #include "engine/core/Object.h"
 #include "engine/render/Bitmap.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/Text.h"
 
 namespace {
 
@@ -268,6 +269,68 @@ TEST(EditorScreenshots, AWriteThatFailedKeepsTheTextAndSaysWhy) {
             screen.H().Step(2);
             EXPECT_EQ(screen.EntryState(language.firstId), "on");
             shoot("switch-too-fast", screen.EntryPath(language.firstId));
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The editor's Share and Add a code, as a player sees them in both
+// languages at the phone shapes and a landscape window: the code the server
+// made, large, and another group's code added; every control inside the
+// window and every text whole.
+TEST(EditorScreenshots, TheShareCodeAndAddingACode) {
+    const fs::path folder = ProjectBinDir().parent_path() / "screenshots" / "editor";
+    fs::create_directories(folder);
+    const std::string share = "Canvas/CustomEditor/Frame/safearea/Share/ShareCode";
+    for (const Shape shape : {Shape{540, 960}, Shape{1000, 2100}, Shape{1280, 720}}) {
+        for (const auto& language : kLanguages) {
+            const std::string tag = std::string(language.name) + "-" + std::to_string(shape.width) + "x" +
+                                    std::to_string(shape.height);
+            SCOPED_TRACE(tag);
+            auto http = std::make_shared<FakeHttpClient>();
+            EditorScreen screen(ShapedOptions(shape, language, http));
+            screen.Open(EditorScreen::Wait::OneFrame);
+            http->AnswerNext(Answer(language.list));
+            screen.H().Step(3);
+            const auto whole = [&](const std::string& path) {
+                const engine::Object* object = screen.H().Find(path);
+                ASSERT_NE(object, nullptr) << path;
+                EXPECT_TRUE(Inside(*object, shape.width, shape.height)) << path;
+                if (const auto* text = object->GetComponent<engine::Text>()) {
+                    EXPECT_TRUE(text->CurrentLayout().fits)
+                        << path << ": \"" << text->GetText() << "\" is cut";
+                }
+            };
+            for (const char* part : {"/Row/ShareButton/Label", "/Row/AddCodeButton/Label"})
+                whole(share + part);
+            ASSERT_TRUE(screen.H().Screenshot(folder / (tag + "-share-row.png")));
+
+            ASSERT_TRUE(screen.H().Tap(share + "/Row/ShareButton"));
+            ASSERT_EQ(http->Waiting(), 1u);
+            http->AnswerNext(Answer("K7PQ3M"));
+            screen.H().Step(3);
+            EXPECT_EQ(screen.H().TextOf(share + "/Panel/Box/Code/Text").Value(), "K7PQ3M");
+            for (const char* part : {"/Panel/Box/Title", "/Panel/Box/Code/Text", "/Panel/Box/Message",
+                                     "/Panel/Box/CloseButton/Label"})
+                whole(share + part);
+            ASSERT_TRUE(screen.H().Screenshot(folder / (tag + "-share-code.png")));
+            ASSERT_TRUE(screen.H().Tap(share + "/Panel/Box/CloseButton"));
+
+            ASSERT_TRUE(screen.H().Tap(share + "/Row/AddCodeButton"));
+            ASSERT_TRUE(screen.H().Type(share + "/Panel/Box/Field", "p33 hwy"));
+            ASSERT_TRUE(screen.H().Tap(share + "/Panel/Box/AddButton"));
+            ASSERT_EQ(http->Waiting(), 1u);
+            http->AnswerNext(Answer(R"([{"id":41,"content":"one"},{"id":42,"content":"two"}])"));
+            screen.H().Step(3);
+            for (const char* part : {"/Panel/Box/Title", "/Panel/Box/Field", "/Panel/Box/Message",
+                                     "/Panel/Box/AddButton/Label", "/Panel/Box/CloseButton/Label"})
+                whole(share + part);
+            EXPECT_NE(screen.H().TextOf(share + "/Panel/Box/Message").Value().find("P33HWY"),
+                      std::string::npos);
+            ASSERT_TRUE(screen.H().Screenshot(folder / (tag + "-add-code.png")));
         }
     }
 }

@@ -1,9 +1,12 @@
 // The pack screen and its age setting, driven through the real screen.
 #include <gtest/gtest.h>
 
+#include "app/data/GameData.h"
 #include "app/menus/GameRuleManager.h"
 #include "app/menus/LevelManager.h"
 #include "app/menus/MenuWorld.h"
+#include "engine/core/Object.h"
+#include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
@@ -90,6 +93,42 @@ TEST_F(PackScreen, BackDiscardsTheToggles) {
     EXPECT_EQ(world.File("PackSelected.json"), R"({"array":[2]})");
     ASSERT_TRUE(world.H().LoadScene("Level"));
     EXPECT_EQ(PacksOn(), std::vector<int>{2});
+}
+
+// Another group's cards, once their code is added: a choice of their own
+// after the five packs, kept apart from the packs the content query names.
+TEST_F(PackScreen, AnAddedCodeIsAChoiceOfItsOwnBesideThePacks) {
+    const std::string shared = std::string(kPacks) + "/pack_shared";
+    Open();
+    EXPECT_EQ(world.H().Find(shared), nullptr) << "a shared choice without a code";
+
+    world.E().GetSettings().SetString(GameData::SharedCodeKey, "K7PQ3M");
+    world.E().GetSettings().SetInt(GameData::SharedOnKey, 1);
+    ASSERT_TRUE(world.H().LoadScene("Level"));
+    ASSERT_NE(world.H().Find(shared), nullptr);
+    EXPECT_EQ(world.H().TextOf(shared + "/Name").Value(), world.E().GetLocalization().Text("Level/shared"));
+    EXPECT_EQ(world.H().Find(shared)->GetComponent<engine::Image>() != nullptr, true);
+    const auto lit = [&] {
+        return world.H().Find(shared + "/MainLight")->GetComponent<engine::Image>()->GetSprite() ==
+               "UI/LightOn";
+    };
+    EXPECT_TRUE(lit()) << "the stored choice is not shown";
+    // It sits after the five packs, before the editor's button.
+    const engine::Object* list = world.H().Find(kPacks);
+    std::vector<std::string> order;
+    for (size_t i = 0; i < list->ChildCount(); ++i) order.push_back(list->Child(i)->Name());
+    EXPECT_EQ(order, (std::vector<std::string>{"pack_0", "pack_1", "pack_2", "pack_3", "pack_4",
+                                               "pack_shared", "pack_custom"}));
+
+    // Alone it plays nothing: the packs deal the rounds.
+    TapPack(0);
+    EXPECT_FALSE(PlayEnabled());
+    TapPack(2);
+    TapInList(shared);
+    EXPECT_FALSE(lit());
+    ASSERT_TRUE(world.H().Tap("Canvas/safearea/HeaderBackground/play_btn"));
+    EXPECT_EQ(GameData::PackSelected(), std::vector<int>{2});
+    EXPECT_FALSE(GameData::SharedOn());
 }
 
 TEST_F(PackScreen, StoredListsShowTheirPacksAndPackZeroWhenNoneIsOurs) {

@@ -15,6 +15,7 @@
 #include "engine/platform/Settings.h"
 #include "engine/render/Bitmap.h"
 #include "engine/ui/ScrollView.h"
+#include "engine/ui/Text.h"
 
 namespace {
 
@@ -119,6 +120,32 @@ TEST(MenuScreenshots, ThePackScreenAtEachShapeItFits) {
         ASSERT_NO_FATAL_FAILURE(Shoot(
             world, "pack_screen_sizes_" + std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)),
             "Canvas/safearea/Title"));
+    }
+}
+
+// The pack screen with another group's code added: its choice after the
+// five packs, scrolled into view.
+TEST(MenuScreenshots, ThePackScreenWithSharedCards) {
+    for (const char* language : {"English", "French"}) {
+        for (engine::Vec2 size :
+             {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{1280, 720}}) {
+            MenuWorld world(size);
+            world.E().GetLocalization().SetLanguage(language);
+            world.E().GetSettings().SetInt("AgeSelectedAdult", 1);
+            world.E().GetSettings().SetString(GameData::SharedCodeKey, "K7PQ3M");
+            world.E().GetSettings().SetInt(GameData::SharedOnKey, 1);
+            ASSERT_TRUE(world.H().LoadScene("Level"));
+            const std::string tile = std::string(menutest::kPacks) + "/pack_shared";
+            ASSERT_TRUE(world.TapInList(tile, "Canvas/safearea/Pack_Container/Scroll View/Viewport"));
+            // The tap above scrolled it into view and switched it off: on again.
+            ASSERT_TRUE(world.H().Tap(tile));
+            const auto* name = world.H().Find(tile + "/Name")->GetComponent<engine::Text>();
+            EXPECT_TRUE(name->CurrentLayout().fits) << name->GetText();
+            ASSERT_NO_FATAL_FAILURE(Shoot(world,
+                                          std::string("pack_screen_shared_") + language + "_" +
+                                              std::to_string(int(size.x)) + "x" + std::to_string(int(size.y)),
+                                          "Canvas/safearea/Title"));
+        }
     }
 }
 
