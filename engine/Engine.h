@@ -115,6 +115,21 @@ public:
     void RunFrames(int count, float deltaSeconds);
     // Whether a frame is being run (scene changes then wait for its end).
     bool InFrame() const;
+
+    // A frame whose drawing is the one on screen already (the same commands,
+    // background and size) is not drawn again: the screen keeps its picture.
+    // Frames shown, and frames that changed nothing and were not.
+    std::uint64_t PresentedFrames() const;
+    std::uint64_t UnchangedFrames() const;
+    // On: every frame is drawn and shown, also one that changes nothing (the
+    // frame benchmarks measure the drawing).
+    void SetPresentUnchanged(bool on);
+    // How long the real-time loop may wait for an event before the next
+    // frame: 0 unless the last frame changed nothing and nothing is due
+    // sooner (a task's delay, a frame-by-frame task, a transfer in flight);
+    // at most a tenth of a second, so what animates by the clock alone still
+    // moves.
+    double IdleSeconds() const;
     // The real-time loop of the app, until the window closes or Quit().
     int Run();
     void Quit();

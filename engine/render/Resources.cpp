@@ -40,18 +40,35 @@ const char* FontFileName(FontFace face) {
 
 }  // namespace
 
-Sprite::Sprite(std::string path, SDL_Surface* surface, uint64_t id)
-    : path(std::move(path)), surface(surface), id(id) {}
+Sprite::Sprite(std::string path, SDL_Surface* surface, uint64_t id, Resources& owner)
+    : path(std::move(path)),
+      surface(surface),
+      id(id),
+      width(surface->w),
+      height(surface->h),
+      owner(owner),
+      lastUse(owner.round) {}
 
 Sprite::~Sprite() {
     SDL_FreeSurface(surface);
 }
 
-int Sprite::Width() const {
-    return surface->w;
+SDL_Surface* Sprite::Surface() const {
+    lastUse = owner.round;
+    if (!surface) {
+        surface = owner.Decode(path);
+        // A file changed under a running game keeps the size it was laid out at.
+        if (surface && (surface->w != width || surface->h != height)) {
+            SDL_FreeSurface(surface);
+            surface = nullptr;
+        }
+    }
+    return surface;
 }
-int Sprite::Height() const {
-    return surface->h;
+
+void Sprite::ReleasePixels() const {
+    SDL_FreeSurface(surface);
+    surface = nullptr;
 }
 
 Resources::Resources(std::filesystem::path assetsDir) : assetsDir(std::move(assetsDir)) {}
@@ -74,21 +91,41 @@ bool Resources::SpriteExists(std::string_view path) const {
     return !file.empty() && std::filesystem::is_regular_file(file, ec);
 }
 
+SDL_Surface* Resources::Decode(std::string_view path) const {
+    if (!SpriteExists(path)) return nullptr;
+    SDL_Surface* loaded = IMG_Load(SpriteFile(path).string().c_str());
+    if (!loaded) return nullptr;
+    // One pixel format for every sprite, so that every renderer uploads
+    // them the same way and blends alpha.
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    return rgba;
+}
+
 const Sprite* Resources::GetSprite(std::string_view path) {
     if (auto it = sprites.find(path); it != sprites.end()) return it->second.get();
     std::unique_ptr<Sprite> sprite;
-    if (SpriteExists(path)) {
-        if (SDL_Surface* loaded = IMG_Load(SpriteFile(path).string().c_str())) {
-            // One pixel format for every sprite, so that every renderer
-            // uploads them the same way and blends alpha.
-            SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-            SDL_FreeSurface(loaded);
-            if (rgba) sprite = std::make_unique<Sprite>(std::string(path), rgba, nextSpriteId++);
-        }
-    }
+    if (SDL_Surface* rgba = Decode(path))
+        sprite = std::make_unique<Sprite>(std::string(path), rgba, nextSpriteId++, *this);
     const Sprite* result = sprite.get();
     sprites.emplace(std::string(path), std::move(sprite));
     return result;
+}
+
+void Resources::ReleaseIdlePixels() {
+    for (auto& [path, sprite] : sprites) {
+        if (sprite && sprite->surface && sprite->lastUse + 1 < round) sprite->ReleasePixels();
+    }
+    ++round;
+}
+
+size_t Resources::PixelBytes() const {
+    size_t bytes = 0;
+    for (const auto& [path, sprite] : sprites) {
+        if (sprite && sprite->surface)
+            bytes += static_cast<size_t>(sprite->surface->pitch) * sprite->surface->h;
+    }
+    return bytes;
 }
 
 _TTF_Font* Resources::GetFont(FontFace face, int pixelSize) {

@@ -1,8 +1,11 @@
 // Pictures and fonts shipped with the app. Sprites are PNG files under
 // assets/sprites/, named by their path without the extension
 // ("AppElements/Cards/Pack0"); fonts are the TrueType files of assets/fonts/.
-// Everything is decoded once and kept; a missing sprite is remembered as
-// missing, so asking again costs a lookup only.
+// A sprite is decoded when first asked for and stays known (its size, its
+// id) for the life of the Resources; its pixels are given back when nothing
+// has asked for them for a while (ReleaseIdlePixels) and decoded again when
+// asked for. A missing sprite is remembered as missing, so asking again costs
+// a lookup only.
 #pragma once
 
 #include <cstdint>
@@ -22,26 +25,38 @@ namespace engine {
 
 enum class FontFace { Regular, Bold };
 
-// A decoded picture. The pixels stay on the CPU; each renderer uploads its
-// own texture on first use.
+class Resources;
+
+// A picture. Its pixels are on the CPU while something uses them; each
+// renderer uploads its own texture on first use.
 class Sprite {
 public:
-    Sprite(std::string path, SDL_Surface* surface, uint64_t id);
+    Sprite(std::string path, SDL_Surface* surface, uint64_t id, Resources& owner);
     ~Sprite();
     Sprite(const Sprite&) = delete;
     Sprite& operator=(const Sprite&) = delete;
 
     const std::string& Path() const { return path; }
-    int Width() const;
-    int Height() const;
+    int Width() const { return width; }
+    int Height() const { return height; }
     // Stable for the life of the Resources that made it; textures are keyed by it.
     uint64_t Id() const { return id; }
-    SDL_Surface* Surface() const { return surface; }
+    // The pixels (RGBA32), decoded again if they were given back; null only
+    // when the file can no longer be read.
+    SDL_Surface* Surface() const;
+    bool HasPixels() const { return surface != nullptr; }
+    // Gives the pixels back now (a renderer that holds its own copy on the GPU).
+    void ReleasePixels() const;
 
 private:
+    friend class Resources;
     std::string path;
-    SDL_Surface* surface;
+    mutable SDL_Surface* surface;
     uint64_t id;
+    int width;
+    int height;
+    Resources& owner;
+    mutable uint64_t lastUse = 0;  // owner's ReleaseIdlePixels round
 };
 
 class Resources {
@@ -66,6 +81,12 @@ public:
     // Where a sprite's file would be; empty when the path is not acceptable.
     std::filesystem::path SpriteFile(std::string_view path) const;
 
+    // Gives back the pixels of every sprite whose pixels nobody asked for
+    // since the last call but one. The engine calls it every second or so.
+    void ReleaseIdlePixels();
+    // Bytes of sprite pixels held now; for tests and the memory figures.
+    size_t PixelBytes() const;
+
 private:
     struct StringHash {
         using is_transparent = void;
@@ -78,6 +99,11 @@ private:
     std::map<std::pair<FontFace, int>, _TTF_Font*> fonts;
     std::unique_ptr<FontFile> fontFiles[2];
     uint64_t nextSpriteId = 1;
+    uint64_t round = 1;  // of ReleaseIdlePixels
+
+    friend class Sprite;
+    // The file decoded into RGBA32, or null.
+    SDL_Surface* Decode(std::string_view path) const;
     bool ttfReady = false;
 };
 

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -159,13 +160,30 @@ bool Window::PumpEvents(Input& input) {
                 break;
             }
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized = true;
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        resized = true;
+                        redraw = true;
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        redraw = true;
+                        break;
+                    default:
+                        break;
+                }
                 break;
             default:
                 break;
         }
     }
     return resized;
+}
+
+void Window::WaitForEvent(double seconds) {
+    const int ms = static_cast<int>(std::lround(std::max(0.0, seconds) * 1000.0));
+    if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
 }
 
 void Window::SetTextInput(bool active) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/Result.h"
 #include "engine/core/Math.h"
@@ -32,6 +33,13 @@ public:
     // order. Returns whether the drawable size changed.
     bool PumpEvents(Input& input);
     bool QuitRequested() const { return quit; }
+    // Whether the window's picture was lost since the last call (uncovered,
+    // shown again, resized): the next frame is then drawn even when it
+    // changes nothing.
+    bool TakeRedraw() { return std::exchange(redraw, false); }
+    // Sleeps until an event arrives or the seconds have passed; the event
+    // stays queued for PumpEvents.
+    void WaitForEvent(double seconds);
 
     // Whether typing goes to a text field (shows the on-screen keyboard where
     // there is one).
@@ -45,6 +53,7 @@ private:
     std::unique_ptr<Renderer> renderer;
     bool quit = false;
     bool textInput = false;
+    bool redraw = true;
 };
 
 // Whether a real window can open here (a desktop session, not a server).
