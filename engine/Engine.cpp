@@ -70,6 +70,7 @@ struct Engine::Services {
     Color shownBackground;
     Vec2 shownSize;
     bool shown = false;
+    bool shownOnScreen = false;  // a frame was drawn into the mapped window
     bool presentUnchanged = false;
     bool lastUnchanged = false;
     std::uint64_t presentedFrames = 0;
@@ -116,6 +117,7 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
     s.files = std::make_unique<DataFolder>(options.dataDir);
     s.settings = std::make_unique<Settings>(*s.files, *s.log);
     s.localization = std::make_unique<Localization>(options.assetsDir / "localization", *s.settings, *s.log);
+    StartStep("settings and texts read");
     s.config = std::make_unique<Config>();
     if (options.config) {
         *s.config = std::move(*options.config);
@@ -219,6 +221,7 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
         if (window) {
             s.window = std::move(window.Value());
             s.renderer = &s.window->GetRenderer();
+            StartStep("renderer made");
             // The one text-input path: a focused field turns typing on.
             s.input->SetTextInputListener([w = s.window.get()](bool active) { w->SetTextInput(active); });
         } else {
@@ -347,6 +350,10 @@ Time& Engine::GetTime() {
     return services->time;
 }
 
+void Engine::StartStep(std::string_view step) const {
+    if (options.startStep) options.startStep(step);
+}
+
 void Engine::StartDetached(Task task) {
     services->tasks->StartDetached(std::move(task));
 }
@@ -396,7 +403,16 @@ void Engine::RunFrame(float deltaSeconds) {
             ++s.unchangedFrames;
         } else {
             s.renderer->Present(s.drawList);
-            ++s.presentedFrames;
+            if (++s.presentedFrames == 1) StartStep("first frame drawn");
+            if (s.window && !s.window->Shown()) {
+                // The window comes up with its first picture ready: drawn
+                // again at once into the mapped window, in the next frame.
+                s.window->Show();
+                StartStep("window mapped");
+            } else if (s.window && !s.shownOnScreen) {
+                s.shownOnScreen = true;
+                StartStep("menu drawn in the window");
+            }
             std::swap(s.shownKeys, s.frameKeys);
             s.shownBackground = background;
             s.shownSize = size;

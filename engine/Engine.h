@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -71,6 +73,9 @@ struct EngineOptions {
     // lines are only kept in memory (tests read them through GetLog()).
     std::filesystem::path logFile;
     bool quietLog = false;
+    // Told each step of the start as it ends ("window mapped", "first frame
+    // drawn"); the program's --start-times stamps them.
+    std::function<void(std::string_view step)> startStep;
 };
 
 class Engine {
@@ -137,6 +142,7 @@ public:
 
 private:
     struct Services;
+    void StartStep(std::string_view step) const;
     EngineOptions options;
     std::unique_ptr<Services> services;
 };

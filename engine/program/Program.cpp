@@ -3,8 +3,10 @@
 #include "engine/program/Program.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -23,6 +25,7 @@ namespace {
 struct Arguments {
     bool headless = false;
     bool developer = false;
+    bool startTimes = false;
     std::filesystem::path dataDir;
     std::optional<std::filesystem::path> config;
     std::filesystem::path assetsDir;
@@ -54,6 +57,7 @@ void PrintHelp(const ProgramSetup& setup) {
         "  --script FILE     run a harness script headless; exit 0 when every step passes\n"
         "  --screenshot FILE where the headless run saves its picture\n"
         "  --frames N        frames the headless run shows before its screenshot (default 120)\n"
+        "  --start-times     write the time of each step of the start to stderr\n"
         "  -h, --help        this text\n"
         "\n"
         "Script steps, one per line (# starts a comment):\n"
@@ -69,7 +73,7 @@ std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup,
     // A later option wins: ./run passes its --config first and the player's after.
     const base::CommandLineGrammar grammar{
         {"config", "data-dir", "assets", "script", "screenshot", "scene", "frames"},
-        {"headless", "developer"},
+        {"headless", "developer", "start-times"},
         false,
         true};
     auto line = base::ParseCommandLine(argc, argv, grammar);
@@ -87,6 +91,7 @@ std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup,
     Arguments args;
     args.headless = given.Flag("headless");
     args.developer = given.Flag("developer");
+    args.startTimes = given.Flag("start-times");
     if (auto v = given.Option("config")) args.config = *v;
     args.dataDir = given.Option("data-dir").value_or("");
     args.assetsDir = given.Option("assets").value_or("");
@@ -179,6 +184,7 @@ int RunInBrowser(const Arguments& args, const ProgramSetup& setup, Config config
 }  // namespace
 
 int RunProgram(int argc, char** argv, const ProgramSetup& setup) {
+    const auto started = std::chrono::steady_clock::now();
     int exitCode = 0;
     auto args = Parse(argc, argv, setup, exitCode);
     if (!args) return exitCode;
@@ -205,12 +211,23 @@ int RunProgram(int argc, char** argv, const ProgramSetup& setup) {
     options.organization = setup.organization;
     options.dataFolderName = setup.dataFolderName;
     options.developer = args->developer;
+    // Seconds since main began, one line a step, for measuring the start.
+    std::function<void(std::string_view)> stamp;
+    if (args->startTimes) {
+        stamp = [started, name = setup.name](std::string_view step) {
+            const std::chrono::duration<double> since = std::chrono::steady_clock::now() - started;
+            std::fprintf(stderr, "%s: start: %.4f s %.*s\n", name.c_str(), since.count(),
+                         static_cast<int>(step.size()), step.data());
+        };
+    }
+    options.startStep = stamp;
     Engine engine(std::move(options));
     if (setup.registerComponents) setup.registerComponents(engine.GetRegistry());
     if (auto loaded = engine.GetScenes().LoadNow(args->scene); !loaded) {
         std::fprintf(stderr, "%s: %s\n", setup.name.c_str(), loaded.ErrorText().c_str());
         return 1;
     }
+    if (stamp) stamp("scene laid out");
     return engine.Run();
 }
 

@@ -61,6 +61,13 @@ const char* KeyName(SDL_Keycode key, char* printable) {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// The page's canvas is on screen already.
+constexpr Uint32 kHiddenAtFirst = 0;
+#else
+constexpr Uint32 kHiddenAtFirst = SDL_WINDOW_HIDDEN;
+#endif
+
 struct Window::Handle {
     SDL_Window* window = nullptr;
     ~Handle() {
@@ -82,7 +89,7 @@ Result<std::unique_ptr<Window>> Window::Open(const std::string& title, Vec2 size
     handle->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       std::max(1, static_cast<int>(std::lround(size.x))),
                                       std::max(1, static_cast<int>(std::lround(size.y))),
-                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | kHiddenAtFirst);
     if (!handle->window) return Error{std::string("cannot open the window: ") + SDL_GetError()};
     auto renderer = WindowRenderer::Create(handle->window, resources);
     if (!renderer) return Error{renderer.ErrorText()};
@@ -179,6 +186,13 @@ bool Window::PumpEvents(Input& input) {
         }
     }
     return resized;
+}
+
+void Window::Show() {
+    if (shown) return;
+    shown = true;
+    SDL_ShowWindow(handle->window);
+    redraw = true;
 }
 
 void Window::WaitForEvent(double seconds) {

@@ -21,13 +21,20 @@ class Resources;
 
 class Window {
 public:
-    // size is in window coordinates; fails without a display.
+    // size is in window coordinates; fails without a display. The window is
+    // made hidden, with its renderer, so that the first frame can be drawn
+    // before it is on screen (Show).
     static Result<std::unique_ptr<Window>> Open(const std::string& title, Vec2 size, Resources& resources);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
     Renderer& GetRenderer() { return *renderer; }
+
+    // Puts the window on screen (once; returns when it is mapped) and asks
+    // for the next frame to be drawn there.
+    void Show();
+    bool Shown() const { return shown; }
 
     // Feeds every event that arrived since the last call into input, in
     // order. Returns whether the drawable size changed.
@@ -54,6 +61,7 @@ private:
     bool quit = false;
     bool textInput = false;
     bool redraw = true;
+    bool shown = false;
 };
 
 // Whether a real window can open here (a desktop session, not a server).
