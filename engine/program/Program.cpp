@@ -33,6 +33,7 @@ struct Arguments {
     std::filesystem::path screenshot;
     std::string scene;
     int frames = 120;
+    Vec2 windowSize{540, 960};
 };
 
 void PrintHelp(const ProgramSetup& setup) {
@@ -58,6 +59,7 @@ void PrintHelp(const ProgramSetup& setup) {
         "  --screenshot FILE where the headless run saves its picture\n"
         "  --frames N        frames the headless run shows before its screenshot (default 120)\n"
         "  --start-times     write the time of each step of the start to stderr\n"
+        "  --window WxH      the window's size (default 540x960)\n"
         "  -h, --help        this text\n"
         "\n"
         "Script steps, one per line (# starts a comment):\n"
@@ -72,7 +74,7 @@ void PrintHelp(const ProgramSetup& setup) {
 std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup, int& exitCode) {
     // A later option wins: ./run passes its --config first and the player's after.
     const base::CommandLineGrammar grammar{
-        {"config", "data-dir", "assets", "script", "screenshot", "scene", "frames"},
+        {"config", "data-dir", "assets", "script", "screenshot", "scene", "frames", "window"},
         {"headless", "developer", "start-times"},
         false,
         true};
@@ -107,6 +109,19 @@ std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup,
             exitCode = 2;
             return std::nullopt;
         }
+    }
+    if (auto v = given.Option("window")) {
+        int w = 0;
+        int h = 0;
+        char x = 0;
+        char rest = 0;
+        if (std::sscanf(v->c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 1 || h < 1) {
+            std::fprintf(stderr, "%s: --window needs a size such as 540x960, not %s\n", setup.name.c_str(),
+                         v->c_str());
+            exitCode = 2;
+            return std::nullopt;
+        }
+        args.windowSize = {static_cast<float>(w), static_cast<float>(h)};
     }
     if (args.scene.empty()) args.scene = setup.firstScene;
     if (!args.script.empty()) args.headless = true;
@@ -211,6 +226,7 @@ int RunProgram(int argc, char** argv, const ProgramSetup& setup) {
     options.organization = setup.organization;
     options.dataFolderName = setup.dataFolderName;
     options.developer = args->developer;
+    options.windowSize = args->windowSize;
     // Seconds since main began, one line a step, for measuring the start.
     std::function<void(std::string_view)> stamp;
     if (args->startTimes) {
