@@ -6,6 +6,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -200,6 +203,13 @@ int RunInBrowser(const Arguments& args, const ProgramSetup& setup, Config config
 
 int RunProgram(int argc, char** argv, const ProgramSetup& setup) {
     const auto started = std::chrono::steady_clock::now();
+#ifdef __GLIBC__
+    // Pictures and text blocks come and go by the hundred kilobytes: served
+    // from their own mappings they go back to the system when freed. glibc
+    // would otherwise raise this bound after the first such free and keep
+    // the later ones in its heap, where they fragment it.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     int exitCode = 0;
     auto args = Parse(argc, argv, setup, exitCode);
     if (!args) return exitCode;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cassert>
 #include <fstream>
-#include <iterator>
 
 namespace engine {
 
@@ -74,7 +73,7 @@ void Sprite::ReleasePixels() const {
 Resources::Resources(std::filesystem::path assetsDir) : assetsDir(std::move(assetsDir)) {}
 
 Resources::~Resources() {
-    for (auto& [key, font] : fonts) TTF_CloseFont(font);
+    for (auto& [key, open] : fonts) TTF_CloseFont(open.font);
     if (ttfReady) TTF_Quit();
 }
 
@@ -130,7 +129,10 @@ size_t Resources::PixelBytes() const {
 
 _TTF_Font* Resources::GetFont(FontFace face, int pixelSize) {
     pixelSize = std::clamp(pixelSize, 1, 512);
-    if (auto it = fonts.find({face, pixelSize}); it != fonts.end()) return it->second;
+    if (auto it = fonts.find({face, pixelSize}); it != fonts.end()) {
+        it->second.lastUse = ++fontUses;
+        return it->second.font;
+    }
     if (!ttfReady) {
         if (TTF_Init() != 0) return nullptr;
         ttfReady = true;
@@ -138,15 +140,28 @@ _TTF_Font* Resources::GetFont(FontFace face, int pixelSize) {
     auto& file = fontFiles[face == FontFace::Bold ? 1 : 0];
     if (!file) {
         file = std::make_unique<FontFile>();
-        std::ifstream in(assetsDir / "fonts" / FontFileName(face), std::ios::binary);
-        file->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        const std::filesystem::path path = assetsDir / "fonts" / FontFileName(face);
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(path, ec);
+        std::ifstream in(path, std::ios::binary);
+        if (!ec && in) {
+            file->bytes.resize(static_cast<size_t>(size));
+            if (!in.read(file->bytes.data(), static_cast<std::streamsize>(size))) file->bytes.clear();
+        }
     }
     TTF_Font* font = nullptr;
     if (!file->bytes.empty()) {
         SDL_RWops* rw = SDL_RWFromConstMem(file->bytes.data(), static_cast<int>(file->bytes.size()));
         font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
     }
-    fonts.emplace(std::make_pair(face, pixelSize), font);
+    if (fonts.size() >= kOpenFonts) {
+        auto oldest = std::min_element(fonts.begin(), fonts.end(), [](const auto& a, const auto& b) {
+            return a.second.lastUse < b.second.lastUse;
+        });
+        TTF_CloseFont(oldest->second.font);
+        fonts.erase(oldest);
+    }
+    fonts.emplace(std::make_pair(face, pixelSize), OpenFont{font, ++fontUses});
     return font;
 }
 

@@ -75,8 +75,11 @@ public:
     const Sprite* GetSprite(std::string_view path);
 
     // The font at a pixel size (clamped to 1..512), or nullptr when the font
-    // file is missing. Kept until the Resources goes away.
+    // file is missing. At most kOpenFonts sizes stay open (each holds its own
+    // tables and glyph cache); the one used longest ago closes when another
+    // opens, so a font is for the caller's use now, not to be kept.
     _TTF_Font* GetFont(FontFace face, int pixelSize);
+    static constexpr size_t kOpenFonts = 8;
 
     // Where a sprite's file would be; empty when the path is not acceptable.
     std::filesystem::path SpriteFile(std::string_view path) const;
@@ -96,7 +99,12 @@ private:
 
     std::filesystem::path assetsDir;
     std::unordered_map<std::string, std::unique_ptr<Sprite>, StringHash, std::equal_to<>> sprites;
-    std::map<std::pair<FontFace, int>, _TTF_Font*> fonts;
+    struct OpenFont {
+        _TTF_Font* font = nullptr;
+        uint64_t lastUse = 0;
+    };
+    std::map<std::pair<FontFace, int>, OpenFont> fonts;
+    uint64_t fontUses = 0;
     std::unique_ptr<FontFile> fontFiles[2];
     uint64_t nextSpriteId = 1;
     uint64_t round = 1;  // of ReleaseIdlePixels

@@ -21,6 +21,9 @@ namespace {
 
 // Text blocks not drawn for this many frames give their texture back.
 constexpr uint64_t kTextKeepFrames = 120;
+// And sooner when the kept blocks pass this (a text laid out anew every
+// frame of an animation leaves a block a frame).
+constexpr size_t kTextBudgetBytes = size_t{3} << 20;
 // So do pictures scaled to a size they are drawn at, and sprites.
 constexpr uint64_t kScaledKeepFrames = 120;
 constexpr uint64_t kSpriteKeepFrames = 120;
@@ -47,26 +50,54 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, Resources& resources, SDL_Surface
     : renderer(renderer), resources(resources), softwareTarget(softwareTarget) {}
 
 SdlPainter::~SdlPainter() {
-    for (auto& [id, c] : sprites) SDL_DestroyTexture(c.texture);
+    for (auto& [id, c] : sprites) Forget(c);
     for (auto& [id, c] : texts) SDL_DestroyTexture(c.texture);
     for (auto& [key, c] : scaled) SDL_FreeSurface(c.surface);
 }
 
-SDL_Texture* SdlPainter::SpriteTexture(const Sprite& sprite) {
+SdlPainter::Cached* SdlPainter::SpriteTexture(const Sprite& sprite) {
     auto it = sprites.find(sprite.Id());
     if (it == sprites.end()) {
-        SDL_Surface* pixels = sprite.Surface();
-        SDL_Texture* texture = pixels ? SDL_CreateTextureFromSurface(renderer, pixels) : nullptr;
-        if (texture) {
-            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
-            // A window's renderer keeps its own copy; the CPU's is not drawn from.
-            if (!softwareTarget) sprite.ReleasePixels();
+        Cached made{nullptr, frame, nullptr, 0};
+        if (SDL_Surface* picture = sprite.Surface()) {
+            if (softwareTarget) {
+                // A streaming texture of the sprite's own format: the software
+                // renderer keeps its pixels as a surface of that format, which
+                // the painter may read, so no second copy is kept.
+                made.texture = SDL_CreateTexture(renderer, picture->format->format,
+                                                 SDL_TEXTUREACCESS_STREAMING, picture->w, picture->h);
+                void* pixels = nullptr;
+                int pitch = 0;
+                if (made.texture &&
+                    SDL_UpdateTexture(made.texture, nullptr, picture->pixels, picture->pitch) == 0 &&
+                    SDL_LockTexture(made.texture, nullptr, &pixels, &pitch) == 0) {
+                    SDL_UnlockTexture(made.texture);  // the software renderer's pixels stay where they are
+                    made.pixels = SDL_CreateRGBSurfaceWithFormatFrom(pixels, picture->w, picture->h, 32,
+                                                                     pitch, picture->format->format);
+                }
+                if (!made.pixels && made.texture) {
+                    SDL_DestroyTexture(made.texture);
+                    made.texture = nullptr;
+                }
+            } else {
+                made.texture = SDL_CreateTextureFromSurface(renderer, picture);
+            }
+            if (made.texture) {
+                SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(made.texture, SDL_ScaleModeLinear);
+                sprite.ReleasePixels();
+            }
         }
-        it = sprites.emplace(sprite.Id(), Cached{texture, frame}).first;
+        it = sprites.emplace(sprite.Id(), made).first;
     }
     it->second.lastFrame = frame;
-    return it->second.texture;
+    return &it->second;
+}
+
+void SdlPainter::Forget(Cached& cached) {
+    SDL_FreeSurface(cached.pixels);
+    SDL_DestroyTexture(cached.texture);
+    cached = {};
 }
 
 SDL_Texture* SdlPainter::TextTexture(const TextLayout& layout) {
@@ -101,7 +132,10 @@ SDL_Texture* SdlPainter::TextTexture(const TextLayout& layout) {
             if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         }
     }
-    texts.emplace(layout.id, Cached{texture, frame});
+    const size_t bytes = texture ? static_cast<size_t>(w) * h * 4 : 0;
+    MakeRoomForTexts(bytes);
+    textBytes += bytes;
+    texts.emplace(layout.id, Cached{texture, frame, nullptr, bytes});
     return texture;
 }
 
@@ -141,7 +175,11 @@ bool SdlPainter::DrawUpright(const Vec2 (&corner)[4], const Sprite* sprite, SDL_
     const SDL_Rect source{static_cast<int>(std::lround(from[0])), static_cast<int>(std::lround(from[1])),
                           static_cast<int>(std::lround(from[2])), static_cast<int>(std::lround(from[3]))};
     if (source.w != to.w || source.h != to.h) return false;
-    SDL_Texture* texture = sprite ? SpriteTexture(*sprite) : text;
+    SDL_Texture* texture = text;
+    if (sprite) {
+        const Cached* cached = SpriteTexture(*sprite);
+        texture = cached->texture;
+    }
     if (!texture) return false;
     SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture, color.a);
@@ -216,7 +254,9 @@ void SdlPainter::DrawQuad(const Vec2 (&corner)[4], const Sprite* sprite, SDL_Tex
     }
     // Fills and whole pictures only: for part of a picture SDL picks its
     // texels by a rule this does not follow.
-    const SDL_Surface* picture = softwareTarget && sprite ? sprite->Surface() : nullptr;
+    const Cached* cached = sprite ? SpriteTexture(*sprite) : nullptr;
+    if (sprite && !cached->texture) return;
+    const SDL_Surface* picture = cached ? cached->pixels : nullptr;
     const bool wholePicture = picture && uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1;
     if (softwareTarget && upright && wholePicture) {
         const int left = static_cast<int>(at[0].x);
@@ -228,8 +268,7 @@ void SdlPainter::DrawQuad(const Vec2 (&corner)[4], const Sprite* sprite, SDL_Tex
         SDL_RenderFlush(renderer);  // what SDL has queued lies beneath
         if (BlendSoftwareQuad(*softwareTarget, clip, at, picture, c)) return;
     }
-    SDL_Texture* texture = sprite ? SpriteTexture(*sprite) : text;
-    if (sprite && !texture) return;
+    SDL_Texture* texture = cached ? cached->texture : text;
     for (int i = 0; i < 4; ++i) {
         vertices[i].position = {at[i].x, at[i].y};
         vertices[i].color = c;
@@ -388,6 +427,20 @@ void SdlPainter::MakeRoomForScaled(size_t extra) {
     }
 }
 
+void SdlPainter::MakeRoomForTexts(size_t extra) {
+    while (textBytes + extra > kTextBudgetBytes) {
+        auto oldest = texts.end();
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            if (it->second.lastFrame == frame) continue;
+            if (oldest == texts.end() || it->second.lastFrame < oldest->second.lastFrame) oldest = it;
+        }
+        if (oldest == texts.end()) return;
+        textBytes -= oldest->second.bytes;
+        SDL_DestroyTexture(oldest->second.texture);
+        texts.erase(oldest);
+    }
+}
+
 void SdlPainter::Evict() {
     for (auto it = scaled.begin(); it != scaled.end();) {
         if (frame - it->second.lastFrame > kScaledKeepFrames) {
@@ -400,7 +453,7 @@ void SdlPainter::Evict() {
     }
     for (auto it = sprites.begin(); it != sprites.end();) {
         if (frame - it->second.lastFrame > kSpriteKeepFrames) {
-            SDL_DestroyTexture(it->second.texture);
+            Forget(it->second);
             it = sprites.erase(it);
         } else {
             ++it;
@@ -408,6 +461,7 @@ void SdlPainter::Evict() {
     }
     for (auto it = texts.begin(); it != texts.end();) {
         if (frame - it->second.lastFrame > kTextKeepFrames) {
+            textBytes -= it->second.bytes;
             SDL_DestroyTexture(it->second.texture);
             it = texts.erase(it);
         } else {

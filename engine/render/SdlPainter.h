@@ -50,9 +50,16 @@ private:
     struct Cached {
         SDL_Texture* texture = nullptr;
         uint64_t lastFrame = 0;
+        // On a software target: the texture's own pixels seen as a surface
+        // (no copy), which the painter's software paths draw from.
+        SDL_Surface* pixels = nullptr;
+        size_t bytes = 0;  // a text block's
     };
+    void Forget(Cached& cached);
 
-    SDL_Texture* SpriteTexture(const Sprite& sprite);
+    // The sprite's texture, made on first use; the texture then holds the
+    // only copy of its pixels (the sprite's own are given back).
+    Cached* SpriteTexture(const Sprite& sprite);
     SDL_Texture* TextTexture(const TextLayout& layout);
     // A sprite's quad, a text block's (its texture) or, with neither, a fill.
     // A sprite's texture is made only where a path needs it: on a software
@@ -105,6 +112,8 @@ private:
     // Frees the copies drawn longest ago, not this frame's, until the copies
     // and one more of extra bytes fit the budget.
     void MakeRoomForScaled(size_t extra);
+    size_t textBytes = 0;  // of the text blocks kept
+    void MakeRoomForTexts(size_t extra);
     uint64_t frame = 0;
 
     bool retainStill = true;
