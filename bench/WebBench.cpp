@@ -5,14 +5,20 @@
 //   - navigation to an interactive main menu (window.fendryReady): the first
 //     load of a new browser profile, then loads after the HTTP cache was
 //     emptied through DevTools (the browser may still keep its compiled
-//     code) and loads that revalidate the cache (304s);
+//     code) and loads that revalidate the cache (304s), with the service
+//     worker passed by, and loads the service worker answers; the server's
+//     certificate is signed by an authority the browser trusts, as a phone
+//     set up by ./run --web --lan does (a browser caches nothing for a
+//     certificate it was only told to accept);
 //   - a frame of the game table, timed in the page by the debug hook
 //     (fendryDebug.frameMs: the game's own work for a frame, updates and
 //     draw calls, without the wait for the next animation frame).
 //
 //   build/bin/web_bench [--dist DIR] [--loads N]
 #include "common/ServerProcess.h"
+#include "server/catalog/Catalog.h"
 #include "web/GamePage.h"
+#include "web/TrustedSite.h"
 #include "web/WebDriver.h"
 
 #include <curl/curl.h>
@@ -107,12 +113,15 @@ int main(int argc, char** argv) {
     auto tools = webtest::FindBrowserTools();
     if (!tools) return Fail(tools.ErrorText());
 
-    std::vector<fs::path> catalogue;
-    for (const auto& entry : fs::directory_iterator(FENDRY_SOURCE_DIR "/content/cards"))
-        if (entry.is_regular_file()) catalogue.push_back(entry.path());
+    // The language files only: the kinds and word lists beside them are not imported.
+    const std::vector<fs::path> catalogue =
+        server::catalog::CatalogueFiles(FENDRY_SOURCE_DIR "/content/cards");
+    auto site = webtest::MakeTrustedSite();
+    if (!site) return Fail(site.ErrorText());
     ServerProcessOptions options;
     options.catalogueFiles = catalogue;
     options.extraArguments = {"--web-root", dist.string()};
+    options.certificate = TestCertificate{site.Value()->certFile, site.Value()->keyFile};
     auto server = ServerProcess::Start(options);
     if (!server) return Fail(server.ErrorText());
 
@@ -135,7 +144,7 @@ int main(int argc, char** argv) {
     std::printf("  %-14s %9zu bytes sent  (%9zu on disk) = %.2f MB sent\n", "total", sent, onDisk,
                 sent / 1e6);
 
-    auto browser = webtest::Browser::Start(tools.Value());
+    auto browser = webtest::Browser::Start(tools.Value(), {}, {}, site.Value()->home);
     if (!browser) return Fail(browser.ErrorText());
     webtest::Browser& b = *browser.Value();
     // The moment the page says it is ready, in milliseconds from navigation.
@@ -147,22 +156,61 @@ int main(int argc, char** argv) {
                                " window.__readyAt = performance.now(); }});"}});
     if (!marked) return Fail(marked.ErrorText());
     webtest::GamePage page(b, server.Value()->BaseUrl() + "/");
-    std::vector<double> cold, warm;
+    // What the page's own requests moved over the network, in bytes.
+    const std::string transferred =
+        "return [performance.getEntriesByType('navigation'), performance.getEntriesByType('resource')]"
+        ".flat().reduce((sum, e) => sum + e.transferSize, 0);";
+    struct Loads {
+        std::vector<double> ms;
+        std::vector<double> bytes;
+    };
+    auto load = [&](Loads& into) -> bool {
+        if (auto opened = page.Open(false); !opened) {
+            Fail(opened.ErrorText());
+            return false;
+        }
+        auto at = b.Execute("return window.__readyAt;");
+        auto bytes = b.Execute(transferred);
+        if (!at || !at.Value().is_number() || !bytes || !bytes.Value().is_number()) {
+            Fail("the page did not note when it was ready");
+            return false;
+        }
+        into.ms.push_back(at.Value().get<double>());
+        into.bytes.push_back(bytes.Value().get<double>());
+        (void)b.Navigate("about:blank");
+        return true;
+    };
+    // The HTTP cache alone first: the service worker passed by.
+    Loads cold, warm, worker;
+    if (auto bypass = b.DevTools("Network.enable"); !bypass) return Fail(bypass.ErrorText());
+    if (auto bypass = b.DevTools("Network.setBypassServiceWorker", {{"bypass", true}}); !bypass)
+        return Fail(bypass.ErrorText());
     for (int i = 0; i < 2 * loads; ++i) {
         const bool empty = i % 2 == 0;
         if (empty) (void)b.DevTools("Network.clearBrowserCache");
-        if (auto opened = page.Open(false); !opened) return Fail(opened.ErrorText());
-        auto at = b.Execute("return window.__readyAt;");
-        if (!at || !at.Value().is_number()) return Fail("the page did not note when it was ready");
-        (empty ? cold : warm).push_back(at.Value().get<double>());
-        (void)b.Navigate("about:blank");
+        if (!load(empty ? cold : warm)) return 1;
     }
+    (void)b.DevTools("Network.setBypassServiceWorker", {{"bypass", false}});
+    if (auto opened = page.Open(false); !opened) return Fail(opened.ErrorText());
+    if (auto kept =
+            b.WaitFor("return navigator.serviceWorker.controller && caches.keys().then(k => k.length);",
+                      json::array(), 30s, "the service worker to keep the build");
+        !kept)
+        return Fail(kept.ErrorText());
+    (void)b.Navigate("about:blank");
+    for (int i = 0; i < loads; ++i)
+        if (!load(worker)) return 1;
+    auto row = [](const char* name, const Loads& l) {
+        std::printf(
+            "  %-19s median %6.0f ms (fastest %.0f, slowest %.0f), median %7.0f bytes over the network\n",
+            name, Median(l.ms), *std::min_element(l.ms.begin(), l.ms.end()),
+            *std::max_element(l.ms.begin(), l.ms.end()), Median(l.bytes));
+    };
     std::printf("\nNavigation to an interactive main menu (window.fendryReady), %d loads each\n", loads);
-    std::printf("  first load of a new browser profile: %.0f ms\n", cold.front());
-    std::printf("  empty cache:       median %6.0f ms (fastest %.0f, slowest %.0f)\n", Median(cold),
-                *std::min_element(cold.begin(), cold.end()), *std::max_element(cold.begin(), cold.end()));
-    std::printf("  revalidated cache: median %6.0f ms (fastest %.0f, slowest %.0f)\n", Median(warm),
-                *std::min_element(warm.begin(), warm.end()), *std::max_element(warm.begin(), warm.end()));
+    std::printf("  first load of a new browser profile: %.0f ms\n", cold.ms.front());
+    row("empty cache:", cold);
+    row("revalidated cache:", warm);
+    row("service worker:", worker);
 
     // The game table: a group of two, the packs, the first round's cards on the table.
     if (auto opened = page.Open(false); !opened) return Fail(opened.ErrorText());

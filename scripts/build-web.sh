@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the game for the browser (WebAssembly) and writes the page into
 # build-web/dist/: index.html, fendry.js, fendry.wasm and fendry.data (the
-# assets, the localisation and the fonts).
+# assets, the localisation and the fonts), the last three, page.js and
+# page.css named by their content's hash (fendry.<hash>.wasm).
 #
 #   scripts/build-web.sh [--jobs N]
 #
@@ -22,7 +23,7 @@ cache="${FENDRY_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/fendry-web}"
 jobs="$(nproc)"
 
 usage() {
-  sed -n '2,16p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -244,10 +245,41 @@ store_url="${FENDRY_STORE_URL:-https://store.example.invalid/fendry}"
 support_base="${FENDRY_SUPPORT_BASE:-https://support.example.invalid/}"
 sed -i -e "s|@STORE_URL@|$store_url|g" -e "s|@SUPPORT_BASE@|$support_base|g" "$dist/index.html"
 
+# A build's files under names that carry their content's hash
+# (page.3f9a0c17e2b4d681.js): the server lets a browser keep those for good,
+# so a phone downloads each once and never mixes two builds. The page
+# (index.html, always asked for again) names them: the style sheet and the
+# script in its tags, the rest in window.fendryPage.files for page.js.
+hashed=(fendry.js fendry.wasm fendry.data page.js page.css)
+declare -A named=()
+files_json=""
+for f in "${hashed[@]}"; do
+  hash="$(sha256sum "$dist/$f" | cut -c1-16)"
+  named[$f]="${f%.*}.$hash.${f##*.}"
+  mv "$dist/$f" "$dist/${named[$f]}"
+  files_json+="${files_json:+, }\"$f\": \"${named[$f]}\""
+done
+sed -i -e "s|href=\"page.css\"|href=\"${named[page.css]}\"|" -e "s|src=\"page.js\"|src=\"${named[page.js]}\"|" \
+  -e "s|@FILES@|{ $files_json }|" "$dist/index.html"
+grep -q "${named[page.js]}" "$dist/index.html" && grep -q "${named[page.css]}" "$dist/index.html" &&
+  grep -q "${named[fendry.wasm]}" "$dist/index.html" || fail "index.html does not name the hashed files"
+
+# The service worker keeps this build for a start without the network: the
+# page ("./"), the hashed files, the manifest and the icons, in a cache named
+# by the build (a hash of all of them), which a new build's worker replaces.
+kept=("./" "${named[@]}" manifest.webmanifest)
+while IFS= read -r icon; do kept+=("$icon"); done < <(cd "$dist" && find icons -type f | sort)
+build_id="$( (cd "$dist" && sha256sum index.html "${kept[@]:1}") | sha256sum | cut -c1-16)"
+kept_json="$(printf '"%s",' "${kept[@]}")"
+sed -i -e "s|@BUILD@|$build_id|" "$dist/index.html"
+sed -i -e "s|@BUILD@|$build_id|" -e "s|\"@KEPT@\"|[${kept_json%,}]|" "$dist/sw.js"
+grep -q "$build_id" "$dist/sw.js" && grep -q '"./",' "$dist/sw.js" || fail "sw.js does not name the build's files"
+
 total=0
-for f in fendry.wasm fendry.js fendry.data index.html; do
-  raw=$(stat -c %s "$dist/$f")
-  packed=$(gzip -9 -c "$dist/$f" | wc -c)
+for f in fendry.wasm fendry.js fendry.data page.js index.html; do
+  file="${named[$f]:-$f}"
+  raw=$(stat -c %s "$dist/$file")
+  packed=$(gzip -9 -c "$dist/$file" | wc -c)
   total=$((total + packed))
   printf 'build-web: %-12s %6d KB, %6d KB gzipped\n' "$f" $((raw / 1024)) $((packed / 1024))
 done

@@ -1,8 +1,12 @@
 # Sourced by ./run: starts the local content server over HTTPS.
-# Makes a certificate for localhost on first run, imports the catalogue when
+# Makes this machine's certificate authority on first run and signs the
+# server's certificate with it (scripts/local-ca.sh; both under STATE, signed
+# again when the machine's names or addresses change), imports the catalogue when
 # the database is missing or the catalogue changed, starts the server on a
 # free loopback port and writes the game's configuration pointing at it.
-# Sets server_pid and server_port.
+# Sets server_pid and server_port, and authority_dir, authority_made (when the
+# authority was made now), authority_replaced (in place of an earlier one) and
+# authority_names (what it signs for).
 #   start_local_server STATE ROOT [LISTEN-HOST [SERVE-OPTIONS...]]
 # LISTEN-HOST is 127.0.0.1 unless given (0.0.0.0: every interface, for a
 # phone on the same network); SERVE-OPTIONS go to "contentserver serve"
@@ -17,13 +21,25 @@ start_local_server() {
   local db="$state/content.db" stamp="$state/catalogue.sha256"
   local bin="$root/build/bin/contentserver"
 
-  if [[ ! -s "$cert" || ! -s "$key" ]]; then
-    echo "run: making a certificate for the local server in $state"
-    openssl req -x509 -newkey rsa:2048 -nodes -days 825 -subj "/CN=localhost" \
-      -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" \
-      -keyout "$key" -out "$cert" 2>/dev/null
-    chmod 600 "$key"
+  # shellcheck source=scripts/local-ca.sh
+  source "$root/scripts/local-ca.sh"
+  # This machine's own names and IPv4 addresses, whether or not the server
+  # answers the network this time, so that one authority serves both.
+  local machine
+  machine="$(hostname 2>/dev/null || true)"
+  authority_names=(DNS:localhost IP:127.0.0.1 IP:::1)
+  if [[ -n "$machine" && "$machine" != localhost && "$machine" =~ ^[A-Za-z0-9.-]+$ ]]; then
+    authority_names+=("DNS:$machine")
+    [[ "$machine" == *.* ]] || authority_names+=("DNS:$machine.local")
   fi
+  local ip
+  for ip in $(hostname -I 2>/dev/null); do
+    [[ "$ip" == *:* || "$ip" == 127.* ]] || authority_names+=("IP:$ip")
+  done
+  authority_dir="$state/authority"
+  local_authority "$authority_dir" "${authority_names[@]}"
+  [[ -n "$authority_made" ]] && echo "run: made this machine's certificate authority in $authority_dir"
+  local_server_certificate "$authority_dir" "$cert" "$key" "${authority_names[@]}"
 
   local sum
   sum=$(cat "$root"/content/cards/* | sha256sum | cut -d' ' -f1)
@@ -59,7 +75,7 @@ start_local_server() {
   cat > "$state/fendry.conf" <<CONF
 # Written by ./run for the local content server; edit freely for another one.
 content_host = localhost:$server_port
-ca_file = $cert
+ca_file = $authority_dir/ca-cert.pem
 store_url = https://store.example.invalid/fendry
 support_base = https://support.example.invalid/
 developer = 1

@@ -21,6 +21,11 @@
   var ready = false;
   var failed = false;
 
+  // The names the build's files are served under (they carry their content's
+  // hash); a file the build did not rename keeps its own.
+  var files = window.fendryPage.files || {};
+  function served(name) { return files[name] || name; }
+
   var query = new URLSearchParams(window.location.search);
   function storedFlag(key) {
     try { return window.localStorage.getItem(key) === "1"; } catch (e) { return false; }
@@ -178,11 +183,39 @@
       typing.focus({ preventScroll: true });
     }
   }
+  // The browser's back (a phone's back gesture) is the game's back key, as a
+  // phone's back button is: while the game runs the page keeps a history
+  // entry of its own, and a back that leaves it hands the key to the game
+  // (which goes back from its topmost panel, or asks whether to leave the
+  // game) and puts the entry back. A browser may pass over an entry that a
+  // page added without a touch, so a tap puts it back too.
+  var backArmed = !!(window.history.state && window.history.state.fendryBack);  // a reload stays on it
+  function armBack() {
+    if (backArmed || !ready || lostFlag) return;
+    backArmed = true;
+    try { window.history.pushState({ fendryBack: true }, ""); } catch (e) { backArmed = false; }
+  }
+  window.addEventListener("popstate", function (e) {
+    if (e.state && e.state.fendryBack) {  // forward onto the entry again
+      backArmed = true;
+      return;
+    }
+    if (!backArmed) return;
+    backArmed = false;
+    if (!ready || lostFlag) return;
+    Module._fendry_back();
+    armBack();
+  });
+
   window.addEventListener("touchend", function (e) {
     var t = e.changedTouches && e.changedTouches[0];
     if (t) focusForTap(t.clientX, t.clientY);
+    armBack();
   });
-  window.addEventListener("mouseup", function (e) { focusForTap(e.clientX, e.clientY); });
+  window.addEventListener("mouseup", function (e) {
+    focusForTap(e.clientX, e.clientY);
+    armBack();
+  });
 
   // One tab plays: the others say so and offer to play there instead, which
   // takes the game over (the tab that played stops saving at once), so two
@@ -298,6 +331,8 @@
       fendryTestHook: testHook,
       print: note,
       printErr: note,
+      // fendry.data, asked for by the loader under its plain name.
+      locateFile: function (path, prefix) { return (prefix || "") + served(path); },
       setStatus: function (status) {
         var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(status || "");
         if (m) {
@@ -309,7 +344,7 @@
         }
       },
       instantiateWasm: function (imports, done) {
-        fetchWithProgress("fendry.wasm", function (p) { parts.wasm = p; show(); })
+        fetchWithProgress(served("fendry.wasm"), function (p) { parts.wasm = p; show(); })
           .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); })
           .then(function (result) { done(result.instance, result.module); })
           .catch(function (e) { fail(e && e.download ? says.download : says.start, (e && e.message) || e); });
@@ -366,6 +401,7 @@
         ready = true;
         loading.hidden = true;
         canvas.focus();
+        armBack();
         window.fendryReady = true;
       },
       onAbort: function (what) {
@@ -375,7 +411,7 @@
 
     text.textContent = "Loading…";
     var script = document.createElement("script");
-    script.src = "fendry.js";
+    script.src = served("fendry.js");
     script.async = true;
     script.onerror = function () { fail(says.download, "fendry.js could not be downloaded"); };
     document.body.appendChild(script);

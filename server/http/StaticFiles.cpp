@@ -115,17 +115,35 @@ std::optional<std::time_t> ParseHttpDate(std::string_view text) {
     return timegm(&parts);
 }
 
-std::string ContentTag(const std::string& content) {
+// The content's SHA-256 in lower-case hex.
+std::string ContentHash(const std::string& content) {
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int length = 0;
     EVP_Digest(content.data(), content.size(), digest, &length, EVP_sha256(), nullptr);
     static constexpr char kHex[] = "0123456789abcdef";
-    std::string tag;
-    for (unsigned int i = 0; i < 10 && i < length; ++i) {
-        tag += kHex[digest[i] >> 4];
-        tag += kHex[digest[i] & 15];
+    std::string hash;
+    for (unsigned int i = 0; i < length; ++i) {
+        hash += kHex[digest[i] >> 4];
+        hash += kHex[digest[i] & 15];
     }
-    return tag;
+    return hash;
+}
+
+// Whether the file name carries the content's hash, "page.3f9a0c17e2b4d681.js":
+// the part before the last extension is a prefix of it, at least 8 hex
+// digits. Such a file never changes under its name, so a browser may keep it
+// for good. A name whose hash does not match (a file edited after the build)
+// is treated as any other file.
+bool NameCarriesHash(std::string_view fileName, std::string_view hash) {
+    std::size_t last = fileName.rfind('.');
+    if (last == std::string_view::npos || last == 0) return false;
+    std::size_t before = fileName.rfind('.', last - 1);
+    if (before == std::string_view::npos) return false;
+    std::string_view part = fileName.substr(before + 1, last - before - 1);
+    if (part.size() < 8 || part.size() > hash.size()) return false;
+    return std::all_of(part.begin(), part.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }) &&
+           hash.substr(0, part.size()) == part;
 }
 
 // The whole content as one gzip member; none when zlib fails.
@@ -200,7 +218,9 @@ std::shared_ptr<const std::string> Text(std::string text) {
 StaticAnswer NotFound(bool sendBody) {
     StaticAnswer answer;
     answer.status = 404;
-    answer.headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}};
+    answer.headers = {{"Date", HttpDate(std::time(nullptr))},
+                      {"Content-Type", "text/plain; charset=utf-8"},
+                      {"Cache-Control", "no-store"}};
     answer.body = Text("not found\n");
     answer.contentLength = answer.body->size();
     answer.sendBody = sendBody;
@@ -218,6 +238,7 @@ struct StaticFiles::Entry {
     std::string gzipTag;  // and of the gzipped form
     std::string lastModified;
     std::time_t mtime = 0;
+    bool immutable = false;  // its name carries its content's hash
 };
 
 std::string_view StaticFiles::ContentTypeOf(std::string_view fileName) {
@@ -246,6 +267,9 @@ std::string_view StaticFiles::ContentTypeOf(std::string_view fileName) {
         Type{".woff2", "font/woff2"},
         Type{".txt", "text/plain; charset=utf-8"},
         Type{".gz", "application/gzip"},
+        // A certificate authority a phone is asked to trust (./run --web --lan).
+        Type{".crt", "application/x-x509-ca-cert"},
+        Type{".cer", "application/x-x509-ca-cert"},
     };
     std::size_t dot = fileName.rfind('.');
     if (dot != std::string_view::npos) {
@@ -393,7 +417,9 @@ std::shared_ptr<const StaticFiles::Entry> StaticFiles::Load(const std::filesyste
     entry->contentType = std::string(ContentTypeOf(realPath.filename().string()));
     entry->mtime = opened.st_mtim.tv_sec;
     entry->lastModified = HttpDate(entry->mtime);
-    std::string tag = ContentTag(content);
+    const std::string hash = ContentHash(content);
+    entry->immutable = NameCarriesHash(realPath.filename().string(), hash);
+    const std::string tag = hash.substr(0, 20);
     entry->tag = "\"" + tag + "\"";
     entry->gzipTag = "\"" + tag + "-gz\"";
     if (WorthCompressing(entry->contentType) && content.size() > 256) {
@@ -416,12 +442,16 @@ StaticAnswer StaticFiles::Answer(const StaticRequest& request) const {
 
     const bool gzip = entry->gzipped && AcceptsGzip(request.acceptEncoding);
     StaticAnswer answer;
-    // No file name carries a hash of its content, so the browser asks every
-    // time and gets a short 304 while nothing changed: a page never meets a
-    // module of another build.
-    answer.headers = {{"Cache-Control", "no-cache"},
-                      {"ETag", gzip ? entry->gzipTag : entry->tag},
-                      {"Last-Modified", entry->lastModified}};
+    // A build's files are named by their content's hash and kept for a year
+    // without asking again; the page that names them (and any file named
+    // otherwise) is asked for every time and answered with a short 304 while
+    // nothing changed. So a page never meets a module of another build, and
+    // no file is downloaded twice.
+    answer.headers = {
+        {"Date", HttpDate(std::time(nullptr))},
+        {"Cache-Control", entry->immutable ? "public, max-age=31536000, immutable" : "no-cache"},
+        {"ETag", gzip ? entry->gzipTag : entry->tag},
+        {"Last-Modified", entry->lastModified}};
     if (entry->gzipped) answer.headers.emplace_back("Vary", "Accept-Encoding");
 
     bool unchanged = false;

@@ -11,6 +11,12 @@
 // kept in memory; a request only checks the file's identity on disk, so a
 // new build written into the folder is picked up by the next request for it
 // without a restart. Safe to use from many threads at once.
+//
+// Caching: a file whose name carries its content's hash ("page.<hex>.js",
+// the hex a prefix of at least 8 digits of its SHA-256, as
+// scripts/build-web.sh names a build's files) is served as immutable for a
+// year; every other file (the page itself) as no-cache, revalidated with its
+// ETag. Every answer carries a Date.
 #pragma once
 
 #include "base/Result.h"

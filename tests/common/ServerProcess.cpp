@@ -103,7 +103,8 @@ engine::Result<std::unique_ptr<ServerProcess>> ServerProcess::Start(ServerProces
     server->database =
         server->options.database.empty() ? server->databasePath.string() : server->options.database;
     server->binary = ProjectBinDir() / "contentserver";
-    server->certificate = MakeTestCertificate(server->folder);
+    server->certificate =
+        server->options.certificate ? *server->options.certificate : MakeTestCertificate(server->folder);
     if (!std::filesystem::exists(server->binary)) {
         return engine::Error{server->binary.string() + " does not exist (is FENDRY_BIN_DIR set?)"};
     }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,8 @@ struct ServerProcessOptions {
     std::string database;
     // More arguments for `contentserver serve`.
     std::vector<std::string> extraArguments;
+    // The server's certificate and key; none: a new self-signed one in the folder.
+    std::optional<TestCertificate> certificate;
 };
 
 class ServerProcess {

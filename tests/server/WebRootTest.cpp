@@ -6,11 +6,13 @@
 
 #include <curl/curl.h>
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <cctype>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -115,7 +117,39 @@ std::string Repeated(const std::string& piece, int times) {
     return text;
 }
 
+// The content's SHA-256 in hex, as the build names a file by it.
+std::string Sha256Hex(const std::string& content) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_Digest(content.data(), content.size(), digest, &length, EVP_sha256(), nullptr);
+    std::string hex;
+    char pair[3];
+    for (unsigned int i = 0; i < length; ++i) {
+        std::snprintf(pair, sizeof pair, "%02x", digest[i]);
+        hex += pair;
+    }
+    return hex;
+}
+
+// An HTTP date ("Sun, 06 Nov 1994 08:49:37 GMT") as seconds; -1 when it is none.
+std::time_t ParseHttpDate(const std::string& text) {
+    std::tm parts{};
+    const char* end = strptime(text.c_str(), "%a, %d %b %Y %H:%M:%S GMT", &parts);
+    return end && *end == '\0' ? timegm(&parts) : -1;
+}
+
 const std::string kSecret = "the secret outside the web root";
+
+// Files named as a build names them, by their content's hash, and names that
+// only look so.
+const std::string kHashedScript = Repeated("hashed();", 50);
+const std::string kHashedModule = std::string("\0asm\1\0\0\0", 8) + Repeated("hashed code", 40);
+const std::string kStaleScript = Repeated("edited after the build();", 20);
+const std::string kShortScript = Repeated("too short a name();", 20);
+std::string HashedName(const std::string& stem, const std::string& content, std::size_t digits,
+                       const std::string& extension) {
+    return stem + "." + Sha256Hex(content).substr(0, digits) + extension;
+}
 
 // A small page folder beside a secret that must stay unreachable.
 class WebRoot : public ::testing::Test {
@@ -133,6 +167,11 @@ protected:
             {"style.css", Repeated("body { margin: 0 }", 30)},
             {"strings.json", "{\"a\": 1}"},
             {"help/index.html", "<p>help</p>"},
+            {HashedName("page", kHashedScript, 16, ".js"), kHashedScript},
+            {HashedName("fendry", kHashedModule, 64, ".wasm"), kHashedModule},
+            // Named by another content's hash: a file changed after its build.
+            {HashedName("stale", kHashedScript, 16, ".js"), kStaleScript},
+            {HashedName("short", kShortScript, 7, ".js"), kShortScript},
         };
         for (const auto& [name, content] : files) WriteFile(root / name, content);
         WriteFile(scratch->Path() / "secret.txt", kSecret);
@@ -297,6 +336,58 @@ TEST_F(WebRoot, GzipOnlyWhenTheClientTakesIt) {
     // The two forms are different representations, so they carry different tags.
     EXPECT_NE(Fetch(*server, "/fendry.js").Header("etag"),
               Fetch(*server, "/fendry.js", {"Accept-Encoding: gzip"}).Header("etag"));
+}
+
+// A build's files, named by their content's hash, are kept by the browser
+// for good; the page and every other name are asked for each time. Every
+// answer says when it was made.
+TEST_F(WebRoot, FilesNamedByTheirHashAreImmutableTheRestAreRevalidated) {
+    const std::string forGood = "public, max-age=31536000, immutable";
+    struct Case {
+        std::string file;
+        std::string cacheControl;
+    };
+    const std::vector<Case> cases{
+        {HashedName("page", kHashedScript, 16, ".js"), forGood},
+        {HashedName("fendry", kHashedModule, 64, ".wasm"), forGood},
+        {HashedName("stale", kHashedScript, 16, ".js"), "no-cache"},
+        {HashedName("short", kShortScript, 7, ".js"), "no-cache"},
+        {"index.html", "no-cache"},
+        {"fendry.js", "no-cache"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        for (bool gzip : {false, true}) {
+            std::vector<std::string> headers;
+            if (gzip) headers.push_back("Accept-Encoding: gzip");
+            Response got = Fetch(*server, "/" + c.file, headers);
+            ASSERT_EQ(got.status, 200) << got.error;
+            EXPECT_EQ(gzip ? Gunzip(got.body) : got.body, files.at(c.file));
+            EXPECT_EQ(got.Header("cache-control"), c.cacheControl);
+            // A revalidation of it says the same.
+            headers.push_back("If-None-Match: " + got.Header("etag"));
+            Response again = Fetch(*server, "/" + c.file, headers);
+            EXPECT_EQ(again.status, 304);
+            EXPECT_EQ(again.Header("cache-control"), c.cacheControl);
+        }
+    }
+}
+
+TEST_F(WebRoot, EveryAnswerCarriesTheDate) {
+    const std::time_t before = std::time(nullptr);
+    const std::string tag = Fetch(*server, "/strings.json").Header("etag");
+    std::vector<Response> answers{Fetch(*server, "/strings.json"),
+                                  Fetch(*server, "/strings.json", {"If-None-Match: " + tag}),
+                                  Fetch(*server, "/missing.js"), Fetch(*server, "/index.html", {}, "HEAD")};
+    const std::time_t after = std::time(nullptr);
+    for (const Response& got : answers) {
+        SCOPED_TRACE(got.status);
+        const std::time_t date = ParseHttpDate(got.Header("date"));
+        EXPECT_GE(date, before) << got.Header("date");
+        EXPECT_LE(date, after) << got.Header("date");
+    }
+    EXPECT_EQ(answers[1].status, 304);
+    EXPECT_EQ(answers[2].status, 404);
 }
 
 TEST_F(WebRoot, HeadAnnouncesTheLengthWithoutABody) {

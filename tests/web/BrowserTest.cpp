@@ -17,6 +17,7 @@
 #include "engine/render/Bitmap.h"
 #include "server/catalog/Catalog.h"
 #include "web/GamePage.h"
+#include "web/TrustedSite.h"
 #include "web/WebDriver.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -51,6 +53,19 @@ fs::path WebDist() {
     return fs::path(FENDRY_SOURCE_DIR) / "build-web" / "dist";
 }
 
+// The game's program in a page folder, under the name the build gave it.
+fs::path ProgramIn(const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("fendry.", 0) == 0 && entry.path().extension() == ".wasm") return entry.path();
+    }
+    return {};
+}
+
+// Whether a resource's address is one of the game's own files (fendry.js,
+// .wasm, .data), under its plain or its hashed name.
+const char* const kIsGameFile = "/\\/fendry(\\.[0-9a-f]+)?\\.(js|wasm|data)$/";
+
 fs::path ShotsFolder() {
     fs::path folder = ProjectBinDir().parent_path() / "web-screenshots";
     fs::create_directories(folder);
@@ -58,21 +73,39 @@ fs::path ShotsFolder() {
 }
 
 // The one browser of the whole program, started at the first case that
-// needs it; null with the reason when it cannot run here.
+// needs it; null with the reason when it cannot run here. It trusts the
+// certificate authority ./run --web --lan makes, as a phone set up that way
+// does, and every server of the test presents a certificate that authority
+// signed; without certutil it accepts any certificate instead, and the cases
+// that need a trusted site say so.
 struct SharedBrowser {
     std::unique_ptr<webtest::Browser> browser;
+    std::unique_ptr<webtest::TrustedSite> site;
     std::string unavailable;
+    std::string untrusted;  // why the site is not trusted; empty: it is
     bool tried = false;
 };
 
-SharedBrowser& Shared() {
+SharedBrowser& SharedState() {
     static SharedBrowser shared;
+    return shared;
+}
+
+SharedBrowser& Shared() {
+    SharedBrowser& shared = SharedState();
     if (!shared.tried) {
         shared.tried = true;
+        auto site = webtest::MakeTrustedSite();
+        if (site)
+            shared.site = std::move(site.Value());
+        else
+            shared.untrusted = site.ErrorText();
         auto tools = webtest::FindBrowserTools();
         if (!tools) {
             shared.unavailable = tools.ErrorText();
-        } else if (auto started = webtest::Browser::Start(tools.Value()); !started) {
+        } else if (auto started = webtest::Browser::Start(tools.Value(), {}, {},
+                                                          shared.site ? shared.site->home : fs::path());
+                   !started) {
             shared.unavailable = "FAIL:" + started.ErrorText();
         } else {
             shared.browser = std::move(started.Value());
@@ -81,10 +114,24 @@ SharedBrowser& Shared() {
     return shared;
 }
 
+// A server of the page folder, with the trusted certificate when there is one.
+ServerProcessOptions PageServer(const fs::path& root, std::vector<fs::path> catalogue = {}) {
+    ServerProcessOptions options;
+    options.catalogueFiles = std::move(catalogue);
+    options.extraArguments = {"--web-root", root.string()};
+    if (const webtest::TrustedSite* site = Shared().site.get())
+        options.certificate = TestCertificate{site->certFile, site->keyFile};
+    return options;
+}
+
+#define REQUIRE_TRUSTED_SITE()       \
+    if (!Shared().untrusted.empty()) \
+    GTEST_SKIP() << "the browser does not trust the test site: " << Shared().untrusted
+
 // Ends the browser before static destruction, while curl and the folders are there.
 class BrowserEnvironment : public ::testing::Environment {
 public:
-    void TearDown() override { Shared().browser.reset(); }
+    void TearDown() override { SharedState().browser.reset(); }
 };
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new BrowserEnvironment);
 
@@ -149,9 +196,7 @@ TEST(BrowserPage, TheServerServesAPageThatRunsWasmAndTakesTouches) {
     WriteFile(root / "page.js", script);
     WriteFile(root / "answer.wasm", kAnswerModule);
 
-    ServerProcessOptions options;
-    options.extraArguments = {"--web-root", root.string()};
-    auto server = ServerProcess::Start(options);
+    auto server = ServerProcess::Start(PageServer(root));
     ASSERT_TRUE(server.Ok()) << server.ErrorText();
 
     ASSERT_TRUE(browser->Navigate(server.Value()->BaseUrl() + "/").Ok());
@@ -186,7 +231,7 @@ TEST(BrowserPage, TheServerServesAPageThatRunsWasmAndTakesTouches) {
 // replaced (or left out): how the page fails, as the player reads it.
 TEST(BrowserPage, WhenTheGameCannotStartThePageSaysSoInThePlayersWords) {
     REQUIRE_BROWSER(browser);
-    if (!fs::exists(WebDist() / "fendry.js")) GTEST_SKIP() << "no web build in " << WebDist();
+    if (!fs::exists(WebDist() / "index.html")) GTEST_SKIP() << "no web build in " << WebDist();
     TempFolder scratch("fendry-webfail");
     struct Case {
         const char* name;
@@ -198,13 +243,12 @@ TEST(BrowserPage, WhenTheGameCannotStartThePageSaysSoInThePlayersWords) {
                           Case{"no program", nullptr, "connection"}}) {
         SCOPED_TRACE(c.name);
         const fs::path root = scratch.Path() / (c.program ? "broken" : "missing");
-        fs::create_directories(root);
-        for (const char* name : {"index.html", "page.js", "page.css", "fendry.js", "fendry.data"})
-            fs::copy_file(WebDist() / name, root / name);
-        if (c.program) WriteFile(root / "fendry.wasm", c.program);
-        ServerProcessOptions options;
-        options.extraArguments = {"--web-root", root.string()};
-        auto server = ServerProcess::Start(options);
+        fs::copy(WebDist(), root, fs::copy_options::recursive);
+        const fs::path program = ProgramIn(root);
+        ASSERT_FALSE(program.empty()) << "no fendry*.wasm in " << WebDist();
+        fs::remove(program);
+        if (c.program) WriteFile(program, c.program);
+        auto server = ServerProcess::Start(PageServer(root));
         ASSERT_TRUE(server.Ok()) << server.ErrorText();
         ASSERT_TRUE(browser->Navigate(server.Value()->BaseUrl() + "/").Ok());
         auto failed = browser->WaitFor(
@@ -227,6 +271,65 @@ TEST(BrowserPage, WhenTheGameCannotStartThePageSaysSoInThePlayersWords) {
     EXPECT_EQ(texts.size(), 2u) << "a download failure and a broken program read alike";
 }
 
+// The page's service worker with a small build of two files: it keeps the
+// build, a new build replaces it at once (one cache, the new one), and with
+// the server stopped the page and its script are the new build's.
+TEST(BrowserPage, TheServiceWorkerKeepsOneBuildAndANewOneReplacesIt) {
+    REQUIRE_BROWSER(browser);
+    REQUIRE_TRUSTED_SITE();
+    TempFolder scratch("fendry-webbuilds");
+    const fs::path root = scratch.Path() / "dist";
+    std::ifstream workerFile(FENDRY_SOURCE_DIR "/web/sw.js");
+    const std::string worker((std::istreambuf_iterator<char>(workerFile)), std::istreambuf_iterator<char>());
+    ASSERT_NE(worker.find("\"@KEPT@\""), std::string::npos);
+    // A build as scripts/build-web.sh writes one: a script named by a hash,
+    // the page naming it and the build, the worker naming both.
+    auto writeBuild = [&](const std::string& name, const std::string& hash) {
+        const std::string script = "app." + hash + ".js";
+        std::vector<fs::path> old;
+        for (const auto& entry : fs::directory_iterator(root)) old.push_back(entry.path());
+        for (const fs::path& file : old) fs::remove(file);
+        WriteFile(root / "index.html", "<!doctype html><meta name=\"fendry-build\" content=\"" + hash +
+                                           "\"><script src=\"" + script + "\"></script>");
+        WriteFile(root / script,
+                  "window.build = '" + name +
+                      "'; navigator.serviceWorker.register('sw.js'); window.fendryReady = true;");
+        std::string filled = worker;
+        filled.replace(filled.find("@BUILD@"), 7, hash);
+        filled.replace(filled.find("\"@KEPT@\""), 9, "[\"./\", \"" + script + "\"]");
+        WriteFile(root / "sw.js", filled);
+    };
+    fs::create_directories(root);
+    writeBuild("A", "aaaaaaaa11111111");
+    auto server = ServerProcess::Start(PageServer(root));
+    ASSERT_TRUE(server.Ok()) << server.ErrorText();
+    const std::string kept =
+        "return navigator.serviceWorker.controller && caches.keys().then(names => names.join(' ') === "
+        "arguments[0]"
+        " && caches.open(arguments[0]).then(c => c.keys()).then(r => r.map(q => q.url.split('/').pop())));";
+    ASSERT_TRUE(browser->Navigate(server.Value()->BaseUrl() + "/").Ok());
+    auto first = browser->WaitFor(kept, json::array({"fendry-build-aaaaaaaa11111111"}), 20s, "build A kept");
+    ASSERT_TRUE(first.Ok()) << first.ErrorText();
+    EXPECT_EQ(first.Value(), json::parse(R"(["", "app.aaaaaaaa11111111.js"])"));
+
+    writeBuild("B", "bbbbbbbb22222222");
+    ASSERT_TRUE(browser->Reload().Ok());
+    auto shown = browser->WaitFor("return window.build;", json::array(), 10s, "the page");
+    ASSERT_TRUE(shown.Ok()) << shown.ErrorText();
+    EXPECT_EQ(shown.Value(), "B") << "the server's new build shows at once";
+    auto second = browser->WaitFor(kept, json::array({"fendry-build-bbbbbbbb22222222"}), 20s,
+                                   "build B kept in place of A");
+    ASSERT_TRUE(second.Ok()) << second.ErrorText();
+    EXPECT_EQ(second.Value(), json::parse(R"(["", "app.bbbbbbbb22222222.js"])"));
+
+    ASSERT_EQ(server.Value()->Terminate(), 0);
+    ASSERT_TRUE(browser->Reload().Ok());
+    auto offline =
+        browser->WaitFor("return window.build;", json::array(), 10s, "the page without the server");
+    ASSERT_TRUE(offline.Ok()) << offline.ErrorText();
+    EXPECT_EQ(offline.Value(), "B");
+}
+
 // Chromium without WebGL: the page says plainly that the browser cannot
 // draw the game and downloads none of it (no game drawn in a corner).
 TEST(BrowserPage, WithoutWebGLThePageSaysTheBrowserCannotDrawTheGame) {
@@ -238,9 +341,7 @@ TEST(BrowserPage, WithoutWebGLThePageSaysTheBrowserCannotDrawTheGame) {
     auto started = webtest::Browser::Start(tools.Value(), {}, {"--disable-webgl", "--disable-3d-apis"});
     ASSERT_TRUE(started.Ok()) << started.ErrorText();
     webtest::Browser& plain = *started.Value();
-    ServerProcessOptions options;
-    options.extraArguments = {"--web-root", WebDist().string()};
-    auto server = ServerProcess::Start(options);
+    auto server = ServerProcess::Start(PageServer(WebDist()));
     ASSERT_TRUE(server.Ok()) << server.ErrorText();
     ASSERT_TRUE(plain.Navigate(webtest::GamePage::WithTestHook(server.Value()->BaseUrl() + "/")).Ok());
     auto said = plain.WaitFor("return window.fendryReady || window.fendryError;", json::array(), 20s,
@@ -250,15 +351,14 @@ TEST(BrowserPage, WithoutWebGLThePageSaysTheBrowserCannotDrawTheGame) {
     auto facts = plain.Execute(
         "return {shown: !document.getElementById('failure').hidden,"
         " text: document.getElementById('failure-text').textContent,"
-        " fetched: performance.getEntriesByType('resource').map(e => e.name.split('/').pop())};");
+        " fetched: performance.getEntriesByType('resource').filter(e => " +
+        std::string(kIsGameFile) + ".test(e.name)).map(e => e.name)};");
     ASSERT_TRUE(facts.Ok()) << facts.ErrorText();
     EXPECT_EQ(facts.Value()["shown"], true);
     EXPECT_EQ(facts.Value()["text"], said.Value());
     EXPECT_NE(said.Value().get<std::string>().find("WebGL"), std::string::npos)
         << "the text names what is missing: " << said.Value();
-    for (const char* part : {"fendry.js", "fendry.wasm", "fendry.data"})
-        EXPECT_EQ(std::count(facts.Value()["fetched"].begin(), facts.Value()["fetched"].end(), part), 0)
-            << part << " was downloaded for nothing";
+    EXPECT_EQ(facts.Value()["fetched"], json::array()) << "downloaded for nothing";
     EXPECT_GT(SaveShot(plain, "no-webgl", 1071), 5u);
 }
 
@@ -297,10 +397,7 @@ public:
         if (!Shared().browser) return;
         if (const char* reason = std::getenv("FENDRY_SKIP_BROWSER_GAME"); reason && *reason) return;
         if (!fs::exists(WebDist() / "index.html")) return;
-        ServerProcessOptions options;
-        options.catalogueFiles = CatalogueFiles();
-        options.extraArguments = {"--web-root", WebDist().string()};
-        StartServer(options);
+        StartServer(PageServer(WebDist(), CatalogueFiles()));
     }
 
 protected:
@@ -440,8 +537,20 @@ TEST_F(BrowserGame, PlaysAWholeGameByTouchAndKeepsTheRosterAcrossAReload) {
     ASSERT_OK(page->AddPlayers(players));
 
     // The roster lives in the browser's storage: a reload brings it back.
+    // With the certificate trusted, the browser keeps the build's files and
+    // the repeat visit downloads a few KB of it.
     ASSERT_OK(page->Open(true));
     ASSERT_OK(page->WaitShown(std::string(webtest::kRosterContent) + "Player3/Text", 20s));
+    if (Shared().untrusted.empty()) {
+        auto transferred = page->GetBrowser().Execute(
+            "return [performance.getEntriesByType('navigation'), performance.getEntriesByType('resource')]"
+            ".flat().map(e => [e.name.replace(location.origin, ''), e.transferSize]);");
+        ASSERT_OK(transferred);
+        double bytes = 0;
+        for (const json& entry : transferred.Value()) bytes += entry[1].get<double>();
+        EXPECT_LT(bytes, 10 * 1024) << transferred.Value().dump();
+        EXPECT_GE(transferred.Value().size(), 4u) << "the page's files were not all asked for";
+    }
     auto roster = page->RosterNames();
     ASSERT_OK(roster);
     EXPECT_EQ(roster.Value(), players);
@@ -466,6 +575,34 @@ TEST_F(BrowserGame, PlaysAWholeGameByTouchAndKeepsTheRosterAcrossAReload) {
     ASSERT_OK(page->StartGame());
     page->onRemindersQuestion = nullptr;
     ASSERT_TRUE(offered) << "no reminders question came";
+    {
+        // The browser's back during the game is the game's back: it asks
+        // whether to leave; a second back is that dialog's own back, and the
+        // game goes on. The page stays, on as many history entries.
+        webtest::Browser& browser = page->GetBrowser();
+        auto entries = browser.Execute("return history.length;");
+        ASSERT_OK(entries);
+        std::ifstream terms(FENDRY_SOURCE_DIR "/assets/localization/English/Gameplay.json");
+        const json english = json::parse(terms);
+        const std::string alertTitle = "Persistent/Alert/Title";
+        const std::string shownTitle =
+            webtest::kFindScript + "const o = shown(arguments[0]); return o && o.text;";
+        ASSERT_OK(browser.Execute("history.back();"));
+        auto asked = browser.WaitFor(shownTitle, json::array({alertTitle}), 10s, "the leave dialog");
+        ASSERT_OK(asked);
+        EXPECT_EQ(asked.Value(), english.at("quit"));
+        EXPECT_GT(SaveShot(browser, "back-leave-dialog", 1071), 20u);
+        ASSERT_OK(browser.Execute("history.back();"));
+        ASSERT_OK(browser.WaitFor("return !(() => {" + shownTitle + "})();", json::array({alertTitle}), 10s,
+                                  "the leave dialog to close"));
+        auto after = browser.Execute(webtest::kFindScript +
+                                     "return {scene: scene && scene.scene, entries: history.length,"
+                                     " page: location.pathname};");
+        ASSERT_OK(after);
+        EXPECT_NE(after.Value()["scene"], "MainMenu");
+        EXPECT_EQ(after.Value()["entries"], entries.Value());
+        EXPECT_EQ(after.Value()["page"], "/");
+    }
     auto saved = page->GetBrowser().WaitFor("return window.savedFiles.length && window.savedFiles;",
                                             json::array(), 5s, "the calendar file");
     ASSERT_OK(saved);
@@ -622,7 +759,8 @@ TEST_F(BrowserGame, ASecondTabSaysTheGameIsOpenElsewhereAndCanTakeItOver) {
     ASSERT_OK(notice);
     auto quiet = browser.Execute(
         "return {ready: !!window.fendryReady, fetched: performance.getEntriesByType('resource')"
-        ".filter(e => /fendry\\.(js|wasm|data)$/.test(e.name)).length};");
+        ".filter(e => " +
+        std::string(kIsGameFile) + ".test(e.name)).length};");
     ASSERT_OK(quiet);
     EXPECT_EQ(quiet.Value()["ready"], false);
     EXPECT_EQ(quiet.Value()["fetched"], 0) << "the second tab downloaded the game";
@@ -672,14 +810,33 @@ TEST_F(BrowserGame, ASecondTabSaysTheGameIsOpenElsewhereAndCanTakeItOver) {
     EXPECT_EQ(kept.Value(), roster.Value());
 }
 
-TEST_F(BrowserGame, WithoutTheServerTheNoContentNoticeShows) {
+// The service worker keeps the build: with the server stopped, a reload
+// starts the game from it, players kept; without cards kept for a game away
+// from the network, the no-content notice says the server cannot be reached.
+TEST_F(BrowserGame, WithTheServerStoppedTheGameStartsAndTheNoContentNoticeShows) {
+    REQUIRE_TRUSTED_SITE();
     ASSERT_OK(page->Open());
     ASSERT_OK(page->DismissGreetings());
     auto roster = page->RosterNames();
     ASSERT_OK(roster);
     if (roster.Value().size() < 2) ASSERT_OK(page->AddPlayers({"Ann", "Ben"}));
-    // The page is loaded; from here on nothing answers.
+    roster = page->RosterNames();
+    ASSERT_OK(roster);
+    webtest::Browser& browser = page->GetBrowser();
+    auto kept = browser.WaitFor(
+        "return navigator.serviceWorker.controller && caches.keys().then(names =>"
+        " names.filter(n => n.startsWith('fendry-build-')));",
+        json::array(), 30s, "the service worker to keep the build");
+    ASSERT_OK(kept);
+    EXPECT_EQ(kept.Value().size(), 1u) << "one build kept: " << kept.Value();
+    // From here on nothing answers.
     ASSERT_EQ(server->Terminate(), 0);
+    ASSERT_OK(page->Open(true));
+    EXPECT_GT(SaveShot(browser, "offline-start", 1071), 20u) << "the offline start looks blank";
+    auto offline = page->RosterNames();
+    ASSERT_OK(offline);
+    EXPECT_EQ(offline.Value(), roster.Value());
+    ASSERT_OK(page->DismissGreetings());
     ASSERT_OK(page->StartGame());
     ASSERT_OK(page->Touch("Canvas/NewRound/Panel/CloseButton", 20s));
     const std::string title = std::string(webtest::kNoContent) + "/Panel/Title";

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -98,9 +99,23 @@ engine::Result<BrowserTools> FindBrowserTools() {
 }
 
 engine::Result<std::unique_ptr<Browser>> Browser::Start(const BrowserTools& tools, PhoneEmulation phone,
-                                                        const std::vector<std::string>& extraArguments) {
+                                                        const std::vector<std::string>& extraArguments,
+                                                        const std::filesystem::path& trustedHome) {
     std::unique_ptr<Browser> browser(new Browser());
     const std::filesystem::path log = browser->profile.Path() / "chromedriver.log";
+    // Chromium, started by the driver, reads its NSS database from HOME; the
+    // environment is made before the fork, so the child only calls exec.
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry) {
+        if (trustedHome.empty() || std::strncmp(*entry, "HOME=", 5) != 0) environment.emplace_back(*entry);
+    }
+    if (!trustedHome.empty()) environment.push_back("HOME=" + trustedHome.string());
+    std::vector<char*> envp;
+    for (std::string& entry : environment) envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    const std::string driver = tools.chromedriver.string();
+    char portArgument[] = "--port=0";
+    char* const argv[] = {const_cast<char*>(driver.c_str()), portArgument, nullptr};
     pid_t pid = ::fork();
     if (pid < 0) return engine::Error{"cannot start chromedriver: fork failed"};
     if (pid == 0) {
@@ -110,8 +125,7 @@ engine::Result<std::unique_ptr<Browser>> Browser::Start(const BrowserTools& tool
             ::dup2(fd, 2);
         }
         // Port 0: the driver takes a free port and names it in its log.
-        ::execl(tools.chromedriver.c_str(), tools.chromedriver.c_str(), "--port=0",
-                static_cast<char*>(nullptr));
+        ::execve(driver.c_str(), argv, envp.data());
         ::_exit(127);
     }
     browser->driverPid = pid;
@@ -147,8 +161,8 @@ engine::Result<std::unique_ptr<Browser>> Browser::Start(const BrowserTools& tool
     });
     for (const std::string& argument : extraArguments) args.push_back(argument);
     nlohmann::json capabilities{{"browserName", "chrome"},
-                                // The test server's certificate is its own.
-                                {"acceptInsecureCerts", true},
+                                // The test server's certificate is its own, unless trusted.
+                                {"acceptInsecureCerts", trustedHome.empty()},
                                 {"goog:chromeOptions",
                                  {{"binary", tools.chromium.string()},
                                   {"args", args},

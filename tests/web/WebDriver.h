@@ -39,10 +39,13 @@ class Browser {
 public:
     // Starts chromedriver and a session; the browser profile lives in a
     // temporary folder removed at the end. Extra arguments go to Chromium
-    // (--disable-webgl ...).
-    static engine::Result<std::unique_ptr<Browser>> Start(
-        const BrowserTools& tools, PhoneEmulation phone = {},
-        const std::vector<std::string>& extraArguments = {});
+    // (--disable-webgl ...). With a trustedHome (TrustedSite's), Chromium
+    // runs with that HOME, trusts the certificates its NSS database trusts
+    // and no others; without, it accepts any certificate.
+    static engine::Result<std::unique_ptr<Browser>> Start(const BrowserTools& tools,
+                                                          PhoneEmulation phone = {},
+                                                          const std::vector<std::string>& extraArguments = {},
+                                                          const std::filesystem::path& trustedHome = {});
     ~Browser();
     Browser(const Browser&) = delete;
     Browser& operator=(const Browser&) = delete;

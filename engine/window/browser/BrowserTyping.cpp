@@ -56,6 +56,19 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fendry_typed_text(const char* text) {
     }
 }
 
+extern "C" EMSCRIPTEN_KEEPALIVE void fendry_back() {
+    SDL_Event event{};
+    event.key.keysym.sym = SDLK_AC_BACK;
+    event.key.keysym.scancode = SDL_SCANCODE_AC_BACK;
+    event.key.timestamp = SDL_GetTicks();
+    event.key.state = SDL_PRESSED;
+    event.type = SDL_KEYDOWN;
+    SDL_PushEvent(&event);
+    event.key.state = SDL_RELEASED;
+    event.type = SDL_KEYUP;
+    SDL_PushEvent(&event);
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void fendry_typed_key(int key) {
     if (!SDL_IsTextInputActive()) return;
     SDL_Event event{};

@@ -18,4 +18,7 @@ extern "C" {
 void fendry_typed_text(const char* text);
 // A key of the field with no text: 0 Enter, 1 Backspace.
 void fendry_typed_key(int key);
+// The browser's back (a phone's back gesture): queued as the phone's back
+// key, which the game reads as it reads Escape.
+void fendry_back();
 }
