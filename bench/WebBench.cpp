@@ -252,17 +252,22 @@ int main(int argc, char** argv) {
                                ".test(o.path) && o.hit).length;",
                            json::array(), 30s, "the deck on the table");
     if (!table) return Fail(table.ErrorText());
-    std::vector<double> frames;
+    std::vector<double> frames, idle;
     for (int i = 0; i < 10; ++i) {
         auto ms = b.Execute("return window.fendryDebug.frameMs(60);");
-        if (!ms || !ms.Value().is_number()) return Fail("the page did not time its frames");
+        auto rest = b.Execute("return window.fendryDebug.frameMs(60, true);");
+        if (!ms || !ms.Value().is_number() || !rest || !rest.Value().is_number())
+            return Fail("the page did not time its frames");
         frames.push_back(ms.Value().get<double>());
+        idle.push_back(rest.Value().get<double>());
     }
     std::printf("\nA frame of the game table (%d deck cards on it), 10 runs of 60 frames\n",
                 table.Value().get<int>());
     std::printf("  median %.2f ms per frame (fastest run %.2f, slowest %.2f)\n", Median(frames),
                 *std::min_element(frames.begin(), frames.end()),
                 *std::max_element(frames.begin(), frames.end()));
+    std::printf("  at rest, as the engine runs it (nothing drawn again): median %.3f ms per frame\n",
+                Median(idle));
     std::printf("\nLoad average at the end: %s\n", LoadAverage().c_str());
     return 0;
 }

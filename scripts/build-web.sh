@@ -285,6 +285,7 @@ grep -q "$build_id" "$dist/sw.js" && grep -q '"./",' "$dist/sw.js" || fail "sw.j
 for file in "$dist"/*.html "$dist"/*.js "$dist"/*.css "$dist"/*.wasm "$dist"/*.data "$dist"/*.webmanifest; do
   [[ -f "$file" ]] || continue
   brotli -q 11 -f -o "$file.br" "$file"
+  touch "$file.br"  # brotli copies the file's time, to the second: the server would take it as older
   [[ $(stat -c %s "$file.br") -lt $(stat -c %s "$file") ]] || rm -f "$file.br"
 done
 
