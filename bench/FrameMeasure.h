@@ -3,7 +3,9 @@
 // of the measured screen, or a fixed number of frames for an instruction
 // counter such as callgrind, whose count does not depend on the machine's load).
 // --draw-all turns off the headless renderer's picture of the still part of
-// the screen, for the cost of drawing every command.
+// the screen, for the cost of drawing every command. Every measured frame is
+// drawn, also one that changes nothing (which the engine would skip); --idle
+// leaves that skip on, for what a frame of a screen at rest costs.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -41,7 +43,7 @@ using MakeScreen = std::function<engine::Result<std::unique_ptr<Screen>>()>;
 
 // With false every frame draws every command (--draw-all): the drawing's own
 // cost, without the picture of the still part kept between frames.
-inline void MeasureFrames(benchmark::State& state, const MakeScreen& make, bool retainStill) {
+inline void MeasureFrames(benchmark::State& state, const MakeScreen& make, bool retainStill, bool idle) {
     auto screen = make();
     if (!screen) {
         state.SkipWithError(screen.ErrorText().c_str());
@@ -50,6 +52,7 @@ inline void MeasureFrames(benchmark::State& state, const MakeScreen& make, bool 
     Screen& measured = *screen.Value();
     engine::Engine& engine = measured.GetHarness().GetEngine();
     engine.GetRenderer().retainStill = retainStill;
+    engine.SetPresentUnchanged(!idle);
     const float seconds = measured.FrameSeconds();
     int n = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -62,14 +65,20 @@ inline void MeasureFrames(benchmark::State& state, const MakeScreen& make, bool 
     state.counters["budget_pct"] = 100.0 * perFrame / kFrameBudgetSeconds;
 }
 
-// NAME [--draw-all] [benchmark flags] | --screenshot=FILE | --frames=N
+// NAME [--draw-all] [--idle] [benchmark flags] | --screenshot=FILE | --frames=N
 inline int Main(int argc, char** argv, const char* name, const char* benchmarkName, const MakeScreen& make) {
     constexpr std::string_view kScreenshot = "--screenshot=";
     constexpr std::string_view kFrames = "--frames=";
     bool retainStill = true;
+    bool idle = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::string_view(argv[i]) != "--draw-all") continue;
-        retainStill = false;
+        const std::string_view flag = argv[i];
+        if (flag != "--draw-all" && flag != "--idle") continue;
+        if (flag == "--idle") {
+            idle = true;
+        } else {
+            retainStill = false;
+        }
         for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
         --argc;
         --i;
@@ -89,6 +98,7 @@ inline int Main(int argc, char** argv, const char* name, const char* benchmarkNa
             const int frames = std::atoi(std::string(arg.substr(kFrames.size())).c_str());
             engine::Engine& engine = screen.Value()->GetHarness().GetEngine();
             engine.GetRenderer().retainStill = retainStill;
+            engine.SetPresentUnchanged(!idle);
             for (int f = 0; f < frames; ++f) {
                 screen.Value()->BeforeFrame(f);
                 engine.RunFrame(screen.Value()->FrameSeconds());
@@ -102,7 +112,7 @@ inline int Main(int argc, char** argv, const char* name, const char* benchmarkNa
     }
     benchmark::RegisterBenchmark(
         benchmarkName,
-        [make, retainStill](benchmark::State& state) { MeasureFrames(state, make, retainStill); })
+        [make, retainStill, idle](benchmark::State& state) { MeasureFrames(state, make, retainStill, idle); })
         ->Unit(benchmark::kMicrosecond)
         ->UseRealTime()
         ->Repetitions(10)

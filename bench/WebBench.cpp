@@ -51,7 +51,8 @@ std::size_t Discard(char*, std::size_t size, std::size_t count, void* total) {
     return size * count;
 }
 
-// Bytes of the body as sent to a client that takes gzip.
+// Bytes of the body as sent to a client that takes gzip and brotli, as
+// Chromium does over HTTPS.
 std::size_t SentBytes(const ServerProcess& server, const std::string& path) {
     std::size_t total = 0;
     CURL* curl = curl_easy_init();
@@ -127,11 +128,12 @@ int main(int argc, char** argv) {
 
     std::printf("Machine: %u hardware threads, load average %s at the start\n",
                 std::thread::hardware_concurrency(), LoadAverage().c_str());
-    std::printf("\nDownload (as sent to a client that takes gzip)\n");
+    std::printf("\nDownload (as sent to a browser that takes gzip and brotli)\n");
     std::size_t sent = 0, onDisk = 0;
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(dist))
-        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.' &&
+            entry.path().extension() != ".br")  // the brotli forms are how files are sent, not more files
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
@@ -206,11 +208,34 @@ int main(int argc, char** argv) {
             name, Median(l.ms), *std::min_element(l.ms.begin(), l.ms.end()),
             *std::max_element(l.ms.begin(), l.ms.end()), Median(l.bytes));
     };
+    // A first visit over a phone's slow line: DevTools' throttling at
+    // 1.6 Mbit/s down, 750 kbit/s up and 150 ms round trips, the cache
+    // emptied and the service worker passed by.
+    Loads slow;
+    (void)b.DevTools("Network.setBypassServiceWorker", {{"bypass", true}});
+    for (int i = 0; i < std::min(loads, 3); ++i) {
+        (void)b.DevTools("Network.clearBrowserCache");
+        if (auto throttled =
+                b.DevTools("Network.emulateNetworkConditions", {{"offline", false},
+                                                                {"latency", 150},
+                                                                {"downloadThroughput", 1.6e6 / 8},
+                                                                {"uploadThroughput", 750e3 / 8}});
+            !throttled)
+            return Fail(throttled.ErrorText());
+        const bool loaded = load(slow);
+        (void)b.DevTools(
+            "Network.emulateNetworkConditions",
+            {{"offline", false}, {"latency", 0}, {"downloadThroughput", -1}, {"uploadThroughput", -1}});
+        if (!loaded) return 1;
+    }
+    (void)b.DevTools("Network.setBypassServiceWorker", {{"bypass", false}});
+
     std::printf("\nNavigation to an interactive main menu (window.fendryReady), %d loads each\n", loads);
     std::printf("  first load of a new browser profile: %.0f ms\n", cold.ms.front());
     row("empty cache:", cold);
     row("revalidated cache:", warm);
     row("service worker:", worker);
+    row("1.6 Mbit/s, 150 ms:", slow);
 
     // The game table: a group of two, the packs, the first round's cards on the table.
     if (auto opened = page.Open(false); !opened) return Fail(opened.ErrorText());
@@ -227,17 +252,22 @@ int main(int argc, char** argv) {
                                ".test(o.path) && o.hit).length;",
                            json::array(), 30s, "the deck on the table");
     if (!table) return Fail(table.ErrorText());
-    std::vector<double> frames;
+    std::vector<double> frames, idle;
     for (int i = 0; i < 10; ++i) {
         auto ms = b.Execute("return window.fendryDebug.frameMs(60);");
-        if (!ms || !ms.Value().is_number()) return Fail("the page did not time its frames");
+        auto rest = b.Execute("return window.fendryDebug.frameMs(60, true);");
+        if (!ms || !ms.Value().is_number() || !rest || !rest.Value().is_number())
+            return Fail("the page did not time its frames");
         frames.push_back(ms.Value().get<double>());
+        idle.push_back(rest.Value().get<double>());
     }
     std::printf("\nA frame of the game table (%d deck cards on it), 10 runs of 60 frames\n",
                 table.Value().get<int>());
     std::printf("  median %.2f ms per frame (fastest run %.2f, slowest %.2f)\n", Median(frames),
                 *std::min_element(frames.begin(), frames.end()),
                 *std::max_element(frames.begin(), frames.end()));
+    std::printf("  at rest, as the engine runs it (nothing drawn again): median %.3f ms per frame\n",
+                Median(idle));
     std::printf("\nLoad average at the end: %s\n", LoadAverage().c_str());
     return 0;
 }

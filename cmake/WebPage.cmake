@@ -20,7 +20,11 @@ set_target_properties(fendry PROPERTIES SUFFIX ".js")
 set_property(TARGET fendry PROPERTY RULE_LAUNCH_LINK "${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs")
 file(GLOB_RECURSE fendry_web_data CONFIGURE_DEPENDS ${FENDRY_WEB_FILES}/*)
 set_property(TARGET fendry APPEND PROPERTY LINK_DEPENDS ${fendry_web_data})
+# The module is optimised for size where it is linked (binaryen's wasm-opt
+# -Oz over the whole program, unreferenced code left out); the code keeps
+# its -O2 compilation, so the frame's hot loops stay as fast.
 target_link_options(fendry PRIVATE
+  -Oz
   "SHELL:--preload-file ${FENDRY_WEB_FILES}/assets@/assets"
   -lidbfs.js
   -sFETCH=1

@@ -46,6 +46,10 @@ Engine* current = nullptr;
 // The frame loop never lets one frame stand for more than this; a stall (a
 // debugger, a suspended laptop) must not fast-forward every animation.
 constexpr float kLongestRealFrame = 0.25f;
+// How often the sprites' pixels nobody drew are given back.
+constexpr std::uint64_t kPixelReleaseFrames = 60;
+// The longest an idle loop sleeps without an event.
+constexpr double kLongestIdleWait = 0.1;
 
 }  // namespace
 
@@ -59,6 +63,18 @@ struct Engine::Services {
     std::unique_ptr<Input> input;
     DrawList drawList;
     bool quit = false;
+
+    // What the screen shows now, to tell a frame that changes nothing.
+    std::vector<DrawList::Key> shownKeys;
+    std::vector<DrawList::Key> frameKeys;
+    Color shownBackground;
+    Vec2 shownSize;
+    bool shown = false;
+    bool shownOnScreen = false;  // a frame was drawn into the mapped window
+    bool presentUnchanged = false;
+    bool lastUnchanged = false;
+    std::uint64_t presentedFrames = 0;
+    std::uint64_t unchangedFrames = 0;
 
     // platform
     std::unique_ptr<Log> log;
@@ -101,6 +117,7 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
     s.files = std::make_unique<DataFolder>(options.dataDir);
     s.settings = std::make_unique<Settings>(*s.files, *s.log);
     s.localization = std::make_unique<Localization>(options.assetsDir / "localization", *s.settings, *s.log);
+    StartStep("settings and texts read");
     s.config = std::make_unique<Config>();
     if (options.config) {
         *s.config = std::move(*options.config);
@@ -204,6 +221,7 @@ Engine::Engine(EngineOptions opts) : options(std::move(opts)), services(std::mak
         if (window) {
             s.window = std::move(window.Value());
             s.renderer = &s.window->GetRenderer();
+            StartStep("renderer made");
             // The one text-input path: a focused field turns typing on.
             s.input->SetTextInputListener([w = s.window.get()](bool active) { w->SetTextInput(active); });
         } else {
@@ -332,6 +350,10 @@ Time& Engine::GetTime() {
     return services->time;
 }
 
+void Engine::StartStep(std::string_view step) const {
+    if (options.startStep) options.startStep(step);
+}
+
 void Engine::StartDetached(Task task) {
     services->tasks->StartDetached(std::move(task));
 }
@@ -369,10 +391,61 @@ void Engine::RunFrame(float deltaSeconds) {
     if (s.renderer) {
         s.drawList.Clear();
         s.scenes->ForEachRoot([&s](Object& root) { DrawTree(root, s.drawList); });
-        s.renderer->Present(s.drawList);
+        s.drawList.Keys(s.frameKeys);
+        const Vec2 size = s.renderer->OutputSize();
+        const Color background = s.renderer->background;
+        const bool lost = s.window && s.window->TakeRedraw();
+        const bool same = s.shown && !lost && !s.presentUnchanged && s.frameKeys == s.shownKeys &&
+                          size.x == s.shownSize.x && size.y == s.shownSize.y &&
+                          background == s.shownBackground;
+        s.lastUnchanged = same;
+        if (same) {
+            ++s.unchangedFrames;
+        } else {
+            s.renderer->Present(s.drawList);
+            if (++s.presentedFrames == 1) StartStep("first frame drawn");
+            if (s.window && !s.window->Shown()) {
+                // The window comes up with its first picture ready: drawn
+                // again at once into the mapped window, in the next frame.
+                s.window->Show();
+                StartStep("window mapped");
+            } else if (s.window && !s.shownOnScreen) {
+                s.shownOnScreen = true;
+                StartStep("menu drawn in the window");
+            }
+            std::swap(s.shownKeys, s.frameKeys);
+            s.shownBackground = background;
+            s.shownSize = size;
+            s.shown = true;
+        }
     }
     s.tasks->RunAfterDraw();
+    // Pixels of sprites that left the screen go back (decoded again if they return).
+    if (s.time.FrameCount() % kPixelReleaseFrames == 0) s.resources->ReleaseIdlePixels();
     s.scenes->SetInFrame(false);
+}
+
+std::uint64_t Engine::PresentedFrames() const {
+    return services->presentedFrames;
+}
+
+std::uint64_t Engine::UnchangedFrames() const {
+    return services->unchangedFrames;
+}
+
+void Engine::SetPresentUnchanged(bool on) {
+    services->presentUnchanged = on;
+}
+
+double Engine::IdleSeconds() const {
+    const Services& s = *services;
+    if (!s.lastUnchanged) return 0;
+    if (s.http && s.http->InFlight() > 0) return 0;
+    double wait = kLongestIdleWait;
+    if (auto due = s.tasks->SecondsUntilDue()) wait = std::min(wait, *due);
+    const float rate = s.time.TargetFrameRate();
+    if (rate > 0 && wait < 1.0 / rate) return 0;
+    return wait;
 }
 
 void Engine::RunFrames(int count, float deltaSeconds) {
@@ -419,8 +492,13 @@ int Engine::Run() {
     while (!QuitRequested()) {
         const auto start = Clock::now();
         RunFrame(delta);
-        const float rate = services->time.TargetFrameRate();
-        if (rate > 0) std::this_thread::sleep_until(start + std::chrono::duration<double>(1.0 / rate));
+        // A frame that changed nothing: sleep until an event (or what is due)
+        // rather than draw the same picture sixty times a second.
+        if (const double idle = IdleSeconds(); idle > 0 && services->window) {
+            services->window->WaitForEvent(idle);
+        } else if (const float rate = services->time.TargetFrameRate(); rate > 0) {
+            std::this_thread::sleep_until(start + std::chrono::duration<double>(1.0 / rate));
+        }
         const auto now = Clock::now();
         delta = std::min(std::chrono::duration<float>(now - last).count(), kLongestRealFrame);
         last = now;

@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -71,6 +73,9 @@ struct EngineOptions {
     // lines are only kept in memory (tests read them through GetLog()).
     std::filesystem::path logFile;
     bool quietLog = false;
+    // Told each step of the start as it ends ("window mapped", "first frame
+    // drawn"); the program's --start-times stamps them.
+    std::function<void(std::string_view step)> startStep;
 };
 
 class Engine {
@@ -115,6 +120,21 @@ public:
     void RunFrames(int count, float deltaSeconds);
     // Whether a frame is being run (scene changes then wait for its end).
     bool InFrame() const;
+
+    // A frame whose drawing is the one on screen already (the same commands,
+    // background and size) is not drawn again: the screen keeps its picture.
+    // Frames shown, and frames that changed nothing and were not.
+    std::uint64_t PresentedFrames() const;
+    std::uint64_t UnchangedFrames() const;
+    // On: every frame is drawn and shown, also one that changes nothing (the
+    // frame benchmarks measure the drawing).
+    void SetPresentUnchanged(bool on);
+    // How long the real-time loop may wait for an event before the next
+    // frame: 0 unless the last frame changed nothing and nothing is due
+    // sooner (a task's delay, a frame-by-frame task, a transfer in flight);
+    // at most a tenth of a second, so what animates by the clock alone still
+    // moves.
+    double IdleSeconds() const;
     // The real-time loop of the app, until the window closes or Quit().
     int Run();
     void Quit();
@@ -122,6 +142,7 @@ public:
 
 private:
     struct Services;
+    void StartStep(std::string_view step) const;
     EngineOptions options;
     std::unique_ptr<Services> services;
 };

@@ -48,7 +48,7 @@ quiet() {
 }
 
 # --- Tools -------------------------------------------------------------------
-web_packages=(emscripten dpkg-dev python3-fonttools fonts-symbola pngquant ninja-build cmake gzip)
+web_packages=(emscripten binaryen dpkg-dev python3-fonttools fonts-symbola pngquant ninja-build cmake gzip brotli)
 missing=()
 for p in "${web_packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -267,14 +267,18 @@ sed -i -e "s|@STORE_URL@|$store_url|g" -e "s|@SUPPORT_BASE@|$support_base|g" "$d
 hashed=(fendry.js fendry.wasm fendry.data page.js page.css)
 declare -A named=()
 files_json=""
+sizes_json=""
 for f in "${hashed[@]}"; do
   hash="$(sha256sum "$dist/$f" | cut -c1-16)"
   named[$f]="${f%.*}.$hash.${f##*.}"
   mv "$dist/$f" "$dist/${named[$f]}"
   files_json+="${files_json:+, }\"$f\": \"${named[$f]}\""
+  # Unpacked sizes: the loading bar counts the bytes that arrive, which the
+  # browser hands over unpacked, against these.
+  sizes_json+="${sizes_json:+, }\"$f\": $(stat -c %s "$dist/${named[$f]}")"
 done
 sed -i -e "s|href=\"page.css\"|href=\"${named[page.css]}\"|" -e "s|src=\"page.js\"|src=\"${named[page.js]}\"|" \
-  -e "s|@FILES@|{ $files_json }|" "$dist/index.html"
+  -e "s|@FILES@|{ $files_json }|" -e "s|@SIZES@|{ $sizes_json }|" "$dist/index.html"
 grep -q "${named[page.js]}" "$dist/index.html" && grep -q "${named[page.css]}" "$dist/index.html" &&
   grep -q "${named[fendry.wasm]}" "$dist/index.html" || fail "index.html does not name the hashed files"
 
@@ -289,13 +293,26 @@ sed -i -e "s|@BUILD@|$build_id|" "$dist/index.html"
 sed -i -e "s|@BUILD@|$build_id|" -e "s|\"@KEPT@\"|[${kept_json%,}]|" "$dist/sw.js"
 grep -q "$build_id" "$dist/sw.js" && grep -q '"./",' "$dist/sw.js" || fail "sw.js does not name the build's files"
 
+# Brotli beside each text or code file (FILE.br), made once here at its
+# best level; the server sends it to a browser that takes br, and gzips
+# the rest itself. Written after the file, so the server knows it current.
+for file in "$dist"/*.html "$dist"/*.js "$dist"/*.css "$dist"/*.wasm "$dist"/*.data "$dist"/*.webmanifest; do
+  [[ -f "$file" ]] || continue
+  brotli -q 11 -f -o "$file.br" "$file"
+  touch "$file.br"  # brotli copies the file's time, to the second: the server would take it as older
+  [[ $(stat -c %s "$file.br") -lt $(stat -c %s "$file") ]] || rm -f "$file.br"
+done
+
 total=0
-for f in fendry.wasm fendry.js fendry.data page.js index.html; do
+total_br=0
+for f in fendry.wasm fendry.js fendry.data page.js page.css index.html; do
   file="${named[$f]:-$f}"
   raw=$(stat -c %s "$dist/$file")
   packed=$(gzip -9 -c "$dist/$file" | wc -c)
+  br=$(stat -c %s "$dist/$file.br" 2>/dev/null || echo "$packed")
   total=$((total + packed))
-  printf 'build-web: %-12s %6d KB, %6d KB gzipped\n' "$f" $((raw / 1024)) $((packed / 1024))
+  total_br=$((total_br + br))
+  printf 'build-web: %-12s %6d KB, %6d KB gzipped, %6d KB brotli\n' "$f" $((raw / 1024)) $((packed / 1024)) $((br / 1024))
 done
-printf 'build-web: the page gzipped: %d KB\n' $((total / 1024))
+printf 'build-web: the page gzipped: %d KB; brotli: %d KB\n' $((total / 1024)) $((total_br / 1024))
 echo "build-web: the page is in $dist"

@@ -60,12 +60,16 @@
     failure.hidden = false;
   }
 
-  // What arrived of the program (wasm) and of the files (data), 0 to 1; the
-  // program is the larger part.
-  var parts = { wasm: 0, data: 0 };
+  // The loading bar: the bytes that arrived of the program (wasm) and of
+  // the files (data), unpacked as the browser hands them over, against the
+  // unpacked sizes the build wrote into the page. It stops short of the end
+  // until the main menu takes taps.
+  var sizes = window.fendryPage.sizes || {};
+  var arrived = { wasm: 0, data: 0 };
   function show() {
-    var done = 0.6 * parts.wasm + 0.4 * parts.data;
-    fill.style.width = Math.round(100 * Math.min(1, done)) + "%";
+    var whole = (sizes["fendry.wasm"] || 0) + (sizes["fendry.data"] || 0);
+    var done = whole ? (arrived.wasm + arrived.data) / whole : 0;
+    fill.style.width = (ready ? 100 : Math.round(100 * Math.min(0.97, done))) + "%";
   }
 
   if (typeof WebAssembly !== "object" || typeof WebAssembly.instantiate !== "function") {
@@ -93,41 +97,38 @@
     fail(says.start, (e.reason && e.reason.message) || e.reason || "a rejected promise");
   });
 
-  function fetchWithProgress(url, report) {
+  function downloadError(message) {
+    var error = new Error(message);
+    error.download = true;
+    return error;
+  }
+  // Counts the bytes of an answer as they arrive (its own copy of the body).
+  function countBytes(response, report) {
+    if (!response.body || !response.body.getReader) return;
+    var reader = response.body.getReader();
+    var received = 0;
+    function next() {
+      reader.read().then(function (step) {
+        if (step.done) return;
+        received += step.value.length;
+        report(received);
+        next();
+      }, function () {});
+    }
+    next();
+  }
+  // The module compiled while it downloads (and kept compiled by the
+  // browser for the next start); from its bytes where the browser cannot.
+  function instantiateModule(url, imports) {
     return fetch(url).then(function (response) {
-      if (!response.ok) {
-        var error = new Error(url + " answered HTTP " + response.status);
-        error.download = true;
-        throw error;
+      if (!response.ok) throw downloadError(url + " answered HTTP " + response.status);
+      countBytes(response.clone(), function (n) { arrived.wasm = n; show(); });
+      if (typeof WebAssembly.instantiateStreaming === "function") {
+        return WebAssembly.instantiateStreaming(response, imports);
       }
-      var total = Number(response.headers.get("Content-Length")) || 0;
-      if (!response.body || !response.body.getReader) {
-        return response.arrayBuffer().then(function (b) { report(1); return b; });
-      }
-      var reader = response.body.getReader();
-      var chunks = [];
-      var received = 0;
-      function next() {
-        return reader.read().then(function (step) {
-          if (step.done) {
-            report(1);
-            var bytes = new Uint8Array(received);
-            var at = 0;
-            chunks.forEach(function (c) { bytes.set(c, at); at += c.length; });
-            return bytes.buffer;
-          }
-          chunks.push(step.value);
-          received += step.value.length;
-          // A compressed answer gives the compressed length: stay below 1.
-          report(total ? Math.min(0.99, received / total) : Math.min(0.9, received / 4e6));
-          return next();
-        });
-      }
-      return next();
+      return response.arrayBuffer().then(function (bytes) { return WebAssembly.instantiate(bytes, imports); });
     }, function () {
-      var error = new Error(url + " could not be downloaded (no answer)");
-      error.download = true;
-      throw error;
+      throw downloadError(url + " could not be downloaded (no answer)");
     });
   }
 
@@ -362,19 +363,18 @@
       printErr: note,
       // fendry.data, asked for by the loader under its plain name.
       locateFile: function (path, prefix) { return (prefix || "") + served(path); },
+      // The loader's "(loaded/total)": the bytes of the files so far.
       setStatus: function (status) {
         var m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(status || "");
         if (m) {
-          parts.data = Number(m[2]) ? Number(m[1]) / Number(m[2]) : 0;
-          show();
+          arrived.data = Math.min(Number(m[1]), sizes["fendry.data"] || Number(m[1]));
         } else if (status === "") {
-          parts.data = 1;
-          show();
+          arrived.data = sizes["fendry.data"] || 0;
         }
+        show();
       },
       instantiateWasm: function (imports, done) {
-        fetchWithProgress(served("fendry.wasm"), function (p) { parts.wasm = p; show(); })
-          .then(function (bytes) { return WebAssembly.instantiate(bytes, imports); })
+        instantiateModule(served("fendry.wasm"), imports)
           .then(function (result) { done(result.instance, result.module); })
           .catch(function (e) { fail(e && e.download ? says.download : says.start, (e && e.message) || e); });
         return {};
@@ -428,6 +428,7 @@
       onFirstFrame: function () {
         if (failed || lostFlag) return;
         ready = true;
+        show();
         loading.hidden = true;
         canvas.focus();
         armBack();

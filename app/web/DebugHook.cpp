@@ -8,7 +8,10 @@
 // page's JavaScript, once the module runs:
 //   window.fendryDebug.scene()      -> {"scene": "MainMenu", "density": 2.6,
 //                                       "size": [412, 915], "objects": [...]}
-//   window.fendryDebug.frameMs(n)   -> mean milliseconds of n frames
+//   window.fendryDebug.frameMs(n)   -> mean milliseconds of n frames, each
+//                                      drawn (also one that changes nothing)
+//   window.fendryDebug.frameMs(n, true) -> the same as the engine runs them:
+//                                      a frame that changes nothing not drawn
 // Each object: {"path", "active", "x", "y", "w", "h" (its bounding box on
 // the canvas), "hit" (a touch at its centre lands on it), and "text",
 // "button", "interactable", "field", "sprite" where it has a label, a button,
@@ -103,12 +106,14 @@ EMSCRIPTEN_KEEPALIVE const char* fendry_debug_scene() {
 // milliseconds: the game's own work per frame (updates and the draw calls)
 // and, as the last frame waits for the GPU to finish, the drawing itself;
 // without the wait for the browser's next animation frame.
-EMSCRIPTEN_KEEPALIVE double fendry_debug_frame_ms(int frames) {
+EMSCRIPTEN_KEEPALIVE double fendry_debug_frame_ms(int frames, int idle) {
     if (frames < 1) frames = 1;
     engine::Engine& engine = engine::Engine::Current();
+    engine.SetPresentUnchanged(!idle);
     const double start = emscripten_get_now();
     for (int i = 0; i < frames; ++i) engine.RunFrame(1.0f / 60.0f);
     fendry_finish_drawing();
+    engine.SetPresentUnchanged(false);
     return (emscripten_get_now() - start) / frames;
 }
 
@@ -120,7 +125,7 @@ EM_JS(void, fendry_install_debug_hook, (), {
     var scope = typeof window != 'undefined' ? window : globalThis;
     scope.fendryDebug = {
         scene: function() { return JSON.parse(UTF8ToString(Module['_fendry_debug_scene']())); },
-        frameMs: function(frames) { return Module['_fendry_debug_frame_ms'](frames); }
+        frameMs: function(frames, idle) { return Module['_fendry_debug_frame_ms'](frames, idle ? 1 : 0); }
     };
 });
 // clang-format on

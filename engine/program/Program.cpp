@@ -3,8 +3,13 @@
 #include "engine/program/Program.h"
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -23,6 +28,7 @@ namespace {
 struct Arguments {
     bool headless = false;
     bool developer = false;
+    bool startTimes = false;
     std::filesystem::path dataDir;
     std::optional<std::filesystem::path> config;
     std::filesystem::path assetsDir;
@@ -30,6 +36,7 @@ struct Arguments {
     std::filesystem::path screenshot;
     std::string scene;
     int frames = 120;
+    Vec2 windowSize{540, 960};
 };
 
 void PrintHelp(const ProgramSetup& setup) {
@@ -54,6 +61,8 @@ void PrintHelp(const ProgramSetup& setup) {
         "  --script FILE     run a harness script headless; exit 0 when every step passes\n"
         "  --screenshot FILE where the headless run saves its picture\n"
         "  --frames N        frames the headless run shows before its screenshot (default 120)\n"
+        "  --start-times     write the time of each step of the start to stderr\n"
+        "  --window WxH      the window's size (default 540x960)\n"
         "  -h, --help        this text\n"
         "\n"
         "Script steps, one per line (# starts a comment):\n"
@@ -68,8 +77,8 @@ void PrintHelp(const ProgramSetup& setup) {
 std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup, int& exitCode) {
     // A later option wins: ./run passes its --config first and the player's after.
     const base::CommandLineGrammar grammar{
-        {"config", "data-dir", "assets", "script", "screenshot", "scene", "frames"},
-        {"headless", "developer"},
+        {"config", "data-dir", "assets", "script", "screenshot", "scene", "frames", "window"},
+        {"headless", "developer", "start-times"},
         false,
         true};
     auto line = base::ParseCommandLine(argc, argv, grammar);
@@ -87,6 +96,7 @@ std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup,
     Arguments args;
     args.headless = given.Flag("headless");
     args.developer = given.Flag("developer");
+    args.startTimes = given.Flag("start-times");
     if (auto v = given.Option("config")) args.config = *v;
     args.dataDir = given.Option("data-dir").value_or("");
     args.assetsDir = given.Option("assets").value_or("");
@@ -102,6 +112,19 @@ std::optional<Arguments> Parse(int argc, char** argv, const ProgramSetup& setup,
             exitCode = 2;
             return std::nullopt;
         }
+    }
+    if (auto v = given.Option("window")) {
+        int w = 0;
+        int h = 0;
+        char x = 0;
+        char rest = 0;
+        if (std::sscanf(v->c_str(), "%d%c%d%c", &w, &x, &h, &rest) != 3 || x != 'x' || w < 1 || h < 1) {
+            std::fprintf(stderr, "%s: --window needs a size such as 540x960, not %s\n", setup.name.c_str(),
+                         v->c_str());
+            exitCode = 2;
+            return std::nullopt;
+        }
+        args.windowSize = {static_cast<float>(w), static_cast<float>(h)};
     }
     if (args.scene.empty()) args.scene = setup.firstScene;
     if (!args.script.empty()) args.headless = true;
@@ -179,6 +202,14 @@ int RunInBrowser(const Arguments& args, const ProgramSetup& setup, Config config
 }  // namespace
 
 int RunProgram(int argc, char** argv, const ProgramSetup& setup) {
+    const auto started = std::chrono::steady_clock::now();
+#ifdef __GLIBC__
+    // Pictures and text blocks come and go by the hundred kilobytes: served
+    // from their own mappings they go back to the system when freed. glibc
+    // would otherwise raise this bound after the first such free and keep
+    // the later ones in its heap, where they fragment it.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
     int exitCode = 0;
     auto args = Parse(argc, argv, setup, exitCode);
     if (!args) return exitCode;
@@ -205,12 +236,24 @@ int RunProgram(int argc, char** argv, const ProgramSetup& setup) {
     options.organization = setup.organization;
     options.dataFolderName = setup.dataFolderName;
     options.developer = args->developer;
+    options.windowSize = args->windowSize;
+    // Seconds since main began, one line a step, for measuring the start.
+    std::function<void(std::string_view)> stamp;
+    if (args->startTimes) {
+        stamp = [started, name = setup.name](std::string_view step) {
+            const std::chrono::duration<double> since = std::chrono::steady_clock::now() - started;
+            std::fprintf(stderr, "%s: start: %.4f s %.*s\n", name.c_str(), since.count(),
+                         static_cast<int>(step.size()), step.data());
+        };
+    }
+    options.startStep = stamp;
     Engine engine(std::move(options));
     if (setup.registerComponents) setup.registerComponents(engine.GetRegistry());
     if (auto loaded = engine.GetScenes().LoadNow(args->scene); !loaded) {
         std::fprintf(stderr, "%s: %s\n", setup.name.c_str(), loaded.ErrorText().c_str());
         return 1;
     }
+    if (stamp) stamp("scene laid out");
     return engine.Run();
 }
 

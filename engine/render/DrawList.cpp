@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
+
+#include "engine/render/Resources.h"
+#include "engine/render/TextLayout.h"
 
 namespace engine {
 
@@ -68,6 +72,39 @@ void DrawList::EmitClip() {
     c.kind = Command::Kind::Clip;
     c.clipped = !clipStack.empty();
     if (c.clipped) c.clip = clipStack.back();
+}
+
+DrawList::Key DrawList::KeyOf(const Command& command) {
+    Key key;
+    std::memset(&key, 0, sizeof key);  // no stray bytes for the comparison
+    for (int i = 0; i < 4; ++i) {
+        key.quad[2 * i] = command.quad.corner[i].x;
+        key.quad[2 * i + 1] = command.quad.corner[i].y;
+    }
+    const Color& c = command.color;
+    const Rect& uv = command.uv;
+    const Rect& r = command.clip;
+    const float color[4] = {c.r, c.g, c.b, c.a};
+    const float part[4] = {uv.x, uv.y, uv.w, uv.h};
+    const float region[4] = {r.x, r.y, r.w, r.h};
+    std::copy_n(color, 4, key.color);
+    std::copy_n(part, 4, key.uv);
+    std::copy_n(region, 4, key.clip);
+    key.sprite = command.sprite ? command.sprite->Id() : 0;
+    key.text = command.text ? command.text->id : 0;
+    key.kind = static_cast<uint32_t>(command.kind);
+    key.clipped = command.clipped ? 1 : 0;
+    return key;
+}
+
+bool DrawList::Key::operator==(const Key& other) const {
+    return std::memcmp(this, &other, sizeof(Key)) == 0;
+}
+
+void DrawList::Keys(std::vector<Key>& keys) const {
+    keys.clear();
+    keys.reserve(commands.size());
+    for (const Command& command : commands) keys.push_back(KeyOf(command));
 }
 
 DrawList::Quad DrawList::QuadOf(Rect r) {

@@ -50,6 +50,24 @@ public:
     const std::vector<Command>& Commands() const { return commands; }
     size_t Size() const { return commands.size(); }
 
+    // What decides a command's pixels, by value: the sprite and the text by
+    // their ids, so a key stays comparable after the frame's objects have
+    // gone. Bit for bit equal keys draw the same.
+    struct Key {
+        float quad[8];
+        float color[4];
+        float uv[4];
+        float clip[4];
+        uint64_t sprite;  // Sprite::Id, 0 for a fill
+        uint64_t text;    // TextLayout::id, 0 for none
+        uint32_t kind;
+        uint32_t clipped;
+        bool operator==(const Key& other) const;
+    };
+    static Key KeyOf(const Command& command);
+    // The keys of every command, in order, into keys (its storage reused).
+    void Keys(std::vector<Key>& keys) const;
+
     // The quad of an axis-aligned screen rectangle, and the smallest such
     // rectangle around a quad.
     static Quad QuadOf(Rect rect);

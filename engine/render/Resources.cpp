@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cassert>
 #include <fstream>
-#include <iterator>
 
 namespace engine {
 
@@ -40,27 +39,42 @@ const char* FontFileName(FontFace face) {
 
 }  // namespace
 
-Sprite::Sprite(std::string path, SDL_Surface* surface, uint64_t id)
-    : path(std::move(path)), surface(surface), id(id) {}
+Sprite::Sprite(std::string path, SDL_Surface* surface, uint64_t id, Resources& owner)
+    : path(std::move(path)),
+      surface(surface),
+      id(id),
+      width(surface->w),
+      height(surface->h),
+      owner(owner),
+      lastUse(owner.round) {}
 
 Sprite::~Sprite() {
     SDL_FreeSurface(surface);
 }
 
-int Sprite::Width() const {
-    return surface->w;
+SDL_Surface* Sprite::Surface() const {
+    lastUse = owner.round;
+    if (!surface) {
+        surface = owner.Decode(path);
+        // A file changed under a running game keeps the size it was laid out at.
+        if (surface && (surface->w != width || surface->h != height)) {
+            SDL_FreeSurface(surface);
+            surface = nullptr;
+        }
+    }
+    return surface;
 }
-int Sprite::Height() const {
-    return surface->h;
+
+void Sprite::ReleasePixels() const {
+    SDL_FreeSurface(surface);
+    surface = nullptr;
 }
 
 Resources::Resources(std::filesystem::path assetsDir) : assetsDir(std::move(assetsDir)) {}
 
 Resources::~Resources() {
-    for (auto& [key, font] : fonts)
-        if (font) TTF_CloseFont(font);
-    for (auto& [size, font] : symbolFonts)
-        if (font) TTF_CloseFont(font);
+    for (auto& [key, open] : fonts)
+        if (open.font) TTF_CloseFont(open.font);
     if (ttfReady) TTF_Quit();
 }
 
@@ -77,57 +91,92 @@ bool Resources::SpriteExists(std::string_view path) const {
     return !file.empty() && std::filesystem::is_regular_file(file, ec);
 }
 
+SDL_Surface* Resources::Decode(std::string_view path) const {
+    if (!SpriteExists(path)) return nullptr;
+    SDL_Surface* loaded = IMG_Load(SpriteFile(path).string().c_str());
+    if (!loaded) return nullptr;
+    // One pixel format for every sprite, so that every renderer uploads
+    // them the same way and blends alpha.
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    return rgba;
+}
+
 const Sprite* Resources::GetSprite(std::string_view path) {
     if (auto it = sprites.find(path); it != sprites.end()) return it->second.get();
     std::unique_ptr<Sprite> sprite;
-    if (SpriteExists(path)) {
-        if (SDL_Surface* loaded = IMG_Load(SpriteFile(path).string().c_str())) {
-            // One pixel format for every sprite, so that every renderer
-            // uploads them the same way and blends alpha.
-            SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-            SDL_FreeSurface(loaded);
-            if (rgba) sprite = std::make_unique<Sprite>(std::string(path), rgba, nextSpriteId++);
-        }
-    }
+    if (SDL_Surface* rgba = Decode(path))
+        sprite = std::make_unique<Sprite>(std::string(path), rgba, nextSpriteId++, *this);
     const Sprite* result = sprite.get();
     sprites.emplace(std::string(path), std::move(sprite));
     return result;
 }
 
-_TTF_Font* Resources::OpenFont(std::unique_ptr<FontFile>& file, const std::filesystem::path* candidates,
-                               size_t count, int pixelSize) {
+void Resources::ReleaseIdlePixels() {
+    for (auto& [path, sprite] : sprites) {
+        if (sprite && sprite->surface && sprite->lastUse + 1 < round) sprite->ReleasePixels();
+    }
+    ++round;
+}
+
+size_t Resources::PixelBytes() const {
+    size_t bytes = 0;
+    for (const auto& [path, sprite] : sprites) {
+        if (sprite && sprite->surface)
+            bytes += static_cast<size_t>(sprite->surface->pitch) * sprite->surface->h;
+    }
+    return bytes;
+}
+
+_TTF_Font* Resources::GetFont(FontFace face, int pixelSize) {
+    const std::filesystem::path file = assetsDir / "fonts" / FontFileName(face);
+    return Font(face == FontFace::Bold ? 1 : 0, &file, 1, pixelSize);
+}
+
+_TTF_Font* Resources::GetSymbolFont(int pixelSize) {
+    const std::filesystem::path files[] = {assetsDir / "fonts" / "Symbola.ttf",
+                                           "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"};
+    return Font(2, files, std::size(files), pixelSize);
+}
+
+// The first of candidates that can be read is the file's.
+_TTF_Font* Resources::Font(int fileIndex, const std::filesystem::path* candidates, size_t count,
+                           int pixelSize) {
+    pixelSize = std::clamp(pixelSize, 1, 512);
+    if (auto it = fonts.find({fileIndex, pixelSize}); it != fonts.end()) {
+        it->second.lastUse = ++fontUses;
+        return it->second.font;
+    }
     if (!ttfReady) {
         if (TTF_Init() != 0) return nullptr;
         ttfReady = true;
     }
+    auto& file = fontFiles[fileIndex];
     if (!file) {
         file = std::make_unique<FontFile>();
         for (size_t i = 0; i < count && file->bytes.empty(); ++i) {
+            std::error_code ec;
+            const auto size = std::filesystem::file_size(candidates[i], ec);
             std::ifstream in(candidates[i], std::ios::binary);
-            file->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            if (!ec && in) {
+                file->bytes.resize(static_cast<size_t>(size));
+                if (!in.read(file->bytes.data(), static_cast<std::streamsize>(size))) file->bytes.clear();
+            }
         }
     }
-    if (file->bytes.empty()) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(file->bytes.data(), static_cast<int>(file->bytes.size()));
-    return rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
-}
-
-_TTF_Font* Resources::GetFont(FontFace face, int pixelSize) {
-    pixelSize = std::clamp(pixelSize, 1, 512);
-    if (auto it = fonts.find({face, pixelSize}); it != fonts.end()) return it->second;
-    const std::filesystem::path file = assetsDir / "fonts" / FontFileName(face);
-    TTF_Font* font = OpenFont(fontFiles[face == FontFace::Bold ? 1 : 0], &file, 1, pixelSize);
-    fonts.emplace(std::make_pair(face, pixelSize), font);
-    return font;
-}
-
-_TTF_Font* Resources::GetSymbolFont(int pixelSize) {
-    pixelSize = std::clamp(pixelSize, 1, 512);
-    if (auto it = symbolFonts.find(pixelSize); it != symbolFonts.end()) return it->second;
-    const std::filesystem::path files[] = {assetsDir / "fonts" / "Symbola.ttf",
-                                           "/usr/share/fonts/truetype/ancient-scripts/Symbola_hint.ttf"};
-    TTF_Font* font = OpenFont(fontFiles[2], files, std::size(files), pixelSize);
-    symbolFonts.emplace(pixelSize, font);
+    TTF_Font* font = nullptr;
+    if (!file->bytes.empty()) {
+        SDL_RWops* rw = SDL_RWFromConstMem(file->bytes.data(), static_cast<int>(file->bytes.size()));
+        font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
+    }
+    if (fonts.size() >= kOpenFonts) {
+        auto oldest = std::min_element(fonts.begin(), fonts.end(), [](const auto& a, const auto& b) {
+            return a.second.lastUse < b.second.lastUse;
+        });
+        if (oldest->second.font) TTF_CloseFont(oldest->second.font);
+        fonts.erase(oldest);
+    }
+    fonts.emplace(std::make_pair(fileIndex, pixelSize), OpenFont{font, ++fontUses});
     return font;
 }
 

@@ -4,8 +4,11 @@
 // and the symbol font (outline emoji) draws what they lack: assets/fonts/
 // Symbola.ttf where a build staged one (the browser's, cut small), else the
 // one Debian's fonts-symbola installs.
-// Everything is decoded once and kept; a missing sprite is remembered as
-// missing, so asking again costs a lookup only.
+// A sprite is decoded when first asked for and stays known (its size, its
+// id) for the life of the Resources; its pixels are given back when nothing
+// has asked for them for a while (ReleaseIdlePixels) and decoded again when
+// asked for. A missing sprite is remembered as missing, so asking again costs
+// a lookup only.
 #pragma once
 
 #include <cstdint>
@@ -25,26 +28,38 @@ namespace engine {
 
 enum class FontFace { Regular, Bold };
 
-// A decoded picture. The pixels stay on the CPU; each renderer uploads its
-// own texture on first use.
+class Resources;
+
+// A picture. Its pixels are on the CPU while something uses them; each
+// renderer uploads its own texture on first use.
 class Sprite {
 public:
-    Sprite(std::string path, SDL_Surface* surface, uint64_t id);
+    Sprite(std::string path, SDL_Surface* surface, uint64_t id, Resources& owner);
     ~Sprite();
     Sprite(const Sprite&) = delete;
     Sprite& operator=(const Sprite&) = delete;
 
     const std::string& Path() const { return path; }
-    int Width() const;
-    int Height() const;
+    int Width() const { return width; }
+    int Height() const { return height; }
     // Stable for the life of the Resources that made it; textures are keyed by it.
     uint64_t Id() const { return id; }
-    SDL_Surface* Surface() const { return surface; }
+    // The pixels (RGBA32), decoded again if they were given back; null only
+    // when the file can no longer be read.
+    SDL_Surface* Surface() const;
+    bool HasPixels() const { return surface != nullptr; }
+    // Gives the pixels back now (a renderer that holds its own copy on the GPU).
+    void ReleasePixels() const;
 
 private:
+    friend class Resources;
     std::string path;
-    SDL_Surface* surface;
+    mutable SDL_Surface* surface;
     uint64_t id;
+    int width;
+    int height;
+    Resources& owner;
+    mutable uint64_t lastUse = 0;  // owner's ReleaseIdlePixels round
 };
 
 class Resources {
@@ -63,13 +78,23 @@ public:
     const Sprite* GetSprite(std::string_view path);
 
     // The font at a pixel size (clamped to 1..512), or nullptr when the font
-    // file is missing. Kept until the Resources goes away.
+    // file is missing. At most kOpenFonts sizes stay open (each holds its own
+    // tables and glyph cache); the one used longest ago closes when another
+    // opens, so a font is for the caller's use now, not to be kept.
     _TTF_Font* GetFont(FontFace face, int pixelSize);
-    // The symbol font at a pixel size, or nullptr when there is none.
+    // The symbol font at a pixel size, or nullptr when there is none; it
+    // counts among the open fonts like the others.
     _TTF_Font* GetSymbolFont(int pixelSize);
+    static constexpr size_t kOpenFonts = 10;
 
     // Where a sprite's file would be; empty when the path is not acceptable.
     std::filesystem::path SpriteFile(std::string_view path) const;
+
+    // Gives back the pixels of every sprite whose pixels nobody asked for
+    // since the last call but one. The engine calls it every second or so.
+    void ReleaseIdlePixels();
+    // Bytes of sprite pixels held now; for tests and the memory figures.
+    size_t PixelBytes() const;
 
 private:
     struct StringHash {
@@ -80,14 +105,22 @@ private:
 
     std::filesystem::path assetsDir;
     std::unordered_map<std::string, std::unique_ptr<Sprite>, StringHash, std::equal_to<>> sprites;
-    std::map<std::pair<FontFace, int>, _TTF_Font*> fonts;
-    std::map<int, _TTF_Font*> symbolFonts;
-    std::unique_ptr<FontFile> fontFiles[3];  // regular, bold, symbols
+    struct OpenFont {
+        _TTF_Font* font = nullptr;
+        uint64_t lastUse = 0;
+    };
+    // Keyed by the file (regular, bold, symbols) and the size.
+    std::map<std::pair<int, int>, OpenFont> fonts;
+    uint64_t fontUses = 0;
+    std::unique_ptr<FontFile> fontFiles[3];
+    _TTF_Font* Font(int file, const std::filesystem::path* candidates, size_t count, int pixelSize);
     uint64_t nextSpriteId = 1;
-    bool ttfReady = false;
+    uint64_t round = 1;  // of ReleaseIdlePixels
 
-    _TTF_Font* OpenFont(std::unique_ptr<FontFile>& file, const std::filesystem::path* candidates,
-                        size_t count, int pixelSize);
+    friend class Sprite;
+    // The file decoded into RGBA32, or null.
+    SDL_Surface* Decode(std::string_view path) const;
+    bool ttfReady = false;
 };
 
 }  // namespace engine

@@ -21,8 +21,15 @@ namespace {
 
 // Text blocks not drawn for this many frames give their texture back.
 constexpr uint64_t kTextKeepFrames = 120;
-// So do pictures scaled to a size they are drawn at.
+// And sooner when the kept blocks pass this (a text laid out anew every
+// frame of an animation leaves a block a frame).
+constexpr size_t kTextBudgetBytes = size_t{3} << 20;
+// So do pictures scaled to a size they are drawn at, and sprites.
 constexpr uint64_t kScaledKeepFrames = 120;
+constexpr uint64_t kSpriteKeepFrames = 120;
+// The scaled copies together stay under this; beyond it the copies drawn
+// longest ago go first (a copy only saves time, never changes a pixel).
+constexpr size_t kScaledBudgetBytes = size_t{3} << 20;
 constexpr uint64_t kEvictEvery = 60;
 
 Uint8 Channel(float v) {
@@ -43,23 +50,54 @@ SdlPainter::SdlPainter(SDL_Renderer* renderer, Resources& resources, SDL_Surface
     : renderer(renderer), resources(resources), softwareTarget(softwareTarget) {}
 
 SdlPainter::~SdlPainter() {
-    for (auto& [id, c] : sprites) SDL_DestroyTexture(c.texture);
+    for (auto& [id, c] : sprites) Forget(c);
     for (auto& [id, c] : texts) SDL_DestroyTexture(c.texture);
     for (auto& [key, c] : scaled) SDL_FreeSurface(c.surface);
 }
 
-SDL_Texture* SdlPainter::SpriteTexture(const Sprite& sprite) {
+SdlPainter::Cached* SdlPainter::SpriteTexture(const Sprite& sprite) {
     auto it = sprites.find(sprite.Id());
     if (it == sprites.end()) {
-        SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer, sprite.Surface());
-        if (texture) {
-            SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+        Cached made{nullptr, frame, nullptr, 0};
+        if (SDL_Surface* picture = sprite.Surface()) {
+            if (softwareTarget) {
+                // A streaming texture of the sprite's own format: the software
+                // renderer keeps its pixels as a surface of that format, which
+                // the painter may read, so no second copy is kept.
+                made.texture = SDL_CreateTexture(renderer, picture->format->format,
+                                                 SDL_TEXTUREACCESS_STREAMING, picture->w, picture->h);
+                void* pixels = nullptr;
+                int pitch = 0;
+                if (made.texture &&
+                    SDL_UpdateTexture(made.texture, nullptr, picture->pixels, picture->pitch) == 0 &&
+                    SDL_LockTexture(made.texture, nullptr, &pixels, &pitch) == 0) {
+                    SDL_UnlockTexture(made.texture);  // the software renderer's pixels stay where they are
+                    made.pixels = SDL_CreateRGBSurfaceWithFormatFrom(pixels, picture->w, picture->h, 32,
+                                                                     pitch, picture->format->format);
+                }
+                if (!made.pixels && made.texture) {
+                    SDL_DestroyTexture(made.texture);
+                    made.texture = nullptr;
+                }
+            } else {
+                made.texture = SDL_CreateTextureFromSurface(renderer, picture);
+            }
+            if (made.texture) {
+                SDL_SetTextureBlendMode(made.texture, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(made.texture, SDL_ScaleModeLinear);
+                sprite.ReleasePixels();
+            }
         }
-        it = sprites.emplace(sprite.Id(), Cached{texture, frame}).first;
+        it = sprites.emplace(sprite.Id(), made).first;
     }
     it->second.lastFrame = frame;
-    return it->second.texture;
+    return &it->second;
+}
+
+void SdlPainter::Forget(Cached& cached) {
+    SDL_FreeSurface(cached.pixels);
+    SDL_DestroyTexture(cached.texture);
+    cached = {};
 }
 
 SDL_Texture* SdlPainter::TextTexture(const TextLayout& layout) {
@@ -101,18 +139,22 @@ SDL_Texture* SdlPainter::TextTexture(const TextLayout& layout) {
             if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
         }
     }
-    texts.emplace(layout.id, Cached{texture, frame});
+    const size_t bytes = texture ? static_cast<size_t>(w) * h * 4 : 0;
+    MakeRoomForTexts(bytes);
+    textBytes += bytes;
+    texts.emplace(layout.id, Cached{texture, frame, nullptr, bytes});
     return texture;
 }
 
-bool SdlPainter::DrawUpright(const Vec2 (&corner)[4], SDL_Texture* texture, SDL_Color color, const Rect& uv) {
+bool SdlPainter::DrawUpright(const Vec2 (&corner)[4], const Sprite* sprite, SDL_Texture* text,
+                             SDL_Color color, const Rect& uv) {
     // The corners round as the triangles' do, so neighbours still share edges.
     const int left = static_cast<int>(std::lround(corner[0].x));
     const int top = static_cast<int>(std::lround(corner[0].y));
     const SDL_Rect to{left, top, static_cast<int>(std::lround(corner[1].x)) - left,
                       static_cast<int>(std::lround(corner[3].y)) - top};
     if (to.w <= 0 || to.h <= 0) return false;  // mirrored or empty
-    if (!texture) {
+    if (!sprite && !text) {
         // Opaque fills replace the pixels: the same result as blending, without the per-pixel blend.
         if (color.a == 0) return true;
         // Translucent fills (a dimmed cover over the whole screen) are blended
@@ -129,9 +171,9 @@ bool SdlPainter::DrawUpright(const Vec2 (&corner)[4], SDL_Texture* texture, SDL_
     }
     // Only a copy at the texture's own size: a scaled copy would filter
     // differently from the triangles and change what the frame looks like.
-    int width = 0;
-    int height = 0;
-    if (SDL_QueryTexture(texture, nullptr, nullptr, &width, &height) != 0) return false;
+    int width = sprite ? sprite->Width() : 0;
+    int height = sprite ? sprite->Height() : 0;
+    if (!sprite && SDL_QueryTexture(text, nullptr, nullptr, &width, &height) != 0) return false;
     const float from[4] = {uv.x * static_cast<float>(width), uv.y * static_cast<float>(height),
                            uv.w * static_cast<float>(width), uv.h * static_cast<float>(height)};
     for (float v : from) {
@@ -140,6 +182,12 @@ bool SdlPainter::DrawUpright(const Vec2 (&corner)[4], SDL_Texture* texture, SDL_
     const SDL_Rect source{static_cast<int>(std::lround(from[0])), static_cast<int>(std::lround(from[1])),
                           static_cast<int>(std::lround(from[2])), static_cast<int>(std::lround(from[3]))};
     if (source.w != to.w || source.h != to.h) return false;
+    SDL_Texture* texture = text;
+    if (sprite) {
+        const Cached* cached = SpriteTexture(*sprite);
+        texture = cached->texture;
+    }
+    if (!texture) return false;
     SDL_SetTextureColorMod(texture, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(texture, color.a);
     SDL_RenderCopy(renderer, texture, &source, &to);
@@ -172,6 +220,7 @@ bool SdlPainter::DrawPrescaled(const SDL_Rect& to, const SDL_Surface& picture, u
     // screen would otherwise leave a copy at every size it passes.
     if (first) return false;
     if (!entry.surface && !entry.failed) {
+        MakeRoomForScaled(static_cast<size_t>(to.w) * to.h * 4);
         entry.surface = SDL_CreateRGBSurfaceWithFormat(0, to.w, to.h, 32, SDL_PIXELFORMAT_RGBA32);
         if (entry.surface &&
             SDL_SoftStretchLinear(const_cast<SDL_Surface*>(&picture), nullptr, entry.surface, nullptr) != 0) {
@@ -179,6 +228,7 @@ bool SdlPainter::DrawPrescaled(const SDL_Rect& to, const SDL_Surface& picture, u
             entry.surface = nullptr;
         }
         entry.failed = !entry.surface;
+        if (entry.surface) scaledBytes += static_cast<size_t>(entry.surface->pitch) * entry.surface->h;
     }
     SDL_Surface* copy = entry.surface;
     if (!copy) return false;
@@ -191,8 +241,8 @@ bool SdlPainter::DrawPrescaled(const SDL_Rect& to, const SDL_Surface& picture, u
     return SDL_LowerBlit(copy, &from, softwareTarget, &at) == 0;
 }
 
-void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, const SDL_Surface* picture,
-                          uint64_t pictureId, Color color, const Rect& uv) {
+void SdlPainter::DrawQuad(const Vec2 (&corner)[4], const Sprite* sprite, SDL_Texture* text, Color color,
+                          const Rect& uv) {
     const float kU[4] = {uv.x, uv.x + uv.w, uv.x + uv.w, uv.x};
     const float kV[4] = {uv.y, uv.y, uv.y + uv.h, uv.y + uv.h};
     static constexpr int kIndices[6] = {0, 1, 2, 0, 2, 3};
@@ -204,24 +254,28 @@ void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, const S
         std::abs(corner[1].y - corner[0].y) < 0.001f && std::abs(corner[3].x - corner[0].x) < 0.001f;
     // Two triangles cost the software renderer several times what a rectangle
     // fill or a plain copy does, so upright quads take those where they can.
-    if (upright && DrawUpright(corner, texture, c, uv)) return;
+    if (upright && DrawUpright(corner, sprite, text, c, uv)) return;
     Vec2 at[4];
     for (int i = 0; i < 4; ++i) {
         at[i] = upright ? Vec2{std::round(corner[i].x), std::round(corner[i].y)} : corner[i];
     }
     // Fills and whole pictures only: for part of a picture SDL picks its
     // texels by a rule this does not follow.
+    const Cached* cached = sprite ? SpriteTexture(*sprite) : nullptr;
+    if (sprite && !cached->texture) return;
+    const SDL_Surface* picture = cached ? cached->pixels : nullptr;
     const bool wholePicture = picture && uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1;
-    if (softwareTarget && upright && wholePicture && texture) {
+    if (softwareTarget && upright && wholePicture) {
         const int left = static_cast<int>(at[0].x);
         const int top = static_cast<int>(at[0].y);
         const SDL_Rect to{left, top, static_cast<int>(at[1].x) - left, static_cast<int>(at[3].y) - top};
-        if (to.w > 0 && to.h > 0 && DrawPrescaled(to, *picture, pictureId, c)) return;
+        if (to.w > 0 && to.h > 0 && DrawPrescaled(to, *picture, sprite->Id(), c)) return;
     }
-    if (softwareTarget && (!texture || wholePicture)) {
+    if (softwareTarget && ((!sprite && !text) || wholePicture)) {
         SDL_RenderFlush(renderer);  // what SDL has queued lies beneath
-        if (BlendSoftwareQuad(*softwareTarget, clip, at, texture ? picture : nullptr, c)) return;
+        if (BlendSoftwareQuad(*softwareTarget, clip, at, picture, c)) return;
     }
+    SDL_Texture* texture = cached ? cached->texture : text;
     for (int i = 0; i < 4; ++i) {
         vertices[i].position = {at[i].x, at[i].y};
         vertices[i].color = c;
@@ -231,34 +285,13 @@ void SdlPainter::DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, const S
 }
 
 void SdlPainter::PlanStill(const DrawList& list, SDL_Color background, size_t& keep, size_t& saveAt) {
-    keys.clear();
-    for (const DrawList::Command& command : list.Commands()) {
-        Key& key = keys.emplace_back();
-        std::memset(&key, 0, sizeof key);  // no stray bytes for the comparison
-        for (int i = 0; i < 4; ++i) {
-            key.quad[2 * i] = command.quad.corner[i].x;
-            key.quad[2 * i + 1] = command.quad.corner[i].y;
-        }
-        const Color& c = command.color;
-        const Rect& uv = command.uv;
-        const Rect& r = command.clip;
-        const float color[4] = {c.r, c.g, c.b, c.a};
-        const float part[4] = {uv.x, uv.y, uv.w, uv.h};
-        const float region[4] = {r.x, r.y, r.w, r.h};
-        std::copy_n(color, 4, key.color);
-        std::copy_n(part, 4, key.uv);
-        std::copy_n(region, 4, key.clip);
-        key.sprite = command.sprite ? command.sprite->Id() : 0;
-        key.text = command.text ? command.text->id : 0;
-        key.kind = static_cast<uint32_t>(command.kind);
-        key.clipped = command.clipped ? 1 : 0;
-    }
+    list.Keys(keys);
     // The commands this frame shares with the last one, from the first.
     size_t same = 0;
     const bool sameBackground = std::memcmp(&background, &lastBackground, sizeof background) == 0;
     if (sameBackground) {
         const size_t most = std::min(keys.size(), lastKeys.size());
-        while (same < most && std::memcmp(&keys[same], &lastKeys[same], sizeof(Key)) == 0) ++same;
+        while (same < most && keys[same] == lastKeys[same]) ++same;
     }
     // The kept picture holds the last frame's first stillCount commands, so
     // it stands while those are all unchanged.
@@ -347,9 +380,7 @@ void SdlPainter::Paint(const DrawList& list, Color background) {
             }
             case DrawList::Command::Kind::Quad:
                 if (hidden) break;
-                DrawQuad(command.quad.corner, command.sprite ? SpriteTexture(*command.sprite) : nullptr,
-                         command.sprite ? command.sprite->Surface() : nullptr,
-                         command.sprite ? command.sprite->Id() : 0, command.color, command.uv);
+                DrawQuad(command.quad.corner, command.sprite, nullptr, command.color, command.uv);
                 break;
             case DrawList::Command::Kind::Text: {
                 if (hidden || !command.text) break;
@@ -369,7 +400,7 @@ void SdlPainter::Paint(const DrawList& list, Color background) {
                     const float dy = std::round(corner[0].y) - corner[0].y;
                     for (Vec2& p : corner) p = {p.x + dx, p.y + dy};
                 }
-                DrawQuad(corner, texture, nullptr, 0, command.color, Rect{0, 0, 1, 1});
+                DrawQuad(corner, nullptr, texture, command.color, Rect{0, 0, 1, 1});
                 break;
             }
         }
@@ -385,17 +416,59 @@ void SdlPainter::SetClip(const SDL_Rect* rect) {
     clip = rect ? *rect : SDL_Rect{0, 0, softwareTarget->w, softwareTarget->h};
 }
 
+size_t SdlPainter::SurfaceBytes(const SDL_Surface* surface) {
+    return surface ? static_cast<size_t>(surface->pitch) * surface->h : 0;
+}
+
+void SdlPainter::MakeRoomForScaled(size_t extra) {
+    while (scaledBytes + extra > kScaledBudgetBytes) {
+        auto oldest = scaled.end();
+        for (auto it = scaled.begin(); it != scaled.end(); ++it) {
+            if (!it->second.surface || it->second.lastFrame == frame) continue;
+            if (oldest == scaled.end() || it->second.lastFrame < oldest->second.lastFrame) oldest = it;
+        }
+        if (oldest == scaled.end()) return;
+        scaledBytes -= SurfaceBytes(oldest->second.surface);
+        SDL_FreeSurface(oldest->second.surface);
+        scaled.erase(oldest);
+    }
+}
+
+void SdlPainter::MakeRoomForTexts(size_t extra) {
+    while (textBytes + extra > kTextBudgetBytes) {
+        auto oldest = texts.end();
+        for (auto it = texts.begin(); it != texts.end(); ++it) {
+            if (it->second.lastFrame == frame) continue;
+            if (oldest == texts.end() || it->second.lastFrame < oldest->second.lastFrame) oldest = it;
+        }
+        if (oldest == texts.end()) return;
+        textBytes -= oldest->second.bytes;
+        SDL_DestroyTexture(oldest->second.texture);
+        texts.erase(oldest);
+    }
+}
+
 void SdlPainter::Evict() {
     for (auto it = scaled.begin(); it != scaled.end();) {
         if (frame - it->second.lastFrame > kScaledKeepFrames) {
+            scaledBytes -= SurfaceBytes(it->second.surface);
             SDL_FreeSurface(it->second.surface);
             it = scaled.erase(it);
         } else {
             ++it;
         }
     }
+    for (auto it = sprites.begin(); it != sprites.end();) {
+        if (frame - it->second.lastFrame > kSpriteKeepFrames) {
+            Forget(it->second);
+            it = sprites.erase(it);
+        } else {
+            ++it;
+        }
+    }
     for (auto it = texts.begin(); it != texts.end();) {
         if (frame - it->second.lastFrame > kTextKeepFrames) {
+            textBytes -= it->second.bytes;
             SDL_DestroyTexture(it->second.texture);
             it = texts.erase(it);
         } else {

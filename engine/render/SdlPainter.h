@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/render/DrawList.h"
 
 namespace engine {
 
-class DrawList;
 class Resources;
 class Sprite;
 struct TextLayout;
@@ -50,35 +50,34 @@ private:
     struct Cached {
         SDL_Texture* texture = nullptr;
         uint64_t lastFrame = 0;
+        // On a software target: the texture's own pixels seen as a surface
+        // (no copy), which the painter's software paths draw from.
+        SDL_Surface* pixels = nullptr;
+        size_t bytes = 0;  // a text block's
     };
+    void Forget(Cached& cached);
 
-    SDL_Texture* SpriteTexture(const Sprite& sprite);
+    // The sprite's texture, made on first use; the texture then holds the
+    // only copy of its pixels (the sprite's own are given back).
+    Cached* SpriteTexture(const Sprite& sprite);
     SDL_Texture* TextTexture(const TextLayout& layout);
-    // picture is the texture's pixels where the painter has them (sprites),
-    // pictureId the sprite's id.
-    void DrawQuad(const Vec2 (&corner)[4], SDL_Texture* texture, const SDL_Surface* picture,
-                  uint64_t pictureId, Color color, const Rect& uv);
+    // A sprite's quad, a text block's (its texture) or, with neither, a fill.
+    // A sprite's texture is made only where a path needs it: on a software
+    // target most pictures are drawn from the sprite's own pixels.
+    void DrawQuad(const Vec2 (&corner)[4], const Sprite* sprite, SDL_Texture* text, Color color,
+                  const Rect& uv);
     // A whole picture drawn upright at another size on the software target,
     // from a copy scaled once to that size as SDL scales it for each copy;
     // false (nothing drawn) where that would not give SDL's pixels.
     bool DrawPrescaled(const SDL_Rect& to, const SDL_Surface& picture, uint64_t pictureId, SDL_Color color);
     // The same as DrawQuad for an upright quad, through SDL's rectangle fill or
     // copy; false (nothing drawn) where that would not give the same pixels.
-    bool DrawUpright(const Vec2 (&corner)[4], SDL_Texture* texture, SDL_Color color, const Rect& uv);
+    bool DrawUpright(const Vec2 (&corner)[4], const Sprite* sprite, SDL_Texture* text, SDL_Color color,
+                     const Rect& uv);
     void SetClip(const SDL_Rect* rect);
     void Evict();
+    static size_t SurfaceBytes(const SDL_Surface* surface);
 
-    // What decides a command's pixels; bit for bit equal keys draw the same.
-    struct Key {
-        float quad[8];
-        float color[4];
-        float uv[4];
-        float clip[4];
-        uint64_t sprite;  // Sprite::Id, 0 for a fill
-        uint64_t text;    // TextLayout::id, 0 for none
-        uint32_t kind;
-        uint32_t clipped;
-    };
     // Which commands come from the kept picture and after which one a new
     // picture is kept (none: past the end), from this frame's list and the last.
     void PlanStill(const DrawList& list, SDL_Color background, size_t& keep, size_t& saveAt);
@@ -109,11 +108,17 @@ private:
         }
     };
     std::unordered_map<ScaledKey, Scaled, ScaledHash> scaled;
+    size_t scaledBytes = 0;  // of the copies made
+    // Frees the copies drawn longest ago, not this frame's, until the copies
+    // and one more of extra bytes fit the budget.
+    void MakeRoomForScaled(size_t extra);
+    size_t textBytes = 0;  // of the text blocks kept
+    void MakeRoomForTexts(size_t extra);
     uint64_t frame = 0;
 
     bool retainStill = true;
-    std::vector<Key> keys;      // this frame's commands
-    std::vector<Key> lastKeys;  // the last frame's
+    std::vector<DrawList::Key> keys;      // this frame's commands
+    std::vector<DrawList::Key> lastKeys;  // the last frame's
     SDL_Color lastBackground{};
     std::vector<uint8_t> still;  // the target's pixels after the first stillCount commands
     size_t stillCount = 0;       // 0: no picture kept

@@ -88,6 +88,29 @@ bool TaskScheduler::IsDue(const detail::TaskRecord& record) const {
     return false;
 }
 
+std::optional<double> TaskScheduler::SecondsUntilDue() const {
+    std::optional<double> soonest;
+    for (const auto& record : records) {
+        if (record->finished || record->cancelled) continue;
+        double left = 0;
+        switch (record->wait) {
+            case Wait::Delay:
+                left = std::max(0.0, record->wakeAt - time.TimeSinceStart());
+                break;
+            case Wait::Woken:
+                if (!record->woken) continue;
+                break;
+            case Wait::Running:
+            case Wait::NextFrame:
+            case Wait::EndOfFrame:
+            case Wait::AfterDraw:
+                break;
+        }
+        if (!soonest || left < *soonest) soonest = left;
+    }
+    return soonest;
+}
+
 void TaskScheduler::RunDue() {
     ++busy;
     due.clear();

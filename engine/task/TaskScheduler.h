@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 #include "engine/task/Coroutine.h"
 
@@ -62,6 +63,12 @@ public:
     void ReleaseCancelled();
     // Destroys every task (engine shutdown).
     void CancelAll();
+
+    // How long, in frame time, until a task wants to run on its own: 0 when
+    // one waits for the next frame (or the end of a frame, or its drawing) or
+    // has been woken; the time left of the nearest delay; none when every
+    // task waits for something outside (a wake-up) or there is none.
+    std::optional<double> SecondsUntilDue() const;
 
     // Tasks not yet ended.
     size_t Count() const;

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string_view>
@@ -60,6 +61,13 @@ const char* KeyName(SDL_Keycode key, char* printable) {
 
 }  // namespace
 
+#ifdef __EMSCRIPTEN__
+// The page's canvas is on screen already.
+constexpr Uint32 kHiddenAtFirst = 0;
+#else
+constexpr Uint32 kHiddenAtFirst = SDL_WINDOW_HIDDEN;
+#endif
+
 struct Window::Handle {
     SDL_Window* window = nullptr;
     ~Handle() {
@@ -84,7 +92,7 @@ Result<std::unique_ptr<Window>> Window::Open(const std::string& title, Vec2 size
     handle->window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       std::max(1, static_cast<int>(std::lround(size.x))),
                                       std::max(1, static_cast<int>(std::lround(size.y))),
-                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                      SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | kHiddenAtFirst);
     if (!handle->window) return Error{std::string("cannot open the window: ") + SDL_GetError()};
     auto renderer = WindowRenderer::Create(handle->window, resources);
     if (!renderer) return Error{renderer.ErrorText()};
@@ -162,13 +170,37 @@ bool Window::PumpEvents(Input& input) {
                 break;
             }
             case SDL_WINDOWEVENT:
-                if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) resized = true;
+                switch (event.window.event) {
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                        resized = true;
+                        redraw = true;
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SHOWN:
+                    case SDL_WINDOWEVENT_RESTORED:
+                        redraw = true;
+                        break;
+                    default:
+                        break;
+                }
                 break;
             default:
                 break;
         }
     }
     return resized;
+}
+
+void Window::Show() {
+    if (shown) return;
+    shown = true;
+    SDL_ShowWindow(handle->window);
+    redraw = true;
+}
+
+void Window::WaitForEvent(double seconds) {
+    const int ms = static_cast<int>(std::lround(std::max(0.0, seconds) * 1000.0));
+    if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
 }
 
 void Window::SetTextInput(bool active) {

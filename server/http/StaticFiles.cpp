@@ -169,9 +169,9 @@ bool WorthCompressing(std::string_view contentType) {
            contentType != "font/woff2" && contentType != "application/gzip";
 }
 
-// Whether the client takes gzip: listed without q=0, or "*" when gzip is not
-// named at all.
-bool AcceptsGzip(std::string_view header) {
+// Whether the client takes one of the names of a coding: listed without
+// q=0, or "*" when none of them is named at all.
+bool Accepts(std::string_view header, std::initializer_list<std::string_view> coding) {
     std::optional<bool> named;
     bool star = false;
     while (!header.empty()) {
@@ -179,7 +179,7 @@ bool AcceptsGzip(std::string_view header) {
         std::string_view item = header.substr(0, comma);
         header = comma == std::string_view::npos ? std::string_view{} : header.substr(comma + 1);
         std::size_t semicolon = item.find(';');
-        std::string_view coding = Trim(item.substr(0, semicolon));
+        std::string_view listed = Trim(item.substr(0, semicolon));
         bool refused = false;
         if (semicolon != std::string_view::npos) {
             std::string_view parameter = Trim(item.substr(semicolon + 1));
@@ -187,9 +187,12 @@ bool AcceptsGzip(std::string_view header) {
                 refused = std::strtod(std::string(parameter.substr(2)).c_str(), nullptr) <= 0.0;
             }
         }
-        if (base::EqualsIgnoringCase(coding, "gzip") || base::EqualsIgnoringCase(coding, "x-gzip"))
+        const bool ours = std::any_of(coding.begin(), coding.end(), [listed](std::string_view name) {
+            return base::EqualsIgnoringCase(listed, name);
+        });
+        if (ours)
             named = named.value_or(false) || !refused;
-        else if (coding == "*")
+        else if (listed == "*")
             star = !refused;
     }
     return named.value_or(star);
@@ -227,12 +230,51 @@ StaticAnswer NotFound(bool sendBody) {
     return answer;
 }
 
+// The whole of a regular file, with what fstat says of it; none when it
+// cannot be read whole or is too large.
+std::optional<std::string> ReadWhole(const std::filesystem::path& path, struct stat& opened) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return std::nullopt;
+    std::string content;
+    bool ok = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+              static_cast<std::size_t>(opened.st_size) <= kMaxFileBytes;
+    if (ok) {
+        content.resize(static_cast<std::size_t>(opened.st_size));
+        std::size_t have = 0;
+        while (ok && have < content.size()) {
+            ssize_t n = ::read(fd, content.data() + have, content.size() - have);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0)
+                ok = false;  // shortened while being read: the next request tries again
+            else
+                have += static_cast<std::size_t>(n);
+        }
+    }
+    ::close(fd);
+    if (!ok) return std::nullopt;
+    return content;
+}
+
+// What stat says of FILE.br now, none when there is no such regular file.
+std::optional<FileIdentity> BrotliIdentity(const std::filesystem::path& realPath) {
+    struct stat info {};
+    std::filesystem::path br = realPath;
+    br += ".br";
+    if (::lstat(br.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return IdentityOf(info);
+}
+
 }  // namespace
 
 struct StaticFiles::Entry {
     FileIdentity identity;
     std::shared_ptr<const std::string> content;
     std::shared_ptr<const std::string> gzipped;  // none when gzip does not make it smaller
+    // The build's brotli form, FILE.br beside the file (not older than it and
+    // smaller); none without one.
+    std::shared_ptr<const std::string> brotli;
+    std::optional<FileIdentity> brotliIdentity;
+    std::string brotliTag;
     std::string contentType;
     std::string tag;      // quoted entity tag of the content
     std::string gzipTag;  // and of the gzipped form
@@ -388,29 +430,15 @@ std::shared_ptr<const StaticFiles::Entry> StaticFiles::Load(const std::filesyste
     {
         std::lock_guard lock(mutex);
         auto found = entries.find(realPath.string());
-        if (found != entries.end() && found->second->identity == IdentityOf(info)) return found->second;
+        if (found != entries.end() && found->second->identity == IdentityOf(info) &&
+            found->second->brotliIdentity == BrotliIdentity(realPath))
+            return found->second;
     }
 
-    int fd = ::open(realPath.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return nullptr;
     struct stat opened {};
-    std::string content;
-    bool ok = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-              static_cast<std::size_t>(opened.st_size) <= kMaxFileBytes;
-    if (ok) {
-        content.resize(static_cast<std::size_t>(opened.st_size));
-        std::size_t have = 0;
-        while (ok && have < content.size()) {
-            ssize_t n = ::read(fd, content.data() + have, content.size() - have);
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0)
-                ok = false;  // shortened while being read: the next request tries again
-            else
-                have += static_cast<std::size_t>(n);
-        }
-    }
-    ::close(fd);
-    if (!ok) return nullptr;
+    std::optional<std::string> read = ReadWhole(realPath, opened);
+    if (!read) return nullptr;
+    std::string content = std::move(*read);
 
     auto entry = std::make_shared<Entry>();
     entry->identity = IdentityOf(opened);
@@ -426,6 +454,21 @@ std::shared_ptr<const StaticFiles::Entry> StaticFiles::Load(const std::filesyste
         if (auto packed = Gzip(content); packed && packed->size() < content.size())
             entry->gzipped = Text(std::move(*packed));
     }
+    // The build's own brotli form, as a static server sends a precompressed
+    // file: one older than the file is of an earlier build and is left alone.
+    entry->brotliIdentity = BrotliIdentity(realPath);
+    entry->brotliTag = "\"" + tag + "-br\"";
+    if (entry->brotliIdentity && WorthCompressing(entry->contentType)) {
+        std::filesystem::path br = realPath;
+        br += ".br";
+        struct stat packedInfo {};
+        std::optional<std::string> packed = ReadWhole(br, packedInfo);
+        const bool current = packedInfo.st_mtim.tv_sec > opened.st_mtim.tv_sec ||
+                             (packedInfo.st_mtim.tv_sec == opened.st_mtim.tv_sec &&
+                              packedInfo.st_mtim.tv_nsec >= opened.st_mtim.tv_nsec);
+        if (packed && current && !packed->empty() && packed->size() < content.size())
+            entry->brotli = Text(std::move(*packed));
+    }
     entry->content = Text(std::move(content));
 
     std::lock_guard lock(mutex);
@@ -440,7 +483,8 @@ StaticAnswer StaticFiles::Answer(const StaticRequest& request) const {
     std::shared_ptr<const Entry> entry = real ? Load(*real) : nullptr;
     if (!entry) return NotFound(!head);
 
-    const bool gzip = entry->gzipped && AcceptsGzip(request.acceptEncoding);
+    const bool brotli = entry->brotli && Accepts(request.acceptEncoding, {"br"});
+    const bool gzip = !brotli && entry->gzipped && Accepts(request.acceptEncoding, {"gzip", "x-gzip"});
     StaticAnswer answer;
     // A build's files are named by their content's hash and kept for a year
     // without asking again; the page that names them (and any file named
@@ -450,13 +494,15 @@ StaticAnswer StaticFiles::Answer(const StaticRequest& request) const {
     answer.headers = {
         {"Date", HttpDate(std::time(nullptr))},
         {"Cache-Control", entry->immutable ? "public, max-age=31536000, immutable" : "no-cache"},
-        {"ETag", gzip ? entry->gzipTag : entry->tag},
+        {"ETag", brotli ? entry->brotliTag
+                 : gzip ? entry->gzipTag
+                        : entry->tag},
         {"Last-Modified", entry->lastModified}};
-    if (entry->gzipped) answer.headers.emplace_back("Vary", "Accept-Encoding");
+    if (entry->gzipped || entry->brotli) answer.headers.emplace_back("Vary", "Accept-Encoding");
 
     bool unchanged = false;
     if (!request.ifNoneMatch.empty()) {
-        unchanged = MatchesTag(request.ifNoneMatch, {entry->tag, entry->gzipTag});
+        unchanged = MatchesTag(request.ifNoneMatch, {entry->tag, entry->gzipTag, entry->brotliTag});
     } else if (!request.ifModifiedSince.empty()) {
         std::optional<std::time_t> since = ParseHttpDate(request.ifModifiedSince);
         unchanged = since && entry->mtime <= *since;
@@ -469,8 +515,9 @@ StaticAnswer StaticFiles::Answer(const StaticRequest& request) const {
 
     answer.headers.emplace_back("Content-Type", entry->contentType);
     answer.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    if (brotli) answer.headers.emplace_back("Content-Encoding", "br");
     if (gzip) answer.headers.emplace_back("Content-Encoding", "gzip");
-    answer.body = gzip ? entry->gzipped : entry->content;
+    answer.body = brotli ? entry->brotli : gzip ? entry->gzipped : entry->content;
     answer.contentLength = answer.body->size();
     answer.sendBody = !head;
     return answer;

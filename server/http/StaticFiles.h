@@ -8,7 +8,9 @@
 // index.html.
 //
 // Every file is read (and, when it is text or code, gzip-compressed) once and
-// kept in memory; a request only checks the file's identity on disk, so a
+// kept in memory, with its brotli form when the build wrote one beside it
+// (FILE.br, sent to a client that takes br, as a static server sends a
+// precompressed file); a request only checks the file's identity on disk, so a
 // new build written into the folder is picked up by the next request for it
 // without a restart. Safe to use from many threads at once.
 //

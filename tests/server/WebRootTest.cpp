@@ -341,6 +341,68 @@ TEST_F(WebRoot, GzipOnlyWhenTheClientTakesIt) {
 // A build's files, named by their content's hash, are kept by the browser
 // for good; the page and every other name are asked for each time. Every
 // answer says when it was made.
+// A brotli form the build wrote beside a file (FILE.br) goes to a client that
+// takes br; one older than its file (of an earlier build) or no smaller is
+// never sent.
+TEST(WebRootBrotli, ThePrecompressedFormGoesToClientsThatTakeIt) {
+    TempFolder scratch("fendry-webroot-br");
+    const fs::path root = scratch.Path() / "dist";
+    const std::string data = Repeated("packed data", 100);
+    const std::string packed = "brotli form of the data";  // the server sends it as it is
+    const std::string style = Repeated("body { margin: 0 }", 30);
+    WriteFile(root / "fendry.data", data);
+    WriteFile(root / "fendry.data.br", packed);
+    WriteFile(root / "style.css.br", "an earlier build's");
+    const std::string kShort = "short";
+    WriteFile(root / "big.js", kShort);
+    WriteFile(root / "big.js.br", "longer than the file itself");
+    // style.css is written after its .br: that form is stale.
+    fs::last_write_time(root / "style.css.br", fs::file_time_type::clock::now() - std::chrono::hours(1));
+    WriteFile(root / "style.css", style);
+    ServerProcessOptions options;
+    options.extraArguments = {"--web-root", root.string()};
+    auto started = ServerProcess::Start(options);
+    ASSERT_TRUE(started.Ok()) << started.ErrorText();
+    ServerProcess& server = *started.Value();
+
+    struct Case {
+        std::string path;
+        std::string acceptEncoding;
+        std::string coding;  // empty: none
+    };
+    const std::vector<Case> cases{
+        {"/fendry.data", "gzip, deflate, br", "br"},
+        {"/fendry.data", "*", "br"},
+        {"/fendry.data", "gzip", "gzip"},
+        {"/fendry.data", "br;q=0, gzip", "gzip"},
+        {"/fendry.data", "", ""},
+        {"/style.css", "br, gzip", "gzip"},
+        {"/big.js", "br", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path + " with \"" + c.acceptEncoding + "\"");
+        std::vector<std::string> headers;
+        if (!c.acceptEncoding.empty()) headers.push_back("Accept-Encoding: " + c.acceptEncoding);
+        Response got = Fetch(server, c.path, headers);
+        ASSERT_EQ(got.status, 200) << got.error;
+        EXPECT_EQ(got.Header("content-encoding"), c.coding);
+        const std::string& original = c.path == "/style.css" ? style : c.path == "/big.js" ? kShort : data;
+        if (c.coding == "br") {
+            EXPECT_EQ(got.body, packed);
+        } else if (c.coding == "gzip") {
+            EXPECT_EQ(Gunzip(got.body), original);
+        } else {
+            EXPECT_EQ(got.body, original);
+        }
+    }
+    // Each form has its own tag, and a revalidation with it is answered 304.
+    const Response br = Fetch(server, "/fendry.data", {"Accept-Encoding: br"});
+    EXPECT_NE(br.Header("etag"), Fetch(server, "/fendry.data", {"Accept-Encoding: gzip"}).Header("etag"));
+    EXPECT_EQ(
+        Fetch(server, "/fendry.data", {"Accept-Encoding: br", "If-None-Match: " + br.Header("etag")}).status,
+        304);
+}
+
 TEST_F(WebRoot, FilesNamedByTheirHashAreImmutableTheRestAreRevalidated) {
     const std::string forGood = "public, max-age=31536000, immutable";
     struct Case {

@@ -16,7 +16,6 @@ WindowRenderer::WindowRenderer(SDL_Window* window, SDL_Renderer* renderer, Resou
 
 WindowRenderer::~WindowRenderer() {
     painter.reset();
-    if (target) SDL_DestroyTexture(target);
     SDL_DestroyRenderer(renderer);
 }
 
@@ -35,35 +34,30 @@ float WindowRenderer::PixelDensity() const {
     return OutputSize().x / static_cast<float>(windowW);
 }
 
-void WindowRenderer::EnsureTarget() {
-    const Vec2 size = OutputSize();
-    const int w = static_cast<int>(size.x);
-    const int h = static_cast<int>(size.y);
-    if (target && w == targetW && h == targetH) return;
-    if (target) SDL_DestroyTexture(target);
-    target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
-    targetW = w;
-    targetH = h;
-}
-
 void WindowRenderer::Present(const DrawList& list) {
-    EnsureTarget();
-    if (target) SDL_SetRenderTarget(renderer, target);
+    // Straight into the window: no picture of the frame is kept beside it.
     painter->Paint(list, background);
-    if (target) {
-        SDL_SetRenderTarget(renderer, nullptr);
-        SDL_RenderCopy(renderer, target, nullptr, nullptr);
-    }
     SDL_RenderPresent(renderer);
+    last = &list;
 }
 
 Result<Bitmap> WindowRenderer::Capture() {
-    if (!target) return Error{"no frame has been drawn"};
-    Bitmap image(targetW, targetH, 3);
+    if (!last) return Error{"no frame has been drawn"};
+    // The last list drawn again into a texture of the window's size, which
+    // gives the window's pixels: the list the engine keeps until its next
+    // frame holds what the window shows.
+    const Vec2 size = OutputSize();
+    const int w = static_cast<int>(size.x);
+    const int h = static_cast<int>(size.y);
+    SDL_Texture* target = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_TARGET, w, h);
+    if (!target) return Error{std::string("cannot make a picture of the frame: ") + SDL_GetError()};
+    Bitmap image(w, h, 3);
     SDL_SetRenderTarget(renderer, target);
-    int status =
+    painter->Paint(*last, background);
+    const int status =
         SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGB24, image.pixels.data(), image.width * 3);
     SDL_SetRenderTarget(renderer, nullptr);
+    SDL_DestroyTexture(target);
     if (status != 0) return Error{std::string("cannot read the frame: ") + SDL_GetError()};
     return image;
 }

@@ -1,7 +1,6 @@
-// The renderer of a desktop (or phone) window: draws into the SDL window that
-// the platform backend (engine/window) opened. Frames are drawn into a texture
-// of the window's drawable size and then shown, so that the last frame can be
-// captured at any time.
+// The renderer of a desktop (or phone) window: draws straight into the SDL
+// window that the platform backend (engine/window) opened (in the browser, its
+// canvas). A capture draws the last frame's list again into a texture.
 #pragma once
 
 #include <SDL.h>
@@ -26,14 +25,10 @@ public:
 
 private:
     WindowRenderer(SDL_Window* window, SDL_Renderer* renderer, Resources& resources);
-    void EnsureTarget();
-
     SDL_Window* window;
     SDL_Renderer* renderer;
-    SDL_Texture* target = nullptr;
-    int targetW = 0;
-    int targetH = 0;
     std::unique_ptr<SdlPainter> painter;
+    const DrawList* last = nullptr;  // the engine's, kept by it until its next frame
 };
 
 }  // namespace engine

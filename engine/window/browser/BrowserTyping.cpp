@@ -5,11 +5,45 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// What is typed between a tap on one of the game's fields and the frame
+// that gives that field the focus (the page focuses its hidden field at the
+// tap itself): SDL takes no text events before then, so it waits here, in
+// order, and follows the tap once the field has the focus.
+struct Typed {
+    int key = -1;  // fendry_typed_key's, or -1 for text
+    std::string text;
+};
+std::vector<Typed>& Waiting() {
+    static std::vector<Typed> typed;
+    return typed;
+}
+constexpr size_t kMostWaiting = 64;
+
+void QueueText(std::string_view rest);
+void QueueKey(int key);
+
+}  // namespace
 
 namespace engine {
 
 void BrowserTyping(bool active) {
+    if (active) {
+        for (const Typed& typed : std::exchange(Waiting(), {})) {
+            if (typed.key < 0) {
+                QueueText(typed.text);
+            } else {
+                QueueKey(typed.key);
+            }
+        }
+    }
+    Waiting().clear();
     EM_ASM(
         {
             if (Module.fendryTyping) Module.fendryTyping(!!$0);
@@ -30,26 +64,8 @@ size_t CharacterLength(unsigned char lead) {
     return 1;
 }
 
-// A key pressed and released, queued as SDL's own events.
-void PushKey(SDL_Keycode key, SDL_Scancode scancode) {
-    SDL_Event event{};
-    event.key.keysym.sym = key;
-    event.key.keysym.scancode = scancode;
-    event.key.timestamp = SDL_GetTicks();
-    event.key.state = SDL_PRESSED;
-    event.type = SDL_KEYDOWN;
-    SDL_PushEvent(&event);
-    event.key.state = SDL_RELEASED;
-    event.type = SDL_KEYUP;
-    SDL_PushEvent(&event);
-}
-
-}  // namespace
-
-extern "C" EMSCRIPTEN_KEEPALIVE void fendry_typed_text(const char* text) {
-    if (!text || !SDL_IsTextInputActive()) return;
+void QueueText(std::string_view rest) {
     // SDL's text event holds a few characters: cut at character boundaries.
-    std::string_view rest(text);
     constexpr size_t room = sizeof(SDL_TextInputEvent::text) - 1;
     while (!rest.empty()) {
         size_t take = 0;
@@ -70,14 +86,46 @@ extern "C" EMSCRIPTEN_KEEPALIVE void fendry_typed_text(const char* text) {
     }
 }
 
+// A key pressed and released, queued as SDL's own events.
+void PushKey(SDL_Keycode key, SDL_Scancode scancode) {
+    SDL_Event event{};
+    event.key.keysym.sym = key;
+    event.key.keysym.scancode = scancode;
+    event.key.timestamp = SDL_GetTicks();
+    event.key.state = SDL_PRESSED;
+    event.type = SDL_KEYDOWN;
+    SDL_PushEvent(&event);
+    event.key.state = SDL_RELEASED;
+    event.type = SDL_KEYUP;
+    SDL_PushEvent(&event);
+}
+
+void QueueKey(int key) {
+    if (key == 0)
+        PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN);
+    else
+        PushKey(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+}
+
+// Until the game's field has the focus, what is typed waits.
+bool Wait(Typed typed) {
+    if (SDL_IsTextInputActive()) return false;
+    if (Waiting().size() < kMostWaiting) Waiting().push_back(std::move(typed));
+    return true;
+}
+
+}  // namespace
+
+extern "C" EMSCRIPTEN_KEEPALIVE void fendry_typed_text(const char* text) {
+    if (!text || Wait({-1, text})) return;
+    QueueText(text);
+}
+
 extern "C" EMSCRIPTEN_KEEPALIVE void fendry_back() {
     PushKey(SDLK_AC_BACK, SDL_SCANCODE_AC_BACK);
 }
 
 extern "C" EMSCRIPTEN_KEEPALIVE void fendry_typed_key(int key) {
-    if (!SDL_IsTextInputActive()) return;
-    if (key == 0)
-        PushKey(SDLK_RETURN, SDL_SCANCODE_RETURN);
-    else
-        PushKey(SDLK_BACKSPACE, SDL_SCANCODE_BACKSPACE);
+    if (Wait({key, {}})) return;
+    QueueKey(key);
 }

@@ -104,4 +104,28 @@ TEST(MainMenuLanguage, AfterASwitchTheGamesCustomFetchAsksForTheNewLanguage) {
     EXPECT_TRUE(asked) << "no custom fetch for this writer's French cards";
 }
 
+// The main menu at rest draws nothing new frame after frame (a phone's
+// battery); a typed name is drawn, and then only the caret's blinks.
+TEST(MainMenuAtRest, DrawsNothingNewUntilSomethingChanges) {
+    MenuWorld world;
+    auto& h = world.H();
+    auto& e = world.E();
+    ASSERT_TRUE(h.LoadScene("MainMenu"));
+    h.Step(30);  // whatever moves at the start comes to rest
+    const auto shown = e.PresentedFrames();
+    const auto resting = e.UnchangedFrames();
+    h.Step(60);
+    EXPECT_EQ(e.PresentedFrames(), shown) << "a menu at rest is not drawn again";
+    EXPECT_EQ(e.UnchangedFrames(), resting + 60);
+
+    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Ann"));
+    EXPECT_GT(e.PresentedFrames(), shown) << "the typed name is drawn";
+    // The field keeps the focus: its caret blinks twice a second, and only
+    // those frames are drawn.
+    const auto typed = e.PresentedFrames();
+    h.Step(120);
+    EXPECT_GE(e.PresentedFrames() - typed, 2u) << "the caret blinks";
+    EXPECT_LE(e.PresentedFrames() - typed, 6u) << "only the blinks are drawn";
+}
+
 }  // namespace

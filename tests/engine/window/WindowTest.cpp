@@ -7,6 +7,8 @@
 
 #include "engine/core/TestWorld.h"
 #include "engine/input/Input.h"
+#include "engine/render/DrawList.h"
+#include "engine/render/Renderer.h"
 #include "engine/window/Window.h"
 
 namespace {
@@ -50,6 +52,32 @@ SDL_Event Finger(Uint32 type, SDL_TouchID device, SDL_FingerID finger, float x, 
     e.tfinger.x = x;
     e.tfinger.y = y;
     return e;
+}
+
+// The window is drawn into straight; a capture gives the last frame shown.
+TEST(Window, ACaptureShowsTheLastFrameDrawn) {
+    TestWorld world;
+    auto opened = engine::Window::Open("test", {540, 960}, world.engine->GetResources());
+    ASSERT_TRUE(opened.Ok()) << opened.ErrorText();
+    engine::Renderer& renderer = opened.Value()->GetRenderer();
+    EXPECT_FALSE(renderer.Capture().Ok()) << "nothing drawn yet";
+    const engine::Vec2 size = renderer.OutputSize();
+    struct Frame {
+        engine::Color fill;
+        uint8_t red, green, blue;
+    };
+    for (const Frame& f : {Frame{{1, 0, 0, 1}, 255, 0, 0}, Frame{{0, 0.5f, 1, 1}, 0, 128, 255}}) {
+        engine::DrawList list;
+        list.AddRect({0, 0, size.x / 2, size.y}, f.fill);
+        renderer.background = {1, 1, 1, 1};
+        renderer.Present(list);
+        auto shot = renderer.Capture();
+        ASSERT_TRUE(shot.Ok()) << shot.ErrorText();
+        const uint8_t* left = shot.Value().At(10, 10);
+        const uint8_t* right = shot.Value().At(static_cast<int>(size.x) - 10, 10);
+        EXPECT_EQ((std::vector<int>{left[0], left[1], left[2]}), (std::vector<int>{f.red, f.green, f.blue}));
+        EXPECT_EQ((std::vector<int>{right[0], right[1], right[2]}), (std::vector<int>{255, 255, 255}));
+    }
 }
 
 TEST(Window, AFingerTapCountsOnceWhereItLanded) {
