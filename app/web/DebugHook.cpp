@@ -97,6 +97,8 @@ EMSCRIPTEN_KEEPALIVE const char* fendry_debug_scene() {
     nlohmann::json scene{{"scene", scenes.CurrentName()},
                          {"density", density},
                          {"size", {screen.Size().x / density, screen.Size().y / density}},
+                         // A press now would be swallowed: a tap just closed something.
+                         {"closeGuard", engine.GetInput().GuardsAfterClose()},
                          {"objects", std::move(objects)}};
     Answer() = scene.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return Answer().c_str();

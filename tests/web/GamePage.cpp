@@ -65,9 +65,10 @@ engine::Result<void> GamePage::TouchObject(const json& object) {
 }
 
 engine::Result<void> GamePage::Touch(const std::string& path, std::chrono::milliseconds timeout) {
-    auto object =
-        browser.WaitFor(kFindScript + "const o = shown(arguments[0]); return o && o.hit ? o : null;",
-                        json::array({path}), timeout, path + " to be touchable");
+    // As a person pauses after a tap that closed something, before the next.
+    auto object = browser.WaitFor(
+        kFindScript + "const o = shown(arguments[0]); return o && o.hit && !scene.closeGuard ? o : null;",
+        json::array({path}), timeout, path + " to be touchable");
     if (!object) return engine::Error{object.ErrorText()};
     return TouchObject(object.Value());
 }
