@@ -24,7 +24,7 @@ while [[ $# -gt 0 ]]; do
     --build-only) build_only=1 ;;
     --target) targets=("$2"); shift ;;
     --) shift; fuzz_args+=("$@"); break ;;
-    -h|--help) sed -n '2,14p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
     *) echo "fuzz.sh: unknown option $1 (see scripts/fuzz.sh --help)" >&2; exit 2 ;;
   esac
   shift
