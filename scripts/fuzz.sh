@@ -7,6 +7,7 @@
 #   scripts/fuzz.sh                  each target in turn until stopped (Ctrl-C)
 #   scripts/fuzz.sh --ci             30 seconds each, for CI
 #   scripts/fuzz.sh --target http    one target only
+#   scripts/fuzz.sh --build-only     build the targets, run nothing
 #   scripts/fuzz.sh -- ARGS...       pass ARGS to the fuzzer (e.g. -max_total_time=600 -jobs=4 -workers=4)
 # New inputs go to build-fuzz/corpus/TARGET; the shipped seeds
 # (server/fuzz/corpus/, server/fuzz/http-corpus/) are read, never written.
@@ -14,11 +15,13 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 ci=0
+build_only=0
 fuzz_args=()
 targets=(gateway http)
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --ci) ci=1 ;;
+    --build-only) build_only=1 ;;
     --target) targets=("$2"); shift ;;
     --) shift; fuzz_args+=("$@"); break ;;
     -h|--help) sed -n '2,13p' "$0"; exit 0 ;;
@@ -44,6 +47,7 @@ cmake -S . -B "$out" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMP
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" -DFENDRY_FUZZ=ON -DFENDRY_TESTS=OFF \
   -DFENDRY_BENCH=OFF >/dev/null
 cmake --build "$out" --parallel "${FUZZ_BUILD_JOBS:-6}" --target gateway_fuzz http_fuzz
+[[ $build_only == 0 ]] || exit 0
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

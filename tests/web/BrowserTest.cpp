@@ -451,60 +451,113 @@ protected:
 };
 
 void BrowserGame::PlayWholeGame() {
+    using webtest::GamePage;
     using webtest::kCardContent;
     using webtest::kDashboard;
     using webtest::kNoContent;
     webtest::Browser& browser = page->GetBrowser();
     const std::string dashboard = kDashboard;
+    const std::string alert = "Persistent/Alert";
+    const std::string newRound = "Canvas/NewRound";
+    const std::string cardView = "Canvas/CardView";
+    const std::string marks = dashboard + "/Card/Scroll View_player/Viewport/Content/Player1";
     // What decides the next touch, as one line of text: it changes with every step.
-    const std::string state = webtest::kFindScript +
-                              "if (!scene) return '';"
-                              "const deck = scene.objects.filter(o => "
-                              "/^Canvas\\/Table\\/Deck\\/[^/]+$/.test(o.path) && o.hit).length;"
-                              "return [scene.scene, ...['Canvas/NewRound', 'Canvas/CardView', '" +
-                              kCardContent + "', '" + dashboard + "', '" + dashboard + "/1st_tips_obj', '" +
-                              dashboard + "/2nd_tips_obj', 'Persistent/Alert', '" + kNoContent +
-                              "', 'Canvas/safearea/Result'].map(p => shown(p) ? 1 : 0), deck].join(' ');";
+    const json watched = {newRound,
+                          cardView,
+                          kCardContent,
+                          dashboard,
+                          dashboard + "/1st_tips_obj",
+                          dashboard + "/2nd_tips_obj",
+                          alert,
+                          kNoContent,
+                          webtest::kRanking};
+    // And what the steps read and touch: with the deck's touchable cards, a
+    // scene answer of these alone.
+    const json read = {alert + "/Positive",
+                       alert + "/Negative",
+                       newRound + "/Panel/RoundText",
+                       newRound + "/Panel/CloseButton",
+                       marks,
+                       dashboard + "/Card/submit_btn",
+                       cardView + "/CardChallenge"};
+    // One command a step: the page waits for the state to differ from the
+    // last step's (none: at once; or 4 s, to look again), then answers the
+    // state and the view.
+    const std::string look = R"(
+        const [before, watched, read, timeout] = arguments;
+        const frame = () => new Promise(go => { const t = setTimeout(go, 50);
+            requestAnimationFrame(() => { clearTimeout(t); go(); }); });
+        const take = () => {
+            const scene = window.fendryDebug ? window.fendryDebug.scene() : null;
+            if (!scene) return {state: '', view: {objects: []}};
+            const shown = p => { const o = scene.objects.find(o => o.path === p); return o && o.active; };
+            const deck = scene.objects.filter(o => /^Canvas\/Table\/Deck\/[^/]+$/.test(o.path) && o.hit);
+            const wanted = new Set([...watched, ...read]);
+            return {guarded: scene.closeGuard,
+                    state: [scene.scene, ...watched.map(p => shown(p) ? 1 : 0), deck.length].join(' '),
+                    view: {scene: scene.scene,
+                           objects: scene.objects.filter(o => wanted.has(o.path)).concat(deck)}};
+        };
+        return (async () => {
+            const end = performance.now() + timeout;
+            for (;;) {
+                const now = take();
+                // A touch while a closing tap's guard holds would be swallowed.
+                const changed = before === null || now.state !== before;
+                if ((changed && !now.guarded) || performance.now() > end) return now;
+                await frame();
+            }
+        })();)";
     bool marked = false;
     bool cardShot = false;
     bool reloaded = false;
+    json before = nullptr;  // the state the last touch was made in; null: look at once
     const auto deadline = std::chrono::steady_clock::now() + 8min;
     for (int step = 0; step < 1000; ++step) {
         ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the game did not end in time";
-        auto before = browser.Execute(state);
-        ASSERT_OK(before);
-        const json scene = Scene();
-        using webtest::GamePage;
+        const auto waited = std::chrono::steady_clock::now();
+        auto looked = browser.Evaluate(look, json::array({before, watched, read, 4000}));
+        ASSERT_OK(looked);
+        const json state = looked.Value()["state"];
+        const json& scene = looked.Value()["view"];
+        if (std::getenv("FENDRY_WEB_TRACE") && !before.is_null())
+            std::printf("step %d: %s -> %s after %lld ms\n", step, before.dump().c_str(),
+                        state == before ? "no change" : state.dump().c_str(),
+                        static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                   std::chrono::steady_clock::now() - waited)
+                                                   .count()));
         if (scene["scene"] == "Gameover" && GamePage::Shown(scene, webtest::kRanking)) return;
         ASSERT_FALSE(GamePage::Shown(scene, kNoContent)) << "no cards came from the server";
+        before = state;
         engine::Result<void> touched;
-        if (GamePage::Shown(scene, "Persistent/Alert")) {
-            touched =
-                page->Touch(GamePage::Find(scene, "Persistent/Alert/Positive") ? "Persistent/Alert/Positive"
-                                                                               : "Persistent/Alert/Negative");
-        } else if (GamePage::Shown(scene, "Canvas/NewRound")) {
-            const std::string title = GamePage::TextOf(scene, "Canvas/NewRound/Panel/RoundText");
+        if (GamePage::Shown(scene, alert)) {
+            const std::string answer = GamePage::Find(scene, alert + "/Positive") ? "/Positive" : "/Negative";
+            touched = page->Touch(scene, alert + answer);
+        } else if (GamePage::Shown(scene, newRound)) {
+            const std::string title = GamePage::TextOf(scene, newRound + "/Panel/RoundText");
             if (rounds.empty() || rounds.back() != title) rounds.push_back(title);
-            touched = page->Touch("Canvas/NewRound/Panel/CloseButton");
+            touched = page->Touch(scene, newRound + "/Panel/CloseButton");
         } else if (GamePage::Shown(scene, dashboard)) {
             if (GamePage::Shown(scene, dashboard + "/1st_tips_obj")) {
-                touched = page->Touch(dashboard + "/1st_tips_obj");
+                touched = page->Touch(scene, dashboard + "/1st_tips_obj");
             } else if (GamePage::Shown(scene, dashboard + "/2nd_tips_obj")) {
-                touched = page->Touch(dashboard + "/2nd_tips_obj");
+                touched = page->Touch(scene, dashboard + "/2nd_tips_obj");
             } else if (!marked) {
-                touched = page->Touch(dashboard + "/Card/Scroll View_player/Viewport/Content/Player1");
+                touched = page->Touch(scene, marks);
                 ASSERT_OK(touched);
                 marked = true;
-                continue;  // marking changes no screen
+                before = nullptr;  // marking changes no screen
+                continue;
             } else {
-                touched = page->Touch(dashboard + "/Card/submit_btn");
+                touched = page->Touch(scene, dashboard + "/Card/submit_btn");
             }
-        } else if (GamePage::Shown(scene, "Canvas/CardView")) {
+        } else if (GamePage::Shown(scene, cardView)) {
             const std::string statement = GamePage::TextOf(scene, kCardContent);
             if (!GamePage::Shown(scene, kCardContent) || statement.empty()) {
                 (void)browser.WaitFor(
                     webtest::kFindScript + "const o = shown(arguments[0]); return o && o.text;",
                     json::array({kCardContent}), 3s, "the card face");
+                before = nullptr;
                 continue;
             }
             if (!cardShot) {
@@ -513,12 +566,13 @@ void BrowserGame::PlayWholeGame() {
             }
             statements.insert(statement);
             marked = false;
-            touched = page->Touch("Canvas/CardView/CardChallenge");
+            touched = page->Touch(scene, cardView + "/CardChallenge");
         } else {
             if (!reloaded && statements.size() == 2) {
                 reloaded = true;
                 HideAndReloadMidRound();
                 ASSERT_FALSE(HasFatalFailure());
+                before = nullptr;
                 continue;
             }
             const json* card = nullptr;
@@ -532,14 +586,8 @@ void BrowserGame::PlayWholeGame() {
             if (card) touched = page->TouchObject(*card);
         }
         ASSERT_OK(touched);
-        // The next step once the touch has shown its effect (or after a while, to look again).
-        const auto waited = std::chrono::steady_clock::now();
-        auto changed = browser.WaitFor(
-            "const now = (() => {" + state + "})(); return now !== arguments[0] ? now : null;",
-            json::array({before.Value()}), 4s, "a change");
         if (std::getenv("FENDRY_WEB_TRACE"))
-            std::printf("step %d: %s -> %s after %lld ms\n", step, before.Value().dump().c_str(),
-                        changed ? changed.Value().dump().c_str() : "no change",
+            std::printf("step %d: touched after %lld ms\n", step,
                         static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                    std::chrono::steady_clock::now() - waited)
                                                    .count()));
@@ -589,6 +637,15 @@ TEST_F(BrowserGame, PlaysAWholeGameByTouchAndKeepsTheRosterAcrossAReload) {
     ASSERT_OK(page->AddPlayers(players));
 
     // The roster lives in the browser's storage: a reload brings it back.
+    // The game copies its folder out in the background after a write; the
+    // reload comes once a copy begun after the last name's row showed is
+    // through (the second to finish from here: the first may be one that
+    // began before).
+    ASSERT_OK(page->GetBrowser().Execute(
+        "window.copiesDone = 0; const done = Module._fendry_persisted;"
+        "Module._fendry_persisted = ok => { ++window.copiesDone; return done(ok); };"));
+    ASSERT_OK(page->GetBrowser().WaitFor("return window.copiesDone >= 2;", json::array(), 20s,
+                                         "the game's copy of its folder"));
     // With the certificate trusted, the browser keeps the build's files and
     // the repeat visit downloads a few KB of it.
     ASSERT_OK(page->Open(true));

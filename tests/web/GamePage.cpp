@@ -73,6 +73,13 @@ engine::Result<void> GamePage::Touch(const std::string& path, std::chrono::milli
     return TouchObject(object.Value());
 }
 
+engine::Result<void> GamePage::Touch(const json& scene, const std::string& path,
+                                     std::chrono::milliseconds timeout) {
+    const json* object = Find(scene, path);
+    if (object && object->value("active", false) && object->value("hit", false)) return TouchObject(*object);
+    return Touch(path, timeout);
+}
+
 engine::Result<json> GamePage::WaitShown(const std::string& path, std::chrono::milliseconds timeout) {
     return browser.WaitFor(kFindScript + "return shown(arguments[0]);", json::array({path}), timeout,
                            path + " to show");

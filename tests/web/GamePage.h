@@ -56,6 +56,10 @@ public:
     // Waits until the object is shown and a touch at its centre reaches it, then touches it.
     engine::Result<void> Touch(const std::string& path,
                                std::chrono::milliseconds timeout = std::chrono::seconds(15));
+    // Touch, at once where a scene answer just taken shows the object
+    // touchable: one command fewer.
+    engine::Result<void> Touch(const nlohmann::json& scene, const std::string& path,
+                               std::chrono::milliseconds timeout = std::chrono::seconds(15));
     // Waits until the object is shown; answers it.
     engine::Result<nlohmann::json> WaitShown(const std::string& path, std::chrono::milliseconds timeout);
     engine::Result<void> WaitScene(const std::string& name,

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -249,25 +250,48 @@ engine::Result<nlohmann::json> Browser::Execute(const std::string& body, const n
     return Command("POST", "/session/" + session + "/execute/sync", {{"script", body}, {"args", arguments}});
 }
 
+engine::Result<nlohmann::json> Browser::Evaluate(const std::string& body, const nlohmann::json& arguments) {
+    const std::string expression = "(function() {\n" + body + "\n}).apply(null, " + arguments.dump() + ")";
+    auto evaluated = DevTools("Runtime.evaluate",
+                              {{"expression", expression}, {"awaitPromise", true}, {"returnByValue", true}});
+    if (!evaluated) return engine::Error{evaluated.ErrorText()};
+    const nlohmann::json& answer = evaluated.Value();
+    if (answer.contains("exceptionDetails")) {
+        const nlohmann::json& details = answer["exceptionDetails"];
+        const std::string text = details.contains("exception")
+                                     ? details["exception"].value("description", details.value("text", ""))
+                                     : details.value("text", "");
+        return engine::Error{"the script failed: " + text.substr(0, 600)};
+    }
+    const nlohmann::json result = answer.value("result", nlohmann::json::object());
+    return result.value("value", nlohmann::json());
+}
+
 engine::Result<void> Browser::Actions(const nlohmann::json& actions) {
     auto done = Command("POST", "/session/" + session + "/actions", {{"actions", actions}});
-    // Nothing stays pressed for the next command.
-    (void)Command("DELETE", "/session/" + session + "/actions");
-    if (!done) return engine::Error{done.ErrorText()};
+    // Every action lifts what it pressed; only one cut short can leave
+    // something pressed for the next command. (A release costs a command,
+    // which the renderer answers only between the game's frames.)
+    if (!done) {
+        (void)Command("DELETE", "/session/" + session + "/actions");
+        return engine::Error{done.ErrorText()};
+    }
     return {};
 }
 
 engine::Result<void> Browser::Tap(double x, double y) {
-    nlohmann::json finger{
-        {"type", "pointer"},
-        {"id", "finger"},
-        {"parameters", {{"pointerType", "touch"}}},
-        {"actions",
-         {{{"type", "pointerMove"}, {"duration", 0}, {"origin", "viewport"}, {"x", x}, {"y", y}},
-          {{"type", "pointerDown"}, {"button", 0}},
-          {{"type", "pause"}, {"duration", 60}},
-          {{"type", "pointerUp"}, {"button", 0}}}}};
-    return Actions(nlohmann::json::array({finger}));
+    // The browser's own touch events, as the driver's touch actions send
+    // them, in two commands where the actions take several round trips
+    // through the driver, each waiting for the page between frames.
+    auto down =
+        DevTools("Input.dispatchTouchEvent",
+                 {{"type", "touchStart"}, {"touchPoints", nlohmann::json::array({{{"x", x}, {"y", y}}})}});
+    if (!down) return engine::Error{"touch down: " + down.ErrorText()};
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    auto up = DevTools("Input.dispatchTouchEvent",
+                       {{"type", "touchEnd"}, {"touchPoints", nlohmann::json::array()}});
+    if (!up) return engine::Error{"touch up: " + up.ErrorText()};
+    return {};
 }
 
 engine::Result<void> Browser::Swipe(double fromX, double fromY, double toX, double toY) {
@@ -342,16 +366,47 @@ engine::Result<std::string> Browser::Screenshot() {
 
 engine::Result<nlohmann::json> Browser::WaitFor(const std::string& body, const nlohmann::json& arguments,
                                                 std::chrono::milliseconds timeout, const std::string& what) {
+    // The condition is checked in the page, once a frame (or every 50 ms
+    // where frames are throttled), and the answer comes back in one command:
+    // no round trip per look. The body runs as a function of its own, so
+    // `arguments` and `return` mean there what they mean in Execute; an
+    // exception is a look that saw nothing yet. A command that fails (the
+    // page unloading under the wait, a page not there yet) is retried until
+    // the deadline.
+    const std::string script =
+        "const check = function() {\n" + body +
+        "\n};"
+        "const [args, timeout] = arguments; const end = performance.now() + timeout;"
+        "const frame = () => new Promise(go => { const t = setTimeout(go, 50);"
+        "  requestAnimationFrame(() => { clearTimeout(t); go(); }); });"
+        "return (async () => { let last = null;"
+        "  for (;;) {"
+        "    try { const value = await check.apply(null, args); if (value) return {done: true, value};"
+        "          last = value === undefined ? null : value; }"
+        "    catch (e) { last = String(e); }"
+        "    if (performance.now() > end) return {done: false, last};"
+        "    await frame();"
+        "  } })();";
     auto deadline = std::chrono::steady_clock::now() + timeout;
     std::string last;
     for (;;) {
-        auto value = Execute(body, arguments);
-        if (value && Truthy(value.Value())) return value.Value();
-        last = value ? value.Value().dump() : value.ErrorText();
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        // At most a minute a command, well inside the client's own time-out.
+        const long long wait = std::clamp<long long>(left.count(), 0, 60'000);
+        auto answer = Evaluate(script, nlohmann::json::array({arguments, wait}));
+        if (answer && answer.Value().value("done", false)) {
+            const nlohmann::json value = answer.Value().value("value", nlohmann::json());
+            if (Truthy(value)) return value;
+        }
+        if (answer)
+            last = answer.Value().value("last", nlohmann::json()).dump();
+        else
+            last = answer.ErrorText();
         if (std::chrono::steady_clock::now() > deadline)
             return engine::Error{"waited " + std::to_string(timeout.count() / 1000) + " s for " + what +
                                  "; last seen: " + last.substr(0, 400)};
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (!answer) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 }
 

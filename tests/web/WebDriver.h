@@ -55,6 +55,11 @@ public:
     // Runs a function body in the page with `arguments`; answers its return value.
     engine::Result<nlohmann::json> Execute(const std::string& body,
                                            const nlohmann::json& arguments = nlohmann::json::array());
+    // Execute in one command of the DevTools protocol: the page's answer
+    // without the driver's checks before and after, each of which waits for
+    // the page between frames. No element references; an exception is the error.
+    engine::Result<nlohmann::json> Evaluate(const std::string& body,
+                                            const nlohmann::json& arguments = nlohmann::json::array());
     // A finger's tap at a point of the viewport, in CSS pixels.
     engine::Result<void> Tap(double x, double y);
     // A finger pressed at from, moved to to in steps, lifted.
@@ -75,7 +80,8 @@ public:
     engine::Result<nlohmann::json> DevTools(const std::string& command,
                                             const nlohmann::json& parameters = nlohmann::json::object());
 
-    // Polls the page until the script's value is truthy; answers that value.
+    // Waits until the script's value is truthy and answers that value. The
+    // page itself checks once a frame; the test waits on one command.
     engine::Result<nlohmann::json> WaitFor(const std::string& body, const nlohmann::json& arguments,
                                            std::chrono::milliseconds timeout, const std::string& what);
 
