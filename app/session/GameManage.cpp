@@ -118,8 +118,10 @@ void GameManage::Started() {
         return;
     }
     if (GameData::TakeResumeRequest() && ResumeKeptGame()) return;
-    // A new game replaces whatever game was kept.
+    // A new game replaces whatever game was kept, and the ranking's undo of
+    // the game before.
     ForgetKeptGame();
+    (void)GameData::TakeLastAnswerUndo();
     session.round = 0;
     session.iNextQuestion = 0;
     for (auto& player : GameData::PlayersList()) player->point = 0;
@@ -379,6 +381,7 @@ void GameManage::ClosePanel5Round() {
             SavedGame before = GameNow(false);
             before.dashboardOpen = true;
             before.marks = *lastAnswer;
+            before.statement = session.currentChallenge.question;
             for (size_t i = 0; i < before.points.size() && i < before.marks.size(); ++i)
                 before.points[i] -= before.marks[i] ? 1 : 0;
             GameData::KeepLastAnswerUndo(std::move(before));
@@ -720,6 +723,7 @@ SavedGame GameManage::GameNow(bool roundOpening) const {
     if (Object* panel = Owner().Find("Round5PlayerPanel"); panel && !panel->IsDestroyPending())
         dashboard = panel->GetComponent<DashboardController>();
     game.dashboardOpen = dashboard && !dashboard->Answered();
+    if (game.dashboardOpen) game.statement = session.currentChallenge.question;
     for (const auto& player : GameData::PlayersList()) {
         if (!player) continue;
         game.names.push_back(player->name);
@@ -773,6 +777,7 @@ bool GameManage::ResumeGame(const SavedGame& game) {
     ClearCardInDeck();
     InstantiateCards();
     if (game.dashboardOpen) {
+        session.currentChallenge.question = game.statement;
         if (DashboardController* dashboard = ShowRound5PlayerPanel()) {
             for (size_t i = 0; i < players.size() && i < game.marks.size(); ++i)
                 dashboard->SetPlayerState(players[i], game.marks[i]);

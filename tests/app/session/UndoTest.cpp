@@ -23,6 +23,7 @@ namespace {
 
 constexpr const char* kTableUndo = "Canvas/UndoAnswer";
 constexpr const char* kRankingUndo = "Canvas/safearea/Result/UndoAnswer";
+constexpr const char* kHeading = "Canvas/Round5PlayerPanel/Card/Statement";
 constexpr const char* kRows = "Canvas/Round5PlayerPanel/Card/Scroll View_player/Viewport/Content";
 
 class Undo : public GameFixture {
@@ -30,7 +31,12 @@ protected:
     void PlayIntoRound5(const GameSetup& setup = {}) {
         Start(setup);
         LoadGame();
-        PlayUpToRound(5);
+        // Straight to round 4's last card, whose close opens round 5.
+        Session().round = 4;
+        Session().iChallengeInRoundProgress = Session().iChallengeInRoundMax;
+        CloseNewRound();
+        PlayCards(1);
+        ASSERT_EQ(Session().round, 5);
         CloseNewRound();
     }
     // Opens the dashboard of the next card (the tips tapped away).
@@ -102,6 +108,8 @@ TEST_F(Undo, OnTheTableTheLastConfirmationGoesBackWithItsMarksUntilTheNextCardIs
         {"everybody did it, kept", {1, 2, 3}, false, {1, 1, 1}, {}},
     };
     AnswerNextCard();
+    const std::string first = Session().currentChallenge.question;
+    ASSERT_FALSE(first.empty());
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
         ASSERT_TRUE(driver->DashboardShown());
@@ -120,6 +128,7 @@ TEST_F(Undo, OnTheTableTheLastConfirmationGoesBackWithItsMarksUntilTheNextCardIs
         EXPECT_EQ(Points(), step.points);
         EXPECT_EQ(Marks(), step.marks);
         EXPECT_EQ(PointLabels(), Worded(step.points)) << "the labels show the points taken back";
+        EXPECT_EQ(TextAt(kHeading), first);
         // The kept game is that dashboard: a restart now comes back to it.
         const auto kept = Kept();
         ASSERT_TRUE(kept);
@@ -156,9 +165,11 @@ TEST_F(Undo, TheRankingOffersOnceOnItsFirstPageToGoBackToTheLastDashboard) {
     AnswerNextCard();
     TapRows({1});
     Confirm();
+    std::string eighth;
     for (int card = 2; card <= 8; ++card) {
         TapDeckCard();
         WaitOpen();
+        eighth = Statement();
         CloseCard();
         if (card == 8) TapRows({1, 3});
         Confirm();
@@ -175,6 +186,7 @@ TEST_F(Undo, TheRankingOffersOnceOnItsFirstPageToGoBackToTheLastDashboard) {
     EXPECT_EQ(Points(), (std::vector<int>{1, 0, 0}));
     EXPECT_EQ(Marks(), (std::vector<bool>{true, false, true}));
     EXPECT_EQ(PointLabels(), Worded({1, 0, 0}));
+    EXPECT_EQ(TextAt(kHeading), eighth) << "headed by the card it answers";
     const auto kept = Kept();
     ASSERT_TRUE(kept) << "the game is kept again";
     EXPECT_TRUE(kept->dashboardOpen);
@@ -219,7 +231,8 @@ TEST_F(Undo, Screenshots) {
             Confirm();
             H().Step(20);
             const auto check = testshots::ShotCheck::Colours(40, 3).Sized(size);
-            EXPECT_TRUE(testshots::SaveAndCheck(H(), testshots::Folder() / ("undo-table-" + tag + ".png"), check));
+            EXPECT_TRUE(
+                testshots::SaveAndCheck(H(), testshots::Folder() / ("undo-table-" + tag + ".png"), check));
             TapDeckCard();
             WaitOpen();
             CloseCard();
