@@ -57,7 +57,6 @@ public:
     // Back to the last dashboard of the game, as it was before its
     // confirmation; offered once, on the page the ranking opens with.
     void UndoLastAnswer();
-    bool UndoOffered() const { return undo.has_value(); }
 
     // The amount on show; -1 while no page has an amount (nobody to rank).
     int SipsShown() const { return hasPage ? iSipsShow : -1; }

@@ -346,10 +346,6 @@ void GameManage::OfferUndo(bool offered) {
     if (undoButton) undoButton->SetActive(offered);
 }
 
-bool GameManage::UndoOffered() const {
-    return lastAnswer.has_value() && undoButton && undoButton->ActiveSelf();
-}
-
 void GameManage::UndoLastAnswer() {
     if (!lastAnswer) return;
     const std::vector<bool> marks = *std::exchange(lastAnswer, std::nullopt);
@@ -358,12 +354,17 @@ void GameManage::UndoLastAnswer() {
     for (size_t i = 0; i < players.size() && i < marks.size(); ++i) {
         if (players[i] && marks[i]) players[i]->point -= 1;
     }
-    if (DashboardController* dashboard = ShowRound5PlayerPanel()) {
-        for (size_t i = 0; i < players.size() && i < marks.size(); ++i)
-            dashboard->SetPlayerState(players[i], marks[i]);
-        dashboard->DisplayButtonText();
-    }
+    ReopenDashboard(marks);
     KeepGame(false);
+}
+
+void GameManage::ReopenDashboard(const std::vector<bool>& marks) {
+    DashboardController* dashboard = ShowRound5PlayerPanel();
+    if (!dashboard) return;
+    const auto& players = GameData::PlayersList();
+    for (size_t i = 0; i < players.size() && i < marks.size(); ++i)
+        dashboard->SetPlayerState(players[i], marks[i]);
+    dashboard->DisplayButtonText();
 }
 
 void GameManage::GameOver() {
@@ -778,11 +779,7 @@ bool GameManage::ResumeGame(const SavedGame& game) {
     InstantiateCards();
     if (game.dashboardOpen) {
         session.currentChallenge.question = game.statement;
-        if (DashboardController* dashboard = ShowRound5PlayerPanel()) {
-            for (size_t i = 0; i < players.size() && i < game.marks.size(); ++i)
-                dashboard->SetPlayerState(players[i], game.marks[i]);
-            dashboard->DisplayButtonText();
-        }
+        ReopenDashboard(game.marks);
     }
     return true;
 }

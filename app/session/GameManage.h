@@ -79,7 +79,6 @@ public:
     // deck card is tapped: its points go back and its dashboard opens again
     // with the same marks.
     void UndoLastAnswer();
-    bool UndoOffered() const;
 
     // Card choice. A pack card of pack mode, or, when the round has no card
     // of that pack, the next card of the next chosen pack that has one;
@@ -137,6 +136,8 @@ private:
     std::optional<std::vector<bool>> lastAnswer;
     engine::Object* undoButton = nullptr;
     void OfferUndo(bool offered);
+    // The dashboard of the card just closed, with these rows marked.
+    void ReopenDashboard(const std::vector<bool>& marks);
 
     // The kept game: written at the end of every card (a round's opening
     // without its deck when the card ended the round), continued when the
