@@ -29,6 +29,7 @@ constexpr const char* NextTerm = "Gameplay/next";
 constexpr const char* EverybodyTerm = "Gameplay/everybody";
 constexpr const char* FirstTip = "1st_tips_obj";
 constexpr const char* SecondTip = "2nd_tips_obj";
+constexpr const char* NoPointsTerm = "Dashboard/no points";
 constexpr const char* PointTerm = "Dashboard/point";
 constexpr const char* PointsTerm = "Dashboard/points";
 constexpr std::string_view PointsPlaceholder = "{points}";
@@ -152,8 +153,9 @@ void DashboardController::SetPlayerState(const PlayerPtr& p, bool state) {
 }
 
 std::string DashboardController::PointsText(int points) const {
-    // Singular up to one, as the ranking counts its sips.
-    std::string text = GetEngine().GetLocalization().Text(points <= 1 ? PointTerm : PointsTerm);
+    // Nought takes the plural in English and the singular in French: a term of its own.
+    const char* term = points == 0 ? NoPointsTerm : points == 1 ? PointTerm : PointsTerm;
+    std::string text = GetEngine().GetLocalization().Text(term);
     if (const auto at = text.find(PointsPlaceholder); at != std::string::npos) {
         text.replace(at, PointsPlaceholder.size(), std::to_string(points));
     }

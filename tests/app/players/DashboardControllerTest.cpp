@@ -274,23 +274,25 @@ TEST(DashboardPointsTest, EachRowShowsItsPointsBesideTheNameAtEveryShape) {
         scoringtest::SetRoster({{longName, 8}, {"Bo", 1}, {"Cleo", 0}});
         engine::Harness harness{scoringtest::Options(assets, size)};
         harness.GetEngine().GetSettings().SetInt("Round5TipsShown", 1);
+        const bool french = size.x == 1280;  // one shape in French: its nought is singular
+        ASSERT_TRUE(harness.GetEngine().GetLocalization().SetLanguage(french ? "French" : "English"));
         ASSERT_TRUE(Ok(harness.LoadScene("DashboardTable")));
         ASSERT_TRUE(scoringtest::OpenDashboard(harness));
         harness.Step(15);  // past its opening motion
-        auto& texts = harness.GetEngine().GetLocalization();
-        const auto worded = [&](int points) {
-            std::string text = texts.Text(points <= 1 ? "Dashboard/point" : "Dashboard/points");
-            return text.replace(text.find("{points}"), 8, std::to_string(points));
+        struct RowCase {
+            int row;
+            const char* english;
+            const char* french;
         };
-        for (const auto& [n, points] : std::vector<std::pair<int, int>>{{1, 8}, {2, 1}, {3, 0}}) {
+        for (const auto& [n, english, inFrench] :
+             std::vector<RowCase>{{1, "8 pts", "8 pts"}, {2, "1 pt", "1 pt"}, {3, "0 pts", "0 pt"}}) {
             SCOPED_TRACE("row " + std::to_string(n));
             const engine::Object* row = harness.Find(Row(n));
             ASSERT_NE(row, nullptr);
             const engine::Object* label = row->Find("Points");
             ASSERT_NE(label, nullptr);
             const auto* text = label->GetComponent<engine::Text>();
-            EXPECT_EQ(text->GetText(), worded(points));
-            EXPECT_NE(text->GetText().find(std::to_string(points)), std::string::npos);
+            EXPECT_EQ(text->GetText(), french ? inFrench : english);
 
             // Where a label's text is drawn: its layout's bounds mapped onto its box on screen.
             const auto drawn = [](const engine::Object& owner, const engine::Text& label) {
@@ -328,7 +330,7 @@ TEST(DashboardPointsTest, EachRowShowsItsPointsBesideTheNameAtEveryShape) {
         }
         ASSERT_TRUE(Ok(harness.Tap(Row(2))));
         const auto* marked = harness.Find(Row(2) + "/Points")->GetComponent<engine::Text>();
-        EXPECT_EQ(marked->GetText(), worded(1)) << "a mark scores only when confirmed";
+        EXPECT_EQ(marked->GetText(), "1 pt") << "a mark scores only when confirmed";
         EXPECT_LT(marked->GetColor().r, 0.5f) << "dark ink on the marked row";
         EXPECT_GT(harness.Find(Row(3) + "/Points")->GetComponent<engine::Text>()->GetColor().r, 0.5f);
     }

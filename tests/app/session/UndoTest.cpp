@@ -75,15 +75,10 @@ protected:
             labels.push_back(TextAt(std::string(kRows) + "/Player" + std::to_string(n) + "/Points"));
         return labels;
     }
-    // "3 pts" as the dashboard words it, from the game's own texts.
-    std::vector<std::string> Worded(const std::vector<int>& points) {
-        auto& texts = H().GetEngine().GetLocalization();
+    // What an English-speaking group reads: "1 pt", "3 pts".
+    static std::vector<std::string> Worded(const std::vector<int>& points) {
         std::vector<std::string> labels;
-        for (int p : points) {
-            std::string text = texts.Text(p <= 1 ? "Dashboard/point" : "Dashboard/points");
-            text.replace(text.find("{points}"), 8, std::to_string(p));
-            labels.push_back(text);
-        }
+        for (int p : points) labels.push_back(std::to_string(p) + (p == 1 ? " pt" : " pts"));
         return labels;
     }
     std::optional<SavedGame> Kept() {
