@@ -241,6 +241,18 @@ void GameData::SetSharedOn(bool on) {
     TheSettings().SetInt(SharedOnKey, on ? 1 : 0);
 }
 
+void GameData::KeepLastAnswerUndo(SavedGame game) {
+    TheState().lastAnswerUndo = std::move(game);
+}
+std::optional<SavedGame> GameData::TakeLastAnswerUndo() {
+    return std::exchange(TheState().lastAnswerUndo, std::nullopt);
+}
+void GameData::RequestGoBack(SavedGame game) {
+    TheState().goBackTo = std::move(game);
+}
+std::optional<SavedGame> GameData::TakeGoBackRequest() {
+    return std::exchange(TheState().goBackTo, std::nullopt);
+}
 const std::string& GameData::WriterId() {
     return TheState().writerId;
 }
@@ -383,6 +395,8 @@ void GameData::Reset() {
     state.playersList.clear();
     state.adultOn = false;
     state.resumeRequested = false;
+    state.lastAnswerUndo.reset();
+    state.goBackTo.reset();
     state.writerId.clear();
     state.soft = false;
     state.playersFileKept = false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/data/Player.h"
+#include "app/data/SavedGame.h"
 #include "base/Result.h"
 #include "engine/core/Math.h"
 
@@ -57,6 +58,11 @@ public:
         bool playersFileKept = false;
         // The main menu asked the game scene to continue the kept game.
         bool resumeRequested = false;
+        // The game as it stood at its last dashboard, before that card's
+        // confirmation ended it: the ranking may go back to it once.
+        std::optional<SavedGame> lastAnswerUndo;
+        // The ranking's undo: the game scene continues this game.
+        std::optional<SavedGame> goBackTo;
         std::optional<GameDataServices> services;
         Clock clock;
     };
@@ -98,6 +104,13 @@ public:
     // clears it) as it starts.
     static void RequestResume(bool resume);
     static bool TakeResumeRequest();
+    // Set by the game as its last confirmation ends it; the ranking takes it
+    // (and so offers its undo once).
+    static void KeepLastAnswerUndo(SavedGame game);
+    static std::optional<SavedGame> TakeLastAnswerUndo();
+    // Set by the ranking's undo; the game scene takes it as it starts.
+    static void RequestGoBack(SavedGame game);
+    static std::optional<SavedGame> TakeGoBackRequest();
 
     // The app's store page from the configuration; empty (and a log line)
     // when the configuration does not give one.

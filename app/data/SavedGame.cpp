@@ -75,6 +75,7 @@ void Save(engine::DataFolder& files, engine::Log& log, const SavedGame& game) {
         {"points", game.points},
         {"dashboardOpen", game.dashboardOpen},
         {"marks", game.marks},
+        {"statement", game.statement},
     };
     const std::string text = object.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (auto written = files.WriteText(SavedGame::kFileName, text); !written)
@@ -103,7 +104,7 @@ std::optional<SavedGame> Load(engine::DataFolder& files, engine::Log& log) {
              ReadList(object, "custom", game.custom) && Read(object, "shown", game.shown) &&
              Read(object, "dealtOffline", game.dealtOffline) && Read(object, "packs", game.packs) &&
              Read(object, "points", game.points) && Read(object, "dashboardOpen", game.dashboardOpen) &&
-             Read(object, "marks", game.marks);
+             Read(object, "marks", game.marks) && Read(object, "statement", game.statement);
         if (ok && object.contains("names")) {
             ok = object["names"].is_array();
             for (const Json& name : ok ? object["names"] : Json::array()) {

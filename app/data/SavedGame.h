@@ -41,6 +41,8 @@ struct SavedGame {
     // Round 5's dashboard was open, with these rows marked (roster order).
     bool dashboardOpen = false;
     std::vector<bool> marks;
+    // The card that dashboard answers, which heads it.
+    std::string statement;
 
     friend bool operator==(const SavedGame&, const SavedGame&) = default;
 };

@@ -3,6 +3,7 @@
 #include "app/players/DashboardController.h"
 
 #include <cassert>
+#include <string_view>
 
 #include "app/data/GameData.h"
 #include "app/widgets/Parts.h"
@@ -28,6 +29,12 @@ constexpr const char* NextTerm = "Gameplay/next";
 constexpr const char* EverybodyTerm = "Gameplay/everybody";
 constexpr const char* FirstTip = "1st_tips_obj";
 constexpr const char* SecondTip = "2nd_tips_obj";
+constexpr const char* NoPointsTerm = "Dashboard/no points";
+constexpr const char* PointTerm = "Dashboard/point";
+constexpr const char* PointsTerm = "Dashboard/points";
+constexpr std::string_view PointsPlaceholder = "{points}";
+// The points label is a little quieter than the name beside it.
+constexpr float PointsAlpha = 0.8f;
 
 }  // namespace
 
@@ -98,6 +105,9 @@ void DashboardController::ShowPlayer(const PlayerPtr& p) {
     if (Object* label = row.Find("Text")) {
         if (auto* text = label->GetComponent<engine::Text>()) text->SetText(p->name);
     }
+    if (Object* label = row.Find("Points")) {
+        if (auto* text = label->GetComponent<engine::Text>()) text->SetText(PointsText(p->point));
+    }
     rows.push_back({p, &row});
     std::weak_ptr<PlayerClass::Player> bound = p;
     ButtonOf(row).AddListener([this, bound] {
@@ -135,6 +145,21 @@ void DashboardController::SetPlayerState(const PlayerPtr& p, bool state) {
     if (Object* label = row->object->Find("Text")) {
         if (auto* text = label->GetComponent<engine::Text>()) text->SetColor(state ? colon : coloff);
     }
+    if (Object* label = row->object->Find("Points")) {
+        engine::Color ink = state ? colon : coloff;
+        ink.a *= PointsAlpha;
+        if (auto* text = label->GetComponent<engine::Text>()) text->SetColor(ink);
+    }
+}
+
+std::string DashboardController::PointsText(int points) const {
+    // Nought takes the plural in English and the singular in French: a term of its own.
+    const char* term = points == 0 ? NoPointsTerm : points == 1 ? PointTerm : PointsTerm;
+    std::string text = GetEngine().GetLocalization().Text(term);
+    if (const auto at = text.find(PointsPlaceholder); at != std::string::npos) {
+        text.replace(at, PointsPlaceholder.size(), std::to_string(points));
+    }
+    return text;
 }
 
 void DashboardController::DisplayButtonText() {

@@ -3,7 +3,8 @@
 // player scores a point; after the round's last card the confirmation ends
 // the game. A row's mark lives in its look and nowhere else: a row is marked
 // exactly when it shows sprOn. The first dashboards explain themselves with
-// two tips until the group has tapped through both.
+// two tips until the group has tapped through both. Each row also shows its
+// player's points so far, scored by the cards answered before this one.
 #pragma once
 
 #include <functional>
@@ -82,6 +83,8 @@ private:
         engine::Object* object = nullptr;
     };
     const Row* RowOf(const std::shared_ptr<PlayerClass::Player>& p) const;
+    // "3 pts": a row's points so far, beside the name.
+    std::string PointsText(int points) const;
 
     std::vector<Row> rows;
     engine::Object* card = nullptr;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <utility>
 
 #include "app/data/GameData.h"
 #include "app/data/SoftTerm.h"
@@ -52,6 +53,7 @@ void GameOverManager::Created() {
     if (pageDots) {
         if (Object* dot = pageDots->Find("Dot")) dot->SetActive(false);
     }
+    OfferUndo(result);
     drinks = result.Find("Drinks");
     if (drinks) {
         if (Object* icon = drinks->Find("Drink")) icon->SetActive(false);
@@ -142,6 +144,32 @@ void GameOverManager::Back() {
         GetEngine().GetLog().Write("GameOver: cannot open " + std::string(LevelScene) + ": " +
                                    loaded.ErrorText());
     }
+}
+
+void GameOverManager::OfferUndo(const Object& result) {
+    undo = GameData::TakeLastAnswerUndo();
+    undoButton = result.Find("UndoAnswer");
+    if (!undoButton) {
+        undo.reset();
+        return;
+    }
+    undoButton->SetActive(undo.has_value());
+    OnClick(result, "UndoAnswer", [this] { UndoLastAnswer(); });
+    // The offer belongs to the ranking as it opens: paging on withdraws it.
+    for (const char* pager : {"NextButton", "PreviousButton"})
+        OnClick(result, pager, [this] { WithdrawUndo(); });
+}
+
+void GameOverManager::WithdrawUndo() {
+    undo.reset();
+    if (undoButton) undoButton->SetActive(false);
+}
+
+void GameOverManager::UndoLastAnswer() {
+    if (!undo) return;
+    GameData::RequestGoBack(*std::exchange(undo, std::nullopt));
+    if (auto loaded = GetEngine().GetScenes().Load(GameScene); !loaded)
+        GetEngine().GetLog().Write("GameOver: cannot go back to the game: " + loaded.ErrorText());
 }
 
 void GameOverManager::ShowDrinks() {

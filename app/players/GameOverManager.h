@@ -2,10 +2,14 @@
 // rounded up) and the screen shows one sip amount a page, its players below
 // it in roster order. Next and previous walk the ring of amounts 0 to 5,
 // skipping amounts nobody has; back and new game both lead to the pack
-// screen, where the same group can play again.
+// screen, where the same group can play again. Until the group pages on, the
+// first page offers to take back the last card's confirmation.
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "app/data/SavedGame.h"
 
 #include "engine/core/Component.h"
 #include "engine/core/Fields.h"
@@ -34,6 +38,8 @@ public:
 
     // The pack screen, where back and new game lead.
     static constexpr const char* LevelScene = "Level";
+    // Where the undo goes back to.
+    static constexpr const char* GameScene = "Gameplay";
     // Amounts run 0 .. RingSize - 1 and wrap.
     static constexpr int RingSize = 6;
 
@@ -48,6 +54,10 @@ public:
     void InstantPlayer(const PlayerClass::Player& p);
     void Back();
 
+    // Back to the last dashboard of the game, as it was before its
+    // confirmation; offered once, on the page the ranking opens with.
+    void UndoLastAnswer();
+
     // The amount on show; -1 while no page has an amount (nobody to rank).
     int SipsShown() const { return hasPage ? iSipsShow : -1; }
 
@@ -58,6 +68,8 @@ private:
     bool AnyPlayerHas(int sips) const;
     void ShowDrinks();
     void ShowPageDots();
+    void OfferUndo(const engine::Object& result);
+    void WithdrawUndo();
 
     engine::Object* parent = nullptr;
     engine::Object* child = nullptr;
@@ -67,6 +79,8 @@ private:
     engine::Object* pageDots = nullptr;
     int iSipsShow = 0;
     bool hasPage = false;
+    std::optional<SavedGame> undo;
+    engine::Object* undoButton = nullptr;
 
     // Sprites of the page's picture: one drink per sip, or the no-drink sign
     // for the amount 0.

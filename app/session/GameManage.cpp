@@ -80,6 +80,11 @@ void GameManage::Created() {
         if (auto* tap = lastCardButton->GetComponent<Button>()) tap->AddListener([this] { ShowLastCard(); });
     }
     OfferLastCard(false);
+    undoButton = Owner().Find("UndoAnswer");
+    if (undoButton) {
+        if (auto* tap = undoButton->GetComponent<Button>()) tap->AddListener([this] { UndoLastAnswer(); });
+    }
+    OfferUndo(false);
 }
 
 bool GameManage::AnotherControllerLives() const {
@@ -107,9 +112,16 @@ void GameManage::Started() {
     // the game and only for it.
     GetEngine().GetSystem().KeepScreenAwake(true);
     keptScreenAwake = true;
+    // The ranking's undo: back to the last dashboard of the game it ended.
+    if (auto back = GameData::TakeGoBackRequest(); back && ResumeGame(*back)) {
+        KeepGame(false);
+        return;
+    }
     if (GameData::TakeResumeRequest() && ResumeKeptGame()) return;
-    // A new game replaces whatever game was kept.
+    // A new game replaces whatever game was kept, and the ranking's undo of
+    // the game before.
     ForgetKeptGame();
+    (void)GameData::TakeLastAnswerUndo();
     session.round = 0;
     session.iNextQuestion = 0;
     for (auto& player : GameData::PlayersList()) player->point = 0;
@@ -268,6 +280,9 @@ bool GameManage::ClickOnCard(const Transform& t, int mode) {
     // The card closed before is no longer offered once the next is taken.
     OfferLastCard(false);
     lastCard.reset();
+    // Nor is the last confirmation's undo.
+    OfferUndo(false);
+    lastAnswer.reset();
     openCard = {shownMode, session.currentChallenge,
                 std::to_string(session.iChallengeInRoundProgress) + "/" +
                     std::to_string(session.iChallengeInRoundMax)};
@@ -313,13 +328,46 @@ void GameManage::ShowLastCard() {
     card->ShowAgain(lastCard->mode, lastCard->card, lastCard->place);
 }
 
-void GameManage::ShowRound5PlayerPanel() {
+DashboardController* GameManage::ShowRound5PlayerPanel() {
     Object* panel = CloneCover(Round5PlayerPanelTemplate);
-    if (auto* dashboard = panel ? panel->GetComponent<DashboardController>() : nullptr) {
-        dashboard->onAnswered = [this] { ClosePanel5Round(); };
+    auto* dashboard = panel ? panel->GetComponent<DashboardController>() : nullptr;
+    if (dashboard) {
+        dashboard->onAnswered = [this, dashboard] {
+            std::vector<bool> marks;
+            for (const auto& player : GameData::PlayersList())
+                marks.push_back(player && dashboard->PlayerState(player));
+            lastAnswer = std::move(marks);
+            ClosePanel5Round();
+        };
         dashboard->ShowStatement(session.currentChallenge.question);
         dashboard->onMarked = [this] { KeepGame(false); };
     }
+    return dashboard;
+}
+
+void GameManage::OfferUndo(bool offered) {
+    if (undoButton) undoButton->SetActive(offered);
+}
+
+void GameManage::UndoLastAnswer() {
+    if (!lastAnswer) return;
+    const std::vector<bool> marks = *std::exchange(lastAnswer, std::nullopt);
+    OfferUndo(false);
+    auto& players = GameData::PlayersList();
+    for (size_t i = 0; i < players.size() && i < marks.size(); ++i) {
+        if (players[i] && marks[i]) players[i]->point -= 1;
+    }
+    ReopenDashboard(marks);
+    KeepGame(false);
+}
+
+void GameManage::ReopenDashboard(const std::vector<bool>& marks) {
+    DashboardController* dashboard = ShowRound5PlayerPanel();
+    if (!dashboard) return;
+    const auto& players = GameData::PlayersList();
+    for (size_t i = 0; i < players.size() && i < marks.size(); ++i)
+        dashboard->SetPlayerState(players[i], marks[i]);
+    dashboard->DisplayButtonText();
 }
 
 void GameManage::GameOver() {
@@ -331,8 +379,20 @@ void GameManage::GameOver() {
 
 void GameManage::ClosePanel5Round() {
     if (session.iChallengeInRoundMax < session.iChallengeInRoundProgress) {
+        if (lastAnswer) {
+            // The ranking offers to go back to this dashboard, as it was
+            // before the confirmation.
+            SavedGame before = GameNow(false);
+            before.dashboardOpen = true;
+            before.marks = *lastAnswer;
+            before.statement = session.currentChallenge.question;
+            for (size_t i = 0; i < before.points.size() && i < before.marks.size(); ++i)
+                before.points[i] -= before.marks[i] ? 1 : 0;
+            GameData::KeepLastAnswerUndo(std::move(before));
+        }
         GameOver();
     } else {
+        OfferUndo(lastAnswer.has_value());
         KeepGame(false);
     }
 }
@@ -661,6 +721,10 @@ Task GameManage::LoadingCustomChallenge() {
 // ---- The kept game ----
 
 void GameManage::KeepGame(bool roundOpening) {
+    saved_game::Save(GetEngine().GetFiles(), GetEngine().GetLog(), GameNow(roundOpening));
+}
+
+SavedGame GameManage::GameNow(bool roundOpening) const {
     SavedGame game;
     game.day = GameData::TodayKey();
     game.round = session.round;
@@ -678,13 +742,14 @@ void GameManage::KeepGame(bool roundOpening) {
     if (Object* panel = Owner().Find("Round5PlayerPanel"); panel && !panel->IsDestroyPending())
         dashboard = panel->GetComponent<DashboardController>();
     game.dashboardOpen = dashboard && !dashboard->Answered();
+    if (game.dashboardOpen) game.statement = session.currentChallenge.question;
     for (const auto& player : GameData::PlayersList()) {
         if (!player) continue;
         game.names.push_back(player->name);
         game.points.push_back(player->point);
         if (game.dashboardOpen) game.marks.push_back(dashboard->PlayerState(player));
     }
-    saved_game::Save(GetEngine().GetFiles(), GetEngine().GetLog(), game);
+    return game;
 }
 
 void GameManage::ForgetKeptGame() {
@@ -694,15 +759,20 @@ void GameManage::ForgetKeptGame() {
 bool GameManage::ResumeKeptGame() {
     auto& log = GetEngine().GetLog();
     auto kept = saved_game::Load(GetEngine().GetFiles(), log);
-    std::vector<std::string> roster;
-    for (const auto& player : GameData::PlayersList()) roster.push_back(player ? player->name : "");
-    if (!kept || !saved_game::Resumable(*kept, GameData::TodayKey(), roster)) {
+    if (!kept || kept->day != GameData::TodayKey() || !ResumeGame(*kept)) {
         log.Write("GameManage: no game of today for this group to resume; a new game starts");
         return false;
     }
-    const SavedGame& game = *kept;
-    log.Write("GameManage: resuming round " + std::to_string(game.round) + " at card " +
-              std::to_string(game.progress));
+    return true;
+}
+
+// The game of a kept file or of the ranking's undo, when this group played it.
+bool GameManage::ResumeGame(const SavedGame& game) {
+    std::vector<std::string> roster;
+    for (const auto& player : GameData::PlayersList()) roster.push_back(player ? player->name : "");
+    if (!saved_game::Resumable(game, game.day, roster)) return false;
+    GetEngine().GetLog().Write("GameManage: resuming round " + std::to_string(game.round) + " at card " +
+                               std::to_string(game.progress));
     GameData::SetPackSelected(game.packs);
     auto& players = GameData::PlayersList();
     for (size_t i = 0; i < players.size(); ++i) players[i]->point = game.points[i];
@@ -726,13 +796,8 @@ bool GameManage::ResumeKeptGame() {
     ClearCardInDeck();
     InstantiateCards();
     if (game.dashboardOpen) {
-        ShowRound5PlayerPanel();
-        Object* panel = Owner().Find("Round5PlayerPanel");
-        if (auto* dashboard = panel ? panel->GetComponent<DashboardController>() : nullptr) {
-            for (size_t i = 0; i < players.size() && i < game.marks.size(); ++i)
-                dashboard->SetPlayerState(players[i], game.marks[i]);
-            dashboard->DisplayButtonText();
-        }
+        session.currentChallenge.question = game.statement;
+        ReopenDashboard(game.marks);
     }
     return true;
 }

@@ -8,7 +8,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/data/SavedGame.h"
 #include "app/net/ContentCache.h"
 #include "app/session/GameSession.h"
 #include "app/session/NoContentNotice.h"
@@ -20,6 +22,8 @@ namespace engine {
 class Object;
 class Transform;
 }  // namespace engine
+
+class DashboardController;
 
 class GameManage : public engine::Component {
 public:
@@ -68,7 +72,13 @@ public:
     void RetryContent();
     // The leave dialog.
     void GoBackToMainMenu();
-    void ShowRound5PlayerPanel();
+    // Opens the dashboard on the card just closed; null when the template
+    // gave none.
+    DashboardController* ShowRound5PlayerPanel();
+    // Takes back round 5's last confirmation, offered from it until the next
+    // deck card is tapped: its points go back and its dashboard opens again
+    // with the same marks.
+    void UndoLastAnswer();
 
     // Card choice. A pack card of pack mode, or, when the round has no card
     // of that pack, the next card of the next chosen pack that has one;
@@ -121,11 +131,21 @@ private:
     engine::Object* lastCardButton = nullptr;
     void OfferLastCard(bool offered);
 
+    // The marks of the confirmation the undo takes back (roster order); none
+    // once the next deck card is tapped.
+    std::optional<std::vector<bool>> lastAnswer;
+    engine::Object* undoButton = nullptr;
+    void OfferUndo(bool offered);
+    // The dashboard of the card just closed, with these rows marked.
+    void ReopenDashboard(const std::vector<bool>& marks);
+
     // The kept game: written at the end of every card (a round's opening
     // without its deck when the card ended the round), continued when the
     // main menu asked for it, removed when the game is finished or left.
     void KeepGame(bool roundOpening);
+    SavedGame GameNow(bool roundOpening) const;
     bool ResumeKeptGame();
+    bool ResumeGame(const SavedGame& game);
     void ForgetKeptGame();
     void ShowRoundTitle();
 

@@ -15,9 +15,11 @@
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/TextLayout.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
+#include "engine/ui/Widget.h"
 
 namespace {
 
@@ -258,24 +260,103 @@ TEST_F(DashboardTest, TipsShowUntilBothAreTappedAwayAndThenNeverAgain) {
     EXPECT_TRUE(Ok(harness.Tap(Row(2))));
 }
 
+// Each row's points so far in a label of its own beside the name: its value
+// as the group scored it, one readable line that stays clear of the name
+// (still cut with "…" when long), the row's ink when marked, unchanged by a
+// mark until the card is confirmed.
+TEST(DashboardPointsTest, EachRowShowsItsPointsBesideTheNameAtEveryShape) {
+    const std::string longName = "Marie-Christine de la Fontaine";
+    scoringtest::HostAssets assets;
+    for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{1280, 720}}) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(size.x)) + "x" +
+                     std::to_string(static_cast<int>(size.y)));
+        GameData::Reset();
+        scoringtest::SetRoster({{longName, 8}, {"Bo", 1}, {"Cleo", 0}});
+        engine::Harness harness{scoringtest::Options(assets, size)};
+        harness.GetEngine().GetSettings().SetInt("Round5TipsShown", 1);
+        const bool french = size.x == 1280;  // one shape in French: its nought is singular
+        ASSERT_TRUE(harness.GetEngine().GetLocalization().SetLanguage(french ? "French" : "English"));
+        ASSERT_TRUE(Ok(harness.LoadScene("DashboardTable")));
+        ASSERT_TRUE(scoringtest::OpenDashboard(harness));
+        harness.Step(15);  // past its opening motion
+        struct RowCase {
+            int row;
+            const char* english;
+            const char* french;
+        };
+        for (const auto& [n, english, inFrench] :
+             std::vector<RowCase>{{1, "8 pts", "8 pts"}, {2, "1 pt", "1 pt"}, {3, "0 pts", "0 pt"}}) {
+            SCOPED_TRACE("row " + std::to_string(n));
+            const engine::Object* row = harness.Find(Row(n));
+            ASSERT_NE(row, nullptr);
+            const engine::Object* label = row->Find("Points");
+            ASSERT_NE(label, nullptr);
+            const auto* text = label->GetComponent<engine::Text>();
+            EXPECT_EQ(text->GetText(), french ? inFrench : english);
+
+            // Where a label's text is drawn: its layout's bounds mapped onto its box on screen.
+            const auto drawn = [](const engine::Object& owner, const engine::Text& label) {
+                const engine::TextLayout& laid = label.CurrentLayout();
+                const auto quad = owner.GetTransform().WorldQuad();
+                const float box = owner.GetTransform().RectSize().x * engine::CanvasScale(label);
+                const float wide = quad.corner[1].x - quad.corner[0].x;
+                return std::pair{quad.corner[0].x + laid.bounds.x / box * wide,
+                                 quad.corner[0].x + (laid.bounds.x + laid.bounds.w) / box * wide};
+            };
+            const engine::TextLayout& laid = text->CurrentLayout();
+            ASSERT_EQ(laid.lines.size(), 1u);
+            EXPECT_TRUE(laid.fits);
+            EXPECT_GE(laid.pixelSize, static_cast<int>(18 * engine::CanvasScale(*text)))
+                << "below the smallest type";
+            const auto frame = row->GetTransform().WorldQuad();
+            const auto [left, right] = drawn(*label, *text);
+            EXPECT_GE(left, frame.corner[0].x - 0.5f) << "past the row's left end";
+
+            const engine::Object* nameLabel = row->Find("Text");
+            const auto* name = nameLabel->GetComponent<engine::Text>();
+            const engine::TextLayout& nameLaid = name->CurrentLayout();
+            ASSERT_EQ(nameLaid.lines.size(), 1u);
+            const auto [nameLeft, nameRight] = drawn(*nameLabel, *name);
+            EXPECT_GT(nameLeft, right) << "the points run into the name";
+            // The row's right end holds the mark's circle, as wide as the
+            // points' side.
+            EXPECT_LE(nameRight, frame.corner[1].x - (right - frame.corner[0].x) + 0.5f)
+                << "the name runs into the mark";
+            if (n == 1) {
+                const std::string& shown = nameLaid.lines[0].text;
+                EXPECT_NE(shown, longName) << "too long for the row: cut";
+                EXPECT_EQ(shown.substr(shown.size() - 3), "\u2026");
+            }
+        }
+        ASSERT_TRUE(Ok(harness.Tap(Row(2))));
+        const auto* marked = harness.Find(Row(2) + "/Points")->GetComponent<engine::Text>();
+        EXPECT_EQ(marked->GetText(), "1 pt") << "a mark scores only when confirmed";
+        EXPECT_LT(marked->GetColor().r, 0.5f) << "dark ink on the marked row";
+        EXPECT_GT(harness.Find(Row(3) + "/Points")->GetComponent<engine::Text>()->GetColor().r, 0.5f);
+    }
+    GameData::Reset();
+}
+
 }  // namespace
 
 namespace {
 
 // Screenshots for people to look at: the first dashboard with its first tip,
-// the second tip, and a dashboard with two of five players marked, in both
-// languages at the smallest and the tallest phone shapes.
+// the second tip, and a dashboard with two of five players marked (each row
+// with its points), in both languages at the smallest and the tallest phone
+// shapes and a desktop window.
 TEST(DashboardScreenshotTest, TipsAndMarkedRowsInBothLanguagesAndSizes) {
     scoringtest::HostAssets assets;
     for (const char* language : {"English", "French"}) {
-        for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}}) {
+        for (engine::Vec2 size :
+             {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{1280, 720}}) {
             const std::string tag = std::string(language == std::string("English") ? "en" : "fr") + "-" +
                                     std::to_string(static_cast<int>(size.x)) + "x" +
                                     std::to_string(static_cast<int>(size.y));
             SCOPED_TRACE(tag);
             GameData::Reset();
             scoringtest::SetRoster(
-                {{"Ann", 0}, {"Benjamin-Alexandre", 0}, {"Cleo", 0}, {"Dan", 0}, {"Eva", 0}});
+                {{"Ann", 3}, {"Benjamin-Alexandre", 1}, {"Cleo", 0}, {"Dan", 7}, {"Eva", 2}});
             engine::Harness harness{scoringtest::Options(assets, size)};
             ASSERT_TRUE(harness.GetEngine().GetLocalization().SetLanguage(language));
             ASSERT_TRUE(Ok(harness.LoadScene("DashboardTable")));

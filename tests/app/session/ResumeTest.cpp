@@ -114,12 +114,14 @@ TEST_F(Resume, ADashboardLeftOpenComesBackWithItsMarksAndTheFinishedGameIsNotOff
     H().Step();
     TapDeckCard();
     WaitOpen();
+    const std::string second = Statement();
     CloseCard();
     ASSERT_TRUE(driver->TapRow(3));
 
     RestartOnMainMenu();
     TapResume();
     ASSERT_TRUE(driver->DashboardShown());
+    EXPECT_EQ(TextAt("Canvas/Round5PlayerPanel/Card/Statement"), second) << "headed by the card it answers";
     EXPECT_EQ(driver->SubmitLabel(), Texts("Gameplay/next"));
     EXPECT_EQ(Points(), (std::vector<int>{1, 1, 0}));
     ASSERT_TRUE(driver->Submit());
