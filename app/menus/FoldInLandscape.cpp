@@ -28,7 +28,7 @@ engine::Vec2 ParentSize(const engine::Object& object) {
 
 namespace {
 FoldInLandscape::Placement Capture(const engine::Transform& t) {
-    return {t.anchorMin, t.anchorMax, t.pivot, t.anchoredPosition, t.sizeDelta};
+    return {t.anchorMin, t.anchorMax, t.pivot, t.anchoredPosition, t.sizeDelta, t.localScale};
 }
 }  // namespace
 
@@ -66,7 +66,8 @@ void FoldInLandscape::Fold() {
     auto& ownT = Owner().GetTransform();
     ownT.sizeDelta = own.sizeDelta;
     // Parts added since (a mark cloned in) keep the placement they came with.
-    while (parts.size() < Owner().ChildCount()) parts.push_back(Capture(Owner().Child(parts.size())->GetTransform()));
+    while (parts.size() < Owner().ChildCount())
+        parts.push_back(Capture(Owner().Child(parts.size())->GetTransform()));
     const size_t count = std::min(parts.size(), Owner().ChildCount());
     const auto kept = [&](size_t i) {
         return std::find(keep.begin(), keep.end(), Owner().Child(i)->Name()) != keep.end();
@@ -79,6 +80,7 @@ void FoldInLandscape::Fold() {
         t.pivot = parts[i].pivot;
         t.anchoredPosition = parts[i].anchoredPosition;
         t.sizeDelta = parts[i].sizeDelta;
+        t.localScale = parts[i].localScale;
     }
     folded = parent.x > parent.y;
     activeWhenFolded = ActiveParts();
@@ -116,12 +118,14 @@ void FoldInLandscape::Fold() {
         foldedFor = resize ? parent : area;
         return;
     }
+    const float k = stack ? std::max(grow, 0.1f) : 1.0f;
     if (stack) {
         // The second column's parts in the layout's order, one under the other.
         float y = low[1].y;
         float width = 0;
         for (size_t i = 0; i < count; ++i) {
             if (column[i] != 1) continue;
+            boxes[i].size = {boxes[i].size.x * k, boxes[i].size.y * k};  // as drawn
             boxes[i].min.y = y;
             y += boxes[i].size.y + gap;
             width = std::max(width, boxes[i].size.x);
@@ -149,9 +153,10 @@ void FoldInLandscape::Fold() {
         ownT.sizeDelta = {own.sizeDelta.x + folds.x - area.x, own.sizeDelta.y + folds.y - area.y};
         setSize = ownT.sizeDelta;
     } else {
-        const float allLeft = std::min(low[0].x, low[1].x), allRight = std::max(high[0].x, high[1].x);
-        const float allTop = std::min(low[0].y, low[1].y), allBottom = std::max(high[0].y, high[1].y);
-        origin = {(allLeft + allRight - folds.x) * 0.5f, (allTop + allBottom - folds.y) * 0.5f};
+        // The two columns centred in the owner, clear of what stands at its
+        // left edge (the screen's back button) where there is room.
+        origin = {std::max((area.x - folds.x) * 0.5f, std::min(minLeft, area.x - folds.x)),
+                  (area.y - folds.y) * 0.5f};
     }
     const float left[2] = {origin.x, origin.x + extent[0].x + gap};
     for (size_t i = 0; i < count; ++i) {
@@ -161,9 +166,11 @@ void FoldInLandscape::Fold() {
         const engine::Vec2 at{left[c] + b.min.x - low[c].x,
                               origin.y + (folds.y - extent[c].y) * 0.5f + b.min.y - low[c].y};
         auto& t = Owner().Child(i)->GetTransform();
+        const float scale = c == 1 ? k : 1.0f;
         t.anchorMin = {0, 0};
         t.anchorMax = {0, 0};
-        t.sizeDelta = b.size;
+        t.sizeDelta = {b.size.x / scale, b.size.y / scale};
+        t.localScale = {parts[i].localScale.x * scale, parts[i].localScale.y * scale, parts[i].localScale.z};
         t.anchoredPosition = {at.x + t.pivot.x * b.size.x, at.y + t.pivot.y * b.size.y};
     }
     foldedFor = resize ? parent : area;
@@ -173,7 +180,8 @@ void FoldInLandscape::FoldInHalves(engine::Vec2 area, size_t count) {
     // Each part laid out in its column as the layout lays it out in the
     // whole; the first column takes `split` of the width.
     const float share = std::clamp(split, 0.1f, 0.9f);
-    const engine::Vec2 columns[2] = {{(area.x - gap) * share, area.y}, {(area.x - gap) * (1 - share), area.y}};
+    const engine::Vec2 columns[2] = {{(area.x - gap) * share, area.y},
+                                     {(area.x - gap) * (1 - share), area.y}};
     std::vector<Box> boxes(count);
     std::vector<int> column(count, -1);
     float top = area.y, bottom = 0;  // the first column's parts' reach

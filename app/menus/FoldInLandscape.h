@@ -7,11 +7,12 @@
 //
 // With `resize` set the owner is the column (a panel with its own
 // background): it takes the folded size. Otherwise the column is the
-// bounding box of the owner's parts that are anchored at a point (a screen's
+// parts of the owner that are anchored at a point (a screen's
 // cover with its backdrop stretched over it), and the two columns are centred
-// where it was. Parts stretched over the owner's height stay as they are.
+// in the owner. Parts stretched over the owner's height stay as they are.
 // With `stack` the second column's parts stand one under the other, `gap`
-// apart, rather than as far apart as the portrait column had them.
+// apart, rather than as far apart as the portrait column had them, and
+// drawn `grow` times larger (buttons beside a card, smaller than it).
 // With `halves` the owner (a card stretched over the screen) is cut in two
 // halves side by side, each part laid out in its half as in the whole, and a
 // second-column part stretched over the height (a list) spans the first
@@ -40,6 +41,8 @@ public:
         f.Add("skipHidden", &FoldInLandscape::skipHidden);
         f.Add("halves", &FoldInLandscape::halves);
         f.Add("split", &FoldInLandscape::split);
+        f.Add("grow", &FoldInLandscape::grow);
+        f.Add("minLeft", &FoldInLandscape::minLeft);
     }
 
     void Created() override;
@@ -50,6 +53,7 @@ public:
 
     struct Placement {
         engine::Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
+        engine::Vec3 localScale;
     };
 
 private:
@@ -59,7 +63,9 @@ private:
     std::vector<std::string> second;
     std::vector<std::string> keep;  // parts placed by the code (a card in flight): left alone
     bool stack = false;             // the second column's parts one under the other, gap apart
-    float split = 0.5f;  // with halves: the first column's share of the width
+    float minLeft = 0;              // without resize: the columns start at least this far from the left
+    float grow = 1;                 // with stack: the second column's parts drawn this much larger
+    float split = 0.5f;             // with halves: the first column's share of the width
     bool halves = false;            // each column half the owner's width, parts placed in it as in the whole
     bool skipHidden = false;        // hidden parts take no room (else they keep theirs, to be shown)
     float gap = 40;
