@@ -37,8 +37,10 @@ void Measure(const engine::Object& object, float canvasScale, float unit, Smalle
     if (!object.ActiveSelf()) return;
     const auto quad = object.GetTransform().WorldQuad();
     const engine::Vec2 size = object.GetTransform().RectSize();
-    const float width = Length(quad.corner[0], quad.corner[1]), height = Length(quad.corner[1], quad.corner[2]);
-    if (const auto* text = object.GetComponent<engine::Text>(); text && !text->GetText().empty() && size.x > 0) {
+    const float width = Length(quad.corner[0], quad.corner[1]),
+                height = Length(quad.corner[1], quad.corner[2]);
+    if (const auto* text = object.GetComponent<engine::Text>();
+        text && !text->GetText().empty() && size.x > 0) {
         // The layout's pixels are the canvas's; the object's own scale draws them larger or smaller.
         const float drawn = text->CurrentLayout().pixelSize * width / (size.x * canvasScale) / unit;
         if (drawn < least.type) least = {drawn, object.Path(), least.target, least.targetAt};
@@ -87,6 +89,12 @@ TEST_P(LandscapeGame, EveryScreenKeepsAPhonesSizes) {
     ExpectPhoneSizes("new-round screen", "Canvas/NewRound");
     CloseNewRound();
     ExpectPhoneSizes("table", "Canvas");
+    // The leave dialog over the table, answered with its safe choice.
+    ASSERT_TRUE(H().Tap("Canvas/safearea/back_btn"));
+    H().Step();
+    ExpectPhoneSizes("leave dialog", "Persistent/Alert");
+    ASSERT_TRUE(H().Tap("Persistent/Alert/Negative"));
+    H().Step();
     TapDeckCard(0);
     WaitOpen();
     ExpectPhoneSizes("card view with a long statement", "Canvas/CardView");
