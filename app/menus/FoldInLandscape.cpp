@@ -192,9 +192,12 @@ void FoldInLandscape::FoldInHalves(engine::Vec2 area, size_t count) {
         column[i] = std::find(second.begin(), second.end(), name) != second.end() ? 1 : 0;
         const engine::Vec2 half = columns[column[i]];
         boxes[i] = BoxIn(half, p.anchorMin, p.anchorMax, p.pivot, p.anchoredPosition, p.sizeDelta);
-        if (boxes[i].size.x > half.x) {  // a part wider than its column is cut to it
-            boxes[i].min.x = 0;
-            boxes[i].size.x = half.x;
+        // A part centred in its column stays clear of the corners' buttons;
+        // one wider than its column is cut to it.
+        const float room = p.anchorMin.x == 0.5f && p.anchorMax.x == 0.5f ? half.x - 2 * clear : half.x;
+        if (boxes[i].size.x > room) {
+            boxes[i].min.x = (half.x - room) * 0.5f;
+            boxes[i].size.x = room;
         }
         if (column[i] == 0 && (Owner().Child(i)->ActiveSelf() || !skipHidden)) {
             top = std::min(top, boxes[i].min.y);

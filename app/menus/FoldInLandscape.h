@@ -43,6 +43,7 @@ public:
         f.Add("split", &FoldInLandscape::split);
         f.Add("grow", &FoldInLandscape::grow);
         f.Add("minLeft", &FoldInLandscape::minLeft);
+        f.Add("clear", &FoldInLandscape::clear);
     }
 
     void Created() override;
@@ -63,6 +64,7 @@ private:
     std::vector<std::string> second;
     std::vector<std::string> keep;  // parts placed by the code (a card in flight): left alone
     bool stack = false;             // the second column's parts one under the other, gap apart
+    float clear = 0;                // with halves: a part centred in its column keeps this far from its sides
     float minLeft = 0;              // without resize: the columns start at least this far from the left
     float grow = 1;                 // with stack: the second column's parts drawn this much larger
     float split = 0.5f;             // with halves: the first column's share of the width
