@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "app/ScreenShapes.h"
 #include "app/session/GameFixture.h"
@@ -121,11 +122,14 @@ TEST_P(LandscapeGame, EveryScreenKeepsAPhonesSizes) {
     ExpectPhoneSizes("ranking", "Canvas");
 }
 
-TEST_P(LandscapeGame, TheNoContentNoticeKeepsAPhonesSizes) {
+// Shown on a phone, then the window turned to landscape and back: the
+// notice is drawn at a phone's size while turned, and back on the phone
+// every part of it is where it was.
+TEST_P(LandscapeGame, TheNoContentNoticeKeepsAPhonesSizesAndTurnsBack) {
     engine::HttpResult unreachable;
     unreachable.transportError = "Could not connect to server";
     GameSetup setup;
-    setup.screen = GetParam();
+    setup.screen = {540, 960};
     setup.language = "French";
     AnswerContentWith([unreachable](const engine::HttpRequest&) { return unreachable; });
     Start(setup);
@@ -134,7 +138,28 @@ TEST_P(LandscapeGame, TheNoContentNoticeKeepsAPhonesSizes) {
     driver->Wait(0.3);
     ASSERT_TRUE(driver->NoticeShown());
     ASSERT_TRUE(H().IsActive("Canvas/NoContent/Panel/Retry")) << "the tallest notice: with its retry";
+    const auto corners = [&] {
+        std::vector<engine::Vec2> all;
+        const engine::Object* panel = H().Find("Canvas/NoContent/Panel");
+        for (size_t i = 0; i < panel->ChildCount(); ++i)
+            for (const auto& corner : panel->Child(i)->GetTransform().WorldQuad().corner)
+                all.push_back(corner);
+        return all;
+    };
+    const auto onThePhone = corners();
+
+    H().GetEngine().GetScreen().SetSize(GetParam());
+    H().Step(2);
     ExpectPhoneSizes("no-content notice", "Canvas/NoContent");
+
+    H().GetEngine().GetScreen().SetSize({540, 960});
+    H().Step(2);
+    const auto back = corners();
+    ASSERT_EQ(back.size(), onThePhone.size());
+    for (size_t i = 0; i < back.size(); ++i) {
+        EXPECT_NEAR(back[i].x, onThePhone[i].x, 0.5f) << "corner " << i;
+        EXPECT_NEAR(back[i].y, onThePhone[i].y, 0.5f) << "corner " << i;
+    }
 }
 
 // A desktop window, a small one, and the phone browser turned (915 x 412 at 2.6).
