@@ -39,11 +39,11 @@ void FitToWindow::Fit() {
     const engine::Vec2 parent = ParentSize(Owner());
     fittedFor = parent;
     auto& t = Owner().GetTransform();
+    const float design = landscapeHeight > 0 && parent.x > parent.y ? landscapeHeight : DesignHeight;
     if (cover) {
-        Cover(parent, parent.y > 0 ? std::min(1.0f, parent.y / DesignHeight) : 1.0f);
+        Cover(parent, parent.y > 0 ? std::min(1.0f, parent.y / design) : 1.0f);
         return;
     }
-    const float design = landscapeHeight > 0 && parent.x > parent.y ? landscapeHeight : DesignHeight;
     const bool capped = maxWidth > 0 && parent.x > maxWidth && parent.y >= design;
     if (parent.y >= design && !capped) {
         t.anchorMin = anchorMin;

@@ -16,8 +16,9 @@
 //
 // With `cover` set the part keeps covering the place the layout gives it
 // (a table, a dimming cover that holds a panel): only what lies inside is
-// laid out as in a window of the design's height and drawn smaller, and the
-// part's own offsets from its anchors shrink with it.
+// laid out as in a window of the design's height (or of landscapeHeight in a
+// landscape window) and drawn smaller, and the part's own offsets from its
+// anchors shrink with it.
 #pragma once
 
 #include "engine/core/Component.h"

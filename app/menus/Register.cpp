@@ -2,6 +2,7 @@
 
 #include "app/menus/CloneOnCreate.h"
 #include "app/menus/FitToWindow.h"
+#include "app/menus/FoldInLandscape.h"
 #include "app/menus/GameRuleManager.h"
 #include "app/menus/GrowToText.h"
 #include "app/menus/KeepListWidth.h"
@@ -26,6 +27,7 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Register<HideAndroid>();
     registry.Register<activator>();
     registry.Register<FitToWindow>();
+    registry.Register<FoldInLandscape>();
     registry.Register<GrowToText>();
     registry.Register<KeepListWidth>();
     registry.Register<CloneOnCreate>();
