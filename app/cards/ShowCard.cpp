@@ -185,12 +185,37 @@ void ShowCard::ConnectTaps() {
     if (reportTarget && !GameData::WriterId().empty()) {
         Object* flag = GetEngine().GetScenes().Clone(TemplateRef{"templates/ReportFlag"}, &Owner());
         if (auto* report = ComponentOf<ReportCard>(flag)) report->Init(*reportTarget);
+        if (flag) PlaceFlagInLandscape(*flag);
     }
     if (!skippable) return;
     if (Object* aside = Owner().Find("Aside")) aside->SetActive(true);
     Object* skip = Owner().Find("Aside/SkipButton");
     if (skip) skip->SetActive(true);
     OnClick(skip, [this] { Skip(); });
+}
+
+// A landscape window folds the card view's small actions into a column
+// beside the card; the flag and its thanks line follow them, under the skip
+// row.
+void ShowCard::PlaceFlagInLandscape(Object& report) {
+    Object* aside = Owner().Find("Aside");
+    Object* flag = report.Find("Flag");
+    if (!aside || !flag) return;
+    const auto view = Owner().GetTransform().WorldQuad();
+    if (view.corner[1].x - view.corner[0].x <= view.corner[3].y - view.corner[0].y) return;
+    const auto row = aside->GetTransform().WorldQuad();
+    const auto own = flag->GetTransform().WorldQuad();
+    const float gap = 16 * flag->GetTransform().CanvasScale();
+    const float x = aside->GetTransform().WorldCenter().x;
+    const float y = row.corner[3].y + gap + (own.corner[3].y - own.corner[0].y) / 2;
+    flag->GetTransform().SetWorldPosition({x, y, 0});
+    // The thanks line under it, as wide as the column.
+    if (Object* note = report.Find("Note")) {
+        auto& t = note->GetTransform();
+        t.sizeDelta.x = aside->GetTransform().RectSize().x;
+        const float below = y + (own.corner[3].y - own.corner[0].y) / 2 + gap;
+        t.SetWorldPosition({x, below + t.RectSize().y * t.CanvasScale() / 2, 0});
+    }
 }
 
 void ShowCard::ClickLikeDislike(bool bLike) {

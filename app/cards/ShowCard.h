@@ -82,6 +82,7 @@ private:
     // The row a report of this card names; none for the rate-us card.
     std::optional<net::ReportTarget> reportTarget;
     void ConnectTaps();
+    void PlaceFlagInLandscape(engine::Object& report);
     // Skip is offered for catalogue cards only: a custom card has no row to
     // count it, and the rate-us card keeps its own button.
     bool skippable = false;
