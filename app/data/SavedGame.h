@@ -41,6 +41,9 @@ struct SavedGame {
     // Round 5's dashboard was open, with these rows marked (roster order).
     bool dashboardOpen = false;
     std::vector<bool> marks;
+    // Cards closed so far in the game, for the turn order (absent in files
+    // written before it: 0).
+    int cardsClosed = 0;
 
     friend bool operator==(const SavedGame&, const SavedGame&) = default;
 };
