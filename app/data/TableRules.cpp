@@ -9,7 +9,8 @@ namespace table_rules {
 Rules Read(const engine::Settings& settings) {
     Rules rules;
     const int cap = settings.GetInt(kSipCapKey, 0);
-    if (std::find(kSipCapChoices.begin(), kSipCapChoices.end(), cap) != kSipCapChoices.end()) rules.sipCap = cap;
+    if (std::find(kSipCapChoices.begin(), kSipCapChoices.end(), cap) != kSipCapChoices.end())
+        rules.sipCap = cap;
     rules.turnOrder = settings.GetInt(kTurnOrderKey, 0) == 1;
     return rules;
 }

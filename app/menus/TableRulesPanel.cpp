@@ -47,8 +47,9 @@ void TableRulesPanel::ShowValues() {
     if (capValue) {
         capValue->SetText(rules.sipCap == 0 ? texts.Text("TableRules/no cap")
                                             : std::to_string(rules.sipCap) + " " +
-                                                  texts.Text(SoftTerm(texts, rules.sipCap == 1 ? "GameOver/shooter singular"
-                                                                                            : "GameOver/shooter plural")));
+                                                  texts.Text(SoftTerm(
+                                                      texts, rules.sipCap == 1 ? "GameOver/shooter singular"
+                                                                               : "GameOver/shooter plural")));
     }
     if (turnValue) turnValue->SetText(texts.Text(rules.turnOrder ? "TableRules/on" : "TableRules/off"));
 }
