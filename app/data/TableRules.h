@@ -15,8 +15,8 @@ class Settings;
 
 namespace table_rules {
 
-inline constexpr std::string_view kSipCapKey = "TableRules/SipCap";
-inline constexpr std::string_view kTurnOrderKey = "TableRules/TurnOrder";
+inline constexpr std::string_view kSipCapKey = "tableRulesSipCap";
+inline constexpr std::string_view kTurnOrderKey = "tableRulesTurnOrder";
 // The caps the panel offers, "no cap" (0) first. A game gives at most 4 sips.
 inline constexpr std::array<int, 4> kSipCapChoices{0, 1, 2, 3};
 
