@@ -141,13 +141,17 @@ OrderedJson Write(std::int32_t value) {
 
 bool Read(const Json& value, PlayerClass::Player& out, std::string& error) {
     return RequireObject(value, error) && ReadMember(value, "name", out.name, error) &&
-           ReadMember(value, "gender", out.gender, error) && ReadMember(value, "point", out.point, error);
+           ReadMember(value, "gender", out.gender, error) && ReadMember(value, "point", out.point, error) &&
+           ReadMember(value, "notDrinking", out.notDrinking, error);
 }
 OrderedJson Write(const PlayerClass::Player& p) {
     OrderedJson json = OrderedJson::object();
     json["name"] = p.name;
     json["gender"] = p.gender;
     json["point"] = p.point;
+    // Written only when set: a file of a group that never uses it stays as
+    // it was, and an older reader skips the member.
+    if (p.notDrinking) json["notDrinking"] = true;
     return json;
 }
 

@@ -1,5 +1,6 @@
 // One player of the group: the name typed on the roster, the gender once
-// chosen, and the points of the current game.
+// chosen, the points of the current game, and whether they sit the drinks
+// out (they play and score, and drink nothing).
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,7 @@ public:
     std::string name;
     std::string gender;  // empty until chosen, then "male" or "female"
     std::int32_t point = 0;
+    bool notDrinking = false;
 
     Player() = default;
     Player(std::string n, std::string g, std::int32_t p)

@@ -76,6 +76,7 @@ void Save(engine::DataFolder& files, engine::Log& log, const SavedGame& game) {
         {"dashboardOpen", game.dashboardOpen},
         {"marks", game.marks},
         {"statement", game.statement},
+        {"cardsClosed", game.cardsClosed},
     };
     const std::string text = object.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (auto written = files.WriteText(SavedGame::kFileName, text); !written)
@@ -104,7 +105,8 @@ std::optional<SavedGame> Load(engine::DataFolder& files, engine::Log& log) {
              ReadList(object, "custom", game.custom) && Read(object, "shown", game.shown) &&
              Read(object, "dealtOffline", game.dealtOffline) && Read(object, "packs", game.packs) &&
              Read(object, "points", game.points) && Read(object, "dashboardOpen", game.dashboardOpen) &&
-             Read(object, "marks", game.marks) && Read(object, "statement", game.statement);
+             Read(object, "marks", game.marks) && Read(object, "statement", game.statement) &&
+             Read(object, "cardsClosed", game.cardsClosed);
         if (ok && object.contains("names")) {
             ok = object["names"].is_array();
             for (const Json& name : ok ? object["names"] : Json::array()) {
@@ -114,7 +116,7 @@ std::optional<SavedGame> Load(engine::DataFolder& files, engine::Log& log) {
         }
         // A round out of the game's five, or a roster and its points that do
         // not pair up, cannot be played on.
-        ok = ok && game.round >= 1 && game.round <= 5 && game.progress >= 1 &&
+        ok = ok && game.round >= 1 && game.round <= 5 && game.progress >= 1 && game.cardsClosed >= 0 &&
              game.points.size() == game.names.size() &&
              (game.marks.empty() || game.marks.size() == game.names.size()) && !game.packs.empty();
     }

@@ -43,6 +43,9 @@ struct SavedGame {
     std::vector<bool> marks;
     // The card that dashboard answers, which heads it.
     std::string statement;
+    // Cards closed so far in the game, for the turn order (absent in files
+    // written before it: 0).
+    int cardsClosed = 0;
 
     friend bool operator==(const SavedGame&, const SavedGame&) = default;
 };

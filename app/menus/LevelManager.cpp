@@ -39,6 +39,7 @@ void LevelManager::Created() {
     OnClick(root, "safearea/back_btn", [this] { Back(); });
     OnClick(root, "safearea/HeaderBackground/play_btn", [this] { Play(); });
     OnClick(root, "safearea/settings/Tuto_btn", [this] { OpenQuestionSign(); });
+    OnClick(root, "safearea/settings/TableRules_btn", [this] { OpenTableRules(); });
     OnClick(root, "safearea/settings/age_select_btn", [this] { ChangeAgeSetting(); });
     playButton = PartOf<engine::Button>(root, "safearea/HeaderBackground/play_btn");
     localizeAgeSelcted = PartOf<engine::Localize>(root, "safearea/settings/age_select_btn/age_selected_tmp");
@@ -170,6 +171,10 @@ void LevelManager::OpenOwnQuestion() {
 
 void LevelManager::Back() {
     LoadScene(GetEngine(), "MainMenu");
+}
+
+void LevelManager::OpenTableRules() {
+    GetEngine().GetScenes().Clone(TableRules_obj);
 }
 
 void LevelManager::OpenQuestionSign() {

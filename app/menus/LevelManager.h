@@ -1,7 +1,8 @@
 // The pack screen ("Level"): five packs switched on and off, the play button
 // that stores the packs that are on and opens the game, the teen/adult age
 // setting (asked once by the age panel, then flipped by the age button), and
-// the buttons that open the custom card editor and the rules panel.
+// the buttons that open the custom card editor, the rules panel and the
+// table rules panel.
 //
 // A pack is on exactly when its "MainLight" shows sprPackOn: the screen keeps
 // no other record of its toggles, and only Play stores them.
@@ -30,6 +31,7 @@ public:
         f.Add("packTemplate", &LevelManager::packTemplate);
         f.Add("OwnQuestion_Canvas", &LevelManager::OwnQuestion_Canvas);
         f.Add("HowToPlay_obj", &LevelManager::HowToPlay_obj);
+        f.Add("TableRules_obj", &LevelManager::TableRules_obj);
         f.Add("selectage_panel", &LevelManager::selectage_panel);
     }
 
@@ -48,6 +50,7 @@ public:
     void OpenOwnQuestion();
     void Back();
     void OpenQuestionSign();
+    void OpenTableRules();
     void RefreshAgeState();
     void InstantiateSelectAgePanel();
     void ChangeAgeSetting();
@@ -71,6 +74,7 @@ private:
     int allpackcount;
     engine::TemplateRef OwnQuestion_Canvas;
     engine::TemplateRef HowToPlay_obj;
+    engine::TemplateRef TableRules_obj{"templates/TableRulesPanel"};
     engine::TemplateRef selectage_panel;
     engine::TemplateRef packTemplate;
     engine::Localize* localizeAgeSelcted = nullptr;

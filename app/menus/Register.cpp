@@ -12,6 +12,7 @@
 #include "app/menus/ResizeLevelScreenContent.h"
 #include "app/menus/SelectAgePanelManage.h"
 #include "app/menus/SoftVariant.h"
+#include "app/menus/TableRulesPanel.h"
 #include "app/menus/resizecard.h"
 #include "engine/core/ComponentRegistry.h"
 
@@ -24,6 +25,7 @@ void RegisterComponents(engine::ComponentRegistry& registry) {
     registry.Register<LanguageManager>();
     registry.Register<LanguageChoice>();
     registry.Register<GameRuleManager>();
+    registry.Register<TableRulesPanel>();
     registry.Register<HideAndroid>();
     registry.Register<activator>();
     registry.Register<FitToWindow>();

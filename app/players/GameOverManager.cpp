@@ -7,12 +7,14 @@
 
 #include "app/data/GameData.h"
 #include "app/data/SoftTerm.h"
+#include "app/data/TableRules.h"
 #include "app/widgets/Parts.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/Image.h"
@@ -61,6 +63,7 @@ void GameOverManager::Created() {
 }
 
 void GameOverManager::Started() {
+    sipCap = table_rules::Read(GetEngine().GetSettings()).sipCap;
     iSipsShow = 0;
     NextPanel();
 }
@@ -69,10 +72,28 @@ int GameOverManager::ConvertPointToSips(int val) {
     return val / 2 + val % 2;
 }
 
+int GameOverManager::SipsOf(const PlayerClass::Player& p) const {
+    return table_rules::CappedSips(ConvertPointToSips(p.point), sipCap);
+}
+
 bool GameOverManager::AnyPlayerHas(int sips) const {
     const auto& players = GameData::PlayersList();
     return std::any_of(players.begin(), players.end(),
-                       [sips](const auto& p) { return p && ConvertPointToSips(p->point) == sips; });
+                       [this, sips](const auto& p) { return p && SipsOf(*p) == sips; });
+}
+
+std::string GameOverManager::RowText(const PlayerClass::Player& p) {
+    auto& texts = GetEngine().GetLocalization();
+    std::string text = p.name;
+    if (p.notDrinking) {
+        std::string points = texts.Text("TableRules/points");
+        if (auto at = points.find("{points}"); at != std::string::npos)
+            points.replace(at, 8, std::to_string(p.point));
+        text += " · " + texts.Text("TableRules/not drinking") + " · " + points;
+    } else if (table_rules::CapReached(ConvertPointToSips(p.point), sipCap)) {
+        text += " · " + texts.Text("TableRules/cap reached");
+    }
+    return text;
 }
 
 // The walk of the ring as the ranking has always paged; with nobody to rank
@@ -117,7 +138,7 @@ void GameOverManager::ShowPlayer() {
     const char* term = iSipsShow <= 1 ? SingularTerm : PluralTerm;
     sipAmountText->SetText(std::to_string(iSipsShow) + " " + texts.Text(SoftTerm(texts, term)));
     for (const auto& player : GameData::PlayersList()) {
-        if (player && ConvertPointToSips(player->point) == iSipsShow) InstantPlayer(*player);
+        if (player && SipsOf(*player) == iSipsShow) InstantPlayer(*player);
     }
 }
 
@@ -136,7 +157,7 @@ void GameOverManager::InstantPlayer(const PlayerClass::Player& p) {
     Object& row = GetEngine().GetScenes().Clone(*child, parent);
     row.SetActive(true);
     row.GetTransform().localScale = {1, 1, 1};
-    if (auto* label = row.GetComponentInChildren<engine::Text>()) label->SetText(p.name);
+    if (auto* label = row.GetComponentInChildren<engine::Text>()) label->SetText(RowText(p));
 }
 
 void GameOverManager::Back() {

@@ -1,6 +1,9 @@
 // The game-over ranking: every player's points become sips (half the points,
 // rounded up) and the screen shows one sip amount a page, its players below
-// it in roster order. Next and previous walk the ring of amounts 0 to 5,
+// it in roster order. Under a table's sip cap the pages are of the capped
+// sips, and a row says when the cap held sips back; a player who does not
+// drink is on the page of the sips their points make, marked so, with their
+// points. Next and previous walk the ring of amounts 0 to 5,
 // skipping amounts nobody has; back and new game both lead to the pack
 // screen, where the same group can play again. Until the group pages on, the
 // first page offers to take back the last card's confirmation.
@@ -50,6 +53,10 @@ public:
     void PreviousPanel();
     void ShowPlayer();
     static int ConvertPointToSips(int val);
+    // The page a player is on: their sips, under the cap if there is one.
+    int SipsOf(const PlayerClass::Player& p) const;
+    // The row's text: the name, and the marks that apply.
+    std::string RowText(const PlayerClass::Player& p);
     void ResetPlayerList();
     void InstantPlayer(const PlayerClass::Player& p);
     void Back();
@@ -81,6 +88,7 @@ private:
     bool hasPage = false;
     std::optional<SavedGame> undo;
     engine::Object* undoButton = nullptr;
+    int sipCap = 0;
 
     // Sprites of the page's picture: one drink per sip, or the no-drink sign
     // for the amount 0.

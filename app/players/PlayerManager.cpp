@@ -28,6 +28,12 @@
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/Text.h"
 
+namespace {
+// The drink lit for a player who drinks, faded for one who sits it out.
+constexpr engine::Color kDrinking{1, 0.788f, 0.29f, 1};
+constexpr engine::Color kNotDrinking{1, 1, 1, 0.25f};
+}  // namespace
+
 using engine::Object;
 using widgets::OnClick;
 using widgets::PartOf;
@@ -263,7 +269,24 @@ void PlayerManager::ShowPlayer(const PlayerRef& p) {
     OnClick(row, "female_btn", [this, weak] {
         if (auto player = weak.lock()) SelectSex(player, false);
     });
+    OnClick(row, "drink_btn", [this, weak] {
+        if (auto player = weak.lock()) ToggleDrinking(player);
+    });
     SetPlayerSexColor(p);
+    ShowDrinking(p);
+}
+
+void PlayerManager::ToggleDrinking(const PlayerRef& p) {
+    p->notDrinking = !p->notDrinking;
+    ShowDrinking(p);
+    SavePlayerListFunction();
+}
+
+void PlayerManager::ShowDrinking(const PlayerRef& p) {
+    Object* row = RowOf(p.get());
+    Object* icon = row ? row->Find("drink_btn/Icon") : nullptr;
+    auto* image = icon ? icon->GetComponent<engine::Image>() : nullptr;
+    if (image) image->SetColor(p->notDrinking ? kNotDrinking : kDrinking);
 }
 
 void PlayerManager::SetPlayerSexColor(const PlayerRef& p) {

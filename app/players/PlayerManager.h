@@ -50,6 +50,9 @@ public:
     void ShowPlayer(const PlayerRef& p);
     void SetPlayerSexColor(const PlayerRef& p);
     void SelectSex(const PlayerRef& p, bool bMale);
+    // Marks the player as drinking or not; the players file keeps it.
+    void ToggleDrinking(const PlayerRef& p);
+    void ShowDrinking(const PlayerRef& p);
     void Delete(const PlayerRef& p);
     // Adds the typed name; a full roster (GameData::MaxPlayers) takes no more.
     void AddPlayer();

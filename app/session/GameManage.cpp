@@ -13,6 +13,7 @@
 #include "app/data/CardKind.h"
 #include "app/data/GameData.h"
 #include "app/data/SavedGame.h"
+#include "app/data/TableRules.h"
 #include "app/net/ContentQuery.h"
 #include "app/net/ContentServer.h"
 #include "app/net/Statements.h"
@@ -76,6 +77,7 @@ void GameManage::Created() {
         }
     }
     lastCardButton = Owner().Find("LastCard");
+    turnLabel = Owner().Find("TurnLabel");
     if (lastCardButton) {
         if (auto* tap = lastCardButton->GetComponent<Button>()) tap->AddListener([this] { ShowLastCard(); });
     }
@@ -112,6 +114,7 @@ void GameManage::Started() {
     // the game and only for it.
     GetEngine().GetSystem().KeepScreenAwake(true);
     keptScreenAwake = true;
+    turnOrder = table_rules::Read(GetEngine().GetSettings()).turnOrder;
     // The ranking's undo: back to the last dashboard of the game it ended.
     if (auto back = GameData::TakeGoBackRequest(); back && ResumeGame(*back)) {
         KeepGame(false);
@@ -124,6 +127,8 @@ void GameManage::Started() {
     (void)GameData::TakeLastAnswerUndo();
     session.round = 0;
     session.iNextQuestion = 0;
+    session.cardsClosed = 0;
+    ShowTurn();
     for (auto& player : GameData::PlayersList()) player->point = 0;
     auto& settings = GetEngine().GetSettings();
     settings.SetInt(kTodayGameCount, settings.GetInt(kTodayGameCount, 0) + 1);
@@ -143,7 +148,14 @@ void GameManage::OnDestroyed() {
 void GameManage::Update(float) {
     // The new-round screen shows the round's title itself; the no-content
     // notice's own title is the one thing to read then.
-    if (roundTitle) roundTitle->SetActive(!Owner().Find("NewRound") && !Owner().Find("NoContent"));
+    // The notice is cloned once and kept hidden: only a shown one covers.
+    const auto covers = [this](const char* name) {
+        const Object* screen = Owner().Find(name);
+        return screen && screen->ActiveSelf() && !screen->IsDestroyPending();
+    };
+    const bool tableInSight = !covers("NewRound") && !covers("NoContent");
+    if (roundTitle) roundTitle->SetActive(tableInSight);
+    if (turnLabel) turnLabel->SetActive(turnOrder && tableInSight && !GameData::PlayersList().empty());
     ShowTableBusy();
 }
 
@@ -189,6 +201,17 @@ void GameManage::StartNewRound() {
     session.iNextQuestion = 0;
     ClearCardInDeck();
     InstantiateCards();
+}
+
+void GameManage::ShowTurn() {
+    auto* label = turnLabel ? turnLabel->GetComponentInChildren<Text>() : nullptr;
+    const auto& players = GameData::PlayersList();
+    if (!label || !turnOrder || players.empty()) return;
+    const auto& player = players[table_rules::TurnOf(session.cardsClosed, players.size())];
+    std::string text = GetEngine().GetLocalization().Text("TableRules/picks");
+    if (auto at = text.find("{name}"); at != std::string::npos)
+        text.replace(at, 6, player ? player->name : "");
+    label->SetText(text);
 }
 
 void GameManage::ShowRoundTitle() {
@@ -294,6 +317,8 @@ bool GameManage::ClickOnCard(const Transform& t, int mode) {
 }
 
 void GameManage::CardShowOver(bool skipped) {
+    ++session.cardsClosed;
+    ShowTurn();
     lastCard = openCard;
     OfferLastCard(true);
     if (session.round == 5 && !skipped) ShowRound5PlayerPanel();
@@ -749,6 +774,7 @@ SavedGame GameManage::GameNow(bool roundOpening) const {
         game.points.push_back(player->point);
         if (game.dashboardOpen) game.marks.push_back(dashboard->PlayerState(player));
     }
+    game.cardsClosed = session.cardsClosed;
     return game;
 }
 
@@ -779,6 +805,8 @@ bool GameManage::ResumeGame(const SavedGame& game) {
     session.currentRoundList = game.roundList;
     session.CustomList = game.custom;
     session.shownThisGame = {game.shown.begin(), game.shown.end()};
+    session.cardsClosed = game.cardsClosed;
+    ShowTurn();
     ScreenVariablesSetting();
     if (game.deck.empty()) {
         // The last card ended its round: the next one opens as it would have.

@@ -148,6 +148,10 @@ private:
     bool ResumeGame(const SavedGame& game);
     void ForgetKeptGame();
     void ShowRoundTitle();
+    // "Sam picks" over the table, when the table rules keep a turn order.
+    void ShowTurn();
+    bool turnOrder = false;
+    engine::Object* turnLabel = nullptr;
 
     bool AnotherControllerLives() const;
     void ScreenVariablesSetting();

@@ -33,6 +33,8 @@ struct GameSession {
     // The round's cards were dealt from the cards kept on the device, the
     // server being out of reach.
     bool dealtOffline = false;
+    // Cards closed in this game (skipped ones too): whose turn it is.
+    int cardsClosed = 0;
 
     // The content round the current game round asks for.
     int ContentRound() const { return currentRoundList[static_cast<size_t>(round)]; }

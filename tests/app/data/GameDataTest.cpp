@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 #include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <nlohmann/json.hpp>
 
 #include "app/data/JsonHelper.h"
 #include "base/TempFolder.h"
@@ -142,6 +146,52 @@ TEST_F(GameDataTest, PlayersRoundTripThroughTheFile) {
     ASSERT_EQ(GameData::PlayersList().size(), group.size());
     for (size_t i = 0; i < group.size(); ++i)
         EXPECT_EQ(*GameData::PlayersList()[i], group[i]) << "player " << i;
+}
+
+// The "not drinking" mark in the players file: a file written before it
+// loads with everybody drinking, a group that never marks anyone writes the
+// file as before, and a mark only adds a member beside the ones an older
+// reader knows (it reads members by name and skips the others), so a file
+// written now still loads there with the same names, genders and points.
+TEST_F(GameDataTest, TheNotDrinkingMarkIsAnOptionalMemberOfThePlayersFile) {
+    const auto fixture = [](const char* name) {
+        std::ifstream in(std::filesystem::path(FENDRY_SOURCE_DIR) / "tests/app/data/players" / name);
+        std::string text(std::istreambuf_iterator<char>(in), {});
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    };
+    const std::string before = fixture("before-not-drinking.json");
+    const std::string after = fixture("with-not-drinking.json");
+    ASSERT_FALSE(before.empty());
+    ASSERT_FALSE(after.empty());
+    const auto loaded = [&](const std::string& text) {
+        WriteFile(GameData::PlayersFileName, text);
+        GameData::SetPlayersList({});
+        GameData::LoadPlayer();
+        std::vector<Player> players;
+        for (const auto& p : GameData::PlayersList()) players.push_back(*p);
+        return players;
+    };
+
+    const auto old = loaded(before);
+    ASSERT_EQ(old.size(), 3u);
+    for (const auto& p : old) EXPECT_FALSE(p.notDrinking) << p.name;
+    GameData::SavePlayers();
+    EXPECT_EQ(ReadFile(GameData::PlayersFileName), before) << "unmarked: written as before";
+
+    const auto marked = loaded(after);
+    ASSERT_EQ(marked.size(), 3u);
+    EXPECT_EQ(marked[1].name, "Bob");
+    EXPECT_TRUE(marked[1].notDrinking);
+    EXPECT_FALSE(marked[0].notDrinking);
+    GameData::SavePlayers();
+    const std::string written = ReadFile(GameData::PlayersFileName);
+    EXPECT_EQ(written, after) << "the mark round-trips";
+
+    // Without the new member each entry is an entry of the file before.
+    auto json = nlohmann::json::parse(written);
+    for (auto& entry : json["array"]) entry.erase("notDrinking");
+    EXPECT_EQ(json, nlohmann::json::parse(before));
 }
 
 // A players file longer than a party loads its first players; the others

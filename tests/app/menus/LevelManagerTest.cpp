@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/data/GameData.h"
+#include "app/data/TableRules.h"
 #include "app/menus/GameRuleManager.h"
 #include "app/menus/LevelManager.h"
 #include "app/menus/MenuWorld.h"
@@ -241,6 +242,42 @@ TEST_F(PackScreen, EscapeCannotDismissTheAgePanel) {
     world.H().Step();
     EXPECT_EQ(world.E().GetScenes().CurrentName(), "Level");
     EXPECT_TRUE(world.H().IsActive("Canvas/AgePanel"));
+}
+
+// The table rules panel: off until changed, each tap steps its option and
+// stores it at once, the values come back on the next opening, and Escape
+// closes it before it leaves the screen.
+TEST_F(PackScreen, TheTableRulesPanelStepsItsOptionsAndKeepsThem) {
+    constexpr const char* kPanel = "Canvas/TableRulesPanel";
+    const std::string cap = std::string(kPanel) + "/Background/SipCap/Value";
+    const std::string turn = std::string(kPanel) + "/Background/TurnOrder/Value";
+    const auto shown = [&](const std::string& value) { return world.H().TextOf(value + "/Text").Value(); };
+    Open();
+    ASSERT_TRUE(world.H().Tap("Canvas/safearea/settings/TableRules_btn"));
+    ASSERT_TRUE(world.H().IsActive(kPanel));
+    EXPECT_EQ(shown(cap), "No cap");
+    EXPECT_EQ(shown(turn), "Off");
+    EXPECT_FALSE(world.E().GetSettings().HasKey(table_rules::kSipCapKey)) << "nothing stored until changed";
+
+    const std::vector<std::pair<std::string, int>> capSteps = {
+        {"1 sip", 1}, {"2 sips", 2}, {"3 sips", 3}, {"No cap", 0}, {"1 sip", 1}};
+    for (const auto& [text, value] : capSteps) {
+        ASSERT_TRUE(world.H().Tap(cap));
+        EXPECT_EQ(shown(cap), text);
+        EXPECT_EQ(table_rules::Read(world.E().GetSettings()).sipCap, value);
+    }
+    ASSERT_TRUE(world.H().Tap(turn));
+    EXPECT_EQ(shown(turn), "On");
+    EXPECT_TRUE(table_rules::Read(world.E().GetSettings()).turnOrder);
+
+    world.Key("escape");
+    world.H().Step();
+    EXPECT_FALSE(world.H().Find(kPanel));
+    EXPECT_EQ(world.E().GetScenes().CurrentName(), "Level") << "one press closes one thing";
+
+    ASSERT_TRUE(world.H().Tap("Canvas/safearea/settings/TableRules_btn"));
+    EXPECT_EQ(shown(cap), "1 sip");
+    EXPECT_EQ(shown(turn), "On");
 }
 
 }  // namespace

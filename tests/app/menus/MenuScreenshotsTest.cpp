@@ -77,6 +77,12 @@ void ShootEveryMenuScreen(engine::Vec2 size, const std::string& language) {
     ASSERT_NO_FATAL_FAILURE(Shoot(world, "pack_screen" + suffix, "Canvas/safearea/Title"));
     ASSERT_TRUE(h.Tap("Canvas/safearea/settings/Tuto_btn"));
     ASSERT_NO_FATAL_FAILURE(Shoot(world, "rules_panel" + suffix, "Canvas/RulesPanel/Background/Title"));
+    ASSERT_TRUE(h.Tap("Canvas/RulesPanel/Background/CloseButton"));
+    h.Step();
+    ASSERT_TRUE(h.Tap("Canvas/safearea/settings/TableRules_btn"));
+    ASSERT_TRUE(h.Tap("Canvas/TableRulesPanel/Background/SipCap/Value"));  // a cap of 1: its longest text
+    ASSERT_NO_FATAL_FAILURE(
+        Shoot(world, "table_rules_panel" + suffix, "Canvas/TableRulesPanel/Background/Title"));
 }
 
 TEST(MenuScreenshots, EveryScreenInEnglishAndFrench) {

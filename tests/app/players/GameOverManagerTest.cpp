@@ -2,16 +2,19 @@
 // paged with next and previous, and the way back to the pack screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "DashboardHost.h"
 #include "app/data/GameData.h"
+#include "app/data/TableRules.h"
 #include "common/Screenshots.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/platform/Localization.h"
+#include "engine/platform/Settings.h"
 #include "engine/ui/Image.h"
 
 namespace {
@@ -97,6 +100,59 @@ TEST_F(GameOverTest, PagesGoThroughTheSipAmountsOneGroupAPage) {
                 }
                 EXPECT_EQ(Shown(), (*walk)[i]) << "page " << i;
             }
+        }
+    }
+}
+
+// Under a sip cap the pages are of the capped sips and a row says when the
+// cap held sips back; a player who does not drink is on the page of the sips
+// their points make, with their points.
+TEST_F(GameOverTest, TheCapAndThePlayersWhoDoNotDrinkShowOnTheirPages) {
+    struct Case {
+        const char* name;
+        int cap;
+        std::vector<std::pair<std::string, int>> roster;
+        std::vector<std::string> notDrinking;
+        std::vector<Page> nextWalk;
+    };
+    const std::vector<Case> cases = {
+        {"a cap of 2 gathers everyone above it on its page",
+         2,
+         {{"Ann", 8}, {"Ben", 5}, {"Cleo", 4}, {"Dan", 1}},
+         {},
+         {{"1 sip", {"Dan"}},
+          {"2 sips", {"Ann · cap reached", "Ben · cap reached", "Cleo"}},
+          {"1 sip", {"Dan"}}}},
+        {"no cap: pages as always",
+         0,
+         {{"Ann", 8}, {"Ben", 3}},
+         {},
+         {{"2 sips", {"Ben"}}, {"4 sips", {"Ann"}}}},
+        {"a non-drinker on the page of their sips, with points",
+         0,
+         {{"Ann", 5}, {"Ben", 6}, {"Cleo", 0}},
+         {"Ben"},
+         {{"3 sips", {"Ann", "Ben · not drinking · 6 pts"}}, {"0 sip", {"Cleo"}}}},
+        {"a capped non-drinker is marked as not drinking only",
+         1,
+         {{"Ann", 7}, {"Ben", 7}},
+         {"Ann"},
+         {{"1 sip", {"Ann · not drinking · 7 pts", "Ben · cap reached"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        scoringtest::SetRoster(c.roster);
+        for (const auto& player : GameData::PlayersList()) {
+            player->notDrinking =
+                std::find(c.notDrinking.begin(), c.notDrinking.end(), player->name) != c.notDrinking.end();
+        }
+        harness.GetEngine().GetSettings().SetInt(table_rules::kSipCapKey, c.cap);
+        ASSERT_TRUE(Ok(harness.LoadScene("Gameover")));
+        for (size_t i = 0; i < c.nextWalk.size(); ++i) {
+            if (i > 0) {
+                ASSERT_TRUE(Ok(harness.Tap(Next)));
+            }
+            EXPECT_EQ(Shown(), c.nextWalk[i]) << "page " << i;
         }
     }
 }
@@ -192,6 +248,34 @@ TEST(GameOverScreenshotTest, RankingPagesInBothLanguagesAndSizes) {
             auto zero = file;
             zero.replace_filename("ranking-zero-" + file.filename().string().substr(8));
             EXPECT_TRUE(scoringtest::SaveAndCheckScreenshot(harness, zero, size));
+        }
+    }
+    GameData::Reset();
+}
+
+// The ranking under a cap of 2 with a player who does not drink, in both
+// languages, on the page where both marks show.
+TEST(GameOverScreenshotTest, ACappedRankingWithANonDrinker) {
+    scoringtest::HostAssets assets;
+    for (const char* language : {"English", "French"}) {
+        for (engine::Vec2 size :
+             {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{1280, 720}}) {
+            const std::string shape =
+                std::to_string(static_cast<int>(size.x)) + "x" + std::to_string(static_cast<int>(size.y));
+            SCOPED_TRACE(std::string(language) + " " + shape);
+            GameData::Reset();
+            scoringtest::SetRoster({{"Ann", 1}, {"Benjamin-Alexandre", 8}, {"Cleo", 4}, {"Dan", 7}});
+            GameData::PlayersList()[2]->notDrinking = true;
+            engine::Harness harness{scoringtest::Options(assets, size)};
+            ASSERT_TRUE(harness.GetEngine().GetLocalization().SetLanguage(language));
+            harness.GetEngine().GetSettings().SetInt(table_rules::kSipCapKey, 2);
+            ASSERT_TRUE(Ok(harness.LoadScene("Gameover")));
+            ASSERT_TRUE(Ok(harness.Tap(Next)));  // the page of 2 sips: two capped, one not drinking
+            const auto file =
+                testshots::Folder() /
+                ("ranking-capped-" + std::string(language == std::string("English") ? "en" : "fr") + "-" +
+                 shape + ".png");
+            EXPECT_TRUE(scoringtest::SaveAndCheckScreenshot(harness, file, size));
         }
     }
     GameData::Reset();

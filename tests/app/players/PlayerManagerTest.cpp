@@ -100,6 +100,37 @@ TEST_F(RosterTest, PlayersGendersAndDeletionsSurviveARestart) {
     expectRoster("after the restart");
 }
 
+// A player marked as not drinking shows their drink faded; a second tap
+// takes it back; the mark survives a restart through the players file.
+TEST_F(RosterTest, APlayerCanBeMarkedAsNotDrinking) {
+    auto& h = world.H();
+    for (const char* name : {"Ann", "Bob"}) ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", name));
+    const auto drinkColours = [&] {
+        std::vector<float> alphas;
+        for (auto* row : world.Rows())
+            alphas.push_back(row->Find("drink_btn/Icon")->GetComponent<engine::Image>()->GetColor().a);
+        return alphas;
+    };
+    const std::vector<float> bothDrink = drinkColours();
+    ASSERT_EQ(bothDrink.size(), 2u);
+    EXPECT_EQ(bothDrink[0], bothDrink[1]) << "everybody drinks until marked";
+
+    world.TapObject(*world.Rows()[1]->Find("drink_btn"));
+    EXPECT_LT(drinkColours()[1], bothDrink[1]) << "Bob's drink is faded";
+    EXPECT_EQ(drinkColours()[0], bothDrink[0]);
+    EXPECT_EQ(
+        world.File("PlayersInfo.json"),
+        R"({"array":[{"name":"Ann","gender":"","point":0},{"name":"Bob","gender":"","point":0,"notDrinking":true}]})");
+
+    world.Restart();
+    ASSERT_TRUE(world.H().LoadScene("MainMenu"));
+    EXPECT_LT(drinkColours()[1], bothDrink[1]) << "after the restart";
+    world.TapObject(*world.Rows()[1]->Find("drink_btn"));
+    EXPECT_EQ(drinkColours(), bothDrink) << "a second tap takes the mark back";
+    EXPECT_EQ(world.File("PlayersInfo.json"),
+              R"({"array":[{"name":"Ann","gender":"","point":0},{"name":"Bob","gender":"","point":0}]})");
+}
+
 // A roster holds what a party can use: a longer players file shows its
 // first players, and the name field says the roster is full and takes no
 // more until a player leaves.

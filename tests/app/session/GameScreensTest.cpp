@@ -4,6 +4,9 @@
 // not to be blank and to keep every drawn part inside the window.
 #include <gtest/gtest.h>
 
+#include "app/data/TableRules.h"
+#include "engine/platform/Settings.h"
+
 #include <filesystem>
 #include <ostream>
 #include <set>
@@ -152,6 +155,21 @@ TEST_P(GameScreens, OfflineNewRound) {
     driver->Wait(0.3);
     ASSERT_TRUE(H().IsActive("Canvas/NewRound/Panel/OfflineMark"));
     ASSERT_NO_FATAL_FAILURE(Shoot("new-round-offline"));
+}
+
+// The table naming whose turn it is, a long name's turn included.
+TEST_P(GameScreens, TableWithTheTurn) {
+    GameSetup setup;
+    setup.language = GetParam().language;
+    setup.screen = GetParam().size;
+    setup.players = {"Marie-Christine de la Fontaine", "Bob"};
+    Start(setup);
+    H().GetEngine().GetSettings().SetInt(table_rules::kTurnOrderKey, 1);
+    LoadGame();
+    CloseNewRound();
+    H().Step();
+    ASSERT_TRUE(H().IsActive("Canvas/TurnLabel"));
+    ASSERT_NO_FATAL_FAILURE(Shoot("table-turn"));
 }
 
 std::vector<ScreenCase> Cases() {

@@ -10,6 +10,7 @@
 
 #include "app/data/GameData.h"
 #include "app/data/SavedGame.h"
+#include "app/data/TableRules.h"
 #include "app/session/GameFixture.h"
 #include "app/session/GameManage.h"
 #include "engine/Engine.h"
@@ -201,6 +202,79 @@ TEST_F(Resume, AKeptGameThatCannotBeReadIsSetAsideAndNotOffered) {
         EXPECT_FALSE(H().GetEngine().GetFiles().Exists(SavedGame::kFileName));
         EXPECT_TRUE(H().GetEngine().GetFiles().Exists(std::string(SavedGame::kFileName) + ".bad"));
     }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char* kTurn = "Canvas/TurnLabel";
+constexpr const char* kTurnText = "Canvas/TurnLabel/Label";
+
+class TurnOrder : public Resume {
+protected:
+    // A group of three, Bob sitting the drinks out, at round 1's table.
+    void StartWith(bool turnOrder) {
+        driver.reset();
+        harness.reset();
+        Start();
+        if (turnOrder) H().GetEngine().GetSettings().SetInt(table_rules::kTurnOrderKey, 1);
+        GameData::PlayersList()[1]->notDrinking = true;
+        GameData::SavePlayers();
+        GameData::SavePackSelected();
+        LoadGame();
+        CloseNewRound();
+        H().Step();
+    }
+    void Skip() {
+        TapDeckCard();
+        WaitOpen();
+        ASSERT_TRUE(H().Tap("Canvas/CardView/Aside/SkipButton"));
+        ASSERT_TRUE(H().WaitUntil([&] { return !H().IsActive("Canvas/CardView"); }, 2));
+    }
+};
+
+TEST_F(TurnOrder, ATableThatNeverAskedForItShowsNoTurn) {
+    StartWith(false);
+    EXPECT_FALSE(H().IsActive(kTurn));
+    PlayCards(1);
+    EXPECT_FALSE(H().IsActive(kTurn));
+}
+
+// Every card closed passes the turn on, a skipped one too and a player who
+// does not drink as well; the turn comes back with a resumed game.
+TEST_F(TurnOrder, EachClosedCardPassesTheTurnAndAResumeKeepsIt) {
+    StartWith(true);
+    ASSERT_TRUE(H().IsActive(kTurn));
+    EXPECT_EQ(TextAt(kTurnText), "Ann picks");
+    PlayCards(1);
+    EXPECT_EQ(TextAt(kTurnText), "Bob picks");
+    Skip();
+    EXPECT_EQ(TextAt(kTurnText), "Cleo picks");
+
+    RestartOnMainMenu();
+    TapResume();
+    ASSERT_TRUE(H().IsActive(kTurn));
+    EXPECT_EQ(TextAt(kTurnText), "Cleo picks");
+    PlayCards(1);  // the round's last card: the next round's opening covers the table
+    ASSERT_TRUE(H().WaitUntil([&] { return driver->NewRoundShown(); }, 5));
+    EXPECT_FALSE(H().IsActive(kTurn));
+    CloseNewRound();
+    H().Step();
+    EXPECT_TRUE(H().IsActive(kTurn));
+    EXPECT_EQ(TextAt(kTurnText), "Ann picks") << "the turn wraps round the roster";
+}
+
+TEST_F(TurnOrder, TheTurnIsSaidInFrench) {
+    driver.reset();
+    harness.reset();
+    GameSetup setup;
+    setup.language = "French";
+    Start(setup);
+    H().GetEngine().GetSettings().SetInt(table_rules::kTurnOrderKey, 1);
+    LoadGame();
+    CloseNewRound();
+    EXPECT_EQ(TextAt(kTurnText), "Ann choisit");
 }
 
 }  // namespace
