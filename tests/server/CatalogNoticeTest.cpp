@@ -28,22 +28,10 @@ namespace {
 constexpr int kCards = 8;
 constexpr const char* kListener = "contentserver-listen";
 
-// English cards 1..kCards, round 1, each question `prefix` and its id.
 std::string Catalogue(const std::string& prefix) {
-    std::string text = std::string(server::catalog::kHeader) + "\n";
-    for (int id = 1; id <= kCards; ++id)
-        text += std::to_string(id) + "\t0\t1\tB\tB\t0\t2\t" + prefix + " " + std::to_string(id) + "\n";
-    return text;
+    return teststore::EnglishCatalogue(prefix, kCards);
 }
-
-bool WaitUntil(const std::function<bool()>& done) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() >= until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-}
+using teststore::WaitUntil;
 
 class CatalogNotices : public ::testing::Test {
 protected:

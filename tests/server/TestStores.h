@@ -10,11 +10,15 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 
+#include "server/catalog/Catalog.h"
 #include "server/storage/Location.h"
 #include "tests/common/PostgresServer.h"
 
@@ -27,6 +31,26 @@ inline std::string KindName(const ::testing::TestParamInfo<StoreKind>& info) {
 }
 
 inline const auto kBothStores = ::testing::Values(StoreKind::Sqlite, StoreKind::Postgres);
+
+// A catalogue file's text: English cards 1..count of pack 0, round 1, each
+// question `prefix` and its id.
+inline std::string EnglishCatalogue(const std::string& prefix, int count) {
+    std::string text = std::string(server::catalog::kHeader) + "\n";
+    for (int id = 1; id <= count; ++id)
+        text += std::to_string(id) + "\t0\t1\tB\tB\t0\t2\t" + prefix + " " + std::to_string(id) + "\n";
+    return text;
+}
+
+// What PostgreSQL's notifications bring comes a moment after the commit:
+// waits for `done`, at most 10 s; whether it came.
+inline bool WaitUntil(const std::function<bool()>& done) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 // The setup and check SQL of the tests is written as for SQLite; PostgreSQL
 // needs the tables' mixed-case names and the column "user" quoted. Text in
