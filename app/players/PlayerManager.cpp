@@ -272,7 +272,9 @@ void PlayerManager::ShowPlayer(const PlayerRef& p) {
     OnClick(row, "drink_btn", [this, weak] {
         if (auto player = weak.lock()) ToggleDrinking(player);
     });
-    OnClick(row, "Text", [this, weak] {
+    // The row's own buttons lie over it: the rest of the row, the name first,
+    // opens the player's panel.
+    OnClick(&row, [this, weak] {
         if (auto player = weak.lock()) OpenEditor(player);
     });
     SetPlayerSexColor(p);
