@@ -272,6 +272,11 @@ void PlayerManager::ShowPlayer(const PlayerRef& p) {
     OnClick(row, "drink_btn", [this, weak] {
         if (auto player = weak.lock()) ToggleDrinking(player);
     });
+    // The row's own buttons lie over it: the rest of the row, the name first,
+    // opens the player's panel.
+    OnClick(&row, [this, weak] {
+        if (auto player = weak.lock()) OpenEditor(player);
+    });
     SetPlayerSexColor(p);
     ShowDrinking(p);
 }
@@ -313,6 +318,7 @@ void PlayerManager::SelectSex(const PlayerRef& p, bool bMale) {
 }
 
 void PlayerManager::Delete(const PlayerRef& p) {
+    CloseEditor();
     const auto row =
         std::find_if(rows.begin(), rows.end(), [&](const auto& entry) { return entry.first == p.get(); });
     if (row != rows.end()) {
@@ -323,6 +329,76 @@ void PlayerManager::Delete(const PlayerRef& p) {
     list.erase(std::remove(list.begin(), list.end(), p), list.end());
     SavePlayerListFunction();
     ShowRoom();
+}
+
+void PlayerManager::OpenEditor(const PlayerRef& p) {
+    CloseEditor();
+    editor = GetEngine().GetScenes().Clone(editTemplate);
+    if (!editor) return;
+    std::weak_ptr<PlayerClass::Player> weak = p;
+    OnClick(*editor, "Background/CloseButton", [this] { CloseEditor(); });
+    OnClick(*editor, "Background/Moves/MoveUp", [this, weak] {
+        if (auto player = weak.lock()) Move(player, -1);
+    });
+    OnClick(*editor, "Background/Moves/MoveDown", [this, weak] {
+        if (auto player = weak.lock()) Move(player, +1);
+    });
+    if (auto* field = PartOf<engine::InputField>(*editor, "Background/NameField")) {
+        field->SetText(p->name);
+        field->AddEndEditListener([this, weak](const std::string& text) {
+            if (auto player = weak.lock()) Rename(player, text);
+        });
+    }
+    ShowMoves(p);
+}
+
+void PlayerManager::CloseEditor() {
+    if (!editor) return;
+    // A name still being typed counts, as when the field is left by a tap.
+    if (auto* field = PartOf<engine::InputField>(*editor, "Background/NameField");
+        field && field->IsFocused())
+        field->EndEdit();
+    editor->Destroy();
+    editor = nullptr;
+}
+
+void PlayerManager::Rename(const PlayerRef& p, const std::string& name) {
+    const bool blank = name.find_first_not_of(" \t") == std::string::npos;
+    if (blank || name == p->name) {
+        if (auto* field = editor ? PartOf<engine::InputField>(*editor, "Background/NameField") : nullptr)
+            field->SetText(p->name);
+        return;
+    }
+    p->name = name;
+    if (Object* row = RowOf(p.get()))
+        if (auto* label = PartOf<engine::Text>(*row, "Text")) label->SetText(p->name);
+    SavePlayerListFunction();
+}
+
+void PlayerManager::Move(const PlayerRef& p, int step) {
+    auto& list = GameData::PlayersList();
+    const auto at = std::find(list.begin(), list.end(), p);
+    if (at == list.end()) return;
+    const auto from = static_cast<long>(at - list.begin());
+    const long to = from + step;
+    if (to < 0 || to >= static_cast<long>(list.size())) return;
+    Object* row = RowOf(p.get());
+    Object* other = RowOf(list[static_cast<size_t>(to)].get());
+    std::swap(list[static_cast<size_t>(from)], list[static_cast<size_t>(to)]);
+    // Neighbours in the list are neighbours among the rows: one move swaps them.
+    if (row && other) row->SetSiblingIndex(other->SiblingIndex());
+    SavePlayerListFunction();
+    ShowMoves(p);
+}
+
+void PlayerManager::ShowMoves(const PlayerRef& p) {
+    if (!editor) return;
+    const auto& list = GameData::PlayersList();
+    const bool first = !list.empty() && list.front() == p;
+    const bool last = !list.empty() && list.back() == p;
+    if (auto* up = PartOf<engine::Button>(*editor, "Background/Moves/MoveUp")) up->SetInteractable(!first);
+    if (auto* down = PartOf<engine::Button>(*editor, "Background/Moves/MoveDown"))
+        down->SetInteractable(!last);
 }
 
 void PlayerManager::AddPlayer() {

@@ -1,5 +1,7 @@
 // The main menu's controller: the group's roster (a name field that adds a
-// player, rows with a delete button and two gender buttons), the start button
+// player, rows with a delete button, two gender buttons and a drink mark, and
+// a tap on a name that opens the player's panel: rename, move up or down; the
+// roster's order is the turn order and the ranking's), the start button
 // that leads on to the pack screen once two players are entered, the device's
 // writer id, and the footer's rate and contact buttons.
 #pragma once
@@ -27,6 +29,7 @@ public:
     static constexpr const char* TypeName = "PlayerManager";
     static void DescribeFields(engine::FieldList<PlayerManager>& f) {
         f.Add("rowTemplate", &PlayerManager::rowTemplate);
+        f.Add("editTemplate", &PlayerManager::editTemplate);
     }
 
     using PlayerRef = std::shared_ptr<PlayerClass::Player>;
@@ -54,6 +57,13 @@ public:
     void ToggleDrinking(const PlayerRef& p);
     void ShowDrinking(const PlayerRef& p);
     void Delete(const PlayerRef& p);
+    // The player's own panel over the roster; one at a time.
+    void OpenEditor(const PlayerRef& p);
+    void CloseEditor();
+    // A name of blanks only keeps the old one.
+    void Rename(const PlayerRef& p, const std::string& name);
+    // One place up (step -1) or down (+1); nothing past either end.
+    void Move(const PlayerRef& p, int step);
     // Adds the typed name; a full roster (GameData::MaxPlayers) takes no more.
     void AddPlayer();
     void SavePlayerListFunction();
@@ -82,8 +92,12 @@ private:
     // The resume button shows while the kept game is of today and of this
     // roster; the roster's list gives up the button's height meanwhile.
     void ShowResume();
+    // The editor's move buttons answer only where there is a place to go.
+    void ShowMoves(const PlayerRef& p);
 
     engine::TemplateRef rowTemplate;
+    engine::TemplateRef editTemplate{"templates/PlayerEditPanel"};
+    engine::Object* editor = nullptr;
     engine::Object* rectPlayerContainer = nullptr;
     engine::Object* rectPlayer = nullptr;
     engine::InputField* fieldNewPlayer = nullptr;

@@ -448,6 +448,8 @@ protected:
     std::unique_ptr<webtest::GamePage> page;
     std::vector<std::string> rounds;
     std::set<std::string> statements;
+    // The table's turn label as it changed ("Ann picks", ...).
+    std::vector<std::string> turns;
 };
 
 void BrowserGame::PlayWholeGame() {
@@ -461,6 +463,7 @@ void BrowserGame::PlayWholeGame() {
     const std::string newRound = "Canvas/NewRound";
     const std::string cardView = "Canvas/CardView";
     const std::string marks = dashboard + "/Card/Scroll View_player/Viewport/Content/Player1";
+    const std::string turnText = "Canvas/TurnLabel/Label";
     // What decides the next touch, as one line of text: it changes with every step.
     const json watched = {newRound,
                           cardView,
@@ -479,7 +482,8 @@ void BrowserGame::PlayWholeGame() {
                        newRound + "/Panel/CloseButton",
                        marks,
                        dashboard + "/Card/submit_btn",
-                       cardView + "/CardChallenge"};
+                       cardView + "/CardChallenge",
+                       turnText};
     // One command a step: the page waits for the state to differ from the
     // last step's (none: at once; or 4 s, to look again), then answers the
     // state and the view.
@@ -574,6 +578,10 @@ void BrowserGame::PlayWholeGame() {
                 ASSERT_FALSE(HasFatalFailure());
                 before = nullptr;
                 continue;
+            }
+            if (GamePage::Shown(scene, turnText)) {
+                const std::string turn = GamePage::TextOf(scene, turnText);
+                if (turns.empty() || turns.back() != turn) turns.push_back(turn);
             }
             const json* card = nullptr;
             for (const json& object : scene["objects"]) {
@@ -681,8 +689,23 @@ TEST_F(BrowserGame, PlaysAWholeGameByTouchAndKeepsTheRosterAcrossAReload) {
         EXPECT_GT(SaveShot(browser, "calendar-offer", 1071), 20u);
         return browser.Tap(button.Value()[0].get<double>(), button.Value()[1].get<double>());
     };
+    // The game is played with the turn order on, switched on by touch in
+    // the pack screen's Table rules panel.
+    page->onPackScreen = [&]() -> engine::Result<void> {
+        const std::string panel = "Canvas/TableRulesPanel/Background";
+        if (auto tapped = page->Touch("Canvas/safearea/settings/TableRules_btn"); !tapped) return tapped;
+        if (auto tapped = page->Touch(panel + "/TurnOrder/Value"); !tapped) return tapped;
+        std::ifstream terms(FENDRY_SOURCE_DIR "/assets/localization/English/TableRules.json");
+        auto on = page->GetBrowser().WaitFor(
+            webtest::kFindScript + "const o = shown(arguments[0]); return o && o.text === arguments[1];",
+            json::array({panel + "/TurnOrder/Value/Text", json::parse(terms).at("TableRules/on")}), 5s,
+            "the turn order to switch on");
+        if (!on) return engine::Error{on.ErrorText()};
+        return page->Touch(panel + "/CloseButton");
+    };
     ASSERT_OK(page->StartGame());
     page->onRemindersQuestion = nullptr;
+    page->onPackScreen = nullptr;
     ASSERT_TRUE(offered) << "no reminders question came";
     {
         // The browser's back during the game is the game's back: it asks
@@ -739,6 +762,18 @@ TEST_F(BrowserGame, PlaysAWholeGameByTouchAndKeepsTheRosterAcrossAReload) {
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(rounds.size(), 5u) << "rounds seen: " << ::testing::PrintToString(rounds);
     EXPECT_GE(statements.size(), 5u) << "card faces read";
+    // Whose turn: the roster's first picks first, and every closed card
+    // passes the turn to the next in the roster, round after round.
+    ASSERT_GE(turns.size(), 5u) << ::testing::PrintToString(turns);
+    EXPECT_EQ(turns.front(), players.front() + " picks");
+    for (size_t i = 1; i < turns.size(); ++i) {
+        const auto was = std::find_if(players.begin(), players.end(), [&](const std::string& name) {
+            return turns[i - 1] == name + " picks";
+        });
+        ASSERT_NE(was, players.end()) << turns[i - 1];
+        const size_t next = (static_cast<size_t>(was - players.begin()) + 1) % players.size();
+        EXPECT_EQ(turns[i], players[next] + " picks") << "after " << turns[i - 1];
+    }
 
     const std::string result = webtest::kRanking;
     auto amount = page->GetBrowser().WaitFor(

@@ -163,6 +163,8 @@ engine::Result<void> GamePage::StartGame() {
             json::array({light}), 5s, "pack " + std::to_string(id) + " to switch on");
         if (!on) return engine::Error{on.ErrorText()};
     }
+    if (onPackScreen)
+        if (auto done = onPackScreen(); !done) return done;
     if (auto tapped = Touch("Canvas/safearea/HeaderBackground/play_btn"); !tapped) return tapped;
     return WaitScene("Gameplay");
 }

@@ -80,6 +80,9 @@ public:
     // Called by StartGame while the reminders question is on screen, before
     // it taps Allow; empty: nothing.
     std::function<engine::Result<void>()> onRemindersQuestion;
+    // Called by StartGame on the pack screen, its packs on, before it taps
+    // play; empty: nothing.
+    std::function<engine::Result<void>()> onPackScreen;
 
 private:
     Browser& browser;

@@ -67,6 +67,11 @@ void ShootEveryMenuScreen(engine::Vec2 size, const std::string& language) {
         ->GetComponent<engine::ScrollView>()
         ->SetPosition(1);
     ASSERT_NO_FATAL_FAILURE(Shoot(world, "main_menu" + suffix, "Canvas/safearea/Title"));
+    // The first name, in sight, opens that player's panel.
+    world.TapObject(*world.Rows().front()->Find("Text"));
+    ASSERT_NO_FATAL_FAILURE(Shoot(world, "player_panel" + suffix, "Canvas/PlayerEditPanel/Background/Title"));
+    ASSERT_TRUE(h.Tap("Canvas/PlayerEditPanel/Background/CloseButton"));
+    h.Step();
     ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
     ASSERT_NO_FATAL_FAILURE(Shoot(world, "language_list" + suffix, "Canvas/safearea/Title"));
     ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));

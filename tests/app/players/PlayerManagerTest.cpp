@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 
+#include "app/data/GameData.h"
 #include "app/data/JsonHelper.h"
 #include "app/menus/MenuWorld.h"
 #include "app/players/PlayerManager.h"
@@ -15,6 +16,7 @@
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
 #include "engine/render/Bitmap.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
@@ -129,6 +131,84 @@ TEST_F(RosterTest, APlayerCanBeMarkedAsNotDrinking) {
     EXPECT_EQ(drinkColours(), bothDrink) << "a second tap takes the mark back";
     EXPECT_EQ(world.File("PlayersInfo.json"),
               R"({"array":[{"name":"Ann","gender":"","point":0},{"name":"Bob","gender":"","point":0}]})");
+}
+
+// A tap on a name opens that player's panel: a rename keeps everything else
+// of the player, and moves change the roster's order (the turn order) in the
+// rows, the players list and the file, never past either end.
+TEST_F(RosterTest, APlayerIsRenamedAndMovedThroughTheirPanel) {
+    world.WriteFile("PlayersInfo.json", R"({"array":[{"name":"Ann","gender":"male","point":3},)"
+                                        R"({"name":"Bob","gender":"female","point":5,"notDrinking":true},)"
+                                        R"({"name":"Cy","gender":"","point":0}]})");
+    world.Restart();
+    auto& h = world.H();
+    ASSERT_TRUE(h.LoadScene("MainMenu"));
+    constexpr const char* kPanel = "Canvas/PlayerEditPanel";
+    const std::string field = std::string(kPanel) + "/Background/NameField";
+    const auto shownNames = [&] {
+        std::vector<std::string> names;
+        for (auto* row : world.Rows()) names.push_back(LookOf(*row).name);
+        return names;
+    };
+    const auto listNames = [] {
+        std::vector<std::string> names;
+        for (const auto& p : GameData::PlayersList()) names.push_back(p->name);
+        return names;
+    };
+
+    world.TapObject(*world.Rows()[1]->Find("Text"));
+    ASSERT_TRUE(h.IsActive(kPanel));
+    EXPECT_EQ(h.TextOf(field).Value(), "Bob") << "the field starts with the name";
+    h.Find(field)->GetComponent<engine::InputField>()->SetText("");
+    ASSERT_TRUE(h.Type(field, "Bea"));
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"Ann", "Bea", "Cy"}));
+    EXPECT_EQ(world.File("PlayersInfo.json"),
+              R"({"array":[{"name":"Ann","gender":"male","point":3},)"
+              R"({"name":"Bea","gender":"female","point":5,"notDrinking":true},)"
+              R"({"name":"Cy","gender":"","point":0}]})");
+    // Blanks only are no name: the old one stays.
+    h.Find(field)->GetComponent<engine::InputField>()->SetText("");
+    ASSERT_TRUE(h.Type(field, "   "));
+    EXPECT_EQ(h.TextOf(field).Value(), "Bea");
+    EXPECT_EQ(listNames()[1], "Bea");
+
+    struct Step {
+        const char* button;
+        std::vector<std::string> order;
+        bool upOpen;
+        bool downOpen;
+    };
+    const Step steps[] = {
+        {"MoveUp", {"Bea", "Ann", "Cy"}, false, true},
+        {"MoveUp", {"Bea", "Ann", "Cy"}, false, true},  // the first goes no higher
+        {"MoveDown", {"Ann", "Bea", "Cy"}, true, true},
+        {"MoveDown", {"Ann", "Cy", "Bea"}, true, false},
+        {"MoveDown", {"Ann", "Cy", "Bea"}, true, false},  // nor the last lower
+        {"MoveUp", {"Ann", "Bea", "Cy"}, true, true},
+        {"MoveUp", {"Bea", "Ann", "Cy"}, false, true},
+    };
+    const std::string moves = std::string(kPanel) + "/Background/Moves/";
+    for (const Step& step : steps) {
+        world.TapObject(*h.Find(moves + step.button));
+        EXPECT_EQ(shownNames(), step.order) << "after " << step.button;
+        EXPECT_EQ(listNames(), step.order) << "the turn order, after " << step.button;
+        EXPECT_EQ(h.Find(moves + "MoveUp")->GetComponent<engine::Button>()->IsInteractable(), step.upOpen);
+        EXPECT_EQ(h.Find(moves + "MoveDown")->GetComponent<engine::Button>()->IsInteractable(),
+                  step.downOpen);
+    }
+
+    // Back closes the panel and nothing below it (no quit question).
+    world.Key("escape");
+    h.Step();
+    EXPECT_FALSE(h.IsActive(kPanel));
+    EXPECT_FALSE(h.IsActive("Persistent/Alert"));
+
+    world.Restart();
+    ASSERT_TRUE(world.H().LoadScene("MainMenu"));
+    EXPECT_EQ(shownNames(), (std::vector<std::string>{"Bea", "Ann", "Cy"})) << "after the restart";
+    EXPECT_EQ(world.File("PlayersInfo.json"),
+              R"({"array":[{"name":"Bea","gender":"female","point":5,"notDrinking":true},)"
+              R"({"name":"Ann","gender":"male","point":3},{"name":"Cy","gender":"","point":0}]})");
 }
 
 // A roster holds what a party can use: a longer players file shows its
