@@ -135,7 +135,7 @@ engine::Result<void> Demonstration::EnterThroughTheMenus() {
             {"Ann", "female_btn"}, {"Ben", "male_btn"}, {"Chloé", "female_btn"}, {"Dev", nullptr}};
         int row = 0;
         for (const auto& [name, gender] : group) {
-            if (auto typed = harness->Type("Canvas/FieldNewPlayer", name); !typed) return typed;
+            if (auto typed = harness->Type("Canvas/safearea/FieldNewPlayer", name); !typed) return typed;
             ++row;
             if (!gender) continue;
             if (auto tapped = harness->Tap(roster + "Player" + std::to_string(row) + "/" + gender); !tapped)

@@ -39,13 +39,18 @@ void FitToWindow::Fit() {
     const engine::Vec2 parent = ParentSize(Owner());
     fittedFor = parent;
     auto& t = Owner().GetTransform();
-    const float design = landscapeHeight > 0 && parent.x > parent.y ? landscapeHeight : DesignHeight;
+    const bool landscape = parent.x > parent.y;
+    const float design = landscapeHeight > 0 && landscape ? landscapeHeight : DesignHeight;
+    const float widest = landscapeWidth > 0 && landscape ? landscapeWidth : maxWidth;
     if (cover) {
         Cover(parent, parent.y > 0 ? std::min(1.0f, parent.y / design) : 1.0f);
         return;
     }
-    const bool capped = maxWidth > 0 && parent.x > maxWidth && parent.y >= design;
-    if (parent.y >= design && !capped) {
+    const bool capped = widest > 0 && parent.x > widest && parent.y >= design;
+    // A screen folded into columns takes the window's height, a little over
+    // the box's too (a canvas rounded a few units taller than its short side).
+    const bool toHeight = landscape && landscapeWidth > 0 && landscapeHeight > 0;
+    if (parent.y >= design && !capped && !toHeight) {
         t.anchorMin = anchorMin;
         t.anchorMax = anchorMax;
         t.pivot = pivot;
@@ -57,9 +62,9 @@ void FitToWindow::Fit() {
     }
     // The design box: the layout's own placement resolved in it, then the
     // box scaled to the window's height and centred.
-    const float s = std::min(1.0f, parent.y / design);
+    const float s = toHeight ? parent.y / design : std::min(1.0f, parent.y / design);
     engine::Vec2 box{parent.x / s, std::max(design, parent.y / s)};
-    if (maxWidth > 0) box.x = std::min(box.x, maxWidth);
+    if (widest > 0) box.x = std::min(box.x, widest);
     const engine::Vec2 size{(anchorMax.x - anchorMin.x) * box.x + sizeDelta.x,
                             (anchorMax.y - anchorMin.y) * box.y + sizeDelta.y};
     const engine::Vec2 pivotInBox{

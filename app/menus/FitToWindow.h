@@ -13,6 +13,9 @@
 // box of that height rather than the design's, so a screen whose middle
 // stretches (a list) is drawn larger there: its type and targets keep a
 // phone's size instead of shrinking to a third of the window's height.
+// There the box is at most landscapeWidth units wide when that is set (a
+// screen folded into two columns), in place of maxWidth, and it is scaled to
+// the window's height even when that is a little taller than the box.
 //
 // With `cover` set the part keeps covering the place the layout gives it
 // (a table, a dimming cover that holds a panel): only what lies inside is
@@ -32,6 +35,7 @@ public:
         f.Add("maxWidth", &FitToWindow::maxWidth);
         f.Add("cover", &FitToWindow::cover);
         f.Add("landscapeHeight", &FitToWindow::landscapeHeight);
+        f.Add("landscapeWidth", &FitToWindow::landscapeWidth);
     }
 
     static constexpr float DesignHeight = 960;
@@ -50,6 +54,7 @@ private:
     float maxWidth = 0;
     bool cover = false;
     float landscapeHeight = 0;
+    float landscapeWidth = 0;
     engine::Vec2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta;
     engine::Vec3 localScale{1, 1, 1};
     engine::Vec2 fittedFor{-1, -1};

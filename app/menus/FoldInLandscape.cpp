@@ -210,8 +210,16 @@ void FoldInLandscape::FoldInHalves(engine::Vec2 area, size_t count) {
         // A list stretched over the height takes the second column's whole
         // height, from the first column's top to its bottom.
         if (column[i] == 1 && parts[i].anchorMin.y != parts[i].anchorMax.y && bottom > top) {
-            b.min.y = top;
-            b.size.y = bottom - top;
+            // ...below the second column's parts that stand above it (a field to add a row).
+            float from = top;
+            for (size_t j = 0; j < count; ++j) {
+                const bool above = column[j] == 1 && j != i && parts[j].anchorMin.y == parts[j].anchorMax.y &&
+                                   boxes[j].min.y + boxes[j].size.y <= boxes[i].min.y;
+                if (above && (Owner().Child(j)->ActiveSelf() || !skipHidden))
+                    from = std::max(from, boxes[i].min.y);
+            }
+            b.min.y = from;
+            b.size.y = std::max(bottom - from, 0.0f);
         }
         if (column[i] == 1) b.min.x += columns[0].x + gap;
         auto& t = Owner().Child(i)->GetTransform();

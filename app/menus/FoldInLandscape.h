@@ -16,7 +16,8 @@
 // With `halves` the owner (a card stretched over the screen) is cut in two
 // halves side by side, each part laid out in its half as in the whole, and a
 // second-column part stretched over the height (a list) spans the first
-// column's parts from top to bottom.
+// column's parts from top to bottom, or from where the layout starts it when
+// other second-column parts stand above it.
 // With `skipHidden` hidden parts take no room and the fold follows parts
 // shown or hidden; it follows a panel's size set by the code too (a notice
 // that grows by a button's row).

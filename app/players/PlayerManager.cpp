@@ -55,7 +55,6 @@ void PlayerManager::Created() {
     OnClick(root, "safearea/resume_btn", [this] { ClickResume(); });
     resumeButton = root.Find("safearea/resume_btn");
     playersBox = root.Find("safearea/players_container");
-    if (playersBox) playersBoxHeight = playersBox->GetTransform().sizeDelta.y;
     OnClick(root, "safearea/footer_container/rate_btn", [this] { RateUs(); });
     OnClick(root, "safearea/footer_container/contactus_btn", [this] { ContactUs(); });
 
@@ -64,7 +63,7 @@ void PlayerManager::Created() {
     if (auto* key = Owner().GetComponent<BackKey>()) key->onBack = [this] { AskToQuit(); };
 #endif
 
-    fieldNewPlayer = PartOf<engine::InputField>(root, "FieldNewPlayer");
+    fieldNewPlayer = PartOf<engine::InputField>(root, "safearea/FieldNewPlayer");
     if (fieldNewPlayer) fieldNewPlayer->AddEndEditListener([this](const std::string&) { AddPlayer(); });
 
     rectPlayerContainer = root.Find(kContainerPath);
@@ -217,10 +216,14 @@ void PlayerManager::ShowResume() {
     for (const auto& p : GameData::PlayersList()) roster.push_back(p ? p->name : "");
     const bool offered = keptGame && saved_game::Resumable(*keptGame, GameData::TodayKey(), roster);
     if (resumeButton) resumeButton->SetActive(offered);
-    // The button's row (its height and a gap) comes off the bottom of the list.
-    if (playersBox && resumeButton)
-        playersBox->GetTransform().sizeDelta.y =
-            playersBoxHeight - (offered ? resumeButton->GetTransform().sizeDelta.y + 24 : 0);
+    // The button's row (its height and a gap) comes off the bottom of the
+    // list. Folded beside the title (a landscape window) the list has a
+    // column of its own and the button stands in the other one.
+    if (!playersBox || !resumeButton) return;
+    auto& box = playersBox->GetTransform();
+    if (box.anchorMin.y == box.anchorMax.y) return;
+    if (!playersBoxHeight) playersBoxHeight = box.sizeDelta.y;
+    box.sizeDelta.y = *playersBoxHeight - (offered ? resumeButton->GetTransform().sizeDelta.y + 24 : 0);
 }
 
 void PlayerManager::ShowRoom() {

@@ -112,5 +112,5 @@ private:
     std::optional<SavedGame> keptGame;
     engine::Object* resumeButton = nullptr;
     engine::Object* playersBox = nullptr;
-    float playersBoxHeight = 0;
+    std::optional<float> playersBoxHeight;  // the layout's, taken while the list is stretched
 };

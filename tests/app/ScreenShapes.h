@@ -1,9 +1,12 @@
 // The window shapes every screen is looked at in, and the checks of a
-// screen's placement that hold at each of them.
+// screen's placement and sizes that hold at each of them.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,50 @@ inline void ExpectInsideWindow(const engine::Object& object, engine::Vec2 window
     }
     if (object.GetComponent<engine::Mask>()) return;
     for (size_t i = 0; i < object.ChildCount(); ++i) ExpectInsideWindow(*object.Child(i), window, where);
+}
+
+struct Smallest {
+    float type = std::numeric_limits<float>::max();
+    std::string typeAt;
+    float target = std::numeric_limits<float>::max();  // drawn over the least it must be
+    std::string targetAt;
+};
+
+inline float Length(engine::Vec2 a, engine::Vec2 b) {
+    return std::hypot(b.x - a.x, b.y - a.y);
+}
+
+// The smallest type and target drawn under object, in units of `unit` pixels.
+inline void Measure(const engine::Object& object, float canvasScale, float unit, Smallest& least) {
+    if (!object.ActiveSelf()) return;
+    const auto quad = object.GetTransform().WorldQuad();
+    const engine::Vec2 size = object.GetTransform().RectSize();
+    const float width = Length(quad.corner[0], quad.corner[1]),
+                height = Length(quad.corner[1], quad.corner[2]);
+    if (const auto* text = object.GetComponent<engine::Text>();
+        text && !text->GetText().empty() && size.x > 0) {
+        // The layout's pixels are the canvas's; the object's own scale draws them larger or smaller.
+        const float drawn = text->CurrentLayout().pixelSize * width / (size.x * canvasScale) / unit;
+        if (drawn < least.type) least = {drawn, object.Path(), least.target, least.targetAt};
+    }
+    if (object.GetComponent<engine::Button>()) {
+        const float drawn = std::min(width, height) / unit;
+        const float needed = std::min(80.0f, std::min(size.x, size.y));
+        if (drawn / needed < least.target) {
+            least.target = drawn / needed;
+            least.targetAt = object.Path() + " at " + std::to_string(drawn) + " units";
+        }
+    }
+    for (size_t i = 0; i < object.ChildCount(); ++i) Measure(*object.Child(i), canvasScale, unit, least);
+}
+
+// Type at least 18 units and targets at least 80 (or their phone size when
+// the phone draws them smaller), a unit being the window's short side / 540.
+inline void ExpectPhoneSizes(const engine::Object& part, float canvasScale, engine::Vec2 window) {
+    Smallest least;
+    Measure(part, canvasScale, std::min(window.x, window.y) / 540, least);
+    EXPECT_GE(least.type, 18 - 0.05f) << "smallest type: " << least.typeAt;
+    EXPECT_GE(least.target, 1 - 0.005f) << "smallest target: " << least.targetAt;
 }
 
 }  // namespace screenshapes

@@ -106,7 +106,7 @@ engine::Result<void> GamePage::AddPlayers(const std::vector<std::string>& names)
     if (!before) return engine::Error{before.ErrorText()};
     std::size_t row = before.Value().size();
     for (const std::string& name : names) {
-        if (auto tapped = Touch("Canvas/FieldNewPlayer"); !tapped) return tapped;
+        if (auto tapped = Touch("Canvas/safearea/FieldNewPlayer"); !tapped) return tapped;
         if (auto typed = browser.Type(name + "\xEE\x80\x87"); !typed) return typed;  // the name, then Enter
         ++row;
         const std::string label = std::string(kRosterContent) + "Player" + std::to_string(row) + "/Text";

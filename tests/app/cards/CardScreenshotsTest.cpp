@@ -125,7 +125,7 @@ TEST_P(CardScreens, TheTeenChoiceOfTheAgePanel) {
     world.E().GetLocalization().SetLanguage(c.language);
     auto& h = world.H();
     ASSERT_TRUE(h.LoadScene("MainMenu"));
-    for (const char* name : {"Camille", "Jo"}) ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", name));
+    for (const char* name : {"Camille", "Jo"}) ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", name));
     ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn"));
     h.Step(2);
     const std::string caption = "Canvas/AgePanel/Background/teen/Caption";

@@ -87,7 +87,7 @@ TEST_F(ScreenshotTest, TwoPressesSaveTwoNumberedImagesOfTheScreen) {
 
 TEST_F(ScreenshotTest, KTypedIntoTheNameFieldSavesNothing) {
     Open(true);
-    auto* field = harness->Find("Canvas/FieldNewPlayer");
+    auto* field = harness->Find("Canvas/safearea/FieldNewPlayer");
     ASSERT_NE(field, nullptr);
     auto& input = harness->GetEngine().GetInput();
     harness->AwaitCloseGuard();
@@ -99,7 +99,7 @@ TEST_F(ScreenshotTest, KTypedIntoTheNameFieldSavesNothing) {
     input.TextInput("k");
     harness->Step(3);
     EXPECT_EQ(ShotsSaved(), 0);
-    EXPECT_EQ(harness->TextOf("Canvas/FieldNewPlayer").Value(), "k");
+    EXPECT_EQ(harness->TextOf("Canvas/safearea/FieldNewPlayer").Value(), "k");
 }
 
 TEST_F(ScreenshotTest, OnlyWithTheDeveloperSetting) {

@@ -55,8 +55,8 @@ TEST_F(DailyWarning, TheDaysCycleThroughTheMainMenu) {
     EXPECT_EQ(world->H().Find("Canvas/Warning"), nullptr);
 
     // A game is started: the game scene counts it.
-    ASSERT_TRUE(world->H().Type("Canvas/FieldNewPlayer", "Ann"));
-    ASSERT_TRUE(world->H().Type("Canvas/FieldNewPlayer", "Ben"));
+    ASSERT_TRUE(world->H().Type("Canvas/safearea/FieldNewPlayer", "Ann"));
+    ASSERT_TRUE(world->H().Type("Canvas/safearea/FieldNewPlayer", "Ben"));
     ASSERT_TRUE(world->H().LoadScene("Gameplay"));
     ASSERT_EQ(Settings().GetInt("todaygamecount"), 1);
 

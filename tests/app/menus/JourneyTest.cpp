@@ -58,8 +58,8 @@ TEST(Journey, FromAFreshStartThroughAWholeGameWithTheGroupsOwnCardAndBackToThePa
     // The main menu: the day's warning, then two players.
     ASSERT_TRUE(h.LoadScene("MainMenu"));
     ASSERT_TRUE(world.PassDailyWarning());
-    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Ann"));
-    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Ben"));
+    ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", "Ann"));
+    ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", "Ben"));
     ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn"));
     ASSERT_TRUE(driver.Until([&] { return scenes.CurrentName() == "Level"; }, 2));
 

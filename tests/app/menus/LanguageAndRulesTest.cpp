@@ -44,7 +44,7 @@ TEST(LanguageChooser, SwitchingReloadsTheMenuInTheNewLanguageAndIsRemembered) {
     MenuWorld world;
     auto& h = world.H();
     ASSERT_TRUE(h.LoadScene("MainMenu"));
-    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Ann"));
+    ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", "Ann"));
     const std::string englishTitle = h.TextOf("Canvas/safearea/Title").Value();
     EXPECT_EQ(englishTitle, "Who's playing?");
     EXPECT_EQ(FlagSprite(h), "AppElements/Flag/" + world.E().GetLocalization().Text("Settings/languageflag"));

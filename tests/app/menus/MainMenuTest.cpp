@@ -33,8 +33,8 @@ TEST(MainMenuHolds, TheOneWaitingOverlayForTheWholeRun) {
     ASSERT_TRUE(h.LoadScene("MainMenu"));
     ASSERT_NE(Waiting::instance, nullptr) << "the overlay exists before any game needs it";
     EXPECT_FALSE(Waiting::IsShown());
-    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Ann"));
-    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Bob"));
+    ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", "Ann"));
+    ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", "Bob"));
     ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn"));
     h.Step();
     const Waiting* first = Waiting::instance;
@@ -88,8 +88,8 @@ TEST(MainMenuLanguage, AfterASwitchTheGamesCustomFetchAsksForTheNewLanguage) {
     ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
     ASSERT_TRUE(h.Tap("Canvas/safearea/LanguageList/Languages/French"));
     h.Step();
-    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Ann"));
-    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Bob"));
+    ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", "Ann"));
+    ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", "Bob"));
     ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn"));
     h.Step();
     ASSERT_TRUE(h.Tap("Canvas/safearea/HeaderBackground/play_btn"));
@@ -118,7 +118,7 @@ TEST(MainMenuAtRest, DrawsNothingNewUntilSomethingChanges) {
     EXPECT_EQ(e.PresentedFrames(), shown) << "a menu at rest is not drawn again";
     EXPECT_EQ(e.UnchangedFrames(), resting + 60);
 
-    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Ann"));
+    ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", "Ann"));
     EXPECT_GT(e.PresentedFrames(), shown) << "the typed name is drawn";
     // The field keeps the focus: its caret blinks twice a second, and only
     // those frames are drawn.

@@ -52,7 +52,7 @@ void ShootEveryMenuScreen(engine::Vec2 size, const std::string& language) {
     world.E().GetLocalization().SetLanguage(language);
     auto& h = world.H();
     ASSERT_TRUE(h.LoadScene("MainMenu"));
-    for (const char* name : {"Camille", "  Jo"}) ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", name));
+    for (const char* name : {"Camille", "  Jo"}) ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", name));
     // A landscape window shows fewer rows: each tapped where it shows.
     auto rows = world.Rows();
     world.TapObject(*rows[0]->Find("female_btn"));
@@ -62,7 +62,7 @@ void ShootEveryMenuScreen(engine::Vec2 size, const std::string& language) {
     h.Step();
     world.TapObject(*rows[1]->Find("male_btn"));
     for (const char* name : {"Maximilian-Alexander von Hohenberg", "Léa 🎉", "נועה"})
-        ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", name));
+        ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", name));
     h.Find("Canvas/safearea/players_container/Scroll View")
         ->GetComponent<engine::ScrollView>()
         ->SetPosition(1);

@@ -209,7 +209,7 @@ TEST(ScrollBars, TheHandleStaysOnItsTrack) {
         auto& h = world.H();
         ASSERT_TRUE(h.LoadScene("MainMenu"));
         for (int i = 0; i < players; ++i)
-            ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "P" + std::to_string(i)));
+            ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", "P" + std::to_string(i)));
         expectOnTrack(h, "Canvas/safearea/players_container/Scrollbar", std::to_string(players) + " players");
         ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn"));
         h.Step();
@@ -227,8 +227,8 @@ TEST(LandscapeWindow, KeepsEveryScreenAndPanelInsideTheWindow) {
         MenuWorld world(window);
         auto& h = world.H();
         ASSERT_TRUE(h.LoadScene("MainMenu"));
-        ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Ann"));
-        ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Bob"));
+        ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", "Ann"));
+        ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", "Bob"));
         ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
         ExpectInsideWindow(*h.Find("Canvas"), window, "main menu " + size);
         ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
@@ -257,7 +257,7 @@ TEST(LandscapeWindow, TheMenusKeepFingerSizedTargets) {
         MenuWorld world(shape.window);
         auto& h = world.H();
         ASSERT_TRUE(h.LoadScene("MainMenu"));
-        for (const char* name : {"Ann", "Bob"}) ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", name));
+        for (const char* name : {"Ann", "Bob"}) ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", name));
         const float least = 48 * shape.pixelsPerDp - 0.5f;
         const auto expectTargets = [&](const std::string& screen) {
             std::vector<const engine::Object*> open{h.Find("Canvas/safearea")};
@@ -308,6 +308,60 @@ TEST(LandscapeWindow, ThePackGridFillsItsColumn) {
         EXPECT_GE(right - left, 0.9f * (play.corner[2].x - play.corner[0].x));
     }
 }
+
+// The main menu in a landscape window, in the language whose texts run
+// longest and in English, keeps a phone's type and targets, and the roster
+// shows more than a couple of its rows beside the title.
+class LandscapeMenus : public ::testing::TestWithParam<engine::Vec2> {};
+
+TEST_P(LandscapeMenus, EveryMenuScreenKeepsAPhonesSizes) {
+    const engine::Vec2 window = GetParam();
+    for (const char* language : {"French", "English"}) {
+        SCOPED_TRACE(std::string(language) + " at " + screenshapes::Name(window));
+        MenuWorld world(window);
+        auto& h = world.H();
+        world.E().GetLocalization().SetLanguage(language);
+        world.ShowDailyWarning();
+        ASSERT_TRUE(h.LoadScene("MainMenu"));
+        h.Step(2);
+        const float canvas = world.E().GetScreen().CanvasScale();
+        const auto expectSizes = [&](const std::string& screen, const std::string& root) {
+            SCOPED_TRACE(screen);
+            const engine::Object* part = h.Find(root);
+            ASSERT_NE(part, nullptr) << root;
+            screenshapes::ExpectPhoneSizes(*part, canvas, window);
+            screenshapes::ExpectInsideWindow(*h.Find("Canvas"), window, screen);
+        };
+        ASSERT_TRUE(h.IsActive("Canvas/Warning"));
+        expectSizes("daily warning", "Canvas/Warning");
+        ASSERT_TRUE(h.Tap("Canvas/Warning/Background/ok_btn"));
+        h.Step();
+        for (const char* name :
+             {"Ann", "Marie-Christine de la Fontaine", "Zo\u00E9 \U0001F389\U0001F600", "Bob"}) {
+            const auto typed = h.Type("Canvas/safearea/FieldNewPlayer", name);
+            ASSERT_TRUE(typed) << typed.ErrorText();
+        }
+        h.Step(2);
+        expectSizes("main menu", "Canvas/safearea");
+        // The roster beside the title shows at least two whole rows (100 units each, 12 apart).
+        const auto viewport =
+            h.Find("Canvas/safearea/players_container/Scroll View/Viewport")->GetTransform().WorldQuad();
+        const float unit = std::min(window.x, window.y) / 540;
+        EXPECT_GE((viewport.corner[2].y - viewport.corner[0].y) / unit, 2 * 112.0f)
+            << "the roster's rows shown";
+        // The name field stands clear of the roster, above it.
+        const auto field = h.Find("Canvas/safearea/FieldNewPlayer")->GetTransform().WorldQuad();
+        EXPECT_LE(field.corner[2].y, viewport.corner[0].y + 0.5f);
+        ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
+        expectSizes("language list", "Canvas/safearea");
+        ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LandscapeMenus,
+                         ::testing::Values(engine::Vec2{1280, 720}, engine::Vec2{960, 540},
+                                           engine::Vec2{2379, 1071}),
+                         [](const auto& info) { return screenshapes::Name(info.param); });
 
 TEST(LandscapeWindow, TurningTheWindowRefitsTheMenu) {
     MenuWorld world({540, 960});

@@ -57,10 +57,10 @@ protected:
 
 TEST_F(RosterTest, PlayersGendersAndDeletionsSurviveARestart) {
     auto& h = world.H();
-    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Zoë"));
-    EXPECT_EQ(h.TextOf("Canvas/FieldNewPlayer").Value(), "") << "the field empties after an add";
-    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "  Max"));
-    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Zoë"));
+    ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", "Zoë"));
+    EXPECT_EQ(h.TextOf("Canvas/safearea/FieldNewPlayer").Value(), "") << "the field empties after an add";
+    ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", "  Max"));
+    ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", "Zoë"));
     auto rows = world.Rows();
     ASSERT_EQ(rows.size(), 3u);
     for (auto* row : rows) {
@@ -106,7 +106,7 @@ TEST_F(RosterTest, PlayersGendersAndDeletionsSurviveARestart) {
 // takes it back; the mark survives a restart through the players file.
 TEST_F(RosterTest, APlayerCanBeMarkedAsNotDrinking) {
     auto& h = world.H();
-    for (const char* name : {"Ann", "Bob"}) ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", name));
+    for (const char* name : {"Ann", "Bob"}) ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", name));
     const auto drinkColours = [&] {
         std::vector<float> alphas;
         for (auto* row : world.Rows())
@@ -222,13 +222,13 @@ TEST_F(RosterTest, AFullRosterTakesNoMoreAndTheNameFieldSaysSo) {
     auto& h = world.H();
     ASSERT_TRUE(h.LoadScene("MainMenu"));
     auto& texts = world.E().GetLocalization();
-    const auto hint = [&] { return h.TextOf("Canvas/FieldNewPlayer/Placeholder").Value(); };
+    const auto hint = [&] { return h.TextOf("Canvas/safearea/FieldNewPlayer/Placeholder").Value(); };
     ASSERT_EQ(world.Rows().size(), max);
     EXPECT_EQ(world.Rows().back()->Find("Text")->GetComponent<engine::Text>()->GetText(),
               "Player " + std::to_string(max - 1));
     EXPECT_EQ(hint(), texts.Text("MainMenu/rosterfull"));
     EXPECT_NE(hint().find(std::to_string(max)), std::string::npos) << "the limit is not said: " << hint();
-    (void)h.Type("Canvas/FieldNewPlayer", "One too many");
+    (void)h.Type("Canvas/safearea/FieldNewPlayer", "One too many");
     EXPECT_EQ(world.Rows().size(), max);
     EXPECT_EQ(GameData::PlayersList().size(), max);
     EXPECT_FALSE(world.File("PlayersInfo.more.json").empty()) << "the players beyond were not kept";
@@ -236,16 +236,16 @@ TEST_F(RosterTest, AFullRosterTakesNoMoreAndTheNameFieldSaysSo) {
     world.TapObject(*world.Rows().front()->Find("DeleteButton"));
     h.Step();
     EXPECT_EQ(hint(), texts.Text("MainMenu/namehint"));
-    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Newcomer"));
+    ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", "Newcomer"));
     ASSERT_EQ(world.Rows().size(), max);
     EXPECT_EQ(world.Rows().back()->Find("Text")->GetComponent<engine::Text>()->GetText(), "Newcomer");
     EXPECT_EQ(hint(), texts.Text("MainMenu/rosterfull"));
-    EXPECT_FALSE(h.Find("Canvas/FieldNewPlayer")->GetComponent<engine::InputField>()->IsFocused())
+    EXPECT_FALSE(h.Find("Canvas/safearea/FieldNewPlayer")->GetComponent<engine::InputField>()->IsFocused())
         << "a full roster left the field open for typing";
 }
 
 TEST_F(RosterTest, AnEmptyNameAddsNobody) {
-    ASSERT_TRUE(world.H().Type("Canvas/FieldNewPlayer", ""));
+    ASSERT_TRUE(world.H().Type("Canvas/safearea/FieldNewPlayer", ""));
     EXPECT_TRUE(world.Rows().empty());
     EXPECT_TRUE(GameData::PlayersList().empty());
 }
@@ -268,10 +268,10 @@ int Colourfulness(engine::Harness& h, const std::filesystem::path& file) {
 
 TEST_F(RosterTest, StartShowsItselfDisabledUntilTwoPlayersAndATapOnItFocusesTheField) {
     auto& h = world.H();
-    auto* field = h.Find("Canvas/FieldNewPlayer")->GetComponent<engine::InputField>();
+    auto* field = h.Find("Canvas/safearea/FieldNewPlayer")->GetComponent<engine::InputField>();
     const TempFolder shots("fendry-roster-start");
     const int noPlayers = Colourfulness(h, shots.Path() / "none.png");
-    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Ann"));
+    ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", "Ann"));
     EXPECT_TRUE(field->IsFocused()) << "Enter keeps the field open for the next name";
     world.Key("return");
     EXPECT_TRUE(field->IsFocused()) << "an empty Enter closed the field";
@@ -310,7 +310,7 @@ TEST_F(RosterTest, ALongRosterScrollsToItsNewPlayerAndAnEmptyOneShowsNoBar) {
     ASSERT_TRUE(h.LoadScene("MainMenu"));
     h.Step();
     EXPECT_TRUE(h.IsActive(bar));
-    ASSERT_TRUE(h.Type("Canvas/FieldNewPlayer", "Newcomer"));
+    ASSERT_TRUE(h.Type("Canvas/safearea/FieldNewPlayer", "Newcomer"));
     h.Step();
     engine::Object* row = world.Rows().back();
     ASSERT_EQ(row->Find("Text")->GetComponent<engine::Text>()->GetText(), "Newcomer");
@@ -323,7 +323,7 @@ TEST_F(RosterTest, ALongRosterScrollsToItsNewPlayerAndAnEmptyOneShowsNoBar) {
 TEST_F(RosterTest, TheAddButtonOnlyFocusesTheField) {
     auto& h = world.H();
     ASSERT_TRUE(h.Tap(std::string(kRoster) + "/addplayer_btn"));
-    EXPECT_TRUE(h.Find("Canvas/FieldNewPlayer")->GetComponent<engine::InputField>()->IsFocused());
+    EXPECT_TRUE(h.Find("Canvas/safearea/FieldNewPlayer")->GetComponent<engine::InputField>()->IsFocused());
     EXPECT_TRUE(world.Rows().empty());
 }
 
@@ -334,7 +334,7 @@ TEST_F(RosterTest, UnusualNamesAreStoredAndShownUnchangedAndKeptInsideTheirRow) 
         R"(Jo "the \ one" O'Neil)",
         "נועה כהן",
     };
-    for (const auto& name : names) ASSERT_TRUE(world.H().Type("Canvas/FieldNewPlayer", name));
+    for (const auto& name : names) ASSERT_TRUE(world.H().Type("Canvas/safearea/FieldNewPlayer", name));
     world.H().Step();
     world.Restart();
     ASSERT_TRUE(world.H().LoadScene("MainMenu"));

@@ -22,41 +22,6 @@
 
 namespace {
 
-struct Smallest {
-    float type = std::numeric_limits<float>::max();
-    std::string typeAt;
-    float target = std::numeric_limits<float>::max();  // drawn over the least it must be
-    std::string targetAt;
-};
-
-float Length(engine::Vec2 a, engine::Vec2 b) {
-    return std::hypot(b.x - a.x, b.y - a.y);
-}
-
-// The smallest type and target drawn under object, in units of `unit` pixels.
-void Measure(const engine::Object& object, float canvasScale, float unit, Smallest& least) {
-    if (!object.ActiveSelf()) return;
-    const auto quad = object.GetTransform().WorldQuad();
-    const engine::Vec2 size = object.GetTransform().RectSize();
-    const float width = Length(quad.corner[0], quad.corner[1]),
-                height = Length(quad.corner[1], quad.corner[2]);
-    if (const auto* text = object.GetComponent<engine::Text>();
-        text && !text->GetText().empty() && size.x > 0) {
-        // The layout's pixels are the canvas's; the object's own scale draws them larger or smaller.
-        const float drawn = text->CurrentLayout().pixelSize * width / (size.x * canvasScale) / unit;
-        if (drawn < least.type) least = {drawn, object.Path(), least.target, least.targetAt};
-    }
-    if (object.GetComponent<engine::Button>()) {
-        const float drawn = std::min(width, height) / unit;
-        const float needed = std::min(80.0f, std::min(size.x, size.y));
-        if (drawn / needed < least.target) {
-            least.target = drawn / needed;
-            least.targetAt = object.Path() + " at " + std::to_string(drawn) + " units";
-        }
-    }
-    for (size_t i = 0; i < object.ChildCount(); ++i) Measure(*object.Child(i), canvasScale, unit, least);
-}
-
 class LandscapeGame : public GameFixture, public ::testing::WithParamInterface<engine::Vec2> {
 protected:
     void ExpectPhoneSizes(const std::string& screen, const std::string& root) {
@@ -64,10 +29,7 @@ protected:
         const engine::Object* part = H().Find(root);
         ASSERT_NE(part, nullptr) << root;
         const engine::Vec2 window = GetParam();
-        Smallest least;
-        Measure(*part, H().GetEngine().GetScreen().CanvasScale(), std::min(window.x, window.y) / 540, least);
-        EXPECT_GE(least.type, 18 - 0.05f) << "smallest type: " << least.typeAt;
-        EXPECT_GE(least.target, 1 - 0.005f) << "smallest target: " << least.targetAt;
+        screenshapes::ExpectPhoneSizes(*part, H().GetEngine().GetScreen().CanvasScale(), window);
         screenshapes::ExpectInsideWindow(*H().Find("Canvas"), window, screen);
     }
 };
