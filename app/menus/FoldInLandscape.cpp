@@ -185,7 +185,7 @@ void FoldInLandscape::FoldInHalves(engine::Vec2 area, size_t count) {
     std::vector<Box> boxes(count);
     std::vector<int> column(count, -1);
     float top = area.y, bottom = 0;  // the first column's parts' reach
-    float secondTop = area.y;         // the top of the second column's parts placed at a point
+    float secondTop = area.y;        // the top of the second column's parts placed at a point
     for (size_t i = 0; i < count; ++i) {
         const Placement& p = parts[i];
         const std::string& name = Owner().Child(i)->Name();
