@@ -192,13 +192,13 @@ void GameOverManager::Back() {
 
 void GameOverManager::OfferUndo(const Object& result) {
     undo = GameData::TakeLastAnswerUndo();
-    undoButton = result.Find("UndoAnswer");
+    undoButton = Owner().Find("safearea/UndoAnswer");
     if (!undoButton) {
         undo.reset();
         return;
     }
     undoButton->SetActive(undo.has_value());
-    OnClick(result, "UndoAnswer", [this] { UndoLastAnswer(); });
+    OnClick(Owner(), "safearea/UndoAnswer", [this] { UndoLastAnswer(); });
     // The offer belongs to the ranking as it opens: paging on withdraws it.
     for (const char* pager : {"NextButton", "PreviousButton"})
         OnClick(result, pager, [this] { WithdrawUndo(); });

@@ -153,7 +153,11 @@ void GameManage::Update(float) {
         const Object* screen = Owner().Find(name);
         return screen && screen->ActiveSelf() && !screen->IsDestroyPending();
     };
-    const bool tableInSight = !covers("NewRound") && !covers("NoContent");
+    // In a landscape window the open card stands in the column under the
+    // title's row: the title and the turn give way to it.
+    const engine::Vec2 window = GetEngine().GetScreen().Size();
+    const bool cardUnderTitle = window.x > window.y && covers("CardView");
+    const bool tableInSight = !covers("NewRound") && !covers("NoContent") && !cardUnderTitle;
     if (roundTitle) roundTitle->SetActive(tableInSight);
     if (turnLabel) turnLabel->SetActive(turnOrder && tableInSight && !GameData::PlayersList().empty());
     ShowTableBusy();

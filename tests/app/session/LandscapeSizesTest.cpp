@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "app/ScreenShapes.h"
+#include "app/data/TableRules.h"
 #include "app/session/GameFixture.h"
 #include "app/session/GameManage.h"
 #include "engine/core/Object.h"
 #include "engine/core/Screen.h"
+#include "engine/platform/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 
@@ -47,10 +49,12 @@ TEST_P(LandscapeGame, EveryScreenKeepsAPhonesSizes) {
         "the group the worst one of them all, slowly.";
     AnswerContentWith([&](const engine::HttpRequest&) { return Ok(CardsJson(cards)); });
     Start(setup);
+    H().GetEngine().GetSettings().SetInt(table_rules::kTurnOrderKey, 1);  // the table names whose turn it is
     LoadGame();
     driver->Wait(0.3);
     ExpectPhoneSizes("new-round screen", "Canvas/NewRound");
     CloseNewRound();
+    ASSERT_TRUE(H().IsActive("Canvas/TurnLabel"));
     ExpectPhoneSizes("table", "Canvas");
     // The leave dialog over the table, answered with its safe choice.
     ASSERT_TRUE(H().Tap("Canvas/safearea/back_btn"));
@@ -61,6 +65,16 @@ TEST_P(LandscapeGame, EveryScreenKeepsAPhonesSizes) {
     TapDeckCard(0);
     WaitOpen();
     ExpectPhoneSizes("card view with a long statement", "Canvas/CardView");
+    // The top bar stays over the card view (its back button): nothing of it
+    // but the back button may be drawn over the card.
+    const auto card = H().Find("Canvas/CardView/CardChallenge")->GetTransform().WorldQuad();
+    for (const char* part : {"Canvas/safearea/RoundTitle", "Canvas/TurnLabel"}) {
+        if (!H().IsActive(part)) continue;
+        const auto q = H().Find(part)->GetTransform().WorldQuad();
+        const bool apart = q.corner[2].x <= card.corner[0].x || q.corner[0].x >= card.corner[2].x ||
+                           q.corner[2].y <= card.corner[0].y || q.corner[0].y >= card.corner[2].y;
+        EXPECT_TRUE(apart) << part << " drawn over the open card";
+    }
     CloseCard();
 
     Session().round = 4;
