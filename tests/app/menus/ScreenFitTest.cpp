@@ -19,6 +19,7 @@
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
 
@@ -319,7 +320,7 @@ TEST(LandscapeWindow, ThePackGridFillsItsColumn) {
 // The menus in a landscape window, in the language whose texts run longest
 // and in English, keep a phone's type and targets: the daily warning, the
 // main menu (whose roster shows more than a couple of its rows beside the
-// title), the age panel, the pack screen and its panels.
+// title), a player's panel, the age panel, the pack screen and its panels.
 class LandscapeMenus : public ::testing::TestWithParam<engine::Vec2> {};
 
 TEST_P(LandscapeMenus, EveryMenuScreenKeepsAPhonesSizes) {
@@ -363,6 +364,15 @@ TEST_P(LandscapeMenus, EveryMenuScreenKeepsAPhonesSizes) {
         ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
         expectSizes("language list", "Canvas/safearea");
         ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
+        // The first name, scrolled into sight, opens that player's panel.
+        h.Find("Canvas/safearea/players_container/Scroll View")
+            ->GetComponent<engine::ScrollView>()
+            ->SetPosition(1);
+        h.Step();
+        world.TapObject(*world.Rows().front()->Find("Text"));
+        expectSizes("player panel", "Canvas/PlayerEditPanel");
+        ASSERT_TRUE(h.Tap("Canvas/PlayerEditPanel/Background/CloseButton"));
+        h.Step();
 
         ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn"));
         h.Step();
