@@ -34,6 +34,19 @@ protected:
         screenshapes::ExpectPhoneSizes(*part, H().GetEngine().GetScreen().CanvasScale(), window);
         screenshapes::ExpectInsideWindow(*H().Find("Canvas"), window, screen);
     }
+    // The top bar stays over every covering screen (its back button): nothing
+    // of it but the back button may be drawn over what is read there.
+    void ExpectTopBarClearOf(const std::string& read) {
+        ASSERT_TRUE(H().IsActive(read)) << read;
+        const auto under = H().Find(read)->GetTransform().WorldQuad();
+        for (const char* part : {"Canvas/safearea/RoundTitle", "Canvas/TurnLabel"}) {
+            if (!H().IsActive(part)) continue;
+            const auto q = H().Find(part)->GetTransform().WorldQuad();
+            const bool apart = q.corner[2].x <= under.corner[0].x || q.corner[0].x >= under.corner[2].x ||
+                               q.corner[2].y <= under.corner[0].y || q.corner[0].y >= under.corner[2].y;
+            EXPECT_TRUE(apart) << part << " drawn over " << read;
+        }
+    }
 };
 
 TEST_P(LandscapeGame, EveryScreenKeepsAPhonesSizes) {
@@ -65,16 +78,7 @@ TEST_P(LandscapeGame, EveryScreenKeepsAPhonesSizes) {
     TapDeckCard(0);
     WaitOpen();
     ExpectPhoneSizes("card view with a long statement", "Canvas/CardView");
-    // The top bar stays over the card view (its back button): nothing of it
-    // but the back button may be drawn over the card.
-    const auto card = H().Find("Canvas/CardView/CardChallenge")->GetTransform().WorldQuad();
-    for (const char* part : {"Canvas/safearea/RoundTitle", "Canvas/TurnLabel"}) {
-        if (!H().IsActive(part)) continue;
-        const auto q = H().Find(part)->GetTransform().WorldQuad();
-        const bool apart = q.corner[2].x <= card.corner[0].x || q.corner[0].x >= card.corner[2].x ||
-                           q.corner[2].y <= card.corner[0].y || q.corner[0].y >= card.corner[2].y;
-        EXPECT_TRUE(apart) << part << " drawn over the open card";
-    }
+    ExpectTopBarClearOf("Canvas/CardView/CardChallenge");
     CloseCard();
 
     Session().round = 4;
@@ -85,6 +89,7 @@ TEST_P(LandscapeGame, EveryScreenKeepsAPhonesSizes) {
     ASSERT_TRUE(driver->DashboardShown());
     driver->Wait(0.3);
     ExpectPhoneSizes("dashboard with its tips", "Canvas/Round5PlayerPanel");
+    ExpectTopBarClearOf("Canvas/Round5PlayerPanel/1st_tips_obj/Bubble");
     ASSERT_TRUE(driver->TapTipsAway());
     ExpectPhoneSizes("dashboard", "Canvas/Round5PlayerPanel");
     ASSERT_TRUE(driver->TapRow(1));
