@@ -195,8 +195,9 @@ void ShowCard::ConnectTaps() {
 }
 
 // A landscape window folds the card view's small actions into a column
-// beside the card; the flag and its thanks line follow them, under the skip
-// row.
+// beside the card; the flag joins them on the skip row, after the skip
+// button (at the row's start when the card cannot be skipped), and its
+// thanks line goes under that row.
 void ShowCard::PlaceFlagInLandscape(Object& report) {
     Object* aside = Owner().Find("Aside");
     Object* flag = report.Find("Flag");
@@ -206,15 +207,18 @@ void ShowCard::PlaceFlagInLandscape(Object& report) {
     const auto row = aside->GetTransform().WorldQuad();
     const auto own = flag->GetTransform().WorldQuad();
     const float gap = 16 * flag->GetTransform().CanvasScale();
-    const float x = aside->GetTransform().WorldCenter().x;
-    const float y = row.corner[3].y + gap + (own.corner[3].y - own.corner[0].y) / 2;
-    flag->GetTransform().SetWorldPosition({x, y, 0});
-    // The thanks line under it, as wide as the column.
+    float left = row.corner[0].x;
+    if (const Object* skip = skippable ? aside->Find("SkipButton") : nullptr)
+        left = skip->GetTransform().WorldQuad().corner[1].x + gap;
+    const float y = aside->GetTransform().WorldCenter().y;
+    flag->GetTransform().SetWorldPosition({left + (own.corner[1].x - own.corner[0].x) / 2, y, 0});
+    // The thanks line under the row, as wide as the column.
     if (Object* note = report.Find("Note")) {
         auto& t = note->GetTransform();
         t.sizeDelta.x = aside->GetTransform().RectSize().x;
-        const float below = y + (own.corner[3].y - own.corner[0].y) / 2 + gap;
-        t.SetWorldPosition({x, below + t.RectSize().y * t.CanvasScale() / 2, 0});
+        const float below = row.corner[3].y + gap;
+        t.SetWorldPosition(
+            {aside->GetTransform().WorldCenter().x, below + t.RectSize().y * t.CanvasScale() / 2, 0});
     }
 }
 

@@ -185,6 +185,7 @@ void FoldInLandscape::FoldInHalves(engine::Vec2 area, size_t count) {
     std::vector<Box> boxes(count);
     std::vector<int> column(count, -1);
     float top = area.y, bottom = 0;  // the first column's parts' reach
+    float secondTop = area.y;        // the top of the second column's parts placed at a point
     for (size_t i = 0; i < count; ++i) {
         const Placement& p = parts[i];
         const std::string& name = Owner().Child(i)->Name();
@@ -199,11 +200,15 @@ void FoldInLandscape::FoldInHalves(engine::Vec2 area, size_t count) {
             boxes[i].min.x = (half.x - room) * 0.5f;
             boxes[i].size.x = room;
         }
-        if (column[i] == 0 && (Owner().Child(i)->ActiveSelf() || !skipHidden)) {
+        if (!Owner().Child(i)->ActiveSelf() && skipHidden) continue;
+        if (column[i] == 0) {
             top = std::min(top, boxes[i].min.y);
             bottom = std::max(bottom, boxes[i].min.y + boxes[i].size.y);
+        } else if (p.anchorMin.y == p.anchorMax.y) {
+            secondTop = std::min(secondTop, boxes[i].min.y);
         }
     }
+    const float rise = alignTops && secondTop < area.y && bottom > top ? secondTop - top : 0;
     for (size_t i = 0; i < count; ++i) {
         if (column[i] < 0) continue;
         Box b = boxes[i];
@@ -216,10 +221,12 @@ void FoldInLandscape::FoldInHalves(engine::Vec2 area, size_t count) {
                 const bool above = column[j] == 1 && j != i && parts[j].anchorMin.y == parts[j].anchorMax.y &&
                                    boxes[j].min.y + boxes[j].size.y <= boxes[i].min.y;
                 if (above && (Owner().Child(j)->ActiveSelf() || !skipHidden))
-                    from = std::max(from, boxes[i].min.y);
+                    from = std::max(from, boxes[i].min.y - rise);
             }
             b.min.y = from;
             b.size.y = std::max(bottom - from, 0.0f);
+        } else if (column[i] == 1) {
+            b.min.y -= rise;
         }
         if (column[i] == 1) b.min.x += columns[0].x + gap;
         auto& t = Owner().Child(i)->GetTransform();

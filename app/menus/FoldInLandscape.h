@@ -17,7 +17,9 @@
 // halves side by side, each part laid out in its half as in the whole, and a
 // second-column part stretched over the height (a list) spans the first
 // column's parts from top to bottom, or from where the layout starts it when
-// other second-column parts stand above it.
+// other second-column parts stand above it. With `alignTops` the second
+// column's parts rise together until the topmost stands level with the first
+// column's (a row of buttons beside a screen's title, over its list).
 // With `skipHidden` hidden parts take no room and the fold follows parts
 // shown or hidden; it follows a panel's size set by the code too (a notice
 // that grows by a button's row).
@@ -45,6 +47,7 @@ public:
         f.Add("grow", &FoldInLandscape::grow);
         f.Add("minLeft", &FoldInLandscape::minLeft);
         f.Add("clear", &FoldInLandscape::clear);
+        f.Add("alignTops", &FoldInLandscape::alignTops);
     }
 
     void Created() override;
@@ -70,6 +73,7 @@ private:
     float grow = 1;                 // with stack: the second column's parts drawn this much larger
     float split = 0.5f;             // with halves: the first column's share of the width
     bool halves = false;            // each column half the owner's width, parts placed in it as in the whole
+    bool alignTops = false;         // with halves: the second column's top level with the first's
     bool skipHidden = false;        // hidden parts take no room (else they keep theirs, to be shown)
     float gap = 40;
     bool resize = false;

@@ -25,6 +25,14 @@ void KeepListWidth::Update(float) {
 
 void KeepListWidth::Fit() {
     if (!list) return;
+    auto& t = Owner().GetTransform();
+    if (placed && (t.sizeDelta != placedSize || t.localScale != placedScale)) {
+        // Placed anew by another part (a landscape fold into columns): that
+        // placement is the rectangle to cover from now on.
+        sizeDelta = t.sizeDelta;
+        localScale = t.localScale;
+        fittedParent = {-1, -1};
+    }
     const auto& l = list->GetTransform();
     const float drawn = l.RectSize().x * l.localScale.x;
     const engine::Vec2 parent = ParentSize(Owner());
@@ -33,7 +41,6 @@ void KeepListWidth::Fit() {
     fittedList = drawn;
     if (drawn <= 0 || parent.x <= 0) return;
     scale = width > 0 ? width / drawn : 1.0f;
-    auto& t = Owner().GetTransform();
     // The layout's rectangle, made 1 / scale as large so that it covers the
     // same place once drawn at the scale.
     const engine::Vec2 span{(t.anchorMax.x - t.anchorMin.x) * parent.x,
@@ -41,4 +48,7 @@ void KeepListWidth::Fit() {
     const engine::Vec2 rect{span.x + sizeDelta.x, span.y + sizeDelta.y};
     t.sizeDelta = {rect.x / scale - span.x, rect.y / scale - span.y};
     t.localScale = {localScale.x * scale, localScale.y * scale, localScale.z};
+    placed = true;
+    placedSize = t.sizeDelta;
+    placedScale = t.localScale;
 }

@@ -4,7 +4,8 @@
 // scales the list's container so the stretched list is drawn `width` units
 // wide, and sizes the container so that, scaled, it still covers the place
 // the layout gave it. The rows therefore look and are spaced the same on
-// every screen.
+// every screen. A placement given by another part later (a landscape fold
+// into columns) becomes the place to cover.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -36,4 +37,8 @@ private:
     engine::Vec2 fittedParent{-1, -1};
     float fittedList = -1;
     float scale = 1;
+    // What this set last: a different placement was given by another part.
+    bool placed = false;
+    engine::Vec2 placedSize;
+    engine::Vec3 placedScale{1, 1, 1};
 };

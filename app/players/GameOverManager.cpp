@@ -51,6 +51,7 @@ void GameOverManager::Created() {
     sipAmountText = Part(result, "SipAmountText").GetComponent<engine::Text>();
     assert(sipAmountText && "SipAmountText lacks its Text");
     list = Part(result, "Scroll View").GetComponent<engine::ScrollView>();
+    scrollbar = result.Find("Scrollbar");
     pageDots = result.Find("PageDots");
     if (pageDots) {
         if (Object* dot = pageDots->Find("Dot")) dot->SetActive(false);
@@ -68,6 +69,10 @@ void GameOverManager::Started() {
     NextPanel();
 }
 
+void GameOverManager::Update(float) {
+    if (scrollbar && list) scrollbar->SetActive(list->ScrollRange() > 0.5f);
+}
+
 int GameOverManager::ConvertPointToSips(int val) {
     return val / 2 + val % 2;
 }
@@ -82,18 +87,27 @@ bool GameOverManager::AnyPlayerHas(int sips) const {
                        [this, sips](const auto& p) { return p && SipsOf(*p) == sips; });
 }
 
-std::string GameOverManager::RowText(const PlayerClass::Player& p) {
+std::string GameOverManager::RowReads(const Object& row) {
+    std::string reads;
+    const Object* name = row.Find("Text");
+    if (const auto* text = name ? name->GetComponent<engine::Text>() : nullptr) reads = text->GetText();
+    const Object* mark = row.Find("Mark");
+    if (const auto* text = mark && mark->ActiveSelf() ? mark->GetComponent<engine::Text>() : nullptr)
+        reads += " · " + text->GetText();
+    return reads;
+}
+
+std::string GameOverManager::MarkText(const PlayerClass::Player& p) {
     auto& texts = GetEngine().GetLocalization();
-    std::string text = p.name;
     if (p.notDrinking) {
         std::string points = texts.Text("TableRules/points");
         if (auto at = points.find("{points}"); at != std::string::npos)
             points.replace(at, 8, std::to_string(p.point));
-        text += " · " + texts.Text("TableRules/not drinking") + " · " + points;
-    } else if (table_rules::CapReached(ConvertPointToSips(p.point), sipCap)) {
-        text += " · " + texts.Text("TableRules/cap reached");
+        return texts.Text("TableRules/not drinking") + " · " + points;
     }
-    return text;
+    if (table_rules::CapReached(ConvertPointToSips(p.point), sipCap))
+        return texts.Text("TableRules/cap reached");
+    return "";
 }
 
 // The walk of the ring as the ranking has always paged; with nobody to rank
@@ -157,7 +171,16 @@ void GameOverManager::InstantPlayer(const PlayerClass::Player& p) {
     Object& row = GetEngine().GetScenes().Clone(*child, parent);
     row.SetActive(true);
     row.GetTransform().localScale = {1, 1, 1};
-    if (auto* label = row.GetComponentInChildren<engine::Text>()) label->SetText(RowText(p));
+    Object* name = row.Find("Text");
+    if (auto* label = name ? name->GetComponent<engine::Text>() : nullptr) label->SetText(p.name);
+    const std::string mark = MarkText(p);
+    Object* markLabel = row.Find("Mark");
+    if (mark.empty() || !markLabel || !name) return;
+    // The mark on a line of its own under the name, read whole whatever the
+    // name's length: the name takes the row's upper part and gives way first.
+    if (auto* text = markLabel->GetComponent<engine::Text>()) text->SetText(mark);
+    markLabel->SetActive(true);
+    name->GetTransform().anchorMax.y = markLabel->GetTransform().anchorMin.y;
 }
 
 void GameOverManager::Back() {
@@ -169,13 +192,13 @@ void GameOverManager::Back() {
 
 void GameOverManager::OfferUndo(const Object& result) {
     undo = GameData::TakeLastAnswerUndo();
-    undoButton = result.Find("UndoAnswer");
+    undoButton = Owner().Find("safearea/UndoAnswer");
     if (!undoButton) {
         undo.reset();
         return;
     }
     undoButton->SetActive(undo.has_value());
-    OnClick(result, "UndoAnswer", [this] { UndoLastAnswer(); });
+    OnClick(Owner(), "safearea/UndoAnswer", [this] { UndoLastAnswer(); });
     // The offer belongs to the ranking as it opens: paging on withdraws it.
     for (const char* pager : {"NextButton", "PreviousButton"})
         OnClick(result, pager, [this] { WithdrawUndo(); });

@@ -48,15 +48,19 @@ public:
 
     void Created() override;
     void Started() override;
+    void Update(float deltaSeconds) override;
 
     void NextPanel();
     void PreviousPanel();
     void ShowPlayer();
     static int ConvertPointToSips(int val);
+    // What a ranking row reads: the name, and its mark (if shown) after " · ".
+    static std::string RowReads(const engine::Object& row);
     // The page a player is on: their sips, under the cap if there is one.
     int SipsOf(const PlayerClass::Player& p) const;
-    // The row's text: the name, and the marks that apply.
-    std::string RowText(const PlayerClass::Player& p);
+    // What a row says under the name: the cap reached or not drinking with
+    // the points; empty when neither applies.
+    std::string MarkText(const PlayerClass::Player& p);
     void ResetPlayerList();
     void InstantPlayer(const PlayerClass::Player& p);
     void Back();
@@ -82,6 +86,7 @@ private:
     engine::Object* child = nullptr;
     engine::Text* sipAmountText = nullptr;
     engine::ScrollView* list = nullptr;
+    engine::Object* scrollbar = nullptr;  // shown while the page's rows do not all fit
     engine::Object* drinks = nullptr;
     engine::Object* pageDots = nullptr;
     int iSipsShow = 0;

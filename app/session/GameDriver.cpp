@@ -5,6 +5,7 @@
 
 #include "app/cards/SelectCard.h"
 #include "app/cards/ShowCard.h"
+#include "app/players/GameOverManager.h"
 #include "app/session/GameManage.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
@@ -209,7 +210,7 @@ std::vector<std::string> GameDriver::RankingRows() const {
     for (size_t i = 0; i < content->ChildCount(); ++i) {
         const Object* row = content->Child(i);
         if (!row->ActiveSelf() || row->IsDestroyPending()) continue;
-        if (const auto* text = row->GetComponentInChildren<Text>()) rows.push_back(text->GetText());
+        rows.push_back(GameOverManager::RowReads(*row));
     }
     return rows;
 }

@@ -153,7 +153,13 @@ void GameManage::Update(float) {
         const Object* screen = Owner().Find(name);
         return screen && screen->ActiveSelf() && !screen->IsDestroyPending();
     };
-    const bool tableInSight = !covers("NewRound") && !covers("NoContent");
+    // In a landscape window the open card and the dashboard's tips stand
+    // under the title's row: the title and the turn give way to them.
+    const engine::Vec2 window = GetEngine().GetScreen().Size();
+    const bool cardUnderTitle =
+        window.x > window.y && (covers("CardView") || covers("Round5PlayerPanel/1st_tips_obj") ||
+                                covers("Round5PlayerPanel/2nd_tips_obj"));
+    const bool tableInSight = !covers("NewRound") && !covers("NoContent") && !cardUnderTitle;
     if (roundTitle) roundTitle->SetActive(tableInSight);
     if (turnLabel) turnLabel->SetActive(turnOrder && tableInSight && !GameData::PlayersList().empty());
     ShowTableBusy();

@@ -1,5 +1,6 @@
 // Greedy line breaking on spaces, with over-long words broken between
-// characters, and a binary search for the largest size that fits.
+// characters, and a binary search for the largest size that fits, keeping
+// words whole where a smaller size allows.
 #include "engine/render/TextLayout.h"
 
 #include <SDL_ttf.h>
@@ -75,6 +76,7 @@ private:
 struct Broken {
     std::vector<std::string> lines;
     int widest = 0;
+    bool cutWord = false;  // a word too wide for a line was broken between characters
 };
 
 // The longest prefix of word, cut between characters, no wider than
@@ -128,6 +130,7 @@ void BreakParagraph(Measurer& measure, std::string_view paragraph, int maxWidth,
             size_t cut = FittingPrefix(measure, word, maxWidth);
             emit(std::string(word.substr(0, cut)));
             word.remove_prefix(cut);
+            out.cutWord = true;
         }
         line.assign(word);
     }
@@ -258,7 +261,15 @@ TextLayout LayoutText(Resources& resources, std::string_view utf8, Vec2 box, con
     const int minSize = std::clamp(style.minPixelSize, 1, maxSize);
     int chosen = maxSize;
     Attempt best = Try(resources, utf8, box, style, maxSize);
-    if (!best.fits && minSize < maxSize) {
+    // A word broken between characters reads worse than smaller type: the
+    // largest size that keeps every word whole, else the largest that fits.
+    bool settled = false;
+    for (const bool whole : {true, false}) {
+        const auto good = [whole](const Attempt& a) { return a.fits && !(whole && a.broken.cutWord); };
+        if (good(best)) {
+            settled = true;
+            break;
+        }
         // Fitting grows less likely with size; find the largest size that fits.
         int lo = minSize;
         int hi = maxSize - 1;
@@ -267,7 +278,7 @@ TextLayout LayoutText(Resources& resources, std::string_view utf8, Vec2 box, con
         while (lo <= hi) {
             int mid = lo + (hi - lo) / 2;
             Attempt attempt = Try(resources, utf8, box, style, mid);
-            if (attempt.fits) {
+            if (good(attempt)) {
                 found = std::move(attempt);
                 foundSize = mid;
                 lo = mid + 1;
@@ -278,10 +289,13 @@ TextLayout LayoutText(Resources& resources, std::string_view utf8, Vec2 box, con
         if (foundSize > 0) {
             best = std::move(found);
             chosen = foundSize;
-        } else {
-            best = Try(resources, utf8, box, style, minSize);
-            chosen = minSize;
+            settled = true;
+            break;
         }
+    }
+    if (!settled && minSize < maxSize) {
+        best = Try(resources, utf8, box, style, minSize);
+        chosen = minSize;
     }
 
     layout.pixelSize = chosen;

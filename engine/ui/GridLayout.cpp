@@ -10,6 +10,7 @@
 namespace engine {
 
 int GridLayout::ColumnCount() const {
+    if (fillWidth) return 1;
     if (columns > 0) return columns;
     const float width = Owner().GetTransform().RectSize().x - padding.x;
     if (cellSize.x <= 0) return 1;
@@ -21,8 +22,9 @@ void GridLayout::Apply() {
     Object& self = Owner();
     const int cols = ColumnCount();
     const float width = self.GetTransform().RectSize().x;
+    if (fillWidth) cellSize.x = std::max(0.0f, width - 2 * padding.x);
     float left = padding.x;
-    if (center) {
+    if (center && !fillWidth) {
         const float used = static_cast<float>(cols) * cellSize.x + static_cast<float>(cols - 1) * spacing.x;
         left = (width - used) / 2;
     }

@@ -1,7 +1,9 @@
 // Places the active children of its object in a grid, row by row from the
 // top-left: cells of cellSize, spacing between them, as many columns as fit
 // the object's width (or a fixed count). With fitHeight the object grows to
-// cover its rows, as a scroll list's content needs. Sizes are layout units.
+// cover its rows, as a scroll list's content needs. With fillWidth there is
+// one column whose cells are as wide as the object less the padding on both
+// sides (rows that widen with their list). Sizes are layout units.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -19,6 +21,7 @@ public:
         f.Add("columns", &GridLayout::columns);
         f.Add("center", &GridLayout::center);
         f.Add("fitHeight", &GridLayout::fitHeight);
+        f.Add("fillWidth", &GridLayout::fillWidth);
     }
 
     Vec2 GetCellSize() const { return cellSize; }
@@ -41,6 +44,7 @@ private:
     int columns = 0;      // 0: as many as fit
     bool center = false;  // centre the columns in the width
     bool fitHeight = false;
+    bool fillWidth = false;  // one column, the cells as wide as the object less the padding
 };
 
 }  // namespace engine

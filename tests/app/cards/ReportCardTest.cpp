@@ -13,8 +13,10 @@
 #include "app/session/GameManage.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
+#include "engine/core/Screen.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
+#include "engine/ui/Text.h"
 
 namespace {
 
@@ -32,8 +34,8 @@ bool IsReport(const engine::HttpRequest& request) {
 class ReportFlag : public GameFixture {
 protected:
     // The game opened on the table; reports are answered with report.
-    void Open(engine::HttpResult report = Ok("1")) {
-        Start();
+    void Open(engine::HttpResult report = Ok("1"), const GameSetup& setup = {}) {
+        Start(setup);
         reportAnswer = report;
         const auto content = http->responder;
         http->responder = [this, content](const engine::HttpRequest& request) {
@@ -137,6 +139,42 @@ TEST_F(ReportFlag, AStoredReportThanksAndTheCardStaysReportedOnThisDevice) {
     EXPECT_EQ(Reports().size(), 1u);
     OpenCard(-2, 53);
     EXPECT_EQ(TextAt(std::string(kFlag) + "/Label"), Shown("Gameplay/Report"));
+}
+
+// In a landscape window the flag stands on the skip row, after the skip
+// button and level with it, and its thanks line goes under that row, clear
+// of the window's edge.
+TEST_F(ReportFlag, InALandscapeWindowTheFlagJoinsTheSkipRow) {
+    for (engine::Vec2 window : {engine::Vec2{1280, 720}, engine::Vec2{2379, 1071}}) {
+        SCOPED_TRACE(std::to_string(int(window.x)));
+        driver.reset();
+        harness.reset();
+        GameSetup setup;
+        setup.screen = window;
+        setup.language = "French";  // its thanks run longest
+        Open(Ok("1"), setup);
+        OpenCard(0);
+        ReportFor("Nonsense");
+        ASSERT_TRUE(H().IsActive("Canvas/CardView/Aside/SkipButton"));
+        const auto skip = H().Find("Canvas/CardView/Aside/SkipButton")->GetTransform().WorldQuad();
+        const auto flag = H().Find(kFlag)->GetTransform().WorldQuad();
+        const auto note = H().Find(kNote)->GetTransform().WorldQuad();
+        const float unit = window.y / 540;
+        EXPECT_GE(flag.corner[0].x, skip.corner[1].x + 8 * unit) << "after the skip button";
+        EXPECT_NEAR(flag.corner[0].y + flag.corner[3].y, skip.corner[0].y + skip.corner[3].y, 1.0f)
+            << "level with it";
+        EXPECT_GE(note.corner[0].y, skip.corner[3].y) << "the thanks under the row";
+        const auto* text = H().Find(kNote)->GetComponent<engine::Text>();
+        ASSERT_NE(text, nullptr);
+        const float drawn =
+            (note.corner[1].x - note.corner[0].x) /
+            (H().Find(kNote)->GetTransform().RectSize().x * H().GetEngine().GetScreen().CanvasScale());
+        const auto& laid = text->CurrentLayout();
+        EXPECT_LE(note.corner[0].y + (laid.bounds.y + laid.bounds.h) * drawn, window.y - 24 * unit)
+            << "clear of the window's bottom edge";
+        EXPECT_LE(flag.corner[1].x, window.x - 24 * unit);
+        CloseCard();
+    }
 }
 
 TEST_F(ReportFlag, AReportNotStoredSaysSoQuietlyAndTheGameGoesOn) {

@@ -19,6 +19,7 @@
 #include "engine/ui/GridLayout.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"
+#include "engine/ui/ScrollView.h"
 #include "engine/ui/Scrollbar.h"
 #include "engine/ui/Text.h"
 
@@ -71,8 +72,8 @@ TEST(PackListStretch, FollowsTheScreensShape) {
 }
 
 // The stretched pack list is drawn at one size on every screen: the same
-// tiles, two a row, centred, the rows evenly spaced and inside the margins,
-// whatever factor the screen's shape gave the stretch.
+// tiles, two a row, centred in the list, the rows evenly spaced and inside
+// the margins, whatever factor the screen's shape gave the stretch.
 TEST(PackListStretch, TheTilesLookTheSameOnEveryScreen) {
     struct Look {
         float width, height, rowGap;
@@ -101,7 +102,14 @@ TEST(PackListStretch, TheTilesLookTheSameOnEveryScreen) {
             << "rows evenly spaced";
         EXPECT_NEAR((tiles[4].corner[0].y - tiles[2].corner[2].y) / unit, rowGap, 0.5f)
             << "rows evenly spaced";
-        EXPECT_NEAR(tiles[0].corner[0].x + tiles[1].corner[2].x, shape.size.x, 1.0f) << "centred";
+        // Centred in the list, which a phone centres in the window and a
+        // landscape window shows in a column beside the title.
+        const auto list = h.Find(std::string(kScrollView) + "/Viewport")->GetTransform().WorldQuad();
+        EXPECT_NEAR(tiles[0].corner[0].x + tiles[1].corner[2].x, list.corner[0].x + list.corner[2].x, 1.0f)
+            << "centred";
+        if (shape.size.y > shape.size.x) {
+            EXPECT_NEAR(list.corner[0].x + list.corner[2].x, shape.size.x, 1.0f) << "the list centred";
+        }
         EXPECT_GE(tiles[0].corner[0].x, (shape.size.x - 540 * unit) * 0.5f + 24 * unit)
             << "inside the margin";
         EXPECT_GE(width, 200) << "a tile readable at arm's length";
@@ -309,9 +317,10 @@ TEST(LandscapeWindow, ThePackGridFillsItsColumn) {
     }
 }
 
-// The main menu in a landscape window, in the language whose texts run
-// longest and in English, keeps a phone's type and targets, and the roster
-// shows more than a couple of its rows beside the title.
+// The menus in a landscape window, in the language whose texts run longest
+// and in English, keep a phone's type and targets: the daily warning, the
+// main menu (whose roster shows more than a couple of its rows beside the
+// title), a player's panel, the age panel, the pack screen and its panels.
 class LandscapeMenus : public ::testing::TestWithParam<engine::Vec2> {};
 
 TEST_P(LandscapeMenus, EveryMenuScreenKeepsAPhonesSizes) {
@@ -355,6 +364,29 @@ TEST_P(LandscapeMenus, EveryMenuScreenKeepsAPhonesSizes) {
         ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
         expectSizes("language list", "Canvas/safearea");
         ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
+        // The first name, scrolled into sight, opens that player's panel.
+        h.Find("Canvas/safearea/players_container/Scroll View")
+            ->GetComponent<engine::ScrollView>()
+            ->SetPosition(1);
+        h.Step();
+        world.TapObject(*world.Rows().front()->Find("Text"));
+        expectSizes("player panel", "Canvas/PlayerEditPanel");
+        ASSERT_TRUE(h.Tap("Canvas/PlayerEditPanel/Background/CloseButton"));
+        h.Step();
+
+        ASSERT_TRUE(h.Tap("Canvas/safearea/gamestart_btn"));
+        h.Step();
+        expectSizes("age panel", "Canvas/AgePanel");
+        ASSERT_TRUE(h.Tap("Canvas/AgePanel/Background/adult"));
+        h.Step(2);
+        expectSizes("pack screen", "Canvas/safearea");
+        ASSERT_TRUE(h.Tap("Canvas/safearea/settings/Tuto_btn"));
+        expectSizes("rules panel", "Canvas/RulesPanel");
+        ASSERT_TRUE(h.Tap("Canvas/RulesPanel/Background/CloseButton"));
+        h.Step();
+        ASSERT_TRUE(h.Tap("Canvas/safearea/settings/TableRules_btn"));
+        ASSERT_TRUE(h.Tap("Canvas/TableRulesPanel/Background/SipCap/Value"));  // a cap: its longest text
+        expectSizes("table rules panel", "Canvas/TableRulesPanel");
     }
 }
 

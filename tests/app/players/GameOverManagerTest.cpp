@@ -8,19 +8,23 @@
 #include <vector>
 
 #include "DashboardHost.h"
+#include "app/ScreenShapes.h"
 #include "app/data/GameData.h"
 #include "app/data/TableRules.h"
+#include "app/players/GameOverManager.h"
 #include "common/Screenshots.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
+#include "engine/core/Screen.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Settings.h"
+#include "engine/render/TextLayout.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 
 namespace {
 
 using scoringtest::Ok;
-using scoringtest::ShownRows;
 
 constexpr const char* Header = "Canvas/safearea/Result/SipAmountText";
 constexpr const char* Rows = "Canvas/safearea/Result/Scroll View/Viewport/Content";
@@ -28,6 +32,17 @@ constexpr const char* Drinks = "Canvas/safearea/Result/Drinks";
 constexpr const char* Dots = "Canvas/safearea/Result/PageDots";
 constexpr const char* Next = "Canvas/safearea/Result/NextButton";
 constexpr const char* Previous = "Canvas/safearea/Result/PreviousButton";
+
+// What the rows on show read, top to bottom: each name and its mark.
+std::vector<std::string> RowsRead(const engine::Harness& harness) {
+    std::vector<std::string> rows;
+    const engine::Object* content = harness.Find(Rows);
+    for (size_t i = 0; content && i < content->ChildCount(); ++i) {
+        const engine::Object* row = content->Child(i);
+        if (row->ActiveSelf() && !row->IsDestroyPending()) rows.push_back(GameOverManager::RowReads(*row));
+    }
+    return rows;
+}
 
 struct Page {
     std::string header;
@@ -46,7 +61,7 @@ protected:
     void SetUp() override { GameData::Reset(); }
     void TearDown() override { GameData::Reset(); }
 
-    Page Shown() const { return {harness.TextOf(Header).Value(), ShownRows(harness, Rows)}; }
+    Page Shown() const { return {harness.TextOf(Header).Value(), RowsRead(harness)}; }
 
     scoringtest::HostAssets assets;
     engine::Harness harness{scoringtest::Options(assets)};
@@ -217,6 +232,93 @@ TEST_F(GameOverTest, BackAndNewGameOpenThePackScreenWithTheGroupKept) {
         ASSERT_EQ(GameData::PlayersList().size(), 2u);
         EXPECT_EQ(GameData::PlayersList()[1]->point, 7) << "the ranking changes no record";
     }
+}
+
+// A page whose rows run past the list shows a scroll bar; one whose rows
+// all show has none.
+TEST_F(GameOverTest, APageThatScrollsShowsItsScrollBar) {
+    for (size_t players : {2u, 12u}) {
+        SCOPED_TRACE(std::to_string(players) + " players on the page");
+        std::vector<std::pair<std::string, int>> roster;
+        for (size_t i = 0; i < players; ++i) roster.push_back({"P" + std::to_string(i), 3});
+        scoringtest::SetRoster(roster);
+        ASSERT_TRUE(Ok(harness.LoadScene("Gameover")));
+        harness.Step(2);
+        EXPECT_EQ(RowsRead(harness).size(), players);
+        EXPECT_EQ(harness.IsActive("Canvas/safearea/Result/Scrollbar"), players > 2);
+    }
+}
+
+// A long name on a row with a mark (the cap reached; not drinking, with the
+// points): the mark is read whole and the name gives way, shortened with
+// "…" where the row is too short for it. Each is one line inside the row at
+// a readable size, in both languages, on a phone and in a landscape window.
+TEST(GameOverRows, AMarkIsReadWholeUnderALongName) {
+    scoringtest::HostAssets assets;
+    const std::vector<std::string> names = {"Benjamin-Alexandre", "Marie-Christine de la Fontaine"};
+    for (const char* language : {"English", "French"}) {
+        for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1280, 720}}) {
+            SCOPED_TRACE(std::string(language) + " at " + std::to_string(int(size.x)));
+            GameData::Reset();
+            scoringtest::SetRoster({{names[0], 8}, {names[1], 8}});
+            GameData::PlayersList()[1]->notDrinking = true;
+            engine::Harness harness{scoringtest::Options(assets, size)};
+            ASSERT_TRUE(harness.GetEngine().GetLocalization().SetLanguage(language));
+            harness.GetEngine().GetSettings().SetInt(table_rules::kSipCapKey, 2);
+            ASSERT_TRUE(Ok(harness.LoadScene("Gameover")));
+            harness.Step(2);
+            auto& texts = harness.GetEngine().GetLocalization();
+            const std::string marks[] = {texts.Text("TableRules/cap reached"),
+                                         texts.Text("TableRules/not drinking")};
+            const float canvas = harness.GetEngine().GetScreen().CanvasScale();
+            const engine::Object* content = harness.Find(Rows);
+            ASSERT_NE(content, nullptr);
+            size_t row = 0;
+            for (size_t i = 0; i < content->ChildCount(); ++i) {
+                const engine::Object* frame = content->Child(i);
+                if (!frame->ActiveSelf() || frame->IsDestroyPending()) continue;
+                ASSERT_LT(row, names.size());
+                SCOPED_TRACE(names[row]);
+                const auto edges = frame->GetTransform().WorldQuad();
+                std::vector<std::string> lines;
+                for (size_t j = 0; j < frame->ChildCount(); ++j) {
+                    const engine::Object* label = frame->Child(j);
+                    const auto* text = label->GetComponent<engine::Text>();
+                    if (!label->ActiveSelf() || !text) continue;
+                    const engine::TextLayout& laid = text->CurrentLayout();
+                    ASSERT_EQ(laid.lines.size(), 1u) << text->GetText() << ": broken over lines";
+                    EXPECT_TRUE(laid.fits) << text->GetText();
+                    // The layout's pixels as drawn: the label's own scale (a fitted screen) applied.
+                    const auto box = label->GetTransform().WorldQuad();
+                    const float drawn =
+                        (box.corner[1].x - box.corner[0].x) / (label->GetTransform().RectSize().x * canvas);
+                    EXPECT_GE(box.corner[0].x + laid.bounds.x * drawn, edges.corner[0].x - 0.5f);
+                    EXPECT_LE(box.corner[0].x + (laid.bounds.x + laid.bounds.w) * drawn,
+                              edges.corner[1].x + 0.5f);
+                    EXPECT_GE(box.corner[0].y + laid.bounds.y * drawn, edges.corner[0].y - 0.5f);
+                    EXPECT_LE(box.corner[0].y + (laid.bounds.y + laid.bounds.h) * drawn,
+                              edges.corner[2].y + 0.5f);
+                    lines.push_back(laid.lines[0].text);
+                }
+                screenshapes::ExpectPhoneSizes(*frame, canvas, size);
+                ASSERT_FALSE(lines.empty());
+                // The name first, whole or its beginning and "…"; the mark whole after it.
+                const std::string& name = lines.front();
+                if (name != names[row]) {
+                    ASSERT_GT(name.size(), 3u);
+                    EXPECT_EQ(name.substr(name.size() - 3), "\u2026") << name;
+                    EXPECT_EQ(names[row].rfind(name.substr(0, name.size() - 3), 0), 0u) << name;
+                }
+                std::string rest;
+                for (size_t k = 1; k < lines.size(); ++k) rest += lines[k];
+                EXPECT_NE((name + rest).find(marks[row]), std::string::npos)
+                    << "the mark \"" << marks[row] << "\" read whole in: " << name << " | " << rest;
+                ++row;
+            }
+            EXPECT_EQ(row, names.size()) << "both on the page of the cap";
+        }
+    }
+    GameData::Reset();
 }
 
 }  // namespace

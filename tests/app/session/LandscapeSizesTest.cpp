@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "app/ScreenShapes.h"
+#include "app/data/TableRules.h"
 #include "app/session/GameFixture.h"
 #include "app/session/GameManage.h"
 #include "engine/core/Object.h"
 #include "engine/core/Screen.h"
+#include "engine/platform/Settings.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Text.h"
 
@@ -31,6 +33,19 @@ protected:
         const engine::Vec2 window = GetParam();
         screenshapes::ExpectPhoneSizes(*part, H().GetEngine().GetScreen().CanvasScale(), window);
         screenshapes::ExpectInsideWindow(*H().Find("Canvas"), window, screen);
+    }
+    // The top bar stays over every covering screen (its back button): nothing
+    // of it but the back button may be drawn over what is read there.
+    void ExpectTopBarClearOf(const std::string& read) {
+        ASSERT_TRUE(H().IsActive(read)) << read;
+        const auto under = H().Find(read)->GetTransform().WorldQuad();
+        for (const char* part : {"Canvas/safearea/RoundTitle", "Canvas/TurnLabel"}) {
+            if (!H().IsActive(part)) continue;
+            const auto q = H().Find(part)->GetTransform().WorldQuad();
+            const bool apart = q.corner[2].x <= under.corner[0].x || q.corner[0].x >= under.corner[2].x ||
+                               q.corner[2].y <= under.corner[0].y || q.corner[0].y >= under.corner[2].y;
+            EXPECT_TRUE(apart) << part << " drawn over " << read;
+        }
     }
 };
 
@@ -47,10 +62,12 @@ TEST_P(LandscapeGame, EveryScreenKeepsAPhonesSizes) {
         "the group the worst one of them all, slowly.";
     AnswerContentWith([&](const engine::HttpRequest&) { return Ok(CardsJson(cards)); });
     Start(setup);
+    H().GetEngine().GetSettings().SetInt(table_rules::kTurnOrderKey, 1);  // the table names whose turn it is
     LoadGame();
     driver->Wait(0.3);
     ExpectPhoneSizes("new-round screen", "Canvas/NewRound");
     CloseNewRound();
+    ASSERT_TRUE(H().IsActive("Canvas/TurnLabel"));
     ExpectPhoneSizes("table", "Canvas");
     // The leave dialog over the table, answered with its safe choice.
     ASSERT_TRUE(H().Tap("Canvas/safearea/back_btn"));
@@ -61,6 +78,7 @@ TEST_P(LandscapeGame, EveryScreenKeepsAPhonesSizes) {
     TapDeckCard(0);
     WaitOpen();
     ExpectPhoneSizes("card view with a long statement", "Canvas/CardView");
+    ExpectTopBarClearOf("Canvas/CardView/CardChallenge");
     CloseCard();
 
     Session().round = 4;
@@ -71,6 +89,7 @@ TEST_P(LandscapeGame, EveryScreenKeepsAPhonesSizes) {
     ASSERT_TRUE(driver->DashboardShown());
     driver->Wait(0.3);
     ExpectPhoneSizes("dashboard with its tips", "Canvas/Round5PlayerPanel");
+    ExpectTopBarClearOf("Canvas/Round5PlayerPanel/1st_tips_obj/Bubble");
     ASSERT_TRUE(driver->TapTipsAway());
     ExpectPhoneSizes("dashboard", "Canvas/Round5PlayerPanel");
     ASSERT_TRUE(driver->TapRow(1));

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr const char* kTableUndo = "Canvas/UndoAnswer";
-constexpr const char* kRankingUndo = "Canvas/safearea/Result/UndoAnswer";
+constexpr const char* kRankingUndo = "Canvas/safearea/UndoAnswer";
 constexpr const char* kHeading = "Canvas/Round5PlayerPanel/Card/Statement";
 constexpr const char* kRows = "Canvas/Round5PlayerPanel/Card/Scroll View_player/Viewport/Content";
 

@@ -103,6 +103,25 @@ TEST_F(TextLayoutTest, AWordWiderThanTheBoxBreaksBetweenCharacters) {
     EXPECT_EQ(joined, word);
 }
 
+// A word a smaller size keeps whole is set smaller rather than broken
+// between characters ("Conta" / "ct" on a narrow button); two words still
+// take two lines at the full size when they fit so.
+TEST_F(TextLayoutTest, AWordIsShrunkRatherThanBrokenWhenASmallerSizeKeepsItWhole) {
+    TextStyle style;
+    style.pixelSize = 24;
+    style.minPixelSize = 12;
+    const float width = 0.8f * LayoutText(resources, "Contact", {1000, 1000}, style).lines[0].width;
+    TextLayout word = LayoutText(resources, "Contact", {width, 80}, style);
+    ASSERT_EQ(word.lines.size(), 1u) << Joined(word);
+    EXPECT_EQ(word.lines[0].text, "Contact");
+    EXPECT_LT(word.pixelSize, 24);
+    EXPECT_TRUE(word.fits);
+    TextLayout words = LayoutText(resources, "Nous noter", {width, 80}, style);
+    EXPECT_EQ(Joined(words), "Nous noter");
+    EXPECT_EQ(words.lines.size(), 2u);
+    EXPECT_EQ(words.pixelSize, 24);
+}
+
 // A name in a row: shrunk to the width down to the row's smallest size,
 // and past it cut with "…", never wrapped or broken between characters.
 TEST_F(TextLayoutTest, ALineTooWideAtTheMinimumEndsInAnEllipsis) {

@@ -29,6 +29,7 @@ TEST(GridLayoutTest, PlacesActiveChildrenInRowsOfCells) {
         // Centre of the fourth active child (C4, since C1 is inactive), and the grid's height.
         Vec2 fourth;
         float height;
+        float cellWidth = 100;
     };
     const Case cases[] = {
         // 330 wide: three columns of 100 with 10 between.
@@ -48,6 +49,13 @@ TEST(GridLayoutTest, PlacesActiveChildrenInRowsOfCells) {
          R"("cellSize": [100, 50], "padding": [5, 7], "spacing": [10, 0])",
          {10 + 5 + 50, 20 + 7 + 50 + 25},
          50},
+        // One column as wide as the grid less the padding on both sides, whatever cellSize says.
+        {"filling the width",
+         R"("cellSize": [100, 50], "padding": [5, 7], "spacing": [10, 4], "columns": 3, "center": true,
+            "fillWidth": true, "fitHeight": true)",
+         {10 + 5 + 160, 20 + 7 + 3 * 54 + 25},
+         7 + 5 * 50 + 4 * 4,
+         320},
     };
     for (const Case& c : cases) {
         UiWorld world;
@@ -57,7 +65,7 @@ TEST(GridLayoutTest, PlacesActiveChildrenInRowsOfCells) {
         EXPECT_NEAR(centre.x, c.fourth.x, 0.01) << c.name;
         EXPECT_NEAR(centre.y, c.fourth.y, 0.01) << c.name;
         EXPECT_NEAR(world.Get("Canvas/Grid").GetTransform().RectSize().y, c.height, 0.01) << c.name;
-        EXPECT_NEAR(world.Get("Canvas/Grid/C0").GetTransform().RectSize().x, 100, 0.01) << c.name;
+        EXPECT_NEAR(world.Get("Canvas/Grid/C0").GetTransform().RectSize().x, c.cellWidth, 0.01) << c.name;
     }
 }
 
