@@ -440,6 +440,19 @@ void PlayerManager::SavePlayerListFunction() {
 }
 
 void PlayerManager::ClickResume() {
+    if (keptGame && keptGame->ended) {
+        // Back to the ranking the game ended on, whose first page offers
+        // again to take the last confirmation back: the points are those
+        // after it.
+        SavedGame before = *keptGame;
+        before.ended = false;
+        auto& players = GameData::PlayersList();
+        for (size_t i = 0; i < players.size() && i < before.points.size(); ++i)
+            players[i]->point = before.points[i] + (i < before.marks.size() && before.marks[i] ? 1 : 0);
+        GameData::KeepLastAnswerUndo(std::move(before));
+        ChangeScene("Gameover");
+        return;
+    }
     GameData::RequestResume(true);
     ChangeScene("Gameplay");
 }

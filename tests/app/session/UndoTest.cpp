@@ -171,7 +171,8 @@ TEST_F(Undo, TheRankingOffersOnceOnItsFirstPageToGoBackToTheLastDashboard) {
     }
     ASSERT_TRUE(H().WaitUntil([&] { return driver->RankingShown(); }, 5));
     EXPECT_EQ(Points(), (std::vector<int>{2, 0, 1}));
-    EXPECT_FALSE(Kept()) << "a finished game is not kept";
+    ASSERT_TRUE(Kept()) << "kept for the ranking's undo";
+    EXPECT_TRUE(Kept()->ended);
     ASSERT_TRUE(H().IsActive(kRankingUndo));
 
     ASSERT_TRUE(H().Tap(kRankingUndo));
@@ -200,6 +201,7 @@ TEST_F(Undo, TheRankingOffersOnceOnItsFirstPageToGoBackToTheLastDashboard) {
     ASSERT_TRUE(H().IsActive(kRankingUndo));
     ASSERT_TRUE(H().Tap("Canvas/safearea/Result/NextButton"));
     EXPECT_FALSE(H().IsActive(kRankingUndo));
+    EXPECT_FALSE(Kept()) << "past the first page the game is over for good";
     ASSERT_TRUE(H().Tap("Canvas/safearea/Result/PreviousButton"));
     EXPECT_EQ(driver->RankingAmount(), "1 sip");
     EXPECT_FALSE(H().IsActive(kRankingUndo));
