@@ -60,7 +60,7 @@ bool Read(const Json& object, const char* member, T& out) {
 namespace saved_game {
 
 void Save(engine::DataFolder& files, engine::Log& log, const SavedGame& game) {
-    const Json object = {
+    Json object = {
         {"day", game.day},
         {"round", game.round},
         {"roundList", game.roundList},
@@ -80,6 +80,7 @@ void Save(engine::DataFolder& files, engine::Log& log, const SavedGame& game) {
         {"undoMarks", game.undoMarks},
         {"ended", game.ended},
     };
+    if (game.adult) object["adult"] = *game.adult;
     const std::string text = object.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (auto written = files.WriteText(SavedGame::kFileName, text); !written)
         log.Write("SavedGame: " + written.ErrorText());
@@ -110,6 +111,10 @@ std::optional<SavedGame> Load(engine::DataFolder& files, engine::Log& log) {
              Read(object, "marks", game.marks) && Read(object, "statement", game.statement) &&
              Read(object, "cardsClosed", game.cardsClosed) && Read(object, "undoMarks", game.undoMarks) &&
              Read(object, "ended", game.ended);
+        if (ok && object.contains("adult")) {
+            ok = object["adult"].is_boolean();
+            if (ok) game.adult = object["adult"].get<bool>();
+        }
         if (ok && object.contains("names")) {
             ok = object["names"].is_array();
             for (const Json& name : ok ? object["names"] : Json::array()) {

@@ -55,6 +55,10 @@ struct SavedGame {
     // last confirmation back: the rest is the dashboard before it, marks and
     // all, as the undo brings it back.
     bool ended = false;
+    // The age setting the game is played in (the pack screen sets it for a
+    // new game; a resumed one skips that screen). None in files written
+    // before it: the game keeps the one in force.
+    std::optional<bool> adult;
 
     friend bool operator==(const SavedGame&, const SavedGame&) = default;
 };

@@ -786,6 +786,7 @@ SavedGame GameManage::GameNow(bool roundOpening) const {
         if (game.dashboardOpen) game.marks.push_back(dashboard->PlayerState(player));
     }
     game.cardsClosed = session.cardsClosed;
+    game.adult = GameData::AdultIsOn();
     return game;
 }
 
@@ -811,6 +812,8 @@ bool GameManage::ResumeGame(const SavedGame& game) {
     GetEngine().GetLog().Write("GameManage: resuming round " + std::to_string(game.round) + " at card " +
                                std::to_string(game.progress));
     GameData::SetPackSelected(game.packs);
+    // The next rounds ask for cards of the age this game was dealt.
+    if (game.adult) GameData::SetAdultIsOn(*game.adult);
     auto& players = GameData::PlayersList();
     for (size_t i = 0; i < players.size(); ++i) players[i]->point = game.points[i];
     session.currentRoundList = game.roundList;

@@ -205,7 +205,34 @@ TEST_F(Resume, TheUndoOfTheLastConfirmationOutlivesARestart) {
     EXPECT_FALSE(H().IsActive(kResume));
 }
 
-// A game kept by a build that knew neither undo still resumes.
+// The pack screen that sets the age is not on the way to a resumed game:
+// the rounds after a restart ask for the cards of the game's own age.
+TEST_F(Resume, TheRoundsAfterARestartAskForTheCardsOfTheGamesAge) {
+    Start();
+    GameData::SetAdultIsOn(true);
+    GameData::SavePlayers();
+    GameData::SavePackSelected();
+    LoadGame();
+    CloseNewRound();
+    PlayCards(2);
+    auto lastFetch = [&] {
+        std::string statement;
+        for (const auto& r : http->posted)
+            if (IsContentFetch(r)) statement = StatementOf(r);
+        return statement;
+    };
+    const std::string first = lastFetch();
+    ASSERT_FALSE(first.empty());
+
+    RestartOnMainMenu();
+    TapResume();
+    PlayCards(1);
+    ASSERT_TRUE(H().WaitUntil([&] { return driver->NewRoundShown(); }, 5));
+    // A day's first game deals its rounds 1 and 2 from the same cards.
+    EXPECT_EQ(lastFetch(), first);
+}
+
+// A game kept by a build that kept neither undo nor the age still resumes.
 TEST_F(Resume, AKeptGameWrittenBeforeTheUndoWasKeptResumes) {
     PlayInto(2);
     PlayCards(1);
@@ -213,9 +240,10 @@ TEST_F(Resume, AKeptGameWrittenBeforeTheUndoWasKeptResumes) {
     const auto read = files.ReadText(SavedGame::kFileName);
     ASSERT_TRUE(read);
     auto older = nlohmann::json::parse(read.Value());
-    ASSERT_TRUE(older.contains("undoMarks") && older.contains("ended"));
-    older.erase("undoMarks");
-    older.erase("ended");
+    for (const char* member : {"undoMarks", "ended", "adult"}) {
+        ASSERT_TRUE(older.contains(member)) << member;
+        older.erase(member);
+    }
     ASSERT_TRUE(files.WriteText(SavedGame::kFileName, older.dump()));
     RestartOnMainMenu();
     ASSERT_TRUE(H().IsActive(kResume));
