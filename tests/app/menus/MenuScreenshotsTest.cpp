@@ -94,8 +94,8 @@ TEST(MenuScreenshots, EveryScreenInEnglishAndFrench) {
     for (const auto& shape : screenshapes::All()) ShootEveryMenuScreen(shape.size, "English");
     // French texts run longest: the smallest portrait and landscape shapes,
     // and the desktop window.
-    for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{960, 540},
-                              engine::Vec2{1280, 720}})
+    for (engine::Vec2 size :
+         {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{960, 540}, engine::Vec2{1280, 720}})
         ShootEveryMenuScreen(size, "French");
     if (!testshots::SweepWanted()) return;
     // The whole sweep: the phone browser turned, French on the phone browser
