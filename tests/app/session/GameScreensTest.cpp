@@ -154,6 +154,12 @@ TEST_P(GameScreens, OfflineNewRound) {
     LoadGame();
     driver->Wait(0.3);
     ASSERT_TRUE(H().IsActive("Canvas/NewRound/Panel/OfflineMark"));
+    // The mark covers none of the round's caption.
+    const auto mark = H().Find("Canvas/NewRound/Panel/OfflineMark")->GetTransform().WorldQuad();
+    const auto caption = H().Find("Canvas/NewRound/Panel/RoundCaption")->GetTransform().WorldQuad();
+    const bool apart = mark.corner[2].x <= caption.corner[0].x || caption.corner[2].x <= mark.corner[0].x ||
+                       mark.corner[2].y <= caption.corner[0].y || caption.corner[2].y <= mark.corner[0].y;
+    EXPECT_TRUE(apart) << "the offline mark lies over the round's caption";
     ASSERT_NO_FATAL_FAILURE(Shoot("new-round-offline"));
 }
 
