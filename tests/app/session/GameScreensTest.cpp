@@ -154,12 +154,9 @@ TEST_P(GameScreens, OfflineNewRound) {
     LoadGame();
     driver->Wait(0.3);
     ASSERT_TRUE(H().IsActive("Canvas/NewRound/Panel/OfflineMark"));
-    // The mark covers none of the round's caption.
-    const auto mark = H().Find("Canvas/NewRound/Panel/OfflineMark")->GetTransform().WorldQuad();
-    const auto caption = H().Find("Canvas/NewRound/Panel/RoundCaption")->GetTransform().WorldQuad();
-    const bool apart = mark.corner[2].x <= caption.corner[0].x || caption.corner[2].x <= mark.corner[0].x ||
-                       mark.corner[2].y <= caption.corner[0].y || caption.corner[2].y <= mark.corner[0].y;
-    EXPECT_TRUE(apart) << "the offline mark lies over the round's caption";
+    EXPECT_FALSE(screenshapes::Overlap(*H().Find("Canvas/NewRound/Panel/OfflineMark"),
+                                       *H().Find("Canvas/NewRound/Panel/RoundCaption")))
+        << "the offline mark lies over the round's caption";
     ASSERT_NO_FATAL_FAILURE(Shoot("new-round-offline"));
 }
 
@@ -175,6 +172,8 @@ TEST_P(GameScreens, TableWithTheTurn) {
     CloseNewRound();
     H().Step();
     ASSERT_TRUE(H().IsActive("Canvas/TurnLabel"));
+    EXPECT_FALSE(screenshapes::Overlap(*H().Find("Canvas/TurnLabel"), *H().Find("Canvas/safearea/RoundTitle")))
+        << "the turn label lies over the round's title";
     ASSERT_NO_FATAL_FAILURE(Shoot("table-turn"));
 }
 

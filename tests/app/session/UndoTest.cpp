@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ScreenShapes.h"
 #include "app/data/GameData.h"
 #include "app/data/SavedGame.h"
 #include "app/session/GameFixture.h"
@@ -227,6 +228,9 @@ TEST_F(Undo, Screenshots) {
             TapRows({1, 2});
             Confirm();
             H().Step(20);
+            ASSERT_TRUE(H().IsActive(kTableUndo) && H().IsActive("Canvas/LastCard"));
+            EXPECT_FALSE(screenshapes::Overlap(*H().Find(kTableUndo), *H().Find("Canvas/LastCard")))
+                << "the undo lies over the last card's offer";
             const auto check = testshots::ShotCheck::Colours(40, 3).Sized(size);
             EXPECT_TRUE(
                 testshots::SaveAndCheck(H(), testshots::Folder() / ("undo-table-" + tag + ".png"), check));
