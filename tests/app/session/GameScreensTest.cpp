@@ -172,7 +172,8 @@ TEST_P(GameScreens, TableWithTheTurn) {
     CloseNewRound();
     H().Step();
     ASSERT_TRUE(H().IsActive("Canvas/TurnLabel"));
-    EXPECT_FALSE(screenshapes::Overlap(*H().Find("Canvas/TurnLabel"), *H().Find("Canvas/safearea/RoundTitle")))
+    EXPECT_FALSE(
+        screenshapes::Overlap(*H().Find("Canvas/TurnLabel"), *H().Find("Canvas/safearea/RoundTitle")))
         << "the turn label lies over the round's title";
     ASSERT_NO_FATAL_FAILURE(Shoot("table-turn"));
 }
