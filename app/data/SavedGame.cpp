@@ -60,7 +60,7 @@ bool Read(const Json& object, const char* member, T& out) {
 namespace saved_game {
 
 void Save(engine::DataFolder& files, engine::Log& log, const SavedGame& game) {
-    const Json object = {
+    Json object = {
         {"day", game.day},
         {"round", game.round},
         {"roundList", game.roundList},
@@ -77,7 +77,10 @@ void Save(engine::DataFolder& files, engine::Log& log, const SavedGame& game) {
         {"marks", game.marks},
         {"statement", game.statement},
         {"cardsClosed", game.cardsClosed},
+        {"undoMarks", game.undoMarks},
+        {"ended", game.ended},
     };
+    if (game.adult) object["adult"] = *game.adult;
     const std::string text = object.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (auto written = files.WriteText(SavedGame::kFileName, text); !written)
         log.Write("SavedGame: " + written.ErrorText());
@@ -106,7 +109,12 @@ std::optional<SavedGame> Load(engine::DataFolder& files, engine::Log& log) {
              Read(object, "dealtOffline", game.dealtOffline) && Read(object, "packs", game.packs) &&
              Read(object, "points", game.points) && Read(object, "dashboardOpen", game.dashboardOpen) &&
              Read(object, "marks", game.marks) && Read(object, "statement", game.statement) &&
-             Read(object, "cardsClosed", game.cardsClosed);
+             Read(object, "cardsClosed", game.cardsClosed) && Read(object, "undoMarks", game.undoMarks) &&
+             Read(object, "ended", game.ended);
+        if (ok && object.contains("adult")) {
+            ok = object["adult"].is_boolean();
+            if (ok) game.adult = object["adult"].get<bool>();
+        }
         if (ok && object.contains("names")) {
             ok = object["names"].is_array();
             for (const Json& name : ok ? object["names"] : Json::array()) {
@@ -118,7 +126,9 @@ std::optional<SavedGame> Load(engine::DataFolder& files, engine::Log& log) {
         // not pair up, cannot be played on.
         ok = ok && game.round >= 1 && game.round <= 5 && game.progress >= 1 && game.cardsClosed >= 0 &&
              game.points.size() == game.names.size() &&
-             (game.marks.empty() || game.marks.size() == game.names.size()) && !game.packs.empty();
+             (game.marks.empty() || game.marks.size() == game.names.size()) &&
+             (game.undoMarks.empty() || game.undoMarks.size() == game.names.size()) &&
+             (!game.ended || game.dashboardOpen) && !game.packs.empty();
     }
     if (!ok) {
         log.Write("SavedGame: the kept game cannot be read; it is kept aside");

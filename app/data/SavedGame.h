@@ -1,7 +1,9 @@
 // A game in progress, kept in the data folder after every card so that the
 // group can pick it up again when the app or the page is started anew (a
 // phone's browser kills tabs in the background; a call interrupts a party).
-// Only a game of today is offered again; a finished or left game removes it.
+// Only a game of today is offered again; a finished or left game removes it,
+// but a game ended by a confirmation that its ranking can still take back is
+// kept until the ranking pages on or is left.
 #pragma once
 
 #include <array>
@@ -46,6 +48,17 @@ struct SavedGame {
     // Cards closed so far in the game, for the turn order (absent in files
     // written before it: 0).
     int cardsClosed = 0;
+    // Round 5's last confirmation, with these rows marked, can still be
+    // taken back on the table (until the next card is taken).
+    std::vector<bool> undoMarks;
+    // The game ended on the ranking, whose first page can still take the
+    // last confirmation back: the rest is the dashboard before it, marks and
+    // all, as the undo brings it back.
+    bool ended = false;
+    // The age setting the game is played in (the pack screen sets it for a
+    // new game; a resumed one skips that screen). None in files written
+    // before it: the game keeps the one in force.
+    std::optional<bool> adult;
 
     friend bool operator==(const SavedGame&, const SavedGame&) = default;
 };

@@ -12,6 +12,7 @@
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
+#include "engine/platform/DataFolder.h"
 #include "engine/platform/Localization.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Settings.h"
@@ -184,6 +185,7 @@ void GameOverManager::InstantPlayer(const PlayerClass::Player& p) {
 }
 
 void GameOverManager::Back() {
+    ForgetKeptGame();
     if (auto loaded = GetEngine().GetScenes().Load(LevelScene); !loaded) {
         GetEngine().GetLog().Write("GameOver: cannot open " + std::string(LevelScene) + ": " +
                                    loaded.ErrorText());
@@ -205,8 +207,14 @@ void GameOverManager::OfferUndo(const Object& result) {
 }
 
 void GameOverManager::WithdrawUndo() {
+    // Past its first page the game is over for good: a restart offers it no more.
+    if (undo) ForgetKeptGame();
     undo.reset();
     if (undoButton) undoButton->SetActive(false);
+}
+
+void GameOverManager::ForgetKeptGame() {
+    saved_game::Clear(GetEngine().GetFiles(), GetEngine().GetLog());
 }
 
 void GameOverManager::UndoLastAnswer() {

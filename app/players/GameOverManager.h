@@ -81,6 +81,8 @@ private:
     void ShowPageDots();
     void OfferUndo(const engine::Object& result);
     void WithdrawUndo();
+    // The game kept for the ranking's undo, once the undo can no longer come.
+    void ForgetKeptGame();
 
     engine::Object* parent = nullptr;
     engine::Object* child = nullptr;

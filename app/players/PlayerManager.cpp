@@ -216,6 +216,10 @@ void PlayerManager::ShowResume() {
     for (const auto& p : GameData::PlayersList()) roster.push_back(p ? p->name : "");
     const bool offered = keptGame && saved_game::Resumable(*keptGame, GameData::TodayKey(), roster);
     if (resumeButton) resumeButton->SetActive(offered);
+    FitRosterAboveResume();
+}
+
+void PlayerManager::FitRosterAboveResume() {
     // The button's row (its height and a gap) comes off the bottom of the
     // list. Folded beside the title (a landscape window) the list has a
     // column of its own and the button stands in the other one.
@@ -223,6 +227,7 @@ void PlayerManager::ShowResume() {
     auto& box = playersBox->GetTransform();
     if (box.anchorMin.y == box.anchorMax.y) return;
     if (!playersBoxHeight) playersBoxHeight = box.sizeDelta.y;
+    const bool offered = resumeButton->ActiveSelf();
     box.sizeDelta.y = *playersBoxHeight - (offered ? resumeButton->GetTransform().sizeDelta.y + 24 : 0);
 }
 
@@ -429,6 +434,9 @@ void PlayerManager::AddPlayer() {
 }
 
 void PlayerManager::Update(float) {
+    // The screen's folding puts the list back in the layout's place when it
+    // starts and whenever the window changes: the room is taken again.
+    FitRosterAboveResume();
     if (!refocusField) return;
     refocusField = false;
     if (fieldNewPlayer) fieldNewPlayer->Focus();
@@ -440,6 +448,19 @@ void PlayerManager::SavePlayerListFunction() {
 }
 
 void PlayerManager::ClickResume() {
+    if (keptGame && keptGame->ended) {
+        // Back to the ranking the game ended on, whose first page offers
+        // again to take the last confirmation back: the points are those
+        // after it.
+        SavedGame before = *keptGame;
+        before.ended = false;
+        auto& players = GameData::PlayersList();
+        for (size_t i = 0; i < players.size() && i < before.points.size(); ++i)
+            players[i]->point = before.points[i] + (i < before.marks.size() && before.marks[i] ? 1 : 0);
+        GameData::KeepLastAnswerUndo(std::move(before));
+        ChangeScene("Gameover");
+        return;
+    }
     GameData::RequestResume(true);
     ChangeScene("Gameplay");
 }

@@ -92,6 +92,7 @@ private:
     // The resume button shows while the kept game is of today and of this
     // roster; the roster's list gives up the button's height meanwhile.
     void ShowResume();
+    void FitRosterAboveResume();
     // The editor's move buttons answer only where there is a place to go.
     void ShowMoves(const PlayerRef& p);
 

@@ -401,8 +401,15 @@ void GameManage::ReopenDashboard(const std::vector<bool>& marks) {
     dashboard->DisplayButtonText();
 }
 
-void GameManage::GameOver() {
-    ForgetKeptGame();
+void GameManage::GameOver(const SavedGame* undoable) {
+    if (undoable) {
+        // Kept for the ranking's undo, which a restart must not lose.
+        SavedGame kept = *undoable;
+        kept.ended = true;
+        saved_game::Save(GetEngine().GetFiles(), GetEngine().GetLog(), kept);
+    } else {
+        ForgetKeptGame();
+    }
     GameData::FinishedGame();
     if (auto loaded = GetEngine().GetScenes().Load("Gameover"); !loaded)
         GetEngine().GetLog().Write("GameManage: " + loaded.ErrorText());
@@ -419,7 +426,10 @@ void GameManage::ClosePanel5Round() {
             before.statement = session.currentChallenge.question;
             for (size_t i = 0; i < before.points.size() && i < before.marks.size(); ++i)
                 before.points[i] -= before.marks[i] ? 1 : 0;
+            before.undoMarks.clear();
+            GameOver(&before);
             GameData::KeepLastAnswerUndo(std::move(before));
+            return;
         }
         GameOver();
     } else {
@@ -773,7 +783,8 @@ SavedGame GameManage::GameNow(bool roundOpening) const {
     if (Object* panel = Owner().Find("Round5PlayerPanel"); panel && !panel->IsDestroyPending())
         dashboard = panel->GetComponent<DashboardController>();
     game.dashboardOpen = dashboard && !dashboard->Answered();
-    if (game.dashboardOpen) game.statement = session.currentChallenge.question;
+    if (lastAnswer && undoButton && undoButton->ActiveSelf()) game.undoMarks = *lastAnswer;
+    if (game.dashboardOpen || !game.undoMarks.empty()) game.statement = session.currentChallenge.question;
     for (const auto& player : GameData::PlayersList()) {
         if (!player) continue;
         game.names.push_back(player->name);
@@ -781,6 +792,7 @@ SavedGame GameManage::GameNow(bool roundOpening) const {
         if (game.dashboardOpen) game.marks.push_back(dashboard->PlayerState(player));
     }
     game.cardsClosed = session.cardsClosed;
+    game.adult = GameData::AdultIsOn();
     return game;
 }
 
@@ -806,6 +818,8 @@ bool GameManage::ResumeGame(const SavedGame& game) {
     GetEngine().GetLog().Write("GameManage: resuming round " + std::to_string(game.round) + " at card " +
                                std::to_string(game.progress));
     GameData::SetPackSelected(game.packs);
+    // The next rounds ask for cards of the age this game was dealt.
+    if (game.adult) GameData::SetAdultIsOn(*game.adult);
     auto& players = GameData::PlayersList();
     for (size_t i = 0; i < players.size(); ++i) players[i]->point = game.points[i];
     session.currentRoundList = game.roundList;
@@ -832,6 +846,10 @@ bool GameManage::ResumeGame(const SavedGame& game) {
     if (game.dashboardOpen) {
         session.currentChallenge.question = game.statement;
         ReopenDashboard(game.marks);
+    } else if (!game.undoMarks.empty()) {
+        session.currentChallenge.question = game.statement;
+        lastAnswer = game.undoMarks;
+        OfferUndo(true);
     }
     return true;
 }

@@ -63,7 +63,9 @@ public:
     // The new-round screen was closed: wait (behind the overlay) for the cards.
     void NewRoundScreenClosed();
     // Marks today as a day with a finished game and loads "Gameover".
-    void GameOver();
+    // undoable: the dashboard before the game's last confirmation, which
+    // the ranking may still bring back.
+    void GameOver(const SavedGame* undoable = nullptr);
     // Ends the game when round 5's cards are used up, as the dashboard does.
     void ClosePanel5Round();
     // Loads the named scene (the no-content notice's buttons).

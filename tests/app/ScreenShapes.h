@@ -57,6 +57,14 @@ inline void ExpectInsideWindow(const engine::Object& object, engine::Vec2 window
     for (size_t i = 0; i < object.ChildCount(); ++i) ExpectInsideWindow(*object.Child(i), window, where);
 }
 
+// Whether two parts' rectangles on screen share any area (neither is rotated).
+inline bool Overlap(const engine::Object& a, const engine::Object& b) {
+    const auto p = a.GetTransform().WorldQuad();
+    const auto q = b.GetTransform().WorldQuad();
+    return p.corner[0].x < q.corner[2].x && q.corner[0].x < p.corner[2].x && p.corner[0].y < q.corner[2].y &&
+           q.corner[0].y < p.corner[2].y;
+}
+
 struct Smallest {
     float type = std::numeric_limits<float>::max();
     std::string typeAt;

@@ -28,6 +28,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -402,6 +403,10 @@ const char* const kRecordPage =
 
 class BrowserGame : public ServerSuite<BrowserGame> {
 public:
+    // The phone loses its network (or finds it again): every request of the
+    // page fails at once, as the browser fails them without a network.
+    engine::Result<void> Offline(bool offline);
+
     static void SetUpTestSuite() {
         if (!Shared().browser) return;
         if (const char* reason = std::getenv("FENDRY_SKIP_BROWSER_GAME"); reason && *reason) return;
@@ -439,8 +444,10 @@ protected:
 
     // Plays the five rounds from the table to the ranking by touch: closes
     // each round's screen, taps deck cards, reads and closes each card, and in
-    // round 5 marks the first player on every dashboard.
+    // round 5 marks the first player on every dashboard. Round 2 is played
+    // with the network gone (see Offline).
     void PlayWholeGame();
+
     // Mid-round: the page hidden and shown again takes its screen wake lock
     // again; reloaded, it offers the interrupted game and resumes it.
     void HideAndReloadMidRound();
@@ -448,9 +455,24 @@ protected:
     std::unique_ptr<webtest::GamePage> page;
     std::vector<std::string> rounds;
     std::set<std::string> statements;
+    // The statements read in each round (1 to 5). Round 2 is dealt offline
+    // from the cards round 1's answer brought: both ask for the same cards.
+    std::map<size_t, std::set<std::string>> roundStatements;
     // The table's turn label as it changed ("Ann picks", ...).
     std::vector<std::string> turns;
 };
+
+engine::Result<void> BrowserGame::Offline(bool offline) {
+    // Every address blocked rather than the network conditions emulated
+    // offline: that emulation does not reach the requests of a page its
+    // service worker controls, and the page's worker does.
+    if (auto enabled = page->GetBrowser().DevTools("Network.enable"); !enabled)
+        return engine::Error{enabled.ErrorText()};
+    auto set = page->GetBrowser().DevTools("Network.setBlockedURLs",
+                                           {{"urls", offline ? json::array({"*"}) : json::array()}});
+    if (!set) return engine::Error{set.ErrorText()};
+    return {};
+}
 
 void BrowserGame::PlayWholeGame() {
     using webtest::GamePage;
@@ -515,6 +537,7 @@ void BrowserGame::PlayWholeGame() {
     bool marked = false;
     bool cardShot = false;
     bool reloaded = false;
+    bool offline = false;
     json before = nullptr;  // the state the last touch was made in; null: look at once
     const auto deadline = std::chrono::steady_clock::now() + 8min;
     for (int step = 0; step < 1000; ++step) {
@@ -539,7 +562,19 @@ void BrowserGame::PlayWholeGame() {
             touched = page->Touch(scene, alert + answer);
         } else if (GamePage::Shown(scene, newRound)) {
             const std::string title = GamePage::TextOf(scene, newRound + "/Panel/RoundText");
-            if (rounds.empty() || rounds.back() != title) rounds.push_back(title);
+            if (rounds.empty() || rounds.back() != title) {
+                rounds.push_back(title);
+                if (offline) {
+                    // Dealt from the cards kept on the device, and said so.
+                    auto mark = browser.WaitFor(
+                        webtest::kFindScript + "const o = shown(arguments[0]); return o && o.text;",
+                        json::array({newRound + "/Panel/OfflineMark/Label"}), 10s, "the offline mark");
+                    ASSERT_OK(mark);
+                    std::ifstream terms(FENDRY_SOURCE_DIR "/assets/localization/English/Gameplay.json");
+                    EXPECT_EQ(mark.Value(), json::parse(terms).at("Gameplay/Offline"));
+                    EXPECT_GT(SaveShot(browser, "offline-round", 1071), 20u);
+                }
+            }
             touched = page->Touch(scene, newRound + "/Panel/CloseButton");
         } else if (GamePage::Shown(scene, dashboard)) {
             if (GamePage::Shown(scene, dashboard + "/1st_tips_obj")) {
@@ -569,6 +604,13 @@ void BrowserGame::PlayWholeGame() {
                 cardShot = true;
             }
             statements.insert(statement);
+            auto& thisRound = roundStatements[rounds.size()];
+            thisRound.insert(statement);
+            if (offline && rounds.size() == 2 && thisRound.size() == 4) {
+                // Round 2's last card: the network is back for round 3's cards.
+                ASSERT_OK(Offline(false));
+                offline = false;
+            }
             marked = false;
             touched = page->Touch(scene, cardView + "/CardChallenge");
         } else {
@@ -576,6 +618,10 @@ void BrowserGame::PlayWholeGame() {
                 reloaded = true;
                 HideAndReloadMidRound();
                 ASSERT_FALSE(HasFatalFailure());
+                // Round 1's last card is dealt: from here until round 2's
+                // last, the phone has no network.
+                ASSERT_OK(Offline(true));
+                offline = true;
                 before = nullptr;
                 continue;
             }
@@ -758,10 +804,21 @@ TEST_F(BrowserGame, PlaysAWholeGameByTouchAndKeepsTheRosterAcrossAReload) {
     auto asked = page->GetBrowser().Execute("return window.permissionAsked;");
     ASSERT_OK(asked);
     EXPECT_EQ(asked.Value(), 1) << "the Allow tap did not ask the browser for the permission";
-    PlayWholeGame();
+    {
+        // The network comes back whatever happened to the game.
+        struct Online {
+            BrowserGame& game;
+            ~Online() { (void)game.Offline(false); }
+        } online{*this};
+        PlayWholeGame();
+    }
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(rounds.size(), 5u) << "rounds seen: " << ::testing::PrintToString(rounds);
     EXPECT_GE(statements.size(), 5u) << "card faces read";
+    // Round 2, dealt offline, played four cards, none of round 1's again.
+    EXPECT_EQ(roundStatements[2].size(), 4u) << ::testing::PrintToString(roundStatements[2]);
+    for (const std::string& statement : roundStatements[2])
+        EXPECT_EQ(roundStatements[1].count(statement), 0u) << "dealt again offline: " << statement;
     // Whose turn: the roster's first picks first, and every closed card
     // passes the turn to the next in the roster, round after round.
     ASSERT_GE(turns.size(), 5u) << ::testing::PrintToString(turns);

@@ -227,6 +227,10 @@ TEST_P(CardScreens, TheSkipButtonTheLastCardAgainAndTheResumeOffer) {
     driver->Wait(0.3);
     ASSERT_TRUE(H().IsActive("Canvas/safearea/resume_btn"));
     ExpectWhole(H(), "Canvas/safearea/resume_btn/Label", "the resume offer");
+    // The roster makes room for it rather than showing its rows under it.
+    EXPECT_FALSE(screenshapes::Overlap(*H().Find("Canvas/safearea/players_container/Scroll View"),
+                                       *H().Find("Canvas/safearea/resume_btn")))
+        << "the roster runs under the resume offer";
     ASSERT_NO_FATAL_FAILURE(ExpectShot(H(), GetParam(), "resume-offer"));
 }
 

@@ -92,14 +92,16 @@ void ShootEveryMenuScreen(engine::Vec2 size, const std::string& language) {
 
 TEST(MenuScreenshots, EveryScreenInEnglishAndFrench) {
     for (const auto& shape : screenshapes::All()) ShootEveryMenuScreen(shape.size, "English");
-    // French texts run longest: the smallest portrait and landscape shapes.
-    for (engine::Vec2 size : {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{960, 540}})
+    // French texts run longest: the smallest portrait and landscape shapes,
+    // and the desktop window.
+    for (engine::Vec2 size :
+         {engine::Vec2{540, 960}, engine::Vec2{1000, 2100}, engine::Vec2{960, 540}, engine::Vec2{1280, 720}})
         ShootEveryMenuScreen(size, "French");
     if (!testshots::SweepWanted()) return;
     // The whole sweep: the phone browser turned, French on the phone browser
-    // both ways and in the desktop window.
+    // both ways.
     ShootEveryMenuScreen({2379, 1071}, "English");
-    for (engine::Vec2 size : {engine::Vec2{1071, 2379}, engine::Vec2{2379, 1071}, engine::Vec2{1280, 720}})
+    for (engine::Vec2 size : {engine::Vec2{1071, 2379}, engine::Vec2{2379, 1071}})
         ShootEveryMenuScreen(size, "French");
 }
 

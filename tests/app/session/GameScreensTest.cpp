@@ -154,6 +154,9 @@ TEST_P(GameScreens, OfflineNewRound) {
     LoadGame();
     driver->Wait(0.3);
     ASSERT_TRUE(H().IsActive("Canvas/NewRound/Panel/OfflineMark"));
+    EXPECT_FALSE(screenshapes::Overlap(*H().Find("Canvas/NewRound/Panel/OfflineMark"),
+                                       *H().Find("Canvas/NewRound/Panel/RoundCaption")))
+        << "the offline mark lies over the round's caption";
     ASSERT_NO_FATAL_FAILURE(Shoot("new-round-offline"));
 }
 
@@ -169,6 +172,9 @@ TEST_P(GameScreens, TableWithTheTurn) {
     CloseNewRound();
     H().Step();
     ASSERT_TRUE(H().IsActive("Canvas/TurnLabel"));
+    EXPECT_FALSE(
+        screenshapes::Overlap(*H().Find("Canvas/TurnLabel"), *H().Find("Canvas/safearea/RoundTitle")))
+        << "the turn label lies over the round's title";
     ASSERT_NO_FATAL_FAILURE(Shoot("table-turn"));
 }
 

@@ -3,6 +3,8 @@
 // deck, place in the round, points, the dashboard's marks) and what ends it.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <chrono>
 #include <functional>
 #include <string>
@@ -137,8 +139,118 @@ TEST_F(Resume, ADashboardLeftOpenComesBackWithItsMarksAndTheFinishedGameIsNotOff
         H().Step();
     }
     ASSERT_TRUE(H().WaitUntil([&] { return driver->RankingShown(); }, 5));
+    // Past the ranking's first page the game is over for good.
+    ASSERT_TRUE(driver->NextRankingPage());
     RestartOnMainMenu();
     EXPECT_FALSE(H().IsActive(kResume));
+}
+
+// Round 5's table after a confirmation, and the ranking's first page after
+// the last one, both offer to take it back; a restart there keeps the offer.
+TEST_F(Resume, TheUndoOfTheLastConfirmationOutlivesARestart) {
+    constexpr const char* kTableUndo = "Canvas/UndoAnswer";
+    constexpr const char* kRankingUndo = "Canvas/safearea/Result/UndoAnswer";
+    PlayInto(5);
+    auto answer = [&](const std::vector<int>& rows) {
+        TapDeckCard();
+        WaitOpen();
+        const std::string statement = Statement();
+        CloseCard();
+        EXPECT_TRUE(driver->TapTipsAway());
+        for (int row : rows) EXPECT_TRUE(driver->TapRow(row));
+        EXPECT_TRUE(driver->Submit());
+        H().Step();
+        return statement;
+    };
+    const std::string first = answer({1, 3});
+    RestartOnMainMenu();
+    TapResume();
+    ASSERT_TRUE(H().IsActive(kTableUndo)) << "the table's offer is kept";
+    EXPECT_EQ(Points(), (std::vector<int>{1, 0, 1}));
+    ASSERT_TRUE(H().Tap(kTableUndo));
+    ASSERT_TRUE(H().WaitUntil([&] { return driver->DashboardShown(); }, 2));
+    EXPECT_EQ(TextAt("Canvas/Round5PlayerPanel/Card/Statement"), first);
+    EXPECT_EQ(Points(), (std::vector<int>{0, 0, 0}));
+    ASSERT_TRUE(driver->TapRow(3));  // Cleo no more
+    ASSERT_TRUE(driver->Submit());
+    H().Step();
+    EXPECT_EQ(Points(), (std::vector<int>{1, 0, 0}));
+
+    std::string last;
+    for (int card = 2; card <= 8; ++card) last = answer(card == 8 ? std::vector<int>{2} : std::vector<int>{});
+    ASSERT_TRUE(H().WaitUntil([&] { return driver->RankingShown(); }, 5));
+    const auto ranking = driver->RankingRows();
+    // Restarted on the ranking's first page: the menu offers it again, with its undo.
+    for (int restart = 0; restart < 2; ++restart) {
+        SCOPED_TRACE(restart ? "after the undo" : "the first restart");
+        RestartOnMainMenu();
+        ASSERT_TRUE(H().IsActive(kResume));
+        ASSERT_TRUE(H().Tap(kResume));
+        ASSERT_TRUE(H().WaitUntil([&] { return driver->RankingShown(); }, 2));
+        EXPECT_EQ(driver->RankingRows(), ranking);
+        EXPECT_EQ(Points(), (std::vector<int>{1, 1, 0}));
+        ASSERT_TRUE(H().IsActive(kRankingUndo));
+        if (restart) break;
+        ASSERT_TRUE(H().Tap(kRankingUndo));
+        ASSERT_TRUE(H().WaitUntil([&] { return driver->DashboardShown(); }, 2));
+        EXPECT_EQ(TextAt("Canvas/Round5PlayerPanel/Card/Statement"), last);
+        EXPECT_EQ(Points(), (std::vector<int>{1, 0, 0}));
+        ASSERT_TRUE(driver->Submit());  // Bob stays marked
+        ASSERT_TRUE(H().WaitUntil([&] { return driver->RankingShown(); }, 5));
+    }
+    // Paged on, the offer is gone, and a restart offers the game no more.
+    ASSERT_TRUE(driver->NextRankingPage());
+    EXPECT_FALSE(H().IsActive(kRankingUndo));
+    RestartOnMainMenu();
+    EXPECT_FALSE(H().IsActive(kResume));
+}
+
+// The pack screen that sets the age is not on the way to a resumed game:
+// the rounds after a restart ask for the cards of the game's own age.
+TEST_F(Resume, TheRoundsAfterARestartAskForTheCardsOfTheGamesAge) {
+    Start();
+    GameData::SetAdultIsOn(true);
+    GameData::SavePlayers();
+    GameData::SavePackSelected();
+    LoadGame();
+    CloseNewRound();
+    PlayCards(2);
+    auto lastFetch = [&] {
+        std::string statement;
+        for (const auto& r : http->posted)
+            if (IsContentFetch(r)) statement = StatementOf(r);
+        return statement;
+    };
+    const std::string first = lastFetch();
+    ASSERT_FALSE(first.empty());
+
+    RestartOnMainMenu();
+    TapResume();
+    PlayCards(1);
+    ASSERT_TRUE(H().WaitUntil([&] { return driver->NewRoundShown(); }, 5));
+    // A day's first game deals its rounds 1 and 2 from the same cards.
+    EXPECT_EQ(lastFetch(), first);
+}
+
+// A game kept by a build that kept neither undo nor the age still resumes.
+TEST_F(Resume, AKeptGameWrittenBeforeTheUndoWasKeptResumes) {
+    PlayInto(2);
+    PlayCards(1);
+    auto& files = H().GetEngine().GetFiles();
+    const auto read = files.ReadText(SavedGame::kFileName);
+    ASSERT_TRUE(read);
+    auto older = nlohmann::json::parse(read.Value());
+    for (const char* member : {"undoMarks", "ended", "adult"}) {
+        ASSERT_TRUE(older.contains(member)) << member;
+        older.erase(member);
+    }
+    ASSERT_TRUE(files.WriteText(SavedGame::kFileName, older.dump()));
+    RestartOnMainMenu();
+    ASSERT_TRUE(H().IsActive(kResume));
+    TapResume();
+    TapDeckCard();
+    WaitOpen();
+    EXPECT_EQ(Progress(), "2/4");
 }
 
 TEST_F(Resume, NotOfferedForAGameLeftOfAnotherDayOrOfAnotherRoster) {

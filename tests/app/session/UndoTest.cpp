@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ScreenShapes.h"
 #include "app/data/GameData.h"
 #include "app/data/SavedGame.h"
 #include "app/session/GameFixture.h"
@@ -171,7 +172,8 @@ TEST_F(Undo, TheRankingOffersOnceOnItsFirstPageToGoBackToTheLastDashboard) {
     }
     ASSERT_TRUE(H().WaitUntil([&] { return driver->RankingShown(); }, 5));
     EXPECT_EQ(Points(), (std::vector<int>{2, 0, 1}));
-    EXPECT_FALSE(Kept()) << "a finished game is not kept";
+    ASSERT_TRUE(Kept()) << "kept for the ranking's undo";
+    EXPECT_TRUE(Kept()->ended);
     ASSERT_TRUE(H().IsActive(kRankingUndo));
 
     ASSERT_TRUE(H().Tap(kRankingUndo));
@@ -200,6 +202,7 @@ TEST_F(Undo, TheRankingOffersOnceOnItsFirstPageToGoBackToTheLastDashboard) {
     ASSERT_TRUE(H().IsActive(kRankingUndo));
     ASSERT_TRUE(H().Tap("Canvas/safearea/Result/NextButton"));
     EXPECT_FALSE(H().IsActive(kRankingUndo));
+    EXPECT_FALSE(Kept()) << "past the first page the game is over for good";
     ASSERT_TRUE(H().Tap("Canvas/safearea/Result/PreviousButton"));
     EXPECT_EQ(driver->RankingAmount(), "1 sip");
     EXPECT_FALSE(H().IsActive(kRankingUndo));
@@ -225,6 +228,9 @@ TEST_F(Undo, Screenshots) {
             TapRows({1, 2});
             Confirm();
             H().Step(20);
+            ASSERT_TRUE(H().IsActive(kTableUndo) && H().IsActive("Canvas/LastCard"));
+            EXPECT_FALSE(screenshapes::Overlap(*H().Find(kTableUndo), *H().Find("Canvas/LastCard")))
+                << "the undo lies over the last card's offer";
             const auto check = testshots::ShotCheck::Colours(40, 3).Sized(size);
             EXPECT_TRUE(
                 testshots::SaveAndCheck(H(), testshots::Folder() / ("undo-table-" + tag + ".png"), check));
