@@ -149,7 +149,7 @@ TEST_F(Resume, ADashboardLeftOpenComesBackWithItsMarksAndTheFinishedGameIsNotOff
 // the last one, both offer to take it back; a restart there keeps the offer.
 TEST_F(Resume, TheUndoOfTheLastConfirmationOutlivesARestart) {
     constexpr const char* kTableUndo = "Canvas/UndoAnswer";
-    constexpr const char* kRankingUndo = "Canvas/safearea/Result/UndoAnswer";
+    constexpr const char* kRankingUndo = "Canvas/safearea/UndoAnswer";
     PlayInto(5);
     auto answer = [&](const std::vector<int>& rows) {
         TapDeckCard();
