@@ -9,6 +9,14 @@ endif()
 list(PREPEND CMAKE_FIND_ROOT_PATH "${FENDRY_WEB_DEPS}")
 list(PREPEND CMAKE_PREFIX_PATH "${FENDRY_WEB_DEPS}")
 
+# A build folder configured against an older set of the libraries finds
+# this set's, not the configs it remembered.
+foreach(dep SDL2 freetype SDL2_ttf SDL2_image)
+  string(FIND "${${dep}_DIR}" "${FENDRY_WEB_DEPS}/" at)
+  if(NOT at EQUAL 0)
+    unset(${dep}_DIR CACHE)
+  endif()
+endforeach()
 find_package(SDL2 CONFIG REQUIRED NO_DEFAULT_PATH PATHS "${FENDRY_WEB_DEPS}/lib/cmake/SDL2")
 find_package(freetype CONFIG REQUIRED NO_DEFAULT_PATH PATHS "${FENDRY_WEB_DEPS}/lib/cmake/freetype")
 find_package(SDL2_ttf CONFIG REQUIRED NO_DEFAULT_PATH PATHS "${FENDRY_WEB_DEPS}/lib/cmake/SDL2_ttf")
