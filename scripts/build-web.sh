@@ -140,10 +140,11 @@ build_deps() {
   [[ -f "$checks" ]] && seed=(-C "$checks")
   # No threads in the browser build; no tests. The game asks SDL for video
   # and events only (it plays no sound, reads no game pads): the subsystems
-  # it never starts are left out of the download.
+  # it never starts are left out of the download, and so are YUV surfaces
+  # and run-length encoded colour keys, which it never makes.
   build_one SDL2 "$dir_sdl" "${seed[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
     -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
-    -DSDL_POWER=OFF -DSDL_LOCALE=OFF
+    -DSDL_POWER=OFF -DSDL_LOCALE=OFF "-DCMAKE_C_FLAGS=-DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0"
   if [[ ! -f "$checks" ]]; then
     {
       echo "# SDL2 $sdl_version's configure checks under emscripten $em_version (scripts/build-web.sh wrote them)."
@@ -164,6 +165,10 @@ FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
 FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )
 MODULES
+  # Nor the options only other kinds of font use: compressed (WOFF, PCF)
+  # and Mac fonts, colour layers and SVG glyphs, variations, BDF properties.
+  sed -i -E 's@^#define (FT_CONFIG_OPTION_(USE_ZLIB|USE_LZW|MAC_FONTS|GUESSING_EMBEDDED_RFORK|INCREMENTAL|SVG)|TT_CONFIG_OPTION_(COLOR_LAYERS|GX_VAR_SUPPORT|BDF))$@/* & */@' \
+    "$dir_ft/include/freetype/config/ftoption.h"
   build_one freetype "$dir_ft" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
   build_one SDL2_ttf "$dir_ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
