@@ -349,8 +349,9 @@
   // The worker that keeps the build for a start without the network and
   // shows the reminders; registered once the late files are in (it then
   // finds every file in the HTTP cache rather than download it beside the
-  // page). A browser refuses it for a site whose certificate it does not
-  // trust; the page then shows the reminders itself.
+  // page, and a worker that cannot keep all of the build keeps none). A
+  // browser refuses it for a site whose certificate it does not trust; the
+  // page then shows the reminders itself.
   var workerAsked = false;
   function registerWorker() {
     if (workerAsked || !navigator.serviceWorker || !navigator.serviceWorker.register) return;
@@ -375,12 +376,17 @@
     });
     if (!entries.length) { registerWorker(); return; }
     var lateSize = sizes["fendry-later.data"] || 0;
+    var lateBytes = 0;
+    function showLate() {
+      fill.style.width = (lateSize ? Math.round(100 * Math.min(1, lateBytes / lateSize)) : 0) + "%";
+    }
     var waitShown = false;
     var watch = setInterval(function () {
       var waiting = ready && !lostFlag && Module._fendry_waiting_for_files() === 1;
       if (waiting === waitShown) return;
       waitShown = waiting;
       text.textContent = "Loading…";
+      showLate();
       loading.hidden = !waiting;
     }, 100);
     var tries = 0;
@@ -388,7 +394,8 @@
       fetch(served("fendry-later.data")).then(function (response) {
         if (!response.ok) throw new Error("fendry-later.data answered HTTP " + response.status);
         countBytes(response.clone(), function (n) {
-          fill.style.width = (lateSize ? Math.round(100 * Math.min(1, n / lateSize)) : 0) + "%";
+          lateBytes = n;
+          if (waitShown) showLate();
         });
         return response.arrayBuffer();
       }).then(function (buffer) {
@@ -407,11 +414,11 @@
         registerWorker();
         window.fendryLateFiles = true;
       }).catch(function (e) {
-        // Tried again while the page lives: a screen that waits for them says so.
+        // Tried again while the page lives, soon and then less often: a
+        // screen that waits for them says so meanwhile.
         note("fendry: the late files did not arrive:", e && e.message);
-        registerWorker();
-        tries += 1;
         setTimeout(attempt, Math.min(30000, 1000 * Math.pow(2, tries)));
+        tries += 1;
       });
     }
     attempt();

@@ -12,6 +12,7 @@
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
 #include "engine/render/Resources.h"
+#include "engine/render/TextLayout.h"
 #include "engine/ui/Image.h"
 
 namespace fs = std::filesystem;
@@ -30,9 +31,9 @@ public:
         for (const char* font : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf"})
             fs::copy_file(fs::path(FENDRY_SOURCE_DIR "/assets/fonts") / font, Assets() / "fonts" / font);
         fs::copy_file(Shipped("UI/Rounded"), Assets() / "sprites" / "Here.png");
-        std::ofstream(Assets() / "later.txt") << fs::file_size(Shipped("AppElements/Cards/Pack0"))
-                                              << " sprites/Cards/Late.png\n"
-                                              << fs::file_size(kSymbols) << " fonts/Symbola.ttf\n";
+        std::ofstream(Assets() / "later.txt")
+            << fs::file_size(Shipped("AppElements/Cards/Pack0")) << " sprites/Cards/Late.png\n"
+            << fs::file_size(kSymbols) << " fonts/Symbola.ttf\n";
     }
     fs::path Assets() const { return temp.Path() / "assets"; }
     static fs::path Shipped(const std::string& sprite) {
@@ -50,7 +51,8 @@ private:
 };
 
 TEST(LateFilesTest, ALateFileCountsAsThereGivesNothingUntilWrittenAndIsNotRememberedMissing) {
-    if (!fs::exists(LateAssets::kSymbols)) GTEST_SKIP() << "no " << LateAssets::kSymbols << " (fonts-symbola)";
+    if (!fs::exists(LateAssets::kSymbols))
+        GTEST_SKIP() << "no " << LateAssets::kSymbols << " (fonts-symbola)";
     LateAssets files;
     Resources resources(files.Assets());
     EXPECT_NE(resources.GetSprite("Here"), nullptr);
@@ -75,6 +77,27 @@ TEST(LateFilesTest, ALateFileCountsAsThereGivesNothingUntilWrittenAndIsNotRememb
     EXPECT_FALSE(resources.WaitingForFiles());
 }
 
+// Every label is laid out with the symbol font at hand; only one with a
+// character the face lacks may wait for it (the main menu waits for nothing).
+TEST(LateFilesTest, OnlyATextTheFaceCannotDrawWholeWaitsForTheSymbolFont) {
+    struct Case {
+        const char* text;
+        bool waits;
+    };
+    const Case cases[] = {
+        {"Play", false},           {"Zo\u00eb & Andr\u00e9 \u2013 caf\u00e9", false},
+        {"Ann \U0001F600", false},  // among the face's own emoticons
+        {"Ann \U0001F525", true},  {"\U0001F389\uFE0F Ben", true},
+    };
+    for (const Case& c : cases) {
+        LateAssets files;
+        Resources resources(files.Assets());
+        const TextLayout laid = LayoutText(resources, c.text, {400, 100}, TextStyle{});
+        EXPECT_FALSE(laid.lines.empty()) << c.text;
+        EXPECT_EQ(resources.WaitingForFiles(), c.waits) << c.text;
+    }
+}
+
 TEST(LateFilesTest, AnImageShownBeforeItsSpriteArrivedDrawsItOnceItIs) {
     LateAssets files;
     std::ofstream(files.Assets() / "layouts" / "Test.json") << R"({"name": "Canvas", "children": [
@@ -96,7 +119,8 @@ TEST(LateFilesTest, AnImageShownBeforeItsSpriteArrivedDrawsItOnceItIs) {
     EXPECT_FALSE(image.HasSprite());
     EXPECT_TRUE(engine.GetResources().WaitingForFiles());
 
-    fs::copy_file(LateAssets::Shipped("AppElements/Cards/Pack0"), files.Assets() / "sprites" / "Cards" / "Late.png");
+    fs::copy_file(LateAssets::Shipped("AppElements/Cards/Pack0"),
+                  files.Assets() / "sprites" / "Cards" / "Late.png");
     engine.GetResources().FilesArrived();
     const auto presented = engine.PresentedFrames();
     engine.RunFrames(1, 1.0f / 60.0f);
