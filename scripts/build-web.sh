@@ -252,7 +252,7 @@ tool_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo none; }
 # The whole of em++'s banner, read to its end: a reader that stopped at the
 # first line could end the writer with SIGPIPE, which pipefail makes fatal.
 emscripten_version="$(em++ --version)"
-recipe="$( { declare -f build_deps; echo "${emscripten_version%%$'\n'*}"; cat scripts/web-deps/*.cmake 2>/dev/null; } |
+recipe="$( { declare -f build_deps; echo "${emscripten_version%%$'\n'*}"; cat scripts/web-deps/*.cmake 2>/dev/null || true; } |
   sha256sum | cut -c1-16)"
 deps="$cache/deps-$recipe"
 if [[ ! -f "$deps/.complete" ]]; then
