@@ -1,7 +1,8 @@
 // The web build's figures, in headless Chromium as a 412 x 915 phone at pixel
 // ratio 2.6 against a local content server on loopback (`serve --web-root`):
 //   - the page's download: every file of the web build as the server sends it
-//     to a client that takes gzip, beside its size on disk;
+//     to a client that takes gzip, beside its size on disk, and the part of
+//     it on the main menu's path (all but the files fetched once it is up);
 //   - navigation to an interactive main menu (window.fendryReady): the first
 //     load of a new browser profile, then loads after the HTTP cache was
 //     emptied through DevTools (the browser may still keep its compiled
@@ -129,7 +130,7 @@ int main(int argc, char** argv) {
     std::printf("Machine: %u hardware threads, load average %s at the start\n",
                 std::thread::hardware_concurrency(), LoadAverage().c_str());
     std::printf("\nDownload (as sent to a browser that takes gzip and brotli)\n");
-    std::size_t sent = 0, onDisk = 0;
+    std::size_t sent = 0, onDisk = 0, menuSent = 0;
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(dist))
         if (entry.is_regular_file() && entry.path().filename().string()[0] != '.' &&
@@ -141,10 +142,13 @@ int main(int argc, char** argv) {
         const std::size_t size = fs::file_size(file);
         sent += bytes;
         onDisk += size;
+        // The files fetched once the main menu is up are off the menu's path.
+        if (file.filename().string().rfind("fendry-later.", 0) != 0) menuSent += bytes;
         std::printf("  %-14s %9zu bytes sent  (%9zu on disk)\n", file.filename().c_str(), bytes, size);
     }
     std::printf("  %-14s %9zu bytes sent  (%9zu on disk) = %.2f MB sent\n", "total", sent, onDisk,
                 sent / 1e6);
+    std::printf("  %-14s %9zu bytes sent (all but fendry-later.*)\n", "main menu's", menuSent);
 
     auto browser = webtest::Browser::Start(tools.Value(), {}, {}, site.Value()->home);
     if (!browser) return Fail(browser.ErrorText());

@@ -9,6 +9,16 @@ endif()
 list(PREPEND CMAKE_FIND_ROOT_PATH "${FENDRY_WEB_DEPS}")
 list(PREPEND CMAKE_PREFIX_PATH "${FENDRY_WEB_DEPS}")
 
+# A build folder configured against an older set of the libraries finds
+# this set's, not the configs and files it remembered (SDL2_ttf's config
+# finds FreeType through CMake's FindFreetype, which keeps its own).
+foreach(found SDL2_DIR freetype_DIR SDL2_ttf_DIR SDL2_image_DIR FREETYPE_INCLUDE_DIR_freetype2
+        FREETYPE_INCLUDE_DIR_ft2build FREETYPE_LIBRARY_RELEASE FREETYPE_LIBRARY_DEBUG)
+  string(FIND "${${found}}" "${FENDRY_WEB_DEPS}/" at)
+  if(NOT at EQUAL 0)
+    unset(${found} CACHE)
+  endif()
+endforeach()
 find_package(SDL2 CONFIG REQUIRED NO_DEFAULT_PATH PATHS "${FENDRY_WEB_DEPS}/lib/cmake/SDL2")
 find_package(freetype CONFIG REQUIRED NO_DEFAULT_PATH PATHS "${FENDRY_WEB_DEPS}/lib/cmake/freetype")
 find_package(SDL2_ttf CONFIG REQUIRED NO_DEFAULT_PATH PATHS "${FENDRY_WEB_DEPS}/lib/cmake/SDL2_ttf")

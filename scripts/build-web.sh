@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the game for the browser (WebAssembly) and writes the page into
-# build-web/dist/: index.html, fendry.js, fendry.wasm and fendry.data (the
-# assets, the localisation and the fonts), the last three, page.js and
-# page.css named by their content's hash (fendry.<hash>.wasm).
+# build-web/dist/: index.html, fendry.js, fendry.wasm, fendry.data (the
+# assets, the localisation and the fonts the main menu needs) and
+# fendry-later.data (the rest of the assets, fetched once the menu is up),
+# the last four, page.js and page.css named by their content's hash
+# (fendry.<hash>.wasm).
 #
 #   scripts/build-web.sh [--jobs N]
 #
@@ -23,7 +25,7 @@ cache="${FENDRY_WEB_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/fendry-web}"
 jobs="$(nproc)"
 
 usage() {
-  sed -n '2,17p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
+  sed -n '2,19p' "${BASH_SOURCE[0]}" | sed 's/^# \{0,1\}//'
 }
 while [[ $# -gt 0 ]]; do
   case "$1" in
@@ -108,7 +110,9 @@ build_deps() {
 
   # Static, for the browser, installed into one prefix that find_package
   # searches first (Debian's sysroot has a stub SDL2 config of its own).
-  local common=(-G Ninja -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=OFF
+  # Compiled for size: they are most of the module, and none of them is on
+  # the frame's hot path (the game's own code keeps its -O2).
+  local common=(-G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DBUILD_SHARED_LIBS=OFF
     "-DCMAKE_INSTALL_PREFIX=$prefix" "-DCMAKE_PREFIX_PATH=$prefix" "-DCMAKE_FIND_ROOT_PATH=$prefix")
   build_one() {
     local name="$1" dir="$2"; shift 2
@@ -118,17 +122,65 @@ build_deps() {
     quiet "$logs/$name-build.log" cmake --build "$deps/build/$name" -j "$jobs"
     quiet "$logs/$name-install.log" cmake --install "$deps/build/$name"
   }
-  # No threads in the browser build; no tests.
-  build_one SDL2 "$dir_sdl" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF
-  # FreeType with its own code only: no zlib, bzip2, PNG, HarfBuzz or Brotli.
+  # SDL2's configure asks about the C library one function at a time, each
+  # question a run of emcc: most of the libraries' build time (about five
+  # minutes on two cores). The answers for one SDL2 source and one
+  # emscripten are recorded in scripts/web-deps/ as a CMake initial cache
+  # (-C), used only for that pair; without a record the checks run, and
+  # their answers are written beside the logs, ready to be recorded.
+  local sdl_version em_version checks record
+  sdl_version="$(basename "$dir_sdl")"
+  sdl_version="${sdl_version#libsdl2-}"
+  sdl_version="${sdl_version%%+*}"
+  [[ "${emscripten_version%%$'\n'*}" =~ ([0-9]+\.[0-9]+\.[0-9]+) ]] || fail "no version in em++'s banner"
+  em_version="${BASH_REMATCH[1]}"
+  record="sdl2-$sdl_version-emscripten-$em_version.cmake"
+  checks="$root/scripts/web-deps/$record"
+  local seed=()
+  [[ -f "$checks" ]] && seed=(-C "$checks")
+  # No threads in the browser build; no tests. The game asks SDL for video
+  # and events only (it plays no sound, reads no game pads): the subsystems
+  # it never starts are left out of the download, and so are YUV surfaces
+  # and run-length encoded colour keys, which it never makes.
+  build_one SDL2 "$dir_sdl" "${seed[@]}" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_THREADS=OFF \
+    -DSDL_AUDIO=OFF -DSDL_JOYSTICK=OFF -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF \
+    -DSDL_POWER=OFF -DSDL_LOCALE=OFF "-DCMAKE_C_FLAGS=-DSDL_HAVE_YUV=0 -DSDL_HAVE_RLE=0"
+  if [[ ! -f "$checks" ]]; then
+    {
+      echo "# SDL2 $sdl_version's configure checks under emscripten $em_version (scripts/build-web.sh wrote them)."
+      sed -n -E 's/^((HAVE_[A-Za-z0-9_]*)|LIBC_IS_GLIBC|STDC_HEADERS):INTERNAL=(.*)$/set(\1 "\3" CACHE INTERNAL "")/p' \
+        "$deps/build/SDL2/CMakeCache.txt"
+    } >"$logs/$record"
+    echo "build-web: SDL2's checks ran; to skip them next time: cp $logs/$record scripts/web-deps/"
+  fi
+  # FreeType with its own code only: no zlib, bzip2, PNG, HarfBuzz or Brotli;
+  # and only the modules that open and draw the shipped TrueType fonts (the
+  # hinted ones by their bytecode, the symbol font by the auto-hinter), so
+  # the Type 1, CFF, bitmap and SDF modules stay out of the link.
+  cat >"$dir_ft/include/freetype/config/ftmodule.h" <<'MODULES'
+FT_USE_MODULE( FT_Module_Class, autofit_module_class )
+FT_USE_MODULE( FT_Driver_ClassRec, tt_driver_class )
+FT_USE_MODULE( FT_Module_Class, psnames_module_class )
+FT_USE_MODULE( FT_Module_Class, sfnt_module_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_smooth_renderer_class )
+FT_USE_MODULE( FT_Renderer_Class, ft_raster1_renderer_class )
+MODULES
+  # Nor the options only other kinds of font use: compressed (WOFF, PCF)
+  # and Mac fonts, colour layers and SVG glyphs, variations, BDF properties.
+  sed -i -E 's@^#define (FT_CONFIG_OPTION_(USE_ZLIB|USE_LZW|MAC_FONTS|GUESSING_EMBEDDED_RFORK|INCREMENTAL|SVG)|TT_CONFIG_OPTION_(COLOR_LAYERS|GX_VAR_SUPPORT|BDF))$@/* & */@' \
+    "$dir_ft/include/freetype/config/ftoption.h"
   build_one freetype "$dir_ft" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON -DFT_DISABLE_PNG=ON \
     -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
   build_one SDL2_ttf "$dir_ttf" -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF \
     "-DCMAKE_C_FLAGS=-I$prefix/include/SDL2"
-  # PNG and JPEG through the built-in stb loader: no libpng, no zlib.
+  # PNG only (every sprite is one), through the built-in stb loader: no
+  # libpng, no zlib.
   build_one SDL2_image "$dir_img" -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_BACKEND_STB=ON \
     -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
     -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
+    -DSDL2IMAGE_BMP=OFF -DSDL2IMAGE_GIF=OFF -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_LBM=OFF -DSDL2IMAGE_PCX=OFF \
+    -DSDL2IMAGE_PNM=OFF -DSDL2IMAGE_QOI=OFF -DSDL2IMAGE_SVG=OFF -DSDL2IMAGE_TGA=OFF -DSDL2IMAGE_XCF=OFF \
+    -DSDL2IMAGE_XPM=OFF -DSDL2IMAGE_XV=OFF \
     "-DCMAKE_C_FLAGS=-I$prefix/include/SDL2"
 }
 
@@ -200,7 +252,8 @@ tool_version() { dpkg-query -W -f='${Version}' "$1" 2>/dev/null || echo none; }
 # The whole of em++'s banner, read to its end: a reader that stopped at the
 # first line could end the writer with SIGPIPE, which pipefail makes fatal.
 emscripten_version="$(em++ --version)"
-recipe="$( { declare -f build_deps; echo "${emscripten_version%%$'\n'*}"; } | sha256sum | cut -c1-16)"
+recipe="$( { declare -f build_deps; echo "${emscripten_version%%$'\n'*}"; cat scripts/web-deps/*.cmake 2>/dev/null || true; } |
+  sha256sum | cut -c1-16)"
 deps="$cache/deps-$recipe"
 if [[ ! -f "$deps/.complete" ]]; then
   step "building the libraries once into $deps (about two minutes on four cores)"
@@ -227,14 +280,37 @@ fi
 touch "$staged"
 keep_newest deps
 keep_newest files
+# What the main menu does not draw arrives after it is up, so that the
+# first download is the menu's alone: the card art, the game table's felt
+# and the symbol font of emoji in names. They are packed one after another
+# into fendry-later.data, and assets/later.txt (in fendry.data) lists them in
+# that order, "<bytes> <path under assets/>" a line; the page writes them
+# into the file system from it and the game waits, visibly, for a screen
+# that needs one before they are there. Changing this function splits again.
+split_late() {
+  local files="$1" late="$2" path
+  mkdir -p "$late"
+  : >"$files/assets/later.txt"
+  : >"$late/fendry-later.data"
+  while IFS= read -r -d '' path; do
+    path="${path#"$files/assets/"}"
+    printf '%s %s\n' "$(stat -c %s "$files/assets/$path")" "$path" >>"$files/assets/later.txt"
+    cat "$files/assets/$path" >>"$late/fendry-later.data"
+    rm "$files/assets/$path"
+  done < <(find "$files/assets/sprites/AppElements/Cards" "$files/assets/sprites/UI/Table.png" \
+             "$files/assets/fonts/Symbola.ttf" -type f -print0 2>/dev/null | sort -z)
+}
 # The game's build reads a copy of its own: a cache entry may go while the
 # build folder stays. Times are kept, so an unchanged copy relinks nothing.
 stage="$out/files"
-if [[ "$(cat "$stage/.inputs" 2>/dev/null)" != "$inputs" ]]; then
-  rm -rf "$stage"
+late="$out/later"
+split_key="$inputs $(declare -f split_late | sha256sum | cut -c1-16)"
+if [[ "$(cat "$stage/.inputs" 2>/dev/null)" != "$split_key" ]]; then
+  rm -rf "$stage" "$late"
   mkdir -p "$out"
   cp -a "$staged" "$stage"
-  echo "$inputs" >"$stage/.inputs"
+  split_late "$stage" "$late"
+  echo "$split_key" >"$stage/.inputs"
 fi
 flock -u "$cache_lock"
 
@@ -251,7 +327,7 @@ dist="$out/dist"
 step "writing the page into $dist"
 rm -rf "$dist"
 mkdir -p "$dist"
-cp "$out/game/bin/fendry.js" "$out/game/bin/fendry.wasm" "$out/game/bin/fendry.data" "$dist/"
+cp "$out/game/bin/fendry.js" "$out/game/bin/fendry.wasm" "$out/game/bin/fendry.data" "$late/fendry-later.data" "$dist/"
 cp -a "$root"/web/. "$dist/"
 # The page's own addresses besides the content server (which is the page's
 # origin): the store page and the support site, from the environment.
@@ -264,7 +340,7 @@ sed -i -e "s|@STORE_URL@|$store_url|g" -e "s|@SUPPORT_BASE@|$support_base|g" "$d
 # so a phone downloads each once and never mixes two builds. The page
 # (index.html, always asked for again) names them: the style sheet and the
 # script in its tags, the rest in window.fendryPage.files for page.js.
-hashed=(fendry.js fendry.wasm fendry.data page.js page.css)
+hashed=(fendry.js fendry.wasm fendry.data fendry-later.data page.js page.css)
 declare -A named=()
 files_json=""
 sizes_json=""
@@ -305,14 +381,17 @@ done
 
 total=0
 total_br=0
-for f in fendry.wasm fendry.js fendry.data page.js page.css index.html; do
+menu_br=0
+for f in fendry.wasm fendry.js fendry.data fendry-later.data page.js page.css index.html; do
   file="${named[$f]:-$f}"
   raw=$(stat -c %s "$dist/$file")
   packed=$(gzip -9 -c "$dist/$file" | wc -c)
   br=$(stat -c %s "$dist/$file.br" 2>/dev/null || echo "$packed")
   total=$((total + packed))
   total_br=$((total_br + br))
-  printf 'build-web: %-12s %6d KB, %6d KB gzipped, %6d KB brotli\n' "$f" $((raw / 1024)) $((packed / 1024)) $((br / 1024))
+  [[ $f == fendry-later.data ]] || menu_br=$((menu_br + br))
+  printf 'build-web: %-17s %6d KB, %6d KB gzipped, %6d KB brotli\n' "$f" $((raw / 1024)) $((packed / 1024)) $((br / 1024))
 done
-printf 'build-web: the page gzipped: %d KB; brotli: %d KB\n' $((total / 1024)) $((total_br / 1024))
+printf 'build-web: the page gzipped: %d KB; brotli: %d KB, of which %d KB before the main menu\n' \
+  $((total / 1024)) $((total_br / 1024)) $((menu_br / 1024))
 echo "build-web: the page is in $dist"

@@ -346,15 +346,86 @@
     ""
   ].join("\n");
 
-  function startGame() {
-    note("fendry: the developer setting is on; content server " + origin.hostname + ":" + port);
-    // The worker that shows the reminders. A browser refuses it for a site
-    // whose certificate it does not trust; the page then shows them itself.
-    if (navigator.serviceWorker && navigator.serviceWorker.register) {
-      navigator.serviceWorker.register("sw.js").catch(function (e) {
-        note("fendry: no service worker:", e && e.message);
+  // The worker that keeps the build for a start without the network and
+  // shows the reminders; registered once the late files are in (it then
+  // finds every file in the HTTP cache rather than download it beside the
+  // page, and a worker that cannot keep all of the build keeps none). A
+  // browser refuses it for a site whose certificate it does not trust; the
+  // page then shows the reminders itself.
+  var workerAsked = false;
+  function registerWorker() {
+    if (workerAsked || !navigator.serviceWorker || !navigator.serviceWorker.register) return;
+    workerAsked = true;
+    navigator.serviceWorker.register("sw.js").catch(function (e) {
+      note("fendry: no service worker:", e && e.message);
+    });
+  }
+
+  // The files the main menu does not draw (the card art, the symbol font)
+  // come in fendry-later.data, fetched once the menu is up; assets/later.txt
+  // lists them in the package's order, "<bytes> <path>" a line. Until they
+  // are written, a screen that asks for one makes the game wait, and the
+  // page shows the loading bar over it (on the late bytes) until they are.
+  function fetchLateFiles() {
+    var FS = Module.FS;
+    var list = "";
+    try { list = FS.readFile("/assets/later.txt", { encoding: "utf8" }); } catch (e) {}
+    var entries = list.split("\n").filter(Boolean).map(function (line) {
+      var space = line.indexOf(" ");
+      return { size: Number(line.slice(0, space)), path: "/assets/" + line.slice(space + 1) };
+    });
+    if (!entries.length) { registerWorker(); return; }
+    var lateSize = sizes["fendry-later.data"] || 0;
+    var lateBytes = 0;
+    function showLate() {
+      fill.style.width = (lateSize ? Math.round(100 * Math.min(1, lateBytes / lateSize)) : 0) + "%";
+    }
+    var waitShown = false;
+    var watch = setInterval(function () {
+      var waiting = ready && !lostFlag && Module._fendry_waiting_for_files() === 1;
+      if (waiting === waitShown) return;
+      waitShown = waiting;
+      text.textContent = "Loading…";
+      showLate();
+      loading.hidden = !waiting;
+    }, 100);
+    var tries = 0;
+    function attempt() {
+      fetch(served("fendry-later.data")).then(function (response) {
+        if (!response.ok) throw new Error("fendry-later.data answered HTTP " + response.status);
+        countBytes(response.clone(), function (n) {
+          lateBytes = n;
+          if (waitShown) showLate();
+        });
+        return response.arrayBuffer();
+      }).then(function (buffer) {
+        var bytes = new Uint8Array(buffer);
+        var total = entries.reduce(function (sum, e) { return sum + e.size; }, 0);
+        if (total !== bytes.length) throw new Error("fendry-later.data is not the build's (" + bytes.length + " bytes)");
+        var at = 0;
+        entries.forEach(function (e) {
+          FS.mkdirTree(e.path.slice(0, e.path.lastIndexOf("/")));
+          FS.writeFile(e.path, bytes.subarray(at, at + e.size));
+          at += e.size;
+        });
+        Module._fendry_files_arrived();
+        clearInterval(watch);
+        if (waitShown && ready) loading.hidden = true;
+        registerWorker();
+        window.fendryLateFiles = true;
+      }).catch(function (e) {
+        // Tried again while the page lives, soon and then less often: a
+        // screen that waits for them says so meanwhile.
+        note("fendry: the late files did not arrive:", e && e.message);
+        setTimeout(attempt, Math.min(30000, 1000 * Math.pow(2, tries)));
+        tries += 1;
       });
     }
+    attempt();
+  }
+
+  function startGame() {
+    note("fendry: the developer setting is on; content server " + origin.hostname + ":" + port);
     window.Module = {
       canvas: canvas,
       arguments: ["--data-dir", "/data", "--assets", "/assets"],
@@ -433,6 +504,7 @@
         canvas.focus();
         armBack();
         window.fendryReady = true;
+        fetchLateFiles();
       },
       onAbort: function (what) {
         fail(says.stopped, what);

@@ -13,12 +13,12 @@ class Resources;
 namespace cards {
 
 // The back GameData::GetCardBackSprite picks for mode (the soft variant in
-// soft mode when it exists); the ordinary path when neither exists, which
-// draws nothing.
+// soft mode when its file exists or is on its way); the ordinary path when
+// neither exists, which draws nothing.
 std::string CardBackPath(int mode);
 
 // The pack's emblem: "AppElements/Cards/softcard" + mode in soft mode when
-// that sprite exists among resources, else "AppElements/Cards/card" + mode.
+// that sprite exists among resources (or is on its way), else "AppElements/Cards/card" + mode.
 std::string PackIconPath(int mode, engine::Resources& resources);
 
 // The kind's hue (kCardLooks) for the card face's band: a pack's own, the

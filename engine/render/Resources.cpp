@@ -70,7 +70,38 @@ void Sprite::ReleasePixels() const {
     surface = nullptr;
 }
 
-Resources::Resources(std::filesystem::path assetsDir) : assetsDir(std::move(assetsDir)) {}
+Resources::Resources(std::filesystem::path assetsDir) : assetsDir(std::move(assetsDir)) {
+    std::ifstream later(this->assetsDir / "later.txt");
+    std::string line;
+    while (std::getline(later, line)) {
+        const size_t space = line.find(' ');
+        if (space != std::string::npos && space + 1 < line.size()) arriving.insert(line.substr(space + 1));
+    }
+}
+
+bool Resources::Listed(const std::filesystem::path& file) const {
+    if (arriving.empty() || file.empty()) return false;
+    return arriving.contains(file.lexically_relative(assetsDir).generic_string());
+}
+
+bool Resources::StillArriving(const std::filesystem::path& file) {
+    if (!Listed(file)) return false;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec)) return false;
+    waiting = true;
+    return true;
+}
+
+void Resources::FilesArrived() {
+    std::erase_if(arriving, [this](const std::string& name) {
+        std::error_code ec;
+        return std::filesystem::is_regular_file(assetsDir / name, ec);
+    });
+    // Sprites and fonts asked for while their files were on the way were
+    // not remembered as missing; nothing else to forget.
+    waiting = false;
+    ++generation;
+}
 
 Resources::~Resources() {
     for (auto& [key, open] : fonts)
@@ -88,7 +119,7 @@ std::filesystem::path Resources::SpriteFile(std::string_view path) const {
 bool Resources::SpriteExists(std::string_view path) const {
     auto file = SpriteFile(path);
     std::error_code ec;
-    return !file.empty() && std::filesystem::is_regular_file(file, ec);
+    return !file.empty() && (std::filesystem::is_regular_file(file, ec) || Listed(file));
 }
 
 SDL_Surface* Resources::Decode(std::string_view path) const {
@@ -104,6 +135,7 @@ SDL_Surface* Resources::Decode(std::string_view path) const {
 
 const Sprite* Resources::GetSprite(std::string_view path) {
     if (auto it = sprites.find(path); it != sprites.end()) return it->second.get();
+    if (StillArriving(SpriteFile(path))) return nullptr;
     std::unique_ptr<Sprite> sprite;
     if (SDL_Surface* rgba = Decode(path))
         sprite = std::make_unique<Sprite>(std::string(path), rgba, nextSpriteId++, *this);
@@ -152,6 +184,8 @@ _TTF_Font* Resources::Font(int fileIndex, const std::filesystem::path* candidate
         ttfReady = true;
     }
     auto& file = fontFiles[fileIndex];
+    // A font on its way is neither read nor opened yet: it opens once there.
+    if (!file && StillArriving(candidates[0])) return nullptr;
     if (!file) {
         file = std::make_unique<FontFile>();
         for (size_t i = 0; i < count && file->bytes.empty(); ++i) {

@@ -9,6 +9,14 @@
 // has asked for them for a while (ReleaseIdlePixels) and decoded again when
 // asked for. A missing sprite is remembered as missing, so asking again costs
 // a lookup only.
+// A build may ship some files after the start (the browser's page downloads
+// the card art and the symbol font once the main menu is up): assets/
+// later.txt lists them, one "<bytes> <path under assets/>" a line. Until one
+// is there it counts as existing but gives no picture or font, is not
+// remembered as missing, and marks the Resources as waiting for files; once
+// the page has written them FilesArrived() says so, and whoever keeps a
+// sprite or a text layout made without them (Image, Text) makes it again
+// when the Generation() has moved on.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -71,7 +80,8 @@ public:
 
     const std::filesystem::path& AssetsDir() const { return assetsDir; }
 
-    // True when the sprite's file exists; decodes nothing and needs no renderer.
+    // True when the sprite's file exists or is still to arrive; decodes
+    // nothing and needs no renderer.
     bool SpriteExists(std::string_view path) const;
     // The sprite, or nullptr when it is missing or cannot be decoded. A path
     // that tries to leave the sprites folder ("..", absolute) is missing.
@@ -96,6 +106,15 @@ public:
     // Bytes of sprite pixels held now; for tests and the memory figures.
     size_t PixelBytes() const;
 
+    // Whether a sprite or font asked for since the last FilesArrived() is
+    // one of the files still to arrive (the page then shows that it waits).
+    bool WaitingForFiles() const { return waiting; }
+    // The files listed in later.txt are there now (the page wrote them).
+    void FilesArrived();
+    // Moves on with each FilesArrived(): what was made without the late
+    // files is made again.
+    uint64_t Generation() const { return generation; }
+
 private:
     struct StringHash {
         using is_transparent = void;
@@ -116,6 +135,13 @@ private:
     _TTF_Font* Font(int file, const std::filesystem::path* candidates, size_t count, int pixelSize);
     uint64_t nextSpriteId = 1;
     uint64_t round = 1;  // of ReleaseIdlePixels
+    // later.txt's files not seen yet, as paths under assetsDir ("fonts/Symbola.ttf").
+    std::set<std::string, std::less<>> arriving;
+    bool waiting = false;
+    uint64_t generation = 0;
+    // The file is listed as arriving and not there yet; notes that it was asked for.
+    bool StillArriving(const std::filesystem::path& file);
+    bool Listed(const std::filesystem::path& file) const;
 
     friend class Sprite;
     // The file decoded into RGBA32, or null.

@@ -118,7 +118,9 @@ SDL_Texture* SdlPainter::TextTexture(const TextLayout& layout) {
             // white at the glyphs' soft edges, and the draw colour tints it.
             SDL_FillRect(block.get(), nullptr, SDL_MapRGBA(block->format, 255, 255, 255, 0));
             // Runs of the symbol font sit on the face's baseline.
-            TTF_Font* symbols = resources.GetSymbolFont(layout.pixelSize);
+            TTF_Font* symbols = nullptr;
+            for (const TextLine& line : layout.lines)
+                if (!symbols) symbols = SymbolFontFor(resources, font, line.text, layout.pixelSize);
             const int rise = symbols ? TTF_FontAscent(font) - TTF_FontAscent(symbols) : 0;
             for (const TextLine& line : layout.lines) {
                 if (line.text.empty()) continue;

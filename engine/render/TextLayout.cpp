@@ -162,7 +162,7 @@ Attempt Try(Resources& resources, std::string_view text, Vec2 box, const TextSty
     Attempt attempt;
     TTF_Font* font = resources.GetFont(style.face, size);
     if (!font) return attempt;
-    Measurer measure(font, resources.GetSymbolFont(size));
+    Measurer measure(font, SymbolFontFor(resources, font, text, size));
     const bool wrapping = style.wrap && box.x > 0;
     const int maxWidth =
         wrapping ? static_cast<int>(std::floor(box.x + 0.5f)) : std::numeric_limits<int>::max();
@@ -225,6 +225,18 @@ void Ellipsize(Measurer& measure, Vec2 box, Attempt& attempt) {
 }
 
 }  // namespace
+
+TTF_Font* SymbolFontFor(Resources& resources, TTF_Font* face, std::string_view text, int pixelSize) {
+    if (!face || PlainAscii(text)) return nullptr;
+    for (size_t i = 0; i < text.size();) {
+        const size_t length = base::Utf8SequenceLength(text, i);
+        const char32_t c = length ? DecodeAt(text, i, length) : 0xFFFD;
+        i += length ? length : 1;
+        if (c >= 0x80 && c <= 0x10FFFF && !EmojiShaping(c) && !TTF_GlyphIsProvided32(face, c))
+            return resources.GetSymbolFont(pixelSize);
+    }
+    return nullptr;
+}
 
 std::vector<TextRun> SplitRuns(TTF_Font* face, TTF_Font* symbols, std::string_view line) {
     std::vector<TextRun> runs;
@@ -306,7 +318,7 @@ TextLayout LayoutText(Resources& resources, std::string_view utf8, Vec2 box, con
         layout.fits = false;
         return layout;
     }
-    Measurer measure(font, resources.GetSymbolFont(chosen));
+    Measurer measure(font, SymbolFontFor(resources, font, utf8, chosen));
     if (!layout.fits && style.ellipsis) {
         Ellipsize(measure, box, best);
         layout.fits = best.height <= box.y + 0.5f;

@@ -56,6 +56,10 @@ struct TextRun {
     bool symbols = false;
 };
 std::vector<TextRun> SplitRuns(_TTF_Font* face, _TTF_Font* symbols, std::string_view line);
+// The symbol font at that size when the text has a character the face
+// lacks, else null: a text the face draws whole never asks for the symbol
+// font (whose file may still be on its way).
+_TTF_Font* SymbolFontFor(Resources& resources, _TTF_Font* face, std::string_view text, int pixelSize);
 
 // Lays the text out in a box of the given size in pixels. Without a usable
 // font the layout is empty and does not fit.

@@ -16,11 +16,13 @@ void Image::SetSprite(std::string path) {
 }
 
 const Sprite* Image::Resolve() const {
-    if (!resolvedOnce || resolvedPath != sprite) {
+    Resources* resources = !sprite.empty() && HasWorld() ? &Service<Resources>() : nullptr;
+    const uint64_t generation = resources ? resources->Generation() : 0;
+    if (!resolvedOnce || resolvedPath != sprite || resolvedGeneration != generation) {
         resolvedOnce = true;
         resolvedPath = sprite;
-        resolved = nullptr;
-        if (!sprite.empty() && HasWorld()) resolved = Service<Resources>().GetSprite(sprite);
+        resolvedGeneration = generation;
+        resolved = resources ? resources->GetSprite(sprite) : nullptr;
     }
     return resolved;
 }

@@ -6,6 +6,7 @@
 // edges and middle stretch, so one rounded sprite serves every button size.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -59,6 +60,7 @@ private:
     mutable const Sprite* resolved = nullptr;
     mutable std::string resolvedPath;
     mutable bool resolvedOnce = false;
+    mutable uint64_t resolvedGeneration = 0;  // of the Resources: late files make it again
 };
 
 }  // namespace engine

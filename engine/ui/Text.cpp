@@ -68,10 +68,13 @@ const TextLayout& Text::CurrentLayout() const {
     const Vec2 size = Owner().GetTransform().RectSize();
     const Vec2 box{size.x * scale, size.y * scale};
     const TextStyle style = Style();
-    if (box == laidBox && style == laidStyle && text == laidText) return layout;
+    const uint64_t generation = HasWorld() ? Service<Resources>().Generation() : 0;
+    if (box == laidBox && style == laidStyle && text == laidText && generation == laidGeneration)
+        return layout;
     laidBox = box;
     laidStyle = style;
     laidText = text;
+    laidGeneration = generation;
     if (HasWorld()) {
         layout = LayoutText(Service<Resources>(), text, box, style);
         if (!layout.fits && !reportedOverflow) {

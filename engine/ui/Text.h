@@ -5,6 +5,7 @@
 // text, the style or the rectangle's size changes.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/core/Component.h"
@@ -69,6 +70,7 @@ private:
     mutable std::string laidText;
     mutable TextStyle laidStyle;
     mutable Vec2 laidBox{-1, -1};
+    mutable uint64_t laidGeneration = 0;  // of the Resources: a late symbol font lays it out again
     mutable bool reportedOverflow = false;
 };
 

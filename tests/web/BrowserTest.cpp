@@ -334,6 +334,48 @@ TEST(BrowserPage, TheServiceWorkerKeepsOneBuildAndANewOneReplacesIt) {
     EXPECT_EQ(offline.Value(), "B");
 }
 
+// The card art comes in a package of its own after the main menu is up. Held
+// back, the menu still comes and plays; the pack screen, which draws the
+// packs' pictures, shows the loading bar over it instead of empty tiles
+// until the package is there, and then the pictures.
+TEST(BrowserPage, TheCardArtComesAfterTheMenuAndTheScreenThatDrawsItWaitsForIt) {
+    REQUIRE_BROWSER(browser);
+    if (!fs::exists(WebDist() / "index.html")) GTEST_SKIP() << "no web build in " << WebDist();
+    TempFolder scratch("fendry-weblate");
+    const fs::path root = scratch.Path() / "dist";
+    const fs::path aside = scratch.Path() / "aside";
+    fs::copy(WebDist(), root, fs::copy_options::recursive);
+    fs::create_directories(aside);
+    std::vector<fs::path> late;
+    for (const auto& entry : fs::directory_iterator(root))
+        if (entry.path().filename().string().rfind("fendry-later.", 0) == 0) late.push_back(entry.path());
+    ASSERT_FALSE(late.empty()) << "the build has no late package";
+    for (const fs::path& file : late) fs::rename(file, aside / file.filename());
+    auto server = ServerProcess::Start(PageServer(root));
+    ASSERT_TRUE(server.Ok()) << server.ErrorText();
+    webtest::GamePage page(*browser, server.Value()->BaseUrl() + "/");
+    ASSERT_TRUE(page.Open().Ok());
+    const std::string waiting = "return !document.getElementById('loading').hidden;";
+    auto atMenu = browser->Execute(waiting);
+    ASSERT_TRUE(atMenu.Ok()) << atMenu.ErrorText();
+    EXPECT_EQ(atMenu.Value(), false) << "the main menu waits for nothing";
+    ASSERT_TRUE(page.DismissGreetings().Ok());
+    ASSERT_TRUE(page.AddPlayers({"Ann", "Ben"}).Ok());
+    ASSERT_TRUE(page.Touch("Canvas/safearea/gamestart_btn").Ok());
+    ASSERT_TRUE(page.WaitScene("Level").Ok());
+    auto shown = browser->WaitFor(waiting, json::array(), 10s, "the page to show that the game waits");
+    ASSERT_TRUE(shown.Ok()) << shown.ErrorText();
+    EXPECT_GT(SaveShot(*browser, "late-files-wait", 1071), 5u);
+
+    for (const fs::path& file : late) fs::rename(aside / file.filename(), file);
+    auto arrived = browser->WaitFor(
+        "return window.fendryLateFiles && document.getElementById('loading').hidden"
+        " && Module.FS.analyzePath('/assets/sprites/AppElements/Cards/Pack0.png').exists;",
+        json::array(), 20s, "the card art and the pack screen");
+    ASSERT_TRUE(arrived.Ok()) << arrived.ErrorText();
+    EXPECT_GT(SaveShot(*browser, "late-files-arrived", 1071), 20u);
+}
+
 // Chromium without WebGL: the page says plainly that the browser cannot
 // draw the game and downloads none of it (no game drawn in a corner).
 TEST(BrowserPage, WithoutWebGLThePageSaysTheBrowserCannotDrawTheGame) {
