@@ -22,8 +22,9 @@ namespace {
 // Text blocks not drawn for this many frames give their texture back.
 constexpr uint64_t kTextKeepFrames = 120;
 // And sooner when the kept blocks pass this (a text laid out anew every
-// frame of an animation leaves a block a frame).
-constexpr size_t kTextBudgetBytes = size_t{3} << 20;
+// frame of an animation leaves a block a frame). A screen draws a few
+// hundred kilobytes of text; the rest is texts it has left behind.
+constexpr size_t kTextBudgetBytes = size_t{1} << 20;
 // So do pictures scaled to a size they are drawn at, and sprites.
 constexpr uint64_t kScaledKeepFrames = 120;
 constexpr uint64_t kSpriteKeepFrames = 120;
@@ -202,33 +203,42 @@ size_t SdlPainter::ScaledCopyCount() const {
         std::count_if(scaled.begin(), scaled.end(), [](const auto& entry) { return entry.second.surface; }));
 }
 
-bool SdlPainter::DrawPrescaled(const SDL_Rect& to, const SDL_Surface& picture, uint64_t pictureId,
-                               SDL_Color color) {
-    if (picture.format->format != SDL_PIXELFORMAT_RGBA32 ||
-        softwareTarget->format->format != SDL_PIXELFORMAT_RGBA32)
-        return false;
+bool SdlPainter::DrawPrescaled(const SDL_Rect& to, const Sprite& sprite, SDL_Color color) {
+    if (softwareTarget->format->format != SDL_PIXELFORMAT_RGBA32) return false;
     // SDL cuts a scaled copy that reaches out of the clip region from a part
     // of the picture scaled anew, which a cut of the scaled picture does not match.
     SDL_Rect inside;
     if (!SDL_IntersectRect(&to, &clip, &inside) || !SDL_RectEquals(&inside, &to)) return false;
     if (to.x < 0 || to.y < 0 || to.x + to.w > softwareTarget->w || to.y + to.h > softwareTarget->h)
         return false;
-    auto [it, first] = scaled.try_emplace(ScaledKey{pictureId, to.w, to.h}, Scaled{nullptr, frame, false});
+    auto [it, first] = scaled.try_emplace(ScaledKey{sprite.Id(), to.w, to.h}, Scaled{nullptr, frame, false});
     Scaled& entry = it->second;
     entry.lastFrame = frame;
     // A size seen once is left to SDL: a picture growing or shrinking on
     // screen would otherwise leave a copy at every size it passes.
     if (first) return false;
     if (!entry.surface && !entry.failed) {
-        MakeRoomForScaled(static_cast<size_t>(to.w) * to.h * 4);
-        entry.surface = SDL_CreateRGBSurfaceWithFormat(0, to.w, to.h, 32, SDL_PIXELFORMAT_RGBA32);
-        if (entry.surface &&
-            SDL_SoftStretchLinear(const_cast<SDL_Surface*>(&picture), nullptr, entry.surface, nullptr) != 0) {
-            SDL_FreeSurface(entry.surface);
-            entry.surface = nullptr;
+        const Cached* cached = SpriteTexture(sprite);
+        SDL_Surface* picture = cached->pixels;
+        if (picture && picture->format->format == SDL_PIXELFORMAT_RGBA32) {
+            MakeRoomForScaled(static_cast<size_t>(to.w) * to.h * 4);
+            entry.surface = SDL_CreateRGBSurfaceWithFormat(0, to.w, to.h, 32, SDL_PIXELFORMAT_RGBA32);
+            if (entry.surface && SDL_SoftStretchLinear(picture, nullptr, entry.surface, nullptr) != 0) {
+                SDL_FreeSurface(entry.surface);
+                entry.surface = nullptr;
+            }
         }
         entry.failed = !entry.surface;
-        if (entry.surface) scaledBytes += static_cast<size_t>(entry.surface->pitch) * entry.surface->h;
+        if (entry.surface) {
+            scaledBytes += static_cast<size_t>(entry.surface->pitch) * entry.surface->h;
+            // The copy draws the picture at this size from now on; its full-size
+            // texture goes (a full-screen backdrop's is 2 MB) and is decoded
+            // again only if the picture is drawn some other way.
+            if (auto texture = sprites.find(sprite.Id()); texture != sprites.end()) {
+                Forget(texture->second);
+                sprites.erase(texture);
+            }
+        }
     }
     SDL_Surface* copy = entry.surface;
     if (!copy) return false;
@@ -261,16 +271,18 @@ void SdlPainter::DrawQuad(const Vec2 (&corner)[4], const Sprite* sprite, SDL_Tex
     }
     // Fills and whole pictures only: for part of a picture SDL picks its
     // texels by a rule this does not follow.
-    const Cached* cached = sprite ? SpriteTexture(*sprite) : nullptr;
-    if (sprite && !cached->texture) return;
-    const SDL_Surface* picture = cached ? cached->pixels : nullptr;
-    const bool wholePicture = picture && uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1;
-    if (softwareTarget && upright && wholePicture) {
+    const bool wholeUv = uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1;
+    // A scaled copy needs no texture of the picture, so it is tried first.
+    if (softwareTarget && upright && sprite && wholeUv) {
         const int left = static_cast<int>(at[0].x);
         const int top = static_cast<int>(at[0].y);
         const SDL_Rect to{left, top, static_cast<int>(at[1].x) - left, static_cast<int>(at[3].y) - top};
-        if (to.w > 0 && to.h > 0 && DrawPrescaled(to, *picture, sprite->Id(), c)) return;
+        if (to.w > 0 && to.h > 0 && DrawPrescaled(to, *sprite, c)) return;
     }
+    const Cached* cached = sprite ? SpriteTexture(*sprite) : nullptr;
+    if (sprite && !cached->texture) return;
+    const SDL_Surface* picture = cached ? cached->pixels : nullptr;
+    const bool wholePicture = picture && wholeUv;
     if (softwareTarget && ((!sprite && !text) || wholePicture)) {
         SDL_RenderFlush(renderer);  // what SDL has queued lies beneath
         if (BlendSoftwareQuad(*softwareTarget, clip, at, picture, c)) return;
@@ -445,6 +457,46 @@ void SdlPainter::MakeRoomForTexts(size_t extra) {
         textBytes -= oldest->second.bytes;
         SDL_DestroyTexture(oldest->second.texture);
         texts.erase(oldest);
+    }
+}
+
+void SdlPainter::ForgetUnused(const DrawList& list) {
+    std::vector<uint64_t> spriteIds;
+    std::vector<uint64_t> textIds;
+    for (const DrawList::Command& command : list.Commands()) {
+        if (command.sprite) spriteIds.push_back(command.sprite->Id());
+        if (command.text) textIds.push_back(command.text->id);
+    }
+    std::sort(spriteIds.begin(), spriteIds.end());
+    std::sort(textIds.begin(), textIds.end());
+    const auto drawn = [](const std::vector<uint64_t>& ids, uint64_t id) {
+        return std::binary_search(ids.begin(), ids.end(), id);
+    };
+    for (auto it = sprites.begin(); it != sprites.end();) {
+        if (drawn(spriteIds, it->first)) {
+            ++it;
+            continue;
+        }
+        Forget(it->second);
+        it = sprites.erase(it);
+    }
+    for (auto it = scaled.begin(); it != scaled.end();) {
+        if (drawn(spriteIds, it->first.picture)) {
+            ++it;
+            continue;
+        }
+        scaledBytes -= SurfaceBytes(it->second.surface);
+        SDL_FreeSurface(it->second.surface);
+        it = scaled.erase(it);
+    }
+    for (auto it = texts.begin(); it != texts.end();) {
+        if (drawn(textIds, it->first)) {
+            ++it;
+            continue;
+        }
+        textBytes -= it->second.bytes;
+        SDL_DestroyTexture(it->second.texture);
+        it = texts.erase(it);
     }
 }
 
