@@ -24,14 +24,16 @@ constexpr uint64_t kTextKeepFrames = 120;
 // And sooner when the kept blocks pass this (a text laid out anew every
 // frame of an animation leaves a block a frame). A screen draws a few
 // hundred kilobytes of text; the rest is texts it has left behind.
-constexpr size_t kTextBudgetBytes = size_t{1} << 20;
-// So do pictures scaled to a size they are drawn at, and sprites.
-constexpr uint64_t kScaledKeepFrames = 120;
+constexpr size_t kTextBudgetBytes = size_t{512} << 10;
+// Sprites' textures too. Scaled copies go sooner: a copy helps a picture
+// drawn at one size frame after frame, and the sizes an animation passed
+// through (a card turning over) are seldom drawn again.
 constexpr uint64_t kSpriteKeepFrames = 120;
+constexpr uint64_t kScaledKeepFrames = 20;
 // The scaled copies together stay under this; beyond it the copies drawn
 // longest ago go first (a copy only saves time, never changes a pixel).
 constexpr size_t kScaledBudgetBytes = size_t{3} << 20;
-constexpr uint64_t kEvictEvery = 60;
+constexpr uint64_t kEvictEvery = 10;
 
 Uint8 Channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -362,6 +364,12 @@ void SdlPainter::Paint(const DrawList& list, Color background) {
     if (keep > 0) {
         RestoreStill();  // it covers the whole target, the clear included
     } else {
+        // A picture no longer of use goes before the frame is drawn: a frame
+        // drawn whole is where SDL scales pictures through copies of their
+        // drawn size, and the two together are the game's highest memory.
+        // (Making it again costs the page faults of one picture, in a frame
+        // that is drawn whole anyway.)
+        if (!still.empty()) std::vector<uint8_t>().swap(still);
         SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, bg.a);
         SDL_RenderClear(renderer);
     }
