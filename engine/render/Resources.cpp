@@ -102,12 +102,28 @@ const char* FontFileName(FontFace face) {
 
 }  // namespace
 
+namespace {
+
+// Whether every pixel of an RGBA32 surface has alpha 255.
+bool AllOpaque(const SDL_Surface& surface) {
+    for (int y = 0; y < surface.h; ++y) {
+        const auto* row =
+            static_cast<const uint8_t*>(surface.pixels) + static_cast<size_t>(y) * surface.pitch;
+        for (int x = 0; x < surface.w; ++x)
+            if (row[4 * x + 3] != 255) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Sprite::Sprite(std::string path, SDL_Surface* surface, uint64_t id, Resources& owner)
     : path(std::move(path)),
       surface(surface),
       id(id),
       width(surface->w),
       height(surface->h),
+      opaque(AllOpaque(*surface)),
       owner(owner),
       lastUse(owner.round) {}
 

@@ -218,7 +218,7 @@ bool SdlPainter::DrawPrescaled(const SDL_Rect& to, const Sprite& sprite, SDL_Col
     entry.lastFrame = frame;
     // A size seen once is left to SDL: a picture growing or shrinking on
     // screen would otherwise leave a copy at every size it passes.
-    if (first) return false;
+    if (first) return DrawScaledOpaque(to, sprite, color);
     if (!entry.surface && !entry.failed) {
         const Cached* cached = SpriteTexture(sprite);
         SDL_Surface* picture = cached->pixels;
@@ -251,6 +251,20 @@ bool SdlPainter::DrawPrescaled(const SDL_Rect& to, const Sprite& sprite, SDL_Col
     SDL_Rect from{0, 0, to.w, to.h};
     SDL_Rect at = to;
     return SDL_LowerBlit(copy, &from, softwareTarget, &at) == 0;
+}
+
+bool SdlPainter::DrawScaledOpaque(const SDL_Rect& to, const Sprite& sprite, SDL_Color color) {
+    // SDL scales a picture into a copy of its drawn size and blends that in;
+    // an opaque picture drawn untinted blends to that copy itself, so it is
+    // scaled straight into the target: the same pixels without the copy
+    // (2 MB for a backdrop enlarged to the screen).
+    if (!sprite.Opaque() || color.r != 255 || color.g != 255 || color.b != 255 || color.a != 255)
+        return false;
+    SDL_Surface* picture = SpriteTexture(sprite)->pixels;
+    if (!picture || picture->format->format != SDL_PIXELFORMAT_RGBA32) return false;
+    SDL_RenderFlush(renderer);  // what SDL has queued lies beneath
+    SDL_Rect at = to;
+    return SDL_SoftStretchLinear(picture, nullptr, softwareTarget, &at) == 0;
 }
 
 void SdlPainter::DrawQuad(const Vec2 (&corner)[4], const Sprite* sprite, SDL_Texture* text, Color color,

@@ -74,6 +74,9 @@ private:
     // from a copy scaled once to that size as SDL scales it for each copy;
     // false (nothing drawn) where that would not give SDL's pixels.
     bool DrawPrescaled(const SDL_Rect& to, const Sprite& sprite, SDL_Color color);
+    // An opaque picture drawn untinted at a size first seen, scaled as SDL
+    // scales it straight into the target; false where it is not that.
+    bool DrawScaledOpaque(const SDL_Rect& to, const Sprite& sprite, SDL_Color color);
     // The same as DrawQuad for an upright quad, through SDL's rectangle fill or
     // copy; false (nothing drawn) where that would not give the same pixels.
     bool DrawUpright(const Vec2 (&corner)[4], const Sprite* sprite, SDL_Texture* text, SDL_Color color,
