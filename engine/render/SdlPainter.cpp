@@ -25,9 +25,10 @@ constexpr uint64_t kTextKeepFrames = 120;
 // frame of an animation leaves a block a frame). A screen draws a few
 // hundred kilobytes of text; the rest is texts it has left behind.
 constexpr size_t kTextBudgetBytes = size_t{512} << 10;
-// Sprites' textures too. Scaled copies go sooner: a copy helps a picture
-// drawn at one size frame after frame, and the sizes an animation passed
-// through (a card turning over) are seldom drawn again.
+// Sprites' textures too, and the scaled copies that stand in for them.
+// Enlarged copies go sooner: a copy helps a picture drawn at one size frame
+// after frame, and the sizes an animation passed through (a card turning
+// over) are seldom drawn again.
 constexpr uint64_t kSpriteKeepFrames = 120;
 constexpr uint64_t kScaledKeepFrames = 20;
 // The scaled copies together stay under this; beyond it the copies drawn
@@ -233,10 +234,12 @@ bool SdlPainter::DrawPrescaled(const SDL_Rect& to, const Sprite& sprite, SDL_Col
         entry.failed = !entry.surface;
         if (entry.surface) {
             scaledBytes += static_cast<size_t>(entry.surface->pitch) * entry.surface->h;
-            // The copy draws the picture at this size from now on; its full-size
-            // texture goes (a full-screen backdrop's is 2 MB) and is decoded
-            // again only if the picture is drawn some other way.
-            if (auto texture = sprites.find(sprite.Id()); texture != sprites.end()) {
+            // A copy no larger than the picture draws it at this size from now
+            // on and stands in for its full-size texture, which goes (the game
+            // table's felt: 2 MB) and is decoded again only if the picture is
+            // drawn some other way. An enlarged copy is the dearer form to keep.
+            entry.standsIn = to.w * to.h <= picture->w * picture->h;
+            if (auto texture = sprites.find(sprite.Id()); entry.standsIn && texture != sprites.end()) {
                 Forget(texture->second);
                 sprites.erase(texture);
             }
@@ -524,7 +527,8 @@ void SdlPainter::ForgetUnused(const DrawList& list) {
 
 void SdlPainter::Evict() {
     for (auto it = scaled.begin(); it != scaled.end();) {
-        if (frame - it->second.lastFrame > kScaledKeepFrames) {
+        const uint64_t keep = it->second.standsIn ? kSpriteKeepFrames : kScaledKeepFrames;
+        if (frame - it->second.lastFrame > keep) {
             scaledBytes -= SurfaceBytes(it->second.surface);
             SDL_FreeSurface(it->second.surface);
             it = scaled.erase(it);

@@ -101,6 +101,7 @@ private:
         SDL_Surface* surface = nullptr;  // null until the size is drawn a second time
         uint64_t lastFrame = 0;
         bool failed = false;
+        bool standsIn = false;  // for the picture's texture, which has gone
     };
     struct ScaledKey {
         uint64_t picture;

@@ -81,8 +81,11 @@ TEST_P(PrescaledCopy, SamePixelsAsSdlsScaledCopy) {
         EXPECT_EQ(differing, 0) << "frame " << frame;
     }
     EXPECT_EQ(ours.painter->ScaledCopyCount(), c.fromACopy ? 1u : 0u);
-    // The copy stands in for the picture's own texture, which has gone.
-    EXPECT_EQ(ours.painter->TextureCount(), c.fromACopy ? 0u : 1u);
+    // A copy no larger than the picture stands in for its texture, which has
+    // gone; an enlarged one is dearer than the texture, which stays.
+    const bool standsIn =
+        c.fromACopy && c.at.w * c.at.h <= static_cast<float>(sprite->Width() * sprite->Height());
+    EXPECT_EQ(ours.painter->TextureCount(), standsIn ? 0u : 1u);
 }
 
 // A picture growing on screen (a panel popping in) is drawn at a new size
