@@ -15,6 +15,7 @@ int main(int argc, char** argv) {
     GameData::Use(&store);
 
 #ifndef __EMSCRIPTEN__
+    engine::TuneAllocator();
     // The browser always has its page to draw in: no demonstration there.
     const auto request = demo::ParseDemonstration(argc, argv);
     if (!request.error.empty()) {

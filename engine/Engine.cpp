@@ -7,6 +7,9 @@
 #include <cassert>
 #include <chrono>
 #include <thread>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Random.h"
@@ -75,6 +78,7 @@ struct Engine::Services {
     bool lastUnchanged = false;
     std::uint64_t presentedFrames = 0;
     std::uint64_t unchangedFrames = 0;
+    std::uint64_t drawnSceneLoads = 0;  // the scene the last presented frame showed
 
     // platform
     std::unique_ptr<Log> log;
@@ -412,6 +416,14 @@ void Engine::RunFrame(float deltaSeconds) {
             } else if (s.window && !s.shownOnScreen) {
                 s.shownOnScreen = true;
                 StartStep("menu drawn in the window");
+            }
+            if (s.scenes->SceneLoads() != s.drawnSceneLoads) {
+                // The first frame of a new scene: what the last one alone drew goes.
+                s.drawnSceneLoads = s.scenes->SceneLoads();
+                s.renderer->ForgetUnused(s.drawList);
+#ifdef __GLIBC__
+                malloc_trim(0);  // and the heap's pages its objects freed
+#endif
             }
             std::swap(s.shownKeys, s.frameKeys);
             s.shownBackground = background;

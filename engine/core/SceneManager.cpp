@@ -258,6 +258,7 @@ void SceneManager::SwapScene() {
     root = std::move(pendingRoot);
     currentName = std::move(pendingName);
     pendingName.clear();
+    ++sceneLoads;
     root->SetWorld(this);
     Scene::BringToLife(*root);
 }

@@ -62,6 +62,8 @@ public:
     // Name of the current scene; empty before the first load.
     const std::string& CurrentName() const { return currentName; }
     bool LoadPending() const { return pendingRoot != nullptr; }
+    // How many scenes have been swapped in so far.
+    uint64_t SceneLoads() const { return sceneLoads; }
 
     // The current scene's root; null before the first load.
     Object* Root() const { return root.get(); }
@@ -143,6 +145,7 @@ private:
     std::unique_ptr<Object> root;
     std::unique_ptr<Object> persistent;
     std::string currentName;
+    uint64_t sceneLoads = 0;
     std::unique_ptr<Object> pendingRoot;
     std::string pendingName;
 

@@ -201,8 +201,7 @@ int RunInBrowser(const Arguments& args, const ProgramSetup& setup, Config config
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const ProgramSetup& setup) {
-    const auto started = std::chrono::steady_clock::now();
+void TuneAllocator() {
 #ifdef __GLIBC__
     // Pictures and text blocks come and go by the hundred kilobytes: served
     // from their own mappings they go back to the system when freed. glibc
@@ -210,6 +209,11 @@ int RunProgram(int argc, char** argv, const ProgramSetup& setup) {
     // the later ones in its heap, where they fragment it.
     mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 #endif
+}
+
+int RunProgram(int argc, char** argv, const ProgramSetup& setup) {
+    const auto started = std::chrono::steady_clock::now();
+    TuneAllocator();
     int exitCode = 0;
     auto args = Parse(argc, argv, setup, exitCode);
     if (!args) return exitCode;

@@ -31,4 +31,8 @@ struct ProgramSetup {
 
 int RunProgram(int argc, char** argv, const ProgramSetup& setup);
 
+// Sets the allocator up for a game's pictures (see Program.cpp). RunProgram
+// calls it; a program that plays without it (the demonstration) calls it first.
+void TuneAllocator();
+
 }  // namespace engine

@@ -33,6 +33,11 @@ public:
 
     // The last presented frame as 24-bit RGB, full output size.
     virtual Result<Bitmap> Capture() = 0;
+
+    // Gives back what shown (the list presented last) does not draw: the
+    // textures, scaled copies and text blocks of a screen that has gone. The
+    // engine calls it after the first frame of a new scene.
+    virtual void ForgetUnused(const DrawList& shown) = 0;
     Result<void> SavePng(const std::filesystem::path& file);
 
     Color background{0, 0, 0, 1};

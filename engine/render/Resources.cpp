@@ -8,12 +8,75 @@
 
 #include <algorithm>
 #include <cassert>
+#include <climits>
 #include <fstream>
+
+#if defined(__unix__) && !defined(__EMSCRIPTEN__)
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#define FENDRY_MAP_FONTS 1
+#endif
 
 namespace engine {
 
+// A font file's bytes, which every open size of it reads. Where the system
+// maps files the file is mapped read-only: only the tables and glyphs drawn
+// become resident, as pages of the file the system may drop, where a copy
+// would keep all of it (3 MB for the symbol font) on the heap. The files are
+// the game's own and Debian's, not changed under a running game.
 struct Resources::FontFile {
+    const char* data = nullptr;
+    size_t size = 0;
+
+    FontFile() = default;
+    FontFile(const FontFile&) = delete;
+    FontFile& operator=(const FontFile&) = delete;
+    ~FontFile() {
+#ifdef FENDRY_MAP_FONTS
+        if (mapped) munmap(mapped, size);
+#endif
+    }
+
+    // False, with nothing held, when the file cannot be read.
+    bool Load(const std::filesystem::path& file) {
+#ifdef FENDRY_MAP_FONTS
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return false;
+        struct stat about {};
+        if (::fstat(fd, &about) == 0 && S_ISREG(about.st_mode) && about.st_size > 0) {
+            void* at = ::mmap(nullptr, static_cast<size_t>(about.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) {
+                mapped = at;
+                data = static_cast<const char*>(at);
+                size = static_cast<size_t>(about.st_size);
+            }
+        }
+        ::close(fd);
+        return data != nullptr;
+#else
+        std::error_code ec;
+        const auto length = std::filesystem::file_size(file, ec);
+        std::ifstream in(file, std::ios::binary);
+        if (ec || !in || length == 0) return false;
+        bytes.resize(static_cast<size_t>(length));
+        if (!in.read(bytes.data(), static_cast<std::streamsize>(length))) {
+            bytes.clear();
+            return false;
+        }
+        data = bytes.data();
+        size = bytes.size();
+        return true;
+#endif
+    }
+
+private:
+#ifdef FENDRY_MAP_FONTS
+    void* mapped = nullptr;
+#else
     std::vector<char> bytes;
+#endif
 };
 
 namespace {
@@ -39,12 +102,28 @@ const char* FontFileName(FontFace face) {
 
 }  // namespace
 
+namespace {
+
+// Whether every pixel of an RGBA32 surface has alpha 255.
+bool AllOpaque(const SDL_Surface& surface) {
+    for (int y = 0; y < surface.h; ++y) {
+        const auto* row =
+            static_cast<const uint8_t*>(surface.pixels) + static_cast<size_t>(y) * surface.pitch;
+        for (int x = 0; x < surface.w; ++x)
+            if (row[4 * x + 3] != 255) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 Sprite::Sprite(std::string path, SDL_Surface* surface, uint64_t id, Resources& owner)
     : path(std::move(path)),
       surface(surface),
       id(id),
       width(surface->w),
       height(surface->h),
+      opaque(AllOpaque(*surface)),
       owner(owner),
       lastUse(owner.round) {}
 
@@ -188,19 +267,12 @@ _TTF_Font* Resources::Font(int fileIndex, const std::filesystem::path* candidate
     if (!file && StillArriving(candidates[0])) return nullptr;
     if (!file) {
         file = std::make_unique<FontFile>();
-        for (size_t i = 0; i < count && file->bytes.empty(); ++i) {
-            std::error_code ec;
-            const auto size = std::filesystem::file_size(candidates[i], ec);
-            std::ifstream in(candidates[i], std::ios::binary);
-            if (!ec && in) {
-                file->bytes.resize(static_cast<size_t>(size));
-                if (!in.read(file->bytes.data(), static_cast<std::streamsize>(size))) file->bytes.clear();
-            }
-        }
+        for (size_t i = 0; i < count; ++i)
+            if (file->Load(candidates[i])) break;
     }
     TTF_Font* font = nullptr;
-    if (!file->bytes.empty()) {
-        SDL_RWops* rw = SDL_RWFromConstMem(file->bytes.data(), static_cast<int>(file->bytes.size()));
+    if (file->data && file->size <= static_cast<size_t>(INT_MAX)) {
+        SDL_RWops* rw = SDL_RWFromConstMem(file->data, static_cast<int>(file->size));
         font = rw ? TTF_OpenFontRW(rw, 1, pixelSize) : nullptr;
     }
     if (fonts.size() >= kOpenFonts) {

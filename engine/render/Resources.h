@@ -57,6 +57,8 @@ public:
     // when the file can no longer be read.
     SDL_Surface* Surface() const;
     bool HasPixels() const { return surface != nullptr; }
+    // Every pixel fully opaque (decided when the file is first decoded).
+    bool Opaque() const { return opaque; }
     // Gives the pixels back now (a renderer that holds its own copy on the GPU).
     void ReleasePixels() const;
 
@@ -67,6 +69,7 @@ private:
     uint64_t id;
     int width;
     int height;
+    bool opaque;
     Resources& owner;
     mutable uint64_t lastUse = 0;  // owner's ReleaseIdlePixels round
 };

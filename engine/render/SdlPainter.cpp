@@ -22,15 +22,19 @@ namespace {
 // Text blocks not drawn for this many frames give their texture back.
 constexpr uint64_t kTextKeepFrames = 120;
 // And sooner when the kept blocks pass this (a text laid out anew every
-// frame of an animation leaves a block a frame).
-constexpr size_t kTextBudgetBytes = size_t{3} << 20;
-// So do pictures scaled to a size they are drawn at, and sprites.
-constexpr uint64_t kScaledKeepFrames = 120;
+// frame of an animation leaves a block a frame). A screen draws a few
+// hundred kilobytes of text; the rest is texts it has left behind.
+constexpr size_t kTextBudgetBytes = size_t{512} << 10;
+// Sprites' textures too, and the scaled copies that stand in for them.
+// Enlarged copies go sooner: a copy helps a picture drawn at one size frame
+// after frame, and the sizes an animation passed through (a card turning
+// over) are seldom drawn again.
 constexpr uint64_t kSpriteKeepFrames = 120;
+constexpr uint64_t kScaledKeepFrames = 20;
 // The scaled copies together stay under this; beyond it the copies drawn
 // longest ago go first (a copy only saves time, never changes a pixel).
 constexpr size_t kScaledBudgetBytes = size_t{3} << 20;
-constexpr uint64_t kEvictEvery = 60;
+constexpr uint64_t kEvictEvery = 10;
 
 Uint8 Channel(float v) {
     return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -204,33 +208,44 @@ size_t SdlPainter::ScaledCopyCount() const {
         std::count_if(scaled.begin(), scaled.end(), [](const auto& entry) { return entry.second.surface; }));
 }
 
-bool SdlPainter::DrawPrescaled(const SDL_Rect& to, const SDL_Surface& picture, uint64_t pictureId,
-                               SDL_Color color) {
-    if (picture.format->format != SDL_PIXELFORMAT_RGBA32 ||
-        softwareTarget->format->format != SDL_PIXELFORMAT_RGBA32)
-        return false;
+bool SdlPainter::DrawPrescaled(const SDL_Rect& to, const Sprite& sprite, SDL_Color color) {
+    if (softwareTarget->format->format != SDL_PIXELFORMAT_RGBA32) return false;
     // SDL cuts a scaled copy that reaches out of the clip region from a part
     // of the picture scaled anew, which a cut of the scaled picture does not match.
     SDL_Rect inside;
     if (!SDL_IntersectRect(&to, &clip, &inside) || !SDL_RectEquals(&inside, &to)) return false;
     if (to.x < 0 || to.y < 0 || to.x + to.w > softwareTarget->w || to.y + to.h > softwareTarget->h)
         return false;
-    auto [it, first] = scaled.try_emplace(ScaledKey{pictureId, to.w, to.h}, Scaled{nullptr, frame, false});
+    auto [it, first] = scaled.try_emplace(ScaledKey{sprite.Id(), to.w, to.h}, Scaled{nullptr, frame, false});
     Scaled& entry = it->second;
     entry.lastFrame = frame;
     // A size seen once is left to SDL: a picture growing or shrinking on
     // screen would otherwise leave a copy at every size it passes.
-    if (first) return false;
+    if (first) return DrawScaledOpaque(to, sprite, color);
     if (!entry.surface && !entry.failed) {
-        MakeRoomForScaled(static_cast<size_t>(to.w) * to.h * 4);
-        entry.surface = SDL_CreateRGBSurfaceWithFormat(0, to.w, to.h, 32, SDL_PIXELFORMAT_RGBA32);
-        if (entry.surface &&
-            SDL_SoftStretchLinear(const_cast<SDL_Surface*>(&picture), nullptr, entry.surface, nullptr) != 0) {
-            SDL_FreeSurface(entry.surface);
-            entry.surface = nullptr;
+        const Cached* cached = SpriteTexture(sprite);
+        SDL_Surface* picture = cached->pixels;
+        if (picture && picture->format->format == SDL_PIXELFORMAT_RGBA32) {
+            MakeRoomForScaled(static_cast<size_t>(to.w) * to.h * 4);
+            entry.surface = SDL_CreateRGBSurfaceWithFormat(0, to.w, to.h, 32, SDL_PIXELFORMAT_RGBA32);
+            if (entry.surface && SDL_SoftStretchLinear(picture, nullptr, entry.surface, nullptr) != 0) {
+                SDL_FreeSurface(entry.surface);
+                entry.surface = nullptr;
+            }
         }
         entry.failed = !entry.surface;
-        if (entry.surface) scaledBytes += static_cast<size_t>(entry.surface->pitch) * entry.surface->h;
+        if (entry.surface) {
+            scaledBytes += static_cast<size_t>(entry.surface->pitch) * entry.surface->h;
+            // A copy no larger than the picture draws it at this size from now
+            // on and stands in for its full-size texture, which goes (the game
+            // table's felt: 2 MB) and is decoded again only if the picture is
+            // drawn some other way. An enlarged copy is the dearer form to keep.
+            entry.standsIn = to.w * to.h <= picture->w * picture->h;
+            if (auto texture = sprites.find(sprite.Id()); entry.standsIn && texture != sprites.end()) {
+                Forget(texture->second);
+                sprites.erase(texture);
+            }
+        }
     }
     SDL_Surface* copy = entry.surface;
     if (!copy) return false;
@@ -241,6 +256,20 @@ bool SdlPainter::DrawPrescaled(const SDL_Rect& to, const SDL_Surface& picture, u
     SDL_Rect from{0, 0, to.w, to.h};
     SDL_Rect at = to;
     return SDL_LowerBlit(copy, &from, softwareTarget, &at) == 0;
+}
+
+bool SdlPainter::DrawScaledOpaque(const SDL_Rect& to, const Sprite& sprite, SDL_Color color) {
+    // SDL scales a picture into a copy of its drawn size and blends that in;
+    // an opaque picture drawn untinted blends to that copy itself, so it is
+    // scaled straight into the target: the same pixels without the copy
+    // (2 MB for a backdrop enlarged to the screen).
+    if (!sprite.Opaque() || color.r != 255 || color.g != 255 || color.b != 255 || color.a != 255)
+        return false;
+    SDL_Surface* picture = SpriteTexture(sprite)->pixels;
+    if (!picture || picture->format->format != SDL_PIXELFORMAT_RGBA32) return false;
+    SDL_RenderFlush(renderer);  // what SDL has queued lies beneath
+    SDL_Rect at = to;
+    return SDL_SoftStretchLinear(picture, nullptr, softwareTarget, &at) == 0;
 }
 
 void SdlPainter::DrawQuad(const Vec2 (&corner)[4], const Sprite* sprite, SDL_Texture* text, Color color,
@@ -263,16 +292,18 @@ void SdlPainter::DrawQuad(const Vec2 (&corner)[4], const Sprite* sprite, SDL_Tex
     }
     // Fills and whole pictures only: for part of a picture SDL picks its
     // texels by a rule this does not follow.
-    const Cached* cached = sprite ? SpriteTexture(*sprite) : nullptr;
-    if (sprite && !cached->texture) return;
-    const SDL_Surface* picture = cached ? cached->pixels : nullptr;
-    const bool wholePicture = picture && uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1;
-    if (softwareTarget && upright && wholePicture) {
+    const bool wholeUv = uv.x == 0 && uv.y == 0 && uv.w == 1 && uv.h == 1;
+    // A scaled copy needs no texture of the picture, so it is tried first.
+    if (softwareTarget && upright && sprite && wholeUv) {
         const int left = static_cast<int>(at[0].x);
         const int top = static_cast<int>(at[0].y);
         const SDL_Rect to{left, top, static_cast<int>(at[1].x) - left, static_cast<int>(at[3].y) - top};
-        if (to.w > 0 && to.h > 0 && DrawPrescaled(to, *picture, sprite->Id(), c)) return;
+        if (to.w > 0 && to.h > 0 && DrawPrescaled(to, *sprite, c)) return;
     }
+    const Cached* cached = sprite ? SpriteTexture(*sprite) : nullptr;
+    if (sprite && !cached->texture) return;
+    const SDL_Surface* picture = cached ? cached->pixels : nullptr;
+    const bool wholePicture = picture && wholeUv;
     if (softwareTarget && ((!sprite && !text) || wholePicture)) {
         SDL_RenderFlush(renderer);  // what SDL has queued lies beneath
         if (BlendSoftwareQuad(*softwareTarget, clip, at, picture, c)) return;
@@ -352,6 +383,12 @@ void SdlPainter::Paint(const DrawList& list, Color background) {
     if (keep > 0) {
         RestoreStill();  // it covers the whole target, the clear included
     } else {
+        // A picture no longer of use goes before the frame is drawn: a frame
+        // drawn whole is where SDL scales pictures through copies of their
+        // drawn size, and the two together are the game's highest memory.
+        // (Making it again costs the page faults of one picture, in a frame
+        // that is drawn whole anyway.)
+        if (!still.empty()) std::vector<uint8_t>().swap(still);
         SDL_SetRenderDrawColor(renderer, bg.r, bg.g, bg.b, bg.a);
         SDL_RenderClear(renderer);
     }
@@ -450,9 +487,50 @@ void SdlPainter::MakeRoomForTexts(size_t extra) {
     }
 }
 
+void SdlPainter::ForgetUnused(const DrawList& list) {
+    std::vector<uint64_t> spriteIds;
+    std::vector<uint64_t> textIds;
+    for (const DrawList::Command& command : list.Commands()) {
+        if (command.sprite) spriteIds.push_back(command.sprite->Id());
+        if (command.text) textIds.push_back(command.text->id);
+    }
+    std::sort(spriteIds.begin(), spriteIds.end());
+    std::sort(textIds.begin(), textIds.end());
+    const auto drawn = [](const std::vector<uint64_t>& ids, uint64_t id) {
+        return std::binary_search(ids.begin(), ids.end(), id);
+    };
+    for (auto it = sprites.begin(); it != sprites.end();) {
+        if (drawn(spriteIds, it->first)) {
+            ++it;
+            continue;
+        }
+        Forget(it->second);
+        it = sprites.erase(it);
+    }
+    for (auto it = scaled.begin(); it != scaled.end();) {
+        if (drawn(spriteIds, it->first.picture)) {
+            ++it;
+            continue;
+        }
+        scaledBytes -= SurfaceBytes(it->second.surface);
+        SDL_FreeSurface(it->second.surface);
+        it = scaled.erase(it);
+    }
+    for (auto it = texts.begin(); it != texts.end();) {
+        if (drawn(textIds, it->first)) {
+            ++it;
+            continue;
+        }
+        textBytes -= it->second.bytes;
+        SDL_DestroyTexture(it->second.texture);
+        it = texts.erase(it);
+    }
+}
+
 void SdlPainter::Evict() {
     for (auto it = scaled.begin(); it != scaled.end();) {
-        if (frame - it->second.lastFrame > kScaledKeepFrames) {
+        const uint64_t keep = it->second.standsIn ? kSpriteKeepFrames : kScaledKeepFrames;
+        if (frame - it->second.lastFrame > keep) {
             scaledBytes -= SurfaceBytes(it->second.surface);
             SDL_FreeSurface(it->second.surface);
             it = scaled.erase(it);

@@ -32,6 +32,10 @@ public:
     // Draws the list onto the renderer's current target, cleared first.
     void Paint(const DrawList& list, Color background);
 
+    // Frees the sprite textures, scaled copies and text blocks that list does
+    // not draw (the commands under the kept picture count as drawn).
+    void ForgetUnused(const DrawList& list);
+
     // Textures alive now (sprites and text blocks); for tests of the cache.
     size_t TextureCount() const { return sprites.size() + texts.size(); }
     // Pictures kept scaled to a size they are drawn at.
@@ -69,7 +73,10 @@ private:
     // A whole picture drawn upright at another size on the software target,
     // from a copy scaled once to that size as SDL scales it for each copy;
     // false (nothing drawn) where that would not give SDL's pixels.
-    bool DrawPrescaled(const SDL_Rect& to, const SDL_Surface& picture, uint64_t pictureId, SDL_Color color);
+    bool DrawPrescaled(const SDL_Rect& to, const Sprite& sprite, SDL_Color color);
+    // An opaque picture drawn untinted at a size first seen, scaled as SDL
+    // scales it straight into the target; false where it is not that.
+    bool DrawScaledOpaque(const SDL_Rect& to, const Sprite& sprite, SDL_Color color);
     // The same as DrawQuad for an upright quad, through SDL's rectangle fill or
     // copy; false (nothing drawn) where that would not give the same pixels.
     bool DrawUpright(const Vec2 (&corner)[4], const Sprite* sprite, SDL_Texture* text, SDL_Color color,
@@ -94,6 +101,7 @@ private:
         SDL_Surface* surface = nullptr;  // null until the size is drawn a second time
         uint64_t lastFrame = 0;
         bool failed = false;
+        bool standsIn = false;  // for the picture's texture, which has gone
     };
     struct ScaledKey {
         uint64_t picture;

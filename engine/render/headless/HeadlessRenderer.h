@@ -21,6 +21,7 @@ public:
     float PixelDensity() const override { return 1; }
     void Present(const DrawList& list) override;
     Result<Bitmap> Capture() override;
+    void ForgetUnused(const DrawList& shown) override { painter->ForgetUnused(shown); }
 
 private:
     HeadlessRenderer(SDL_Surface* surface, SDL_Renderer* renderer, Resources& resources);

@@ -22,6 +22,7 @@ public:
     float PixelDensity() const override;
     void Present(const DrawList& list) override;
     Result<Bitmap> Capture() override;
+    void ForgetUnused(const DrawList& shown) override { painter->ForgetUnused(shown); }
 
 private:
     WindowRenderer(SDL_Window* window, SDL_Renderer* renderer, Resources& resources);

@@ -5,6 +5,9 @@
 // reaching out of the screen or its clip region).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -39,6 +42,8 @@ struct ScaledCase {
 std::ostream& operator<<(std::ostream& out, const ScaledCase& c) {
     return out << c.name;
 }
+
+constexpr Color kPlain{1, 1, 1, 1};
 
 class PrescaledCopy : public ::testing::TestWithParam<ScaledCase> {};
 
@@ -76,6 +81,11 @@ TEST_P(PrescaledCopy, SamePixelsAsSdlsScaledCopy) {
         EXPECT_EQ(differing, 0) << "frame " << frame;
     }
     EXPECT_EQ(ours.painter->ScaledCopyCount(), c.fromACopy ? 1u : 0u);
+    // A copy no larger than the picture stands in for its texture, which has
+    // gone; an enlarged one is dearer than the texture, which stays.
+    const bool standsIn =
+        c.fromACopy && c.at.w * c.at.h <= static_cast<float>(sprite->Width() * sprite->Height());
+    EXPECT_EQ(ours.painter->TextureCount(), standsIn ? 0u : 1u);
 }
 
 // A picture growing on screen (a panel popping in) is drawn at a new size
@@ -95,7 +105,55 @@ TEST(PrescaledCopyGrowing, KeepsNoCopyOfASizeDrawnOnce) {
     EXPECT_EQ(ours.painter->ScaledCopyCount(), 0u);
 }
 
-constexpr Color kPlain{1, 1, 1, 1};
+// The largest difference of a channel between the two surfaces.
+int LargestDifference(const SDL_Surface& a, const SDL_Surface& b) {
+    int largest = 0;
+    for (int y = 0; y < a.h; ++y) {
+        const auto* p = static_cast<const uint8_t*>(a.pixels) + y * a.pitch;
+        const auto* q = static_cast<const uint8_t*>(b.pixels) + y * b.pitch;
+        for (int x = 0; x < 4 * a.w; ++x) largest = std::max(largest, std::abs(p[x] - q[x]));
+    }
+    return largest;
+}
+
+// Once its scaled copy is made, a picture drawn turned as well (the card
+// view's card over its own copy on the table) needs its texture back, in the
+// same frame: decoded again, it draws what SDL draws (turned pictures up to
+// the rounding of the painter's blend, see SoftwareQuadTest).
+TEST(PrescaledCopyAndTurned, APictureWithACopyIsStillDrawnTurned) {
+    Resources resources{FENDRY_SOURCE_DIR "/assets"};
+    const Sprite* card = resources.GetSprite("AppElements/Cards/Pack0");
+    ASSERT_NE(card, nullptr);
+    Target ours(resources, true);
+    Target sdl(resources, false);
+    ASSERT_TRUE(ours.painter && sdl.painter) << SDL_GetError();
+    DrawList upright;
+    upright.AddRect({0, 0, kWidth, kHeight}, {0.1f, 0.4f, 0.3f, 1});
+    upright.AddQuad(DrawList::QuadOf({13, 20, 100, 140}), card, kPlain);
+    DrawList both = upright;
+    // Turned by 17 degrees about (80, 170), 90 x 126 pixels.
+    DrawList::Quad turned;
+    const Vec2 local[4] = {{-45, -63}, {45, -63}, {45, 63}, {-45, 63}};
+    const float c = std::cos(17 * 3.14159265f / 180), s = std::sin(17 * 3.14159265f / 180);
+    for (int i = 0; i < 4; ++i)
+        turned.corner[i] = {80 + local[i].x * c - local[i].y * s, 170 + local[i].x * s + local[i].y * c};
+    both.AddQuad(turned, card, kPlain);
+    const std::pair<const DrawList*, int> frames[] = {{&upright, 0}, {&upright, 0}, {&both, 2}, {&both, 2}};
+    for (const auto& [list, rounding] : frames) {
+        ours.painter->Paint(*list, {0, 0, 0, 1});
+        sdl.painter->Paint(*list, {0, 0, 0, 1});
+        SDL_RenderFlush(ours.renderer.get());
+        SDL_RenderFlush(sdl.renderer.get());
+        EXPECT_LE(LargestDifference(*ours.surface, *sdl.surface), rounding);
+    }
+    // The turned card is there: its centre is not the fill under it.
+    const auto* centre =
+        static_cast<const uint8_t*>(ours.surface->pixels) + 170 * ours.surface->pitch + 80 * 4;
+    const auto* fill = static_cast<const uint8_t*>(ours.surface->pixels) + 230 * ours.surface->pitch + 4 * 4;
+    EXPECT_NE(std::memcmp(centre, fill, 4), 0);
+    EXPECT_EQ(ours.painter->ScaledCopyCount(), 1u);
+}
+
 constexpr Rect kNoClip{0, 0, 0, 0};
 
 INSTANTIATE_TEST_SUITE_P(

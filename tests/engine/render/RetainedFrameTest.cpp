@@ -215,5 +215,39 @@ TEST_F(RetainedFrameTest, ASmallStillBottomIsDrawnNotCopied) {
     }
 }
 
+// After the first frame of a new screen the painter gives back what only
+// the screen before drew, keeps what the new one draws (also what lies under
+// its kept picture, drawn from it), and draws the old screen again as a
+// painter that never forgot anything does.
+TEST_F(RetainedFrameTest, ANewScreenKeepsOnlyWhatItDraws) {
+    Target ours(resources, true);
+    Target fresh(resources, true);
+    ASSERT_TRUE(ours.painter && fresh.painter) << SDL_GetError();
+    DrawList table;
+    Build(Scene{}, table);
+    DrawList menu;
+    menu.AddQuad(DrawList::QuadOf({0, 0, kWidth, kHeight}), Picture("UI/Background"), {1, 1, 1, 1});
+    menu.AddQuad(DrawList::QuadOf({20, 20, 96, 96}), Picture("UI/Circle"), {1, 1, 1, 1});
+    menu.AddQuad(Turned({100, 150}, {20, 20}, 30), Picture("UI/Icons/Back"), {1, 1, 1, 1});
+
+    ours.painter->Paint(table, {0, 0, 0, 1});
+    const size_t tableTextures = ours.painter->TextureCount();
+    for (int frame = 0; frame < 3; ++frame) ours.painter->Paint(menu, {0, 0, 0, 1});
+    ASSERT_GT(ours.painter->RetainedCommands(), 0u) << "the menu's last frame came from its kept picture";
+    ours.painter->ForgetUnused(menu);
+    // The circle (at its own size) and the turned icon; the backdrop is drawn
+    // from its scaled copy.
+    EXPECT_EQ(ours.painter->TextureCount(), 2u) << "of " << tableTextures << " + 2";
+    EXPECT_EQ(ours.painter->ScaledCopyCount(), 1u);
+
+    for (const DrawList* list : {&menu, &table, &table}) {
+        ours.painter->Paint(*list, {0, 0, 0, 1});
+        fresh.painter->Paint(*list, {0, 0, 0, 1});
+        SDL_RenderFlush(ours.renderer.get());
+        SDL_RenderFlush(fresh.renderer.get());
+        EXPECT_EQ(Difference(*ours.surface, *fresh.surface), "");
+    }
+}
+
 }  // namespace
 }  // namespace engine
