@@ -321,6 +321,9 @@ TEST(EditorScreenshots, TheShareCodeAndAddingACode) {
                                      "/Panel/Box/CloseButton/Label"})
                 whole(share + part);
             ASSERT_TRUE(screen.H().Screenshot(folder / (tag + "-share-code.png")));
+            // The panel covers the whole editor: its add button is out of reach.
+            EXPECT_FALSE(screen.H().Tap(EditorScreen::kAdd)) << "the add button shows through the panel";
+            EXPECT_FALSE(screen.H().IsActive(EditorScreen::kAddScreen));
             ASSERT_TRUE(screen.H().Tap(share + "/Panel/Box/CloseButton"));
 
             ASSERT_TRUE(screen.H().Tap(share + "/Row/AddCodeButton"));
