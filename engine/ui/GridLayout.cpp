@@ -29,8 +29,8 @@ void GridLayout::Apply() {
         left = (width - used) / 2;
     }
     // A heading first cell of its own height moves the rows under it.
-    const bool heading = firstHeight > 0 && cols == 1 && self.ChildCount() > 0 && self.Child(0)->ActiveSelf() &&
-                         !self.Child(0)->IsDestroyPending();
+    const bool heading = firstHeight > 0 && cols == 1 && self.ChildCount() > 0 &&
+                         self.Child(0)->ActiveSelf() && !self.Child(0)->IsDestroyPending();
     const float shift = heading ? firstHeight - cellSize.y : 0;
     int index = 0;
     for (size_t i = 0; i < self.ChildCount(); ++i) {
@@ -48,7 +48,10 @@ void GridLayout::Apply() {
         t.sizeDelta = {cellSize.x, height};
         t.anchoredPosition = {left + static_cast<float>(col) * (cellSize.x + spacing.x) + cellSize.x / 2,
                               padding.y + static_cast<float>(row) * (cellSize.y + spacing.y) +
-                                  (head ? 0 : row > 0 ? shift : 0) + height / 2};
+                                  (head      ? 0
+                                   : row > 0 ? shift
+                                             : 0) +
+                                  height / 2};
     }
     if (fitHeight) {
         const int rows = (index + cols - 1) / cols;

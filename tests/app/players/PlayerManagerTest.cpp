@@ -342,8 +342,8 @@ TEST_F(RosterTest, UnusualNamesAreStoredAndShownUnchangedAndKeptInsideTheirRow) 
     ASSERT_EQ(rows.size(), names.size());
     // Two rectangles overlap when each starts before the other ends, both ways.
     const auto overlap = [](const engine::Transform::Quad& a, const engine::Transform::Quad& b) {
-        return a.corner[0].x < b.corner[2].x && b.corner[0].x < a.corner[2].x && a.corner[0].y < b.corner[2].y &&
-               b.corner[0].y < a.corner[2].y;
+        return a.corner[0].x < b.corner[2].x && b.corner[0].x < a.corner[2].x &&
+               a.corner[0].y < b.corner[2].y && b.corner[0].y < a.corner[2].y;
     };
     for (size_t i = 0; i < names.size(); ++i) {
         SCOPED_TRACE(names[i]);
