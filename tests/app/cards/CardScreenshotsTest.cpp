@@ -218,7 +218,8 @@ TEST_P(CardScreens, TheSkipButtonTheLastCardAgainAndTheResumeOffer) {
         const engine::Vec2 window = GetParam().size;
         const float margin = 24 * std::min(window.x, window.y) / 540;
         const auto offer = H().Find("Canvas/LastCard")->GetTransform().WorldQuad();
-        EXPECT_LE(offer.corner[2].y, window.y - margin + 0.5f) << "the last card's offer near the bottom edge";
+        EXPECT_LE(offer.corner[2].y, window.y - margin + 0.5f)
+            << "the last card's offer near the bottom edge";
         EXPECT_GE(offer.corner[0].x, margin - 0.5f);
         EXPECT_LE(offer.corner[2].x, window.x - margin + 0.5f);
     }
