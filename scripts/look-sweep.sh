@@ -14,5 +14,5 @@ scripts/bootstrap.sh
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --parallel 4 --target app_tests >/dev/null
 FENDRY_LOOK_SWEEP=1 build/bin/app_tests \
-  --gtest_filter='Looks/*:MenuScreenshots.*:Shapes/NameRows.*:*ScreenshotsTest*:*Screenshots.*' --gtest_brief=1
+  --gtest_filter='Looks/*:MenuScreenshots.*:Shapes/NameRows.*:Shapes/LandscapeEditor.*:*ScreenshotsTest*:*Screenshots.*' --gtest_brief=1
 echo "look-sweep: screenshots in $(pwd)/build/screenshots"

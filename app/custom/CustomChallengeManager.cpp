@@ -423,8 +423,17 @@ void CustomChallengeManager::FitToWindow() {
         t.localScale = {1, 1, 1};
         return;
     }
-    const float scale = canvas.y / engine::Screen::ReferenceHeight;
     t.anchorMin = t.anchorMax = {0.5f, 0.5f};
+    if (canvas.x > canvas.y) {
+        // Landscape: the frame is laid out a phone's width high and as wide
+        // as the window, so its type and targets keep a phone's size; its
+        // parts fold into columns side by side (FoldInLandscape).
+        const float scale = canvas.y / engine::Screen::ReferenceWidth;
+        t.sizeDelta = {canvas.x / scale, engine::Screen::ReferenceWidth};
+        t.localScale = {scale, scale, 1};
+        return;
+    }
+    const float scale = canvas.y / engine::Screen::ReferenceHeight;
     t.sizeDelta = {engine::Screen::ReferenceWidth, engine::Screen::ReferenceHeight};
     t.localScale = {scale, scale, 1};
 }

@@ -28,6 +28,10 @@ void GridLayout::Apply() {
         const float used = static_cast<float>(cols) * cellSize.x + static_cast<float>(cols - 1) * spacing.x;
         left = (width - used) / 2;
     }
+    // A heading first cell of its own height moves the rows under it.
+    const bool heading = firstHeight > 0 && cols == 1 && self.ChildCount() > 0 &&
+                         self.Child(0)->ActiveSelf() && !self.Child(0)->IsDestroyPending();
+    const float shift = heading ? firstHeight - cellSize.y : 0;
     int index = 0;
     for (size_t i = 0; i < self.ChildCount(); ++i) {
         Object* child = self.Child(i);
@@ -35,19 +39,24 @@ void GridLayout::Apply() {
         const int row = index / cols;
         const int col = index % cols;
         ++index;
+        const bool head = heading && i == 0;
+        const float height = head ? firstHeight : cellSize.y;
         Transform& t = child->GetTransform();
         t.anchorMin = {0, 0};
         t.anchorMax = {0, 0};
         t.pivot = {0.5f, 0.5f};
-        t.sizeDelta = cellSize;
-        t.anchoredPosition = {
-            left + static_cast<float>(col) * (cellSize.x + spacing.x) + cellSize.x / 2,
-            padding.y + static_cast<float>(row) * (cellSize.y + spacing.y) + cellSize.y / 2};
+        t.sizeDelta = {cellSize.x, height};
+        t.anchoredPosition = {left + static_cast<float>(col) * (cellSize.x + spacing.x) + cellSize.x / 2,
+                              padding.y + static_cast<float>(row) * (cellSize.y + spacing.y) +
+                                  (head      ? 0
+                                   : row > 0 ? shift
+                                             : 0) +
+                                  height / 2};
     }
     if (fitHeight) {
         const int rows = (index + cols - 1) / cols;
         const float height = padding.y + static_cast<float>(rows) * cellSize.y +
-                             static_cast<float>(std::max(0, rows - 1)) * spacing.y;
+                             static_cast<float>(std::max(0, rows - 1)) * spacing.y + (rows > 0 ? shift : 0);
         Transform& t = self.GetTransform();
         const Vec2 size = t.RectSize();
         if (size.y != height) t.SetRectSize({size.x, height});

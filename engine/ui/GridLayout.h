@@ -3,7 +3,9 @@
 // the object's width (or a fixed count). With fitHeight the object grows to
 // cover its rows, as a scroll list's content needs. With fillWidth there is
 // one column whose cells are as wide as the object less the padding on both
-// sides (rows that widen with their list). Sizes are layout units.
+// sides (rows that widen with their list). With firstHeight and one column,
+// the first child, when shown, is a cell of that height (a button heading a
+// list of taller rows). Sizes are layout units.
 #pragma once
 
 #include "engine/core/Component.h"
@@ -22,6 +24,7 @@ public:
         f.Add("center", &GridLayout::center);
         f.Add("fitHeight", &GridLayout::fitHeight);
         f.Add("fillWidth", &GridLayout::fillWidth);
+        f.Add("firstHeight", &GridLayout::firstHeight);
     }
 
     Vec2 GetCellSize() const { return cellSize; }
@@ -45,6 +48,7 @@ private:
     bool center = false;  // centre the columns in the width
     bool fitHeight = false;
     bool fillWidth = false;  // one column, the cells as wide as the object less the padding
+    float firstHeight = 0;   // one column: the first child's cell height (0: cellSize's)
 };
 
 }  // namespace engine

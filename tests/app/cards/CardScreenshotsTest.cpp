@@ -8,6 +8,7 @@
 // to show its text whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <ostream>
@@ -212,6 +213,16 @@ TEST_P(CardScreens, TheSkipButtonTheLastCardAgainAndTheResumeOffer) {
     ASSERT_NO_FATAL_FAILURE(ExpectShot(H(), GetParam(), "card-skip"));
     CloseCard();
     ExpectWhole(H(), "Canvas/LastCard/Label", "the last card's offer");
+    {
+        // The offer keeps the safe margin from the window's edges.
+        const engine::Vec2 window = GetParam().size;
+        const float margin = 24 * std::min(window.x, window.y) / 540;
+        const auto offer = H().Find("Canvas/LastCard")->GetTransform().WorldQuad();
+        EXPECT_LE(offer.corner[2].y, window.y - margin + 0.5f)
+            << "the last card's offer near the bottom edge";
+        EXPECT_GE(offer.corner[0].x, margin - 0.5f);
+        EXPECT_LE(offer.corner[2].x, window.x - margin + 0.5f);
+    }
     ASSERT_NO_FATAL_FAILURE(ExpectShot(H(), GetParam(), "table-last-card"));
     ASSERT_TRUE(H().Tap("Canvas/LastCard"));
     driver->Wait(0.2);

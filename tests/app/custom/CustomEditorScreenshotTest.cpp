@@ -6,15 +6,19 @@
 // test checks that each is a real picture with the entries on it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
 
 #include "EditorFixture.h"
+#include "app/ScreenShapes.h"
 #include "common/FakeHttpClient.h"
+#include "common/Screenshots.h"
 #include "common/ServerProcess.h"
 #include "engine/core/Object.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Bitmap.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/Text.h"
@@ -317,6 +321,9 @@ TEST(EditorScreenshots, TheShareCodeAndAddingACode) {
                                      "/Panel/Box/CloseButton/Label"})
                 whole(share + part);
             ASSERT_TRUE(screen.H().Screenshot(folder / (tag + "-share-code.png")));
+            // The panel covers the whole editor: its add button is out of reach.
+            EXPECT_FALSE(screen.H().Tap(EditorScreen::kAdd)) << "the add button shows through the panel";
+            EXPECT_FALSE(screen.H().IsActive(EditorScreen::kAddScreen));
             ASSERT_TRUE(screen.H().Tap(share + "/Panel/Box/CloseButton"));
 
             ASSERT_TRUE(screen.H().Tap(share + "/Row/AddCodeButton"));
@@ -334,5 +341,81 @@ TEST(EditorScreenshots, TheShareCodeAndAddingACode) {
         }
     }
 }
+
+}  // namespace
+
+namespace {
+
+// The editor in landscape windows, in both languages: the list, a new card
+// being typed, an edit of the longest card and the code panel keep a phone's
+// type and targets, stay inside the window, and the typed text is shown
+// whole in its field.
+class LandscapeEditor : public ::testing::TestWithParam<engine::Vec2> {};
+
+TEST_P(LandscapeEditor, EveryEditorScreenKeepsAPhonesSizes) {
+    const engine::Vec2 window = GetParam();
+    const Shape shape{static_cast<int>(window.x), static_cast<int>(window.y)};
+    const std::string share = "Canvas/CustomEditor/Frame/safearea/Share/ShareCode";
+    for (const auto& language : kLanguages) {
+        SCOPED_TRACE(std::string(language.name) + " at " + screenshapes::Name(window));
+        auto http = std::make_shared<FakeHttpClient>();
+        EditorScreen screen(ShapedOptions(shape, language, http));
+        auto& h = screen.H();
+        screen.Open(EditorScreen::Wait::OneFrame);
+        http->AnswerNext(Answer(language.list));
+        h.Step(3);
+        ASSERT_EQ(screen.EntryNames().size(), 3u);
+        const float canvas = h.GetEngine().GetScreen().CanvasScale();
+        const auto expectSizes = [&](const std::string& what, const std::string& root) {
+            SCOPED_TRACE(what);
+            const engine::Object* part = h.Find(root);
+            ASSERT_NE(part, nullptr) << root;
+            screenshapes::ExpectPhoneSizes(*part, canvas, window);
+            screenshapes::ExpectInsideWindow(*h.Find("Canvas"), window, what);
+            // The look sweep keeps a picture of each for people to look at.
+            if (testshots::SweepWanted()) {
+                const std::string name = std::string(language.name) + "-" + screenshapes::Name(window) +
+                                         "-landscape-" + what + ".png";
+                EXPECT_TRUE(testshots::SaveAndCheck(h, testshots::Folder("editor") / name));
+            }
+        };
+        const auto expectTextWhole = [&](const std::string& path, const std::string& typed) {
+            const auto* text = h.Find(path + "/Text")->GetComponent<engine::Text>();
+            EXPECT_EQ(text->GetText(), typed);
+            EXPECT_TRUE(text->CurrentLayout().fits) << path << " hides some of \"" << typed << "\"";
+        };
+
+        expectSizes("list", EditorScreen::kEditor);
+        // The list beside the header, not squeezed under it: a whole card shows.
+        const auto list = h.Find("Canvas/CustomEditor/Frame/safearea/List")->GetTransform().WorldQuad();
+        const float unit = std::min(window.x, window.y) / 540;
+        EXPECT_GE((list.corner[2].y - list.corner[0].y) / unit, 232.0f) << "the list's height";
+
+        ASSERT_TRUE(h.Tap(EditorScreen::kAdd));
+        ASSERT_TRUE(h.Type(EditorScreen::kNewField, language.newCard));
+        h.Step(2);
+        expectSizes("new-card", EditorScreen::kEditor);
+        expectTextWhole(EditorScreen::kNewField, language.newCard);
+        ASSERT_TRUE(h.Tap(EditorScreen::kCancel));
+
+        ASSERT_TRUE(h.Drag(screen.EntryPath(language.firstId), {0, -600}));
+        ASSERT_TRUE(h.Tap(screen.EntryPath(language.longestId) + "/EditButton"));
+        h.Step(2);
+        expectSizes("edit-card", EditorScreen::kEditor);
+        expectTextWhole(EditorScreen::kEditField, screen.EntryText(language.longestId));
+        ASSERT_TRUE(h.Tap(EditorScreen::kDone));
+        h.Step(2);
+
+        ASSERT_TRUE(h.Tap(share + "/Row/AddCodeButton"));
+        ASSERT_TRUE(h.Type(share + "/Panel/Box/Field", "p33 hwy"));
+        h.Step(2);
+        expectSizes("code-panel", EditorScreen::kEditor);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, LandscapeEditor,
+                         ::testing::Values(engine::Vec2{1280, 720}, engine::Vec2{960, 540},
+                                           engine::Vec2{2379, 1071}),
+                         [](const auto& info) { return screenshapes::Name(info.param); });
 
 }  // namespace

@@ -412,3 +412,34 @@ TEST(LandscapeWindow, TurningTheWindowRefitsTheMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// The footer's rate and contact labels read on one line at every shape, in
+// both languages, never set below the smallest type.
+TEST(MainMenuFooter, ItsLabelsStayOnOneLineAtEveryShape) {
+    std::vector<engine::Vec2> windows;
+    for (const auto& shape : screenshapes::All()) windows.push_back(shape.size);
+    windows.push_back({2379, 1071});
+    for (const engine::Vec2 window : windows) {
+        for (const char* language : {"French", "English"}) {
+            SCOPED_TRACE(std::string(language) + " at " + screenshapes::Name(window));
+            MenuWorld world(window);
+            world.E().GetLocalization().SetLanguage(language);
+            ASSERT_TRUE(world.H().LoadScene("MainMenu"));
+            world.H().Step(2);
+            const float canvas = world.E().GetScreen().CanvasScale();
+            for (const char* path : {"Canvas/safearea/footer_container/rate_btn/Label",
+                                     "Canvas/safearea/footer_container/contactus_btn/Label"}) {
+                const engine::Object* label = world.H().Find(path);
+                ASSERT_NE(label, nullptr) << path;
+                const auto& laid = label->GetComponent<engine::Text>()->CurrentLayout();
+                EXPECT_EQ(laid.lines.size(), 1u) << path << " wraps";
+                EXPECT_TRUE(laid.fits) << path;
+                screenshapes::ExpectPhoneSizes(*label, canvas, window);
+            }
+        }
+    }
+}
+
+}  // namespace

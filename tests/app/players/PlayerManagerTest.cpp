@@ -340,22 +340,42 @@ TEST_F(RosterTest, UnusualNamesAreStoredAndShownUnchangedAndKeptInsideTheirRow) 
     ASSERT_TRUE(world.H().LoadScene("MainMenu"));
     const auto rows = world.Rows();
     ASSERT_EQ(rows.size(), names.size());
+    // Two rectangles overlap when each starts before the other ends, both ways.
+    const auto overlap = [](const engine::Transform::Quad& a, const engine::Transform::Quad& b) {
+        return a.corner[0].x < b.corner[2].x && b.corner[0].x < a.corner[2].x &&
+               a.corner[0].y < b.corner[2].y && b.corner[0].y < a.corner[2].y;
+    };
     for (size_t i = 0; i < names.size(); ++i) {
+        SCOPED_TRACE(names[i]);
         const auto* label = rows[i]->Find("Text")->GetComponent<engine::Text>();
         // The field takes as much of a name as the rows can show.
         EXPECT_EQ(label->GetText(), std::string(base::Utf8Prefix(names[i], 30)));
-        EXPECT_TRUE(label->CurrentLayout().fits) << names[i] << " overflows its row";
-        // The label stays inside its row and clear of the gender buttons.
-        const auto text = rows[i]->Find("Text")->GetTransform().WorldQuad();
-        const auto male = rows[i]->Find("male_btn")->GetTransform().WorldQuad();
+        const auto& laid = label->CurrentLayout();
+        EXPECT_TRUE(laid.fits) << "overflows its row";
+        ASSERT_EQ(laid.lines.size(), 1u) << "a name is never broken over lines";
+        // A player reads the name: at least its first half shows.
+        EXPECT_EQ(laid.lines[0].text.substr(0, base::Utf8Prefix(names[i], 15).size()),
+                  std::string(base::Utf8Prefix(names[i], 15)));
+        if (laid.lines[0].text != label->GetText()) {
+            EXPECT_EQ(laid.lines[0].text.substr(laid.lines[0].text.size() - 3), "\u2026");
+        }
+        // The name as drawn stays inside its row and clear of the row's
+        // buttons, each a finger's size.
+        const auto box = rows[i]->Find("Text")->GetTransform().WorldQuad();
+        engine::Transform::Quad drawn = box;
+        drawn.corner[0].x = box.corner[0].x + laid.bounds.x;
+        drawn.corner[2].x = drawn.corner[0].x + laid.bounds.w;
         const auto row = rows[i]->GetTransform().WorldQuad();
-        EXPECT_LE(text.corner[1].x, male.corner[0].x) << names[i];
-        EXPECT_GE(text.corner[0].y, row.corner[0].y) << names[i];
-        EXPECT_LE(text.corner[2].y, row.corner[2].y) << names[i];
+        EXPECT_GE(box.corner[0].y, row.corner[0].y);
+        EXPECT_LE(box.corner[2].y, row.corner[2].y);
+        EXPECT_LE(drawn.corner[2].x, row.corner[2].x);
+        for (const char* button : {"drink_btn", "male_btn", "female_btn", "DeleteButton"}) {
+            const auto target = rows[i]->Find(button)->GetTransform().WorldQuad();
+            EXPECT_GE(target.corner[2].x - target.corner[0].x, 80 - 0.5f) << button;
+            EXPECT_GE(target.corner[2].y - target.corner[0].y, 80 - 0.5f) << button;
+            EXPECT_FALSE(overlap(drawn, target)) << "the name runs under " << button;
+        }
     }
-    const auto& longest = rows[0]->Find("Text")->GetComponent<engine::Text>()->CurrentLayout();
-    ASSERT_EQ(longest.lines.size(), 1u) << "a long name is never broken over lines";
-    EXPECT_EQ(longest.lines[0].text.substr(longest.lines[0].text.size() - 3), "\u2026");
 }
 
 TEST(WriterId, MadeOnceFromTheSystemsEntropyKeptAcrossRestartsAndNeverLogged) {

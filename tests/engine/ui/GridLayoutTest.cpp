@@ -56,6 +56,13 @@ TEST(GridLayoutTest, PlacesActiveChildrenInRowsOfCells) {
          {10 + 5 + 160, 20 + 7 + 3 * 54 + 25},
          7 + 5 * 50 + 4 * 4,
          320},
+        // A heading first cell of its own height: the rows under it follow it.
+        {"a heading first cell",
+         R"("cellSize": [100, 50], "padding": [5, 7], "spacing": [10, 4], "fillWidth": true, "fitHeight": true,
+            "firstHeight": 30)",
+         {10 + 5 + 160, 20 + 7 + 30 + 4 + 2 * 54 + 25},
+         7 + 30 + 4 * 50 + 4 * 4,
+         320},
     };
     for (const Case& c : cases) {
         UiWorld world;
