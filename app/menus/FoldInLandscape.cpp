@@ -6,6 +6,8 @@
 #include "engine/core/Object.h"
 
 namespace {
+constexpr float kFootGap = 24;  // between a column's list and the part at its foot
+
 struct Box {
     engine::Vec2 min, size;
 };
@@ -50,7 +52,9 @@ void FoldInLandscape::Update(float) {
     // A size set by the code (on either axis) is the new unfolded size.
     if (resize && current.x != setSize.x) own.sizeDelta.x = current.x;
     if (resize && current.y != setSize.y) own.sizeDelta.y = current.y;
-    if (size != foldedFor || current != setSize || (skipHidden && ActiveParts() != activeWhenFolded) ||
+    // Folded in halves, a part shown or hidden at the second column's foot moves its list's end.
+    const bool followShown = skipHidden || (halves && folded);
+    if (size != foldedFor || current != setSize || (followShown && ActiveParts() != activeWhenFolded) ||
         parts.size() < Owner().ChildCount())
         Fold();
 }
@@ -209,23 +213,41 @@ void FoldInLandscape::FoldInHalves(engine::Vec2 area, size_t count) {
         }
     }
     const float rise = alignTops && secondTop < area.y && bottom > top ? secondTop - top : 0;
+    // A second-column part anchored at the bottom (an offer shown now and
+    // then) stands at the foot of the column, level with the first column's
+    // bottom, and the column's list ends above it; hidden, it takes no room.
+    const auto stretched = [&](size_t i) { return parts[i].anchorMin.y != parts[i].anchorMax.y; };
+    bool hasList = false;
+    for (size_t i = 0; i < count; ++i) hasList = hasList || (column[i] == 1 && stretched(i));
+    std::vector<bool> footed(count, false);
+    float foot = bottom;
+    for (size_t i = 0; i < count && hasList && bottom > top; ++i) {
+        if (column[i] != 1 || stretched(i) || parts[i].anchorMin.y != 1) continue;
+        footed[i] = true;
+        if (!Owner().Child(i)->ActiveSelf()) continue;
+        boxes[i].min.y = foot - boxes[i].size.y;
+        foot = boxes[i].min.y - kFootGap;
+    }
     for (size_t i = 0; i < count; ++i) {
         if (column[i] < 0) continue;
         Box b = boxes[i];
         // A list stretched over the height takes the second column's whole
         // height, from the first column's top to its bottom.
-        if (column[i] == 1 && parts[i].anchorMin.y != parts[i].anchorMax.y && bottom > top) {
+        if (column[i] == 1 && stretched(i) && bottom > top) {
             // ...below the second column's parts that stand above it (a field to add a row).
             float from = top;
             for (size_t j = 0; j < count; ++j) {
                 const bool above = column[j] == 1 && j != i && parts[j].anchorMin.y == parts[j].anchorMax.y &&
                                    boxes[j].min.y + boxes[j].size.y <= boxes[i].min.y;
-                if (above && (Owner().Child(j)->ActiveSelf() || !skipHidden))
-                    from = std::max(from, boxes[i].min.y - rise);
+                if (!above || (!Owner().Child(j)->ActiveSelf() && skipHidden)) continue;
+                // ...right under them when asked, else where the layout starts it.
+                const float start =
+                    listGap >= 0 ? boxes[j].min.y + boxes[j].size.y - rise + listGap : boxes[i].min.y - rise;
+                from = std::max(from, start);
             }
             b.min.y = from;
-            b.size.y = std::max(bottom - from, 0.0f);
-        } else if (column[i] == 1) {
+            b.size.y = std::max(foot - from, 0.0f);
+        } else if (column[i] == 1 && !footed[i]) {
             b.min.y -= rise;
         }
         if (column[i] == 1) b.min.x += columns[0].x + gap;

@@ -19,7 +19,10 @@
 // column's parts from top to bottom, or from where the layout starts it when
 // other second-column parts stand above it. With `alignTops` the second
 // column's parts rise together until the topmost stands level with the first
-// column's (a row of buttons beside a screen's title, over its list).
+// column's (a row of buttons beside a screen's title, over its list). A
+// second-column part anchored at the bottom stands at that column's foot,
+// under its list, while it is shown. With `listGap` the list starts that far
+// under the second column's parts above it, not where the layout starts it.
 // With `skipHidden` hidden parts take no room and the fold follows parts
 // shown or hidden; it follows a panel's size set by the code too (a notice
 // that grows by a button's row).
@@ -48,6 +51,7 @@ public:
         f.Add("minLeft", &FoldInLandscape::minLeft);
         f.Add("clear", &FoldInLandscape::clear);
         f.Add("alignTops", &FoldInLandscape::alignTops);
+        f.Add("listGap", &FoldInLandscape::listGap);
     }
 
     void Created() override;
@@ -74,6 +78,7 @@ private:
     float split = 0.5f;             // with halves: the first column's share of the width
     bool halves = false;            // each column half the owner's width, parts placed in it as in the whole
     bool alignTops = false;         // with halves: the second column's top level with the first's
+    float listGap = -1;             // with halves, when >= 0: a list starts this far under the parts above it
     bool skipHidden = false;        // hidden parts take no room (else they keep theirs, to be shown)
     float gap = 40;
     bool resize = false;

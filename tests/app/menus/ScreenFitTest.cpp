@@ -352,15 +352,20 @@ TEST_P(LandscapeMenus, EveryMenuScreenKeepsAPhonesSizes) {
         }
         h.Step(2);
         expectSizes("main menu", "Canvas/safearea");
-        // The roster beside the title shows at least two whole rows (100 units each, 12 apart).
+        // The roster beside the title, scrolled to the newest player, shows
+        // at least two whole player rows (the add row not counted).
         const auto viewport =
             h.Find("Canvas/safearea/players_container/Scroll View/Viewport")->GetTransform().WorldQuad();
-        const float unit = std::min(window.x, window.y) / 540;
-        EXPECT_GE((viewport.corner[2].y - viewport.corner[0].y) / unit, 2 * 112.0f)
-            << "the roster's rows shown";
-        // The name field stands clear of the roster, above it.
-        const auto field = h.Find("Canvas/safearea/FieldNewPlayer")->GetTransform().WorldQuad();
-        EXPECT_LE(field.corner[2].y, viewport.corner[0].y + 0.5f);
+        const auto rows = world.Rows();
+        const auto whole = std::count_if(rows.begin(), rows.end(), [&](const engine::Object* row) {
+            const auto quad = row->GetTransform().WorldQuad();
+            return quad.corner[0].y >= viewport.corner[0].y - 0.5f &&
+                   quad.corner[2].y <= viewport.corner[2].y + 0.5f;
+        });
+        EXPECT_GE(whole, 2) << "the roster's whole rows shown";
+        // The name field stands clear of the roster.
+        EXPECT_FALSE(screenshapes::Overlap(*h.Find("Canvas/safearea/FieldNewPlayer"),
+                                           *h.Find("Canvas/safearea/players_container")));
         ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
         expectSizes("language list", "Canvas/safearea");
         ASSERT_TRUE(h.Tap("Canvas/safearea/flag_btn"));
