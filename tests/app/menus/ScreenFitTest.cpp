@@ -416,6 +416,28 @@ TEST(LandscapeWindow, TurningTheWindowRefitsTheMenu) {
     EXPECT_NEAR(start.corner[2].x, 516, 0.5f);
 }
 
+// Beside the title the resume offer takes the foot of the roster's column
+// while it is shown, and gives the roster its height back once hidden.
+TEST(LandscapeWindow, TheResumeOfferStandsUnderTheRosterWhileShown) {
+    MenuWorld world({1280, 720});
+    auto& h = world.H();
+    ASSERT_TRUE(h.LoadScene("MainMenu"));
+    h.Step(2);
+    engine::Object* resume = h.Find("Canvas/safearea/resume_btn");
+    const engine::Object* roster = h.Find("Canvas/safearea/players_container");
+    const auto bottom = [](const engine::Object& o) { return o.GetTransform().WorldQuad().corner[2].y; };
+    const float foot = bottom(*h.Find("Canvas/safearea/footer_container"));
+    EXPECT_NEAR(bottom(*roster), foot, 0.5f) << "hidden, the offer takes no room";
+    resume->SetActive(true);
+    h.Step(2);
+    EXPECT_FALSE(screenshapes::Overlap(*roster, *resume)) << "the roster runs under the offer";
+    EXPECT_LT(bottom(*roster), resume->GetTransform().WorldQuad().corner[0].y);
+    EXPECT_NEAR(bottom(*resume), foot, 0.5f) << "the offer level with the footer";
+    resume->SetActive(false);
+    h.Step(2);
+    EXPECT_NEAR(bottom(*roster), foot, 0.5f) << "the roster's height given back";
+}
+
 }  // namespace
 
 namespace {
