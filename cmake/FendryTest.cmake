@@ -2,15 +2,14 @@
 # one GoogleTest program whose cases ctest lists one by one.
 include(GoogleTest)
 
-# Under the sanitizers the tests' own code is compiled at -Og: the code under
-# test keeps its -O1 and the checks are the same, the compiler takes about a
-# third less time on these files, which are most of that build, and the tests
-# still run at a fair speed. The plain pass compiles them at -O2, with every
-# warning that needs the optimiser.
+# The tests' own code is compiled at -Og in every build: the code under test
+# keeps its -O2 (-O1 under the sanitizers) and the checks are the same, the
+# compiler takes a quarter to a third less time on these files, which are
+# more than half of each build, and the tests run about as fast (their time
+# is the code under test's). The warnings that need -O2's analyses
+# (-Warray-bounds) still cover the product code, not the tests' own.
 function(fendry_test_code target)
-  if(FENDRY_SANITIZE)
-    target_compile_options(${target} PRIVATE -Og)
-  endif()
+  target_compile_options(${target} PRIVATE -Og)
 endfunction()
 
 function(fendry_add_test_dir name dir)
