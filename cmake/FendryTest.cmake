@@ -8,8 +8,28 @@ include(GoogleTest)
 # more than half of each build, and the tests run about as fast (their time
 # is the code under test's). The warnings that need -O2's analyses
 # (-Warray-bounds) still cover the product code, not the tests' own.
+#
+# Each test target also starts its files from a precompiled header of
+# GoogleTest, the JSON library and the standard headers the tests use most
+# (each target its own: one made for another serves only where every macro is
+# the same, and SDL's flags set some). On two processors that took an eighth
+# off building the tests with the libraries they link.
+option(FENDRY_TEST_PCH "Precompile the headers most test files include" ON)
+set(FENDRY_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp> <algorithm> <atomic> <chrono>
+  <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <thread>
+  <vector>)
 function(fendry_test_code target)
   target_compile_options(${target} PRIVATE -Og)
+  if(FENDRY_TEST_PCH)
+    target_precompile_headers(${target} PRIVATE ${FENDRY_TEST_PCH_HEADERS})
+    # ccache caches a file compiled with a precompiled header only when told
+    # it may overlook the macros and time stamps inside that header.
+    get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+    if(launcher MATCHES "ccache")
+      set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+        "${CMAKE_COMMAND};-E;env;CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime;${launcher}")
+    endif()
+  endif()
 endfunction()
 
 function(fendry_add_test_dir name dir)
