@@ -2,23 +2,29 @@
 # one GoogleTest program whose cases ctest lists one by one.
 include(GoogleTest)
 
-# The tests' own code is compiled at -Og in every build: the code under test
-# keeps its -O2 (-O1 under the sanitizers) and the checks are the same, the
-# compiler takes a quarter to a third less time on these files, which are
-# more than half of each build, and the tests run about as fast (their time
-# is the code under test's). The warnings that need -O2's analyses
-# (-Warray-bounds) still cover the product code, not the tests' own.
+# Under the sanitizers the tests' own code is compiled at -Og: the code under
+# test keeps its -O1 and the checks are the same, the compiler takes about a
+# third less time on these files, which are most of that build, and the tests
+# still run at a fair speed. The plain pass compiles them at -O2, with every
+# warning that needs the optimiser: at -Og there the suite took a third more
+# time, since the code under test then calls the tests' unoptimised copies
+# of the templates both use (the linker keeps the first copy it meets).
 #
-# Each test target also starts its files from a precompiled header of
-# GoogleTest, the JSON library and the standard headers the tests use most
-# (each target its own: one made for another serves only where every macro is
-# the same, and SDL's flags set some). On two processors that took an eighth
-# off building the tests with the libraries they link.
-option(FENDRY_TEST_PCH "Precompile the headers most test files include" ON)
+# Under the sanitizers each test target also starts its files from a
+# precompiled header of GoogleTest, the JSON library and the standard headers
+# the tests use most (each target its own: one made for another serves only
+# where every macro is the same, and SDL's flags set some); on two processors
+# that took an eighth off building the tests (at -Og) with their libraries.
+# Not in the plain pass: there g++ 12 takes std::string's concatenations in
+# files compiled from it for out-of-bounds copies (-Warray-bounds, at -O2).
+option(FENDRY_TEST_PCH "Precompile the headers most test files include (sanitizer builds)" ON)
 set(FENDRY_TEST_PCH_HEADERS <gtest/gtest.h> <gmock/gmock.h> <nlohmann/json.hpp> <algorithm> <atomic> <chrono>
   <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <thread>
   <vector>)
 function(fendry_test_code target)
+  if(NOT FENDRY_SANITIZE)
+    return()
+  endif()
   target_compile_options(${target} PRIVATE -Og)
   if(FENDRY_TEST_PCH)
     target_precompile_headers(${target} PRIVATE ${FENDRY_TEST_PCH_HEADERS})
