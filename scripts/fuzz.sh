@@ -5,7 +5,7 @@
 #   http     reading requests: headers, chunked bodies and trailers, pipelining
 #            and the form decoder (server/fuzz/HttpFuzz.cpp)
 #   scripts/fuzz.sh                  each target in turn until stopped (Ctrl-C)
-#   scripts/fuzz.sh --ci             30 seconds each, for CI
+#   scripts/fuzz.sh --ci             30 seconds, the targets at once, for CI
 #   scripts/fuzz.sh --target http    one target only
 #   scripts/fuzz.sh --build-only     build the targets, run nothing
 #   scripts/fuzz.sh -- ARGS...       pass ARGS to the fuzzer (e.g. -max_total_time=600 -jobs=4 -workers=4)
@@ -51,10 +51,11 @@ cmake --build "$out" --parallel "${FUZZ_BUILD_JOBS:-6}" --target gateway_fuzz ht
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
-# Both targets, one after the other: each for the whole time asked (-max_total_time
-# among ARGS) or, without it, until stopped.
-status=0
-for target in "${targets[@]}"; do
+# Each target for the whole time asked (-max_total_time among ARGS) or,
+# without it, until stopped: one after the other, or in CI all at once (each
+# fuzzer is one process on one processor), their output shown in turn.
+fuzz() {
+  local target="$1" dict seeds max_len run
   case "$target" in
     gateway) dict=server/fuzz/sql.dict seeds=server/fuzz/corpus max_len=2048 ;;
     http) dict=server/fuzz/http.dict seeds=server/fuzz/http-corpus max_len=16384 ;;
@@ -65,8 +66,26 @@ for target in "${targets[@]}"; do
     run+=(-max_total_time=30 -print_final_stats=1)
   fi
   echo "fuzz.sh: $target"
-  "${run[@]}" "${fuzz_args[@]}" "$out/corpus/$target" "$seeds" || status=$?
-  [[ $status == 0 ]] || break
+  "${run[@]}" "${fuzz_args[@]}" "$out/corpus/$target" "$seeds"
+}
+failed=()
+if [[ $ci == 1 ]]; then
+  declare -A pids
+  for target in "${targets[@]}"; do
+    fuzz "$target" >"$out/$target.log" 2>&1 &
+    pids[$target]=$!
+  done
+  for target in "${targets[@]}"; do
+    wait "${pids[$target]}" || failed+=("$target")
+    cat "$out/$target.log"
+  done
+else
+  for target in "${targets[@]}"; do
+    fuzz "$target" || { failed+=("$target"); break; }
+  done
+fi
+for target in "${failed[@]}"; do
+  echo "fuzz.sh: $target found a fault (see $out/$target-*)" >&2
 done
-[[ $status == 0 ]] || { echo "fuzz.sh: $target found a fault (see $out/$target-*)" >&2; exit "$status"; }
+[[ ${#failed[@]} == 0 ]] || exit 1
 echo "fuzz.sh: no crash, no statement accepted outside the policy, no request read beyond its limits"
