@@ -13,7 +13,7 @@ namespace validate {
 namespace {
 
 constexpr const char* kHelp =
-    "usage: validate-cards [--root DIR] [--quiet] [--shares]\n"
+    "usage: validate-cards [--root DIR] [--quiet] [--shares] [--no-queries]\n"
     "Checks the card catalogue (DIR/content/cards/*.tsv and the kinds and word\n"
     "lists beside each) and the localisation data (DIR/assets/localization) that\n"
     "ship together, and prints each problem as file:line: reason. DIR defaults to\n"
@@ -33,6 +33,8 @@ constexpr const char* kHelp =
     "typography in French cards and terms.\n"
     "Then it prints the cards each pack and round gives each setting against its\n"
     "minimum (--quiet: not), and with --shares the kinds' shares of each cell.\n"
+    "--no-queries checks the query templates' form but posts no game through the\n"
+    "gateway: a quicker check while writing cards.\n"
     "Exit status: 0 when all is well, 1 when there are problems, 2 for bad arguments.\n";
 
 }  // namespace
@@ -90,6 +92,7 @@ int ValidateCommand(int argc, char** argv, std::ostream& out, std::ostream& err)
     std::filesystem::path root = FENDRY_SOURCE_DIR;
     bool quiet = false;
     bool shares = false;
+    bool postQueries = true;
     const std::string name = argc > 0 ? std::filesystem::path(argv[0]).filename().string() : "validate-cards";
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -101,6 +104,8 @@ int ValidateCommand(int argc, char** argv, std::ostream& out, std::ostream& err)
             quiet = true;
         } else if (arg == "--shares") {
             shares = true;
+        } else if (arg == "--no-queries") {
+            postQueries = false;
         } else if (arg == "--root") {
             if (i + 1 >= argc) {
                 err << name << ": --root needs a folder\n";
@@ -123,6 +128,7 @@ int ValidateCommand(int argc, char** argv, std::ostream& out, std::ostream& err)
     ValidateOptions options;
     options.root = root;
     options.fits = MakeCardFaceCheck(root, face);
+    options.postQueries = postQueries;
     const ValidateReport report = ValidateCatalogue(options);
     for (const auto& problem : report.problems) err << problem.Text() << "\n";
     if (!quiet) PrintCoverage(report, out);

@@ -79,8 +79,8 @@ ValidateReport ValidateCatalogue(const ValidateOptions& options) {
                                        "no localisation for " + file.language + " (assets/localization/" +
                                            file.language + ".json), so no query selects these cards"});
     report.terms = CheckTerms(options.root, languages, report.problems);
-    report.statementsPosted =
-        CheckQueryTemplates(languages, files, paths, cardProblems.empty(), report.problems);
+    report.statementsPosted = CheckQueryTemplates(
+        languages, files, paths, options.postQueries && cardProblems.empty(), report.problems);
 
     std::map<std::string, LanguageWords> words;
     for (const auto& file : files) {

@@ -46,6 +46,7 @@ using FitCheck = std::function<std::optional<std::string>(std::string_view state
 struct ValidateOptions {
     std::filesystem::path root;  // the repository (or an installation) holding content/ and assets/
     FitCheck fits;               // empty: the card face is not checked
+    bool postQueries = true;     // false: the content queries' form is checked, none is posted
 };
 
 struct ValidateReport {

@@ -158,6 +158,7 @@ public:
         validate::ValidateOptions options;
         options.root = Root();
         options.fits = std::move(fits);
+        options.postQueries = postQueries;
         return validate::ValidateCatalogue(options);
     }
     std::vector<catalog::Problem> Validate(validate::FitCheck fits = {}) const {
@@ -165,6 +166,7 @@ public:
     }
 
     std::vector<FixtureCard> cards;
+    bool postQueries = true;
     bool writeKinds = true;
     std::vector<std::string> extraKinds;  // after the cards' kinds
     std::vector<std::string> alcohol;     // empty: no file
@@ -192,7 +194,9 @@ struct FaultCase {
     std::function<std::string(const Fixture&)> where;  // "file" or "file:line"
     const char* says;
     const char* never = nullptr;  // a text no problem may hold
+    bool posts = false;           // shows only in the answers to the posted queries
 };
+constexpr bool kPosts = true;
 
 void PrintTo(const FaultCase& c, std::ostream* os) {
     *os << c.name;
@@ -300,7 +304,8 @@ const FaultCase kFaults[] = {
                   "{mode}{gender}{age}{round}{soft} "
                   "; DELETE FROM Quorbel");
      },
-     [](const Fixture& f) { return Term(f, "Settings/query"); }, "the server refuses the content query"},
+     [](const Fixture& f) { return Term(f, "Settings/query"); }, "the server refuses the content query",
+     nullptr, kPosts},
     {"query selecting another language's cards",
      [](Fixture& f) {
          std::ofstream(f.Root() / "content/cards/French.tsv")
@@ -308,7 +313,7 @@ const FaultCase kFaults[] = {
          SetQuery(f, "SELECT question,id,mode FROM Quorbel WHERE round > 0 {mode}{gender}{age}{round}{soft}");
      },
      [](const Fixture& f) { return Term(f, "Settings/query"); },
-     "answers a card of another language (id 100000)"},
+     "answers a card of another language (id 100000)", nullptr, kPosts},
     {"query selecting only some of its cards",
      [](Fixture& f) {
          // Pack 0 holds ids 1 to 40 in round 1 and 41 to 80 in round 2.
@@ -316,8 +321,8 @@ const FaultCase kFaults[] = {
                   "SELECT question,id,mode FROM Quorbel WHERE language = 'English' AND id < 50 "
                   "{mode}{gender}{age}{round}{soft}");
      },
-     [](const Fixture& f) { return Term(f, "Settings/query"); },
-     "answers 9 cards for packs 0, teen, round 2"},
+     [](const Fixture& f) { return Term(f, "Settings/query"); }, "answers 9 cards for packs 0, teen, round 2",
+     nullptr, kPosts},
 
     // ---- rows and coverage, at the raised minimums of both halves of the game
     {"unknown card code", [](Fixture& f) { f.cards[4].age = "X"; }, Here(4), "age"},
@@ -443,6 +448,9 @@ class CatalogValidateFault : public ::testing::TestWithParam<FaultCase> {};
 
 TEST_P(CatalogValidateFault, IsNamedWithFileAndLine) {
     Fixture f;
+    // Posting every game through the gateway is most of a run's time, so only
+    // the faults that show in the answers pay for it.
+    f.postQueries = GetParam().posts;
     GetParam().breakIt(f);
     const auto problems = f.Validate();
     const std::string where = GetParam().where(f);
