@@ -7,11 +7,17 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace base {
 
 // Equal when they differ only in the case of ASCII letters.
 bool EqualsIgnoringCase(std::string_view a, std::string_view b);
+
+// The pieces between the separators, as a line reader reads them: a
+// separator at the very end ends the last piece rather than starting an
+// empty one, and an empty text has no pieces ("a,,b," is "a", "", "b").
+std::vector<std::string> SplitPieces(std::string_view text, char separator);
 
 // True when the text is well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view text);

@@ -33,5 +33,8 @@ target_link_options(fendry PRIVATE
   -sEXIT_RUNTIME=0
   -sFORCE_FILESYSTEM=1
   -sENVIRONMENT=web
+  # The C library sets errno for its own calls; only the JavaScript
+  # library's (which the game does not look at) would need this.
+  -sSUPPORT_ERRNO=0
   "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free']"
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ENV','ccall','cwrap','UTF8ToString','stringToNewUTF8','addRunDependency','removeRunDependency']")

@@ -1,6 +1,5 @@
 #include "app/cards/ReportCard.h"
 
-#include <sstream>
 #include <vector>
 
 #include "app/data/GameData.h"
@@ -8,6 +7,7 @@
 #include "app/net/ContentServer.h"
 #include "app/net/Special.h"
 #include "app/widgets/Parts.h"
+#include "base/Text.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/platform/Log.h"
@@ -24,9 +24,8 @@ std::string KeyOf(const net::ReportTarget& target) {
 
 std::vector<std::string> ReportedList(const Settings& settings) {
     std::vector<std::string> list;
-    std::stringstream pieces(settings.GetString(ReportCard::kReportedKey));
-    for (std::string piece; std::getline(pieces, piece, ',');)
-        if (!piece.empty()) list.push_back(piece);
+    for (auto& piece : base::SplitPieces(settings.GetString(ReportCard::kReportedKey), ','))
+        if (!piece.empty()) list.push_back(std::move(piece));
     return list;
 }
 

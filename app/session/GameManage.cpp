@@ -5,7 +5,6 @@
 #include <functional>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <utility>
 
 #include "app/cards/SelectCard.h"
@@ -21,6 +20,7 @@
 #include "app/session/RoundObjManage.h"
 #include "app/widgets/BackKey.h"
 #include "app/widgets/Waiting.h"
+#include "base/Text.h"
 #include "engine/Engine.h"
 #include "engine/core/Object.h"
 #include "engine/core/Random.h"
@@ -529,8 +529,7 @@ bool GameManage::Remembered(std::string_view m, std::string_view id) const {
     for (int gameRound : session.RoundsOfTheContentRound()) {
         const std::string key = MemoryKey(m, gameRound);
         if (!settings.HasKey(key)) continue;
-        std::stringstream pieces(settings.GetString(key));
-        for (std::string piece; std::getline(pieces, piece, ',');) {
+        for (const auto& piece : base::SplitPieces(settings.GetString(key), ',')) {
             if (piece == id) return true;
         }
     }
@@ -630,8 +629,7 @@ void GameManage::ResetIdDone(int mode) {
         const std::string key = MemoryKey(pack, gameRound);
         if (!settings.HasKey(key)) continue;
         std::string kept;
-        std::stringstream pieces(settings.GetString(key));
-        for (std::string piece; std::getline(pieces, piece, ',');) {
+        for (const auto& piece : base::SplitPieces(settings.GetString(key), ',')) {
             if (dealt.count(piece)) continue;
             kept += (kept.empty() ? "" : ",") + piece;
         }

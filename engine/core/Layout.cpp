@@ -2,9 +2,7 @@
 // about every member so that a typo in an asset fails loudly with its place.
 #include "engine/core/Layout.h"
 
-#include <fstream>
-#include <sstream>
-
+#include "base/File.h"
 #include "engine/core/ComponentRegistry.h"
 
 namespace engine {
@@ -184,13 +182,11 @@ private:
 }  // namespace
 
 Result<nlohmann::json> ReadLayoutFile(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return Error{file.string() + ": cannot be read"};
-    std::ostringstream text;
-    text << in.rdbuf();
+    const auto text = base::ReadWholeFile(file);
+    if (!text) return Error{file.string() + ": cannot be read"};
     // The parser reports through an exception; it stays inside this function.
     try {
-        return nlohmann::json::parse(text.str());
+        return nlohmann::json::parse(*text);
     } catch (const nlohmann::json::parse_error& e) {
         return Error{file.string() + ": malformed JSON: " + e.what()};
     }

@@ -3,10 +3,9 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <system_error>
 
+#include "base/File.h"
 #include "engine/core/ComponentRegistry.h"
 #include "engine/core/Object.h"
 #include "engine/core/SceneManager.h"
@@ -228,14 +227,12 @@ Result<void> Harness::Run(const ScriptStep& step) {
 }
 
 int RunScript(Harness& harness, const std::filesystem::path& scriptFile) {
-    std::ifstream in(scriptFile, std::ios::binary);
-    if (!in) {
+    const auto text = base::ReadWholeFile(scriptFile);
+    if (!text) {
         std::fprintf(stderr, "%s: cannot read the script\n", scriptFile.c_str());
         return 2;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto steps = ParseScript(text.str());
+    auto steps = ParseScript(*text);
     if (!steps) {
         std::fprintf(stderr, "%s: %s\n", scriptFile.c_str(), steps.ErrorText().c_str());
         return 2;

@@ -5,7 +5,8 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
-#include <sstream>
+
+#include "base/Text.h"
 
 namespace engine {
 namespace {
@@ -159,10 +160,8 @@ Result<ScriptStep> ParseLine(const std::vector<std::string>& w) {
 
 Result<std::vector<ScriptStep>> ParseScript(const std::string& text) {
     std::vector<ScriptStep> steps;
-    std::istringstream in(text);
-    std::string line;
     int number = 0;
-    while (std::getline(in, line)) {
+    for (auto& line : base::SplitPieces(text, '\n')) {
         ++number;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         size_t first = line.find_first_not_of(" \t");

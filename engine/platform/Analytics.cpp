@@ -1,9 +1,9 @@
 #include "engine/platform/Analytics.h"
 
 #include <chrono>
-#include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "base/File.h"
 #include "engine/platform/Log.h"
 
 namespace engine {
@@ -25,10 +25,9 @@ public:
             std::visit([&named, &entry](const auto& v) { named[entry.first] = v; }, entry.second);
         }
         line["values"] = std::move(named);
-        std::ofstream out(file, std::ios::app | std::ios::binary);
-        out << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
-        out.flush();
-        if (!out) log.Write("Analytics: cannot write " + file.string() + "; the event is dropped");
+        if (!base::AppendToFile(file,
+                                line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + '\n'))
+            log.Write("Analytics: cannot write " + file.string() + "; the event is dropped");
     }
 
 private:

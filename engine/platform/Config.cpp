@@ -4,8 +4,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "base/File.h"
 
 namespace engine {
 namespace {
@@ -108,11 +108,9 @@ std::string Check(const std::string& key, ConfigValue kind, std::string_view val
 }  // namespace
 
 Result<Config> Config::Load(const std::filesystem::path& path, const std::vector<ConfigKey>& keys) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Error{"cannot read the configuration file " + path.string()};
-    std::stringstream text;
-    text << in.rdbuf();
-    return Parse(text.str(), path, keys);
+    const auto text = base::ReadWholeFile(path);
+    if (!text) return Error{"cannot read the configuration file " + path.string()};
+    return Parse(*text, path, keys);
 }
 
 Result<Config> Config::Parse(std::string_view text, const std::filesystem::path& path,

@@ -9,9 +9,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <utility>
+
+#include "base/File.h"
 
 namespace engine {
 namespace {
@@ -81,12 +81,9 @@ bool DataFolder::Exists(std::string_view name) const {
 Result<std::string> DataFolder::ReadText(std::string_view name) const {
     auto path = Resolve(name);
     if (!path) return Error{path.ErrorText()};
-    std::ifstream in(path.Value(), std::ios::binary);
-    if (!in) return Error{ErrnoText("cannot open", path.Value())};
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return Error{ErrnoText("cannot read", path.Value())};
-    return text.str();
+    auto text = base::ReadWholeFile(path.Value());
+    if (!text) return Error{ErrnoText("cannot read", path.Value())};
+    return std::move(*text);
 }
 
 Result<void> DataFolder::WriteText(std::string_view name, std::string_view text) {

@@ -5,12 +5,11 @@
 #endif
 
 #include <cstdlib>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <sstream>
 
+#include "base/File.h"
 #include "base/JsonDepth.h"
 #include "engine/platform/DataFolder.h"
 #include "engine/platform/Log.h"
@@ -208,13 +207,10 @@ private:
     }
 
     void Load() {
-        std::ifstream in(setup.file, std::ios::binary);
-        if (!in) return;
-        std::stringstream text;
-        text << in.rdbuf();
-        in.close();
+        const auto text = base::ReadWholeFile(setup.file);
+        if (!text) return;
         nlohmann::json json;
-        if (base::JsonNestsAtMost(text.str())) json = nlohmann::json::parse(text.str(), nullptr, false);
+        if (base::JsonNestsAtMost(*text)) json = nlohmann::json::parse(*text, nullptr, false);
         if (json.is_discarded() || !json.is_object()) {
             auto aside = KeepFileAside(setup.file);
             log.Write("Notifications: " + setup.file.string() + " is not readable; " +

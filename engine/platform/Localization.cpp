@@ -3,10 +3,9 @@
 #include "engine/platform/Localization.h"
 
 #include <algorithm>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
+#include "base/File.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Settings.h"
 
@@ -51,10 +50,8 @@ Localization::Localization(const std::filesystem::path& folder, Settings& settin
         Terms terms;
         bool readable = true;
         for (const auto& path : paths) {
-            std::ifstream in(path, std::ios::binary);
-            std::stringstream text;
-            text << in.rdbuf();
-            auto json = nlohmann::json::parse(text.str(), nullptr, /*allow_exceptions=*/false);
+            const auto text = base::ReadWholeFile(path).value_or("");
+            auto json = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
             if (!json.is_object()) {
                 log.Write("Localization: " + path.string() +
                           " is not an object of term texts; language left out");

@@ -4,25 +4,23 @@
 
 #include <SDL.h>
 #include <sys/utsname.h>
-#include <fstream>
 
+#include "base/File.h"
+#include "base/Text.h"
 #include "engine/platform/Log.h"
 
 namespace engine {
 namespace {
 
 std::string FirstLine(const char* path) {
-    std::ifstream in(path);
-    std::string line;
-    std::getline(in, line);
+    const auto lines = base::SplitPieces(base::ReadWholeFile(path).value_or(""), '\n');
+    std::string line = lines.empty() ? std::string() : lines.front();
     while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.pop_back();
     return line;
 }
 
 std::string OsReleaseName() {
-    std::ifstream in("/etc/os-release");
-    std::string line;
-    while (std::getline(in, line)) {
+    for (const auto& line : base::SplitPieces(base::ReadWholeFile("/etc/os-release").value_or(""), '\n')) {
         if (!line.starts_with("PRETTY_NAME=")) continue;
         std::string value = line.substr(12);
         if (value.size() >= 2 && value.front() == '"' && value.back() == '"')

@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cassert>
 #include <climits>
-#include <fstream>
+
+#include "base/File.h"
+#include "base/Text.h"
 
 #if defined(__unix__) && !defined(__EMSCRIPTEN__)
 #include <fcntl.h>
@@ -56,15 +58,9 @@ struct Resources::FontFile {
         ::close(fd);
         return data != nullptr;
 #else
-        std::error_code ec;
-        const auto length = std::filesystem::file_size(file, ec);
-        std::ifstream in(file, std::ios::binary);
-        if (ec || !in || length == 0) return false;
-        bytes.resize(static_cast<size_t>(length));
-        if (!in.read(bytes.data(), static_cast<std::streamsize>(length))) {
-            bytes.clear();
-            return false;
-        }
+        auto read = base::ReadWholeFile(file);
+        if (!read || read->empty()) return false;
+        bytes = std::move(*read);
         data = bytes.data();
         size = bytes.size();
         return true;
@@ -75,7 +71,7 @@ private:
 #ifdef FENDRY_MAP_FONTS
     void* mapped = nullptr;
 #else
-    std::vector<char> bytes;
+    std::string bytes;
 #endif
 };
 
@@ -150,9 +146,8 @@ void Sprite::ReleasePixels() const {
 }
 
 Resources::Resources(std::filesystem::path assetsDir) : assetsDir(std::move(assetsDir)) {
-    std::ifstream later(this->assetsDir / "later.txt");
-    std::string line;
-    while (std::getline(later, line)) {
+    for (const auto& line :
+         base::SplitPieces(base::ReadWholeFile(this->assetsDir / "later.txt").value_or(""), '\n')) {
         const size_t space = line.find(' ');
         if (space != std::string::npos && space + 1 < line.size()) arriving.insert(line.substr(space + 1));
     }

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -173,3 +174,20 @@ TEST(Text, ShortenedKeepsWholeCharactersAndEndsWithAnEllipsis) {
 }
 
 }  // namespace
+
+TEST(Text, SplitPiecesReadsAsALineReaderDoes) {
+    using Pieces = std::vector<std::string>;
+    const struct {
+        std::string_view text;
+        Pieces pieces;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a,b", {"a", "b"}},
+        {"a,,b,", {"a", "", "b"}},  // the separator at the end starts nothing
+        {",", {""}},
+        {",,", {"", ""}},
+        {",a", {"", "a"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(base::SplitPieces(c.text, ','), c.pieces) << c.text;
+}
