@@ -52,9 +52,12 @@ add_library(Threads::Threads INTERFACE IMPORTED)
 add_library(CURL::libcurl INTERFACE IMPORTED)
 
 # The code reports failures by exceptions in places (JSON parsing); the
-# browser's are off unless asked for at compile and link time.
-add_compile_options(-fexceptions)
-add_link_options(-fexceptions)
+# browser's are off unless asked for at compile and link time. WebAssembly's
+# own exception handling (every browser with tail calls has it) rather than
+# emscripten's JavaScript emulation, which routes every call that may throw
+# through a JavaScript stub: a larger module and slower calls.
+add_compile_options(-fwasm-exceptions)
+add_link_options(-fwasm-exceptions)
 # A task resumes the task awaiting it by symmetric transfer, a guaranteed
 # tail call: WebAssembly's tail-call feature (every current browser has it).
 add_compile_options(-mtail-call)
