@@ -13,7 +13,8 @@ namespace {
 TEST(File, ReadsBackEveryByteWhateverTheLength) {
     TempFolder folder;
     const auto file = folder.Path() / "bytes";
-    for (const std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{16384}, std::size_t{40000}}) {
+    for (const std::size_t length :
+         {std::size_t{0}, std::size_t{1}, std::size_t{16384}, std::size_t{40000}}) {
         std::string bytes;
         for (std::size_t i = 0; i < length; ++i) bytes += static_cast<char>(i * 7 % 256);  // NULs too
         std::filesystem::remove(file);
